@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+#include <string>
+
+namespace tidewick {
+
+// Base of the receiver's own failures: one user-facing text that is also the text form.
+class TextError : public std::exception {
+public:
+    explicit TextError(QString message) : _message(std::move(message)), _utf8(_message.toStdString()) {}
+    const QString& message() const { return _message; }
+    QString toString() const { return _message; }
+    const char* what() const noexcept override { return _utf8.c_str(); }
+
+private:
+    QString _message;
+    std::string _utf8;
+};
+
+// A failure of the service layer meant for the user (refusal, unusable answer, unmet precondition).
+class ReceiverException : public TextError {
+public:
+    using TextError::TextError;
+};
+
+// The time limit of a request passed before its answer arrived.
+class TimeoutError : public TextError {
+public:
+    using TextError::TextError;
+};
+
+// The platform could not open or keep a connection (refused, unreachable, name not resolved, reset).
+// The message is the socket layer's own text.
+class ConnectionError : public TextError {
+public:
+    using TextError::TextError;
+};
+
+// JSON that does not parse, or a value of the wrong JSON type.
+class JsonFormatError : public TextError {
+public:
+    using TextError::TextError;
+};
+
+// Any other transport failure, carrying the platform's text.
+class TransportError : public TextError {
+public:
+    using TextError::TextError;
+};
+
+// A local file could not be written (folder, lock, disk full).
+class StoreWriteError : public TextError {
+public:
+    using TextError::TextError;
+};
+
+// The text form of any failure: the message of our own errors, what() of others.
+QString errorText(const std::exception& error);
+
+} // namespace tidewick

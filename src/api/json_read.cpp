@@ -1,0 +1,264 @@
+#include "api/json_read.h"
+
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace tidewick {
+
+QString errorText(const std::exception& error) {
+    if (const auto* own = dynamic_cast<const TextError*>(&error)) {
+        return own->message();
+    }
+    return QString::fromUtf8(error.what());
+}
+
+namespace json {
+
+namespace {
+
+[[noreturn]] void wrongType(QLatin1StringView key, const char* expected) {
+    throw JsonFormatError(QStringLiteral("字段 %1 的类型无效，应为%2").arg(key, QString::fromUtf8(expected)));
+}
+
+} // namespace
+
+namespace {
+
+// The exact integer a JSON number holds, when it holds one (integers beyond 2^53 included).
+std::optional<qint64> exactInteger(const QJsonValue& value) {
+    const qint64 low = value.toInteger(std::numeric_limits<qint64>::min());
+    const qint64 high = value.toInteger(std::numeric_limits<qint64>::max());
+    if (low == high) {
+        return low;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+qint64 toInteger(const QJsonValue& value) {
+    if (const auto exact = exactInteger(value)) {
+        return *exact;
+    }
+    const double d = value.toDouble();
+    if (std::isnan(d)) {
+        return 0;
+    }
+    const double t = std::trunc(d);
+    if (t >= 9.2233720368547758e18) {
+        return std::numeric_limits<qint64>::max();
+    }
+    if (t <= -9.2233720368547758e18) {
+        return std::numeric_limits<qint64>::min();
+    }
+    return static_cast<qint64>(t);
+}
+
+QString readText(const QJsonObject& obj, QLatin1StringView key, const QString& fallback) {
+    const QJsonValue v = obj.value(key);
+    if (v.isUndefined() || v.isNull()) {
+        return fallback;
+    }
+    if (!v.isString()) {
+        wrongType(key, "文本");
+    }
+    return v.toString();
+}
+
+qint64 readInt(const QJsonObject& obj, QLatin1StringView key, qint64 fallback) {
+    const QJsonValue v = obj.value(key);
+    if (v.isUndefined() || v.isNull()) {
+        return fallback;
+    }
+    if (!v.isDouble()) {
+        wrongType(key, "数字");
+    }
+    return toInteger(v);
+}
+
+bool readFlag(const QJsonObject& obj, QLatin1StringView key, bool fallback) {
+    const QJsonValue v = obj.value(key);
+    if (v.isUndefined() || v.isNull()) {
+        return fallback;
+    }
+    if (!v.isBool()) {
+        wrongType(key, "布尔值");
+    }
+    return v.toBool();
+}
+
+std::optional<QString> readOptionalText(const QJsonObject& obj, QLatin1StringView key) {
+    const QJsonValue v = obj.value(key);
+    if (v.isUndefined() || v.isNull()) {
+        return std::nullopt;
+    }
+    if (!v.isString()) {
+        wrongType(key, "文本");
+    }
+    return v.toString();
+}
+
+QJsonArray readArray(const QJsonObject& obj, QLatin1StringView key) {
+    const QJsonValue v = obj.value(key);
+    if (v.isUndefined() || v.isNull()) {
+        return {};
+    }
+    if (!v.isArray()) {
+        wrongType(key, "列表");
+    }
+    return v.toArray();
+}
+
+QJsonArray readArrayLenient(const QJsonObject& obj, QLatin1StringView key) {
+    const QJsonValue v = obj.value(key);
+    return v.isArray() ? v.toArray() : QJsonArray();
+}
+
+void checkText(const QJsonObject& obj, QLatin1StringView key) { (void)readText(obj, key); }
+
+QJsonValue parse(const QByteArray& text) {
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
+    if (error.error != QJsonParseError::NoError) {
+        throw JsonFormatError(QStringLiteral("JSON 格式错误：%1 (位置 %2)").arg(error.errorString()).arg(error.offset));
+    }
+    if (doc.isObject()) {
+        return doc.object();
+    }
+    if (doc.isArray()) {
+        return doc.array();
+    }
+    // A scalar at the top level: QJsonDocument only holds containers, so read it inside an array.
+    const QJsonDocument wrapped = QJsonDocument::fromJson("[" + text + "]", &error);
+    if (error.error != QJsonParseError::NoError || !wrapped.isArray() || wrapped.array().size() != 1) {
+        throw JsonFormatError(QStringLiteral("JSON 格式错误"));
+    }
+    return wrapped.array().at(0);
+}
+
+namespace {
+
+// The documented key order of agent.json and desktop-state.json. Within every object these files
+// hold, the keys appear in the order of this table.
+int keyRank(const QString& key) {
+    static const QHash<QString, int> ranks = [] {
+        const char* const order[] = {
+            "server_url", "terminal_id",   "secret",       "registered", "delivery_mode", "messages",
+            "logs",       "hidden_delivery_ids", "id",      "delivery_id", "body",        "received_at",
+            "day",        "status",        "status_detail", "content_type", "file_name",  "file_size",
+            "download_url", "timestamp",   "level",        "message",
+        };
+        QHash<QString, int> h;
+        int i = 0;
+        for (const char* k : order) {
+            h.insert(QString::fromLatin1(k), i++);
+        }
+        return h;
+    }();
+    return ranks.value(key, std::numeric_limits<int>::max());
+}
+
+void writeString(QByteArray& out, const QString& s) {
+    out += '"';
+    const QByteArray utf8 = s.toUtf8();
+    for (const char c : utf8) {
+        const auto u = static_cast<unsigned char>(c);
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        default:
+            if (u < 0x20) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", u);
+                out += buf;
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += '"';
+}
+
+void writeNumber(QByteArray& out, const QJsonValue& v) {
+    const double d = v.toDouble();
+    if (const auto exact = exactInteger(v)) {
+        out += QByteArray::number(*exact);
+    } else if (std::isfinite(d)) {
+        out += QByteArray::number(d, 'g', 17);
+    } else {
+        out += "null";
+    }
+}
+
+void writeValue(QByteArray& out, const QJsonValue& v, int depth) {
+    const QByteArray indent(2 * (depth + 1), ' ');
+    const QByteArray closing(2 * depth, ' ');
+    switch (v.type()) {
+    case QJsonValue::Null:
+    case QJsonValue::Undefined: out += "null"; break;
+    case QJsonValue::Bool: out += v.toBool() ? "true" : "false"; break;
+    case QJsonValue::Double: writeNumber(out, v); break;
+    case QJsonValue::String: writeString(out, v.toString()); break;
+    case QJsonValue::Array: {
+        const QJsonArray a = v.toArray();
+        if (a.isEmpty()) {
+            out += "[]";
+            break;
+        }
+        out += "[\n";
+        for (qsizetype i = 0; i < a.size(); ++i) {
+            out += indent;
+            writeValue(out, a.at(i), depth + 1);
+            out += i + 1 < a.size() ? ",\n" : "\n";
+        }
+        out += closing;
+        out += ']';
+        break;
+    }
+    case QJsonValue::Object: {
+        const QJsonObject o = v.toObject();
+        if (o.isEmpty()) {
+            out += "{}";
+            break;
+        }
+        QStringList keys = o.keys();
+        std::stable_sort(keys.begin(), keys.end(), [](const QString& a, const QString& b) {
+            const int ra = keyRank(a);
+            const int rb = keyRank(b);
+            return ra != rb ? ra < rb : a < b;
+        });
+        out += "{\n";
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            out += indent;
+            writeString(out, keys[i]);
+            out += ": ";
+            writeValue(out, o.value(keys[i]), depth + 1);
+            out += i + 1 < keys.size() ? ",\n" : "\n";
+        }
+        out += closing;
+        out += '}';
+        break;
+    }
+    }
+}
+
+} // namespace
+
+QByteArray writeIndented(const QJsonValue& value) {
+    QByteArray out;
+    writeValue(out, value, 0);
+    return out;
+}
+
+} // namespace json
+} // namespace tidewick

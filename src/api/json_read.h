@@ -1,0 +1,40 @@
+#pragma once
+
+// Lenient keys, strict types: a missing key or null takes the default, any number becomes an
+// integer truncated toward zero, and any other JSON type throws JsonFormatError.
+
+#include "api/errors.h"
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+
+#include <optional>
+
+namespace tidewick::json {
+
+QString readText(const QJsonObject& obj, QLatin1StringView key, const QString& fallback = QString());
+qint64 readInt(const QJsonObject& obj, QLatin1StringView key, qint64 fallback = 0);
+bool readFlag(const QJsonObject& obj, QLatin1StringView key, bool fallback = false);
+// An optional text: null or missing gives nothing, a text gives itself, anything else throws.
+std::optional<QString> readOptionalText(const QJsonObject& obj, QLatin1StringView key);
+// A list: missing or null gives an empty array; anything but an array throws.
+QJsonArray readArray(const QJsonObject& obj, QLatin1StringView key);
+// A list in a service answer: anything but an array gives an empty array.
+QJsonArray readArrayLenient(const QJsonObject& obj, QLatin1StringView key);
+// Checks that a key holds a text or null without keeping it.
+void checkText(const QJsonObject& obj, QLatin1StringView key);
+
+// A JSON number as an integer, truncated toward zero (exact for integers beyond 2^53).
+qint64 toInteger(const QJsonValue& value);
+
+// Parses JSON text; throws JsonFormatError with the reader's message on a syntax error.
+QJsonValue parse(const QByteArray& text);
+
+// Writes JSON with two-space indentation. Object keys follow the documented order of our files
+// (see the key table in json_read.cpp); other keys follow in alphabetical order.
+QByteArray writeIndented(const QJsonValue& value);
+
+} // namespace tidewick::json

@@ -1,0 +1,213 @@
+#include "api/models.h"
+
+#include "api/json_read.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcessEnvironment>
+
+namespace tidewick {
+
+using namespace Qt::StringLiterals;
+
+QString normalizeAgentDeliveryMode(const std::optional<QString>& mode) {
+    const QString value = mode.value_or(QString()).trimmed();
+    return value == u"manual_copy" ? u"manual_copy"_s : u"auto_paste"_s;
+}
+
+QString trimServerUrl(const QString& url) {
+    QString trimmed = url.trimmed();
+    if (trimmed.endsWith(u'/')) {
+        trimmed.chop(1);
+    }
+    return trimmed;
+}
+
+// ---- AgentConfig ----
+
+AgentConfig::AgentConfig(QString serverUrl, QString terminalId, QString secret, bool registered,
+                         QString deliveryMode)
+    : _serverUrl(std::move(serverUrl)), _terminalId(std::move(terminalId)), _secret(std::move(secret)),
+      _registered(registered), _deliveryMode(normalizeAgentDeliveryMode(deliveryMode)) {}
+
+AgentConfig AgentConfig::empty() { return AgentConfig(defaultServerUrl(), QString(), QString(), false, u"auto_paste"_s); }
+
+AgentConfig AgentConfig::fromJson(const QJsonObject& json) {
+    const QString serverUrl = json::readText(json, "server_url"_L1);
+    const QString terminalId = json::readText(json, "terminal_id"_L1);
+    const QString secret = json::readText(json, "secret"_L1);
+    const bool registered = json::readFlag(json, "registered"_L1);
+    const auto mode = json::readOptionalText(json, "delivery_mode"_L1);
+    return AgentConfig(serverUrl, terminalId, secret, registered, normalizeAgentDeliveryMode(mode));
+}
+
+QJsonObject AgentConfig::toJson() const {
+    return QJsonObject{
+        {"server_url"_L1, _serverUrl},   {"terminal_id"_L1, _terminalId},     {"secret"_L1, _secret},
+        {"registered"_L1, _registered}, {"delivery_mode"_L1, _deliveryMode},
+    };
+}
+
+AgentConfig AgentConfig::copyWith(const Changes& changes) const {
+    AgentConfig next = *this;
+    if (changes.serverUrl) {
+        next._serverUrl = *changes.serverUrl;
+    }
+    if (changes.deliveryMode) {
+        next._deliveryMode = normalizeAgentDeliveryMode(changes.deliveryMode);
+    }
+    return next;
+}
+
+AgentConfig migrateLegacyServerUrl(const AgentConfig& config) {
+    if (QProcessEnvironment::systemEnvironment().contains(u"TIDEWICK_SERVER"_s)) {
+        return config;
+    }
+    if (trimServerUrl(config.serverUrl()) == trimServerUrl(legacyLocalServerUrl())) {
+        return config.copyWith({.serverUrl = defaultServerUrl()});
+    }
+    return config;
+}
+
+// ---- MessageEntry ----
+
+MessageEntry MessageEntry::fromJson(const QJsonObject& json) {
+    Fields f;
+    f.id = json::readInt(json, "id"_L1);
+    f.deliveryId = json::readInt(json, "delivery_id"_L1);
+    f.body = json::readText(json, "body"_L1);
+    f.receivedAt = json::readText(json, "received_at"_L1);
+    f.day = json::readText(json, "day"_L1);
+    f.status = json::readText(json, "status"_L1, u"received"_s);
+    f.statusDetail = json::readText(json, "status_detail"_L1);
+    f.contentType = json::readText(json, "content_type"_L1, u"text"_s);
+    f.fileName = json::readText(json, "file_name"_L1);
+    f.fileSize = json::readInt(json, "file_size"_L1);
+    f.downloadUrl = json::readText(json, "download_url"_L1);
+    return MessageEntry(std::move(f));
+}
+
+QJsonObject MessageEntry::toJson() const {
+    return QJsonObject{
+        {"id"_L1, _f.id},
+        {"delivery_id"_L1, _f.deliveryId},
+        {"body"_L1, _f.body},
+        {"received_at"_L1, _f.receivedAt},
+        {"day"_L1, _f.day},
+        {"status"_L1, _f.status},
+        {"status_detail"_L1, _f.statusDetail},
+        {"content_type"_L1, _f.contentType},
+        {"file_name"_L1, _f.fileName},
+        {"file_size"_L1, _f.fileSize},
+        {"download_url"_L1, _f.downloadUrl},
+    };
+}
+
+MessageEntry MessageEntry::copyWith(const Changes& c) const {
+    Fields f = _f;
+    if (c.body) f.body = *c.body;
+    if (c.contentType) f.contentType = *c.contentType;
+    if (c.downloadUrl) f.downloadUrl = *c.downloadUrl;
+    if (c.fileName) f.fileName = *c.fileName;
+    if (c.fileSize) f.fileSize = *c.fileSize;
+    if (c.status) f.status = *c.status;
+    if (c.statusDetail) f.statusDetail = *c.statusDetail;
+    return MessageEntry(std::move(f));
+}
+
+bool MessageEntry::operator==(const MessageEntry& o) const {
+    const Fields& a = _f;
+    const Fields& b = o._f;
+    return a.id == b.id && a.deliveryId == b.deliveryId && a.body == b.body && a.receivedAt == b.receivedAt &&
+           a.day == b.day && a.status == b.status && a.statusDetail == b.statusDetail &&
+           a.contentType == b.contentType && a.fileName == b.fileName && a.fileSize == b.fileSize &&
+           a.downloadUrl == b.downloadUrl;
+}
+
+// ---- LogEntry ----
+
+LogEntry LogEntry::fromJson(const QJsonObject& json) {
+    return LogEntry(json::readInt(json, "id"_L1), json::readText(json, "timestamp"_L1),
+                    json::readText(json, "level"_L1, u"info"_s), json::readText(json, "message"_L1));
+}
+
+QJsonObject LogEntry::toJson() const {
+    return QJsonObject{
+        {"id"_L1, _id}, {"timestamp"_L1, _timestamp}, {"level"_L1, _level}, {"message"_L1, _message}};
+}
+
+// ---- StatusSnapshot ----
+
+StatusSnapshot StatusSnapshot::copyWith(const Changes& c) const {
+    StatusSnapshot next = *this;
+    if (c.serverUrl) next._serverUrl = *c.serverUrl;
+    if (c.terminalId) next._terminalId = *c.terminalId;
+    if (c.registered) next._registered = *c.registered;
+    if (c.wsConnected) next._wsConnected = *c.wsConnected;
+    if (c.stage) next._stage = *c.stage;
+    if (c.lastEvent) next._lastEvent = *c.lastEvent;
+    return next;
+}
+
+// ---- ReceiverPersistedState ----
+
+ReceiverPersistedState ReceiverPersistedState::fromJson(const QJsonObject& json) {
+    QList<MessageEntry> messages;
+    const QJsonArray rawMessages = json::readArray(json, "messages"_L1);
+    messages.reserve(rawMessages.size());
+    for (const QJsonValue& v : rawMessages) {
+        if (v.isObject()) {
+            messages.append(MessageEntry::fromJson(v.toObject()));
+        }
+    }
+    QList<LogEntry> logs;
+    const QJsonArray rawLogs = json::readArray(json, "logs"_L1);
+    logs.reserve(rawLogs.size());
+    for (const QJsonValue& v : rawLogs) {
+        if (v.isObject()) {
+            logs.append(LogEntry::fromJson(v.toObject()));
+        }
+    }
+    QList<qint64> hidden;
+    for (const QJsonValue& v : json::readArray(json, "hidden_delivery_ids"_L1)) {
+        if (v.isNull()) {
+            continue; // null counts as 0, which is never kept
+        }
+        if (!v.isDouble()) {
+            throw JsonFormatError(u"hidden_delivery_ids 只能包含数字"_s);
+        }
+        const qint64 id = json::toInteger(v);
+        if (id > 0) {
+            hidden.append(id);
+        }
+    }
+    return ReceiverPersistedState(std::move(messages), std::move(logs), std::move(hidden));
+}
+
+ReceiverPersistedState ReceiverPersistedState::decode(const QByteArray& text) {
+    const QJsonValue value = json::parse(text);
+    if (!value.isObject()) {
+        return empty();
+    }
+    return fromJson(value.toObject());
+}
+
+QJsonObject ReceiverPersistedState::toJson() const {
+    QJsonArray messages;
+    for (const MessageEntry& m : _messages) {
+        messages.append(m.toJson());
+    }
+    QJsonArray logs;
+    for (const LogEntry& l : _logs) {
+        logs.append(l.toJson());
+    }
+    QJsonArray hidden;
+    for (const qint64 id : _hiddenDeliveryIds) {
+        hidden.append(id);
+    }
+    return QJsonObject{{"messages"_L1, messages}, {"logs"_L1, logs}, {"hidden_delivery_ids"_L1, hidden}};
+}
+
+QByteArray ReceiverPersistedState::encode() const { return json::writeIndented(toJson()); }
+
+} // namespace tidewick

@@ -1,0 +1,204 @@
+#pragma once
+
+// The receiver's value records and their JSON forms. Records are immutable: a change builds a new
+// record (copyWith or a constructor) and replaces the old one.
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace tidewick {
+
+// The service's HTTPS origin, used when no address is configured.
+inline const QString& defaultServerUrl() {
+    static const QString url = QStringLiteral(TIDEWICK_DEFAULT_SERVER_URL);
+    return url;
+}
+// The address of the old local development setup, migrated away at start.
+inline const QString& legacyLocalServerUrl() {
+    static const QString url = QStringLiteral("http://127.0.0.1:8787");
+    return url;
+}
+
+// "manual_copy" for exactly that word (after trimming), "auto_paste" for anything else.
+QString normalizeAgentDeliveryMode(const std::optional<QString>& mode);
+// White space trimmed at both ends, then one trailing "/" removed.
+QString trimServerUrl(const QString& url);
+
+class AgentConfig {
+public:
+    struct Changes {
+        std::optional<QString> serverUrl;
+        std::optional<QString> deliveryMode;
+    };
+
+    AgentConfig() = default;
+    AgentConfig(QString serverUrl, QString terminalId, QString secret, bool registered, QString deliveryMode);
+
+    static AgentConfig empty();
+    // Throws JsonFormatError when a field has the wrong JSON type.
+    static AgentConfig fromJson(const QJsonObject& json);
+    QJsonObject toJson() const;
+    AgentConfig copyWith(const Changes& changes) const;
+
+    const QString& serverUrl() const { return _serverUrl; }
+    const QString& terminalId() const { return _terminalId; }
+    const QString& secret() const { return _secret; }
+    bool registered() const { return _registered; }
+    const QString& deliveryMode() const { return _deliveryMode; }
+
+    bool operator==(const AgentConfig&) const = default;
+
+private:
+    QString _serverUrl;
+    QString _terminalId;
+    QString _secret;
+    bool _registered = false;
+    QString _deliveryMode = QStringLiteral("auto_paste");
+};
+
+// The config with the legacy local address replaced by the default one, unless TIDEWICK_SERVER is set.
+AgentConfig migrateLegacyServerUrl(const AgentConfig& config);
+
+class MessageEntry {
+public:
+    struct Changes {
+        std::optional<QString> body;
+        std::optional<QString> contentType;
+        std::optional<QString> downloadUrl;
+        std::optional<QString> fileName;
+        std::optional<qint64> fileSize;
+        std::optional<QString> status;
+        std::optional<QString> statusDetail;
+    };
+
+    struct Fields {
+        qint64 id = 0;
+        qint64 deliveryId = 0;
+        QString body;
+        QString receivedAt;
+        QString day;
+        QString status = QStringLiteral("received");
+        QString statusDetail;
+        QString contentType = QStringLiteral("text");
+        QString fileName;
+        qint64 fileSize = 0;
+        QString downloadUrl;
+    };
+
+    MessageEntry() = default;
+    explicit MessageEntry(Fields fields) : _f(std::move(fields)) {}
+
+    static MessageEntry fromJson(const QJsonObject& json);
+    QJsonObject toJson() const;
+    MessageEntry copyWith(const Changes& changes) const;
+
+    qint64 id() const { return _f.id; }
+    qint64 deliveryId() const { return _f.deliveryId; }
+    const QString& body() const { return _f.body; }
+    const QString& receivedAt() const { return _f.receivedAt; }
+    const QString& day() const { return _f.day; }
+    const QString& status() const { return _f.status; }
+    const QString& statusDetail() const { return _f.statusDetail; }
+    const QString& contentType() const { return _f.contentType; }
+    const QString& fileName() const { return _f.fileName; }
+    qint64 fileSize() const { return _f.fileSize; }
+    const QString& downloadUrl() const { return _f.downloadUrl; }
+    bool isFile() const { return _f.contentType != u"text" && !_f.fileName.isEmpty(); }
+
+    bool operator==(const MessageEntry& o) const;
+
+private:
+    Fields _f;
+};
+
+class LogEntry {
+public:
+    LogEntry() = default;
+    LogEntry(qint64 id, QString timestamp, QString level, QString message)
+        : _id(id), _timestamp(std::move(timestamp)), _level(std::move(level)), _message(std::move(message)) {}
+
+    static LogEntry fromJson(const QJsonObject& json);
+    QJsonObject toJson() const;
+
+    qint64 id() const { return _id; }
+    const QString& timestamp() const { return _timestamp; }
+    const QString& level() const { return _level; }
+    const QString& message() const { return _message; }
+
+    bool operator==(const LogEntry&) const = default;
+
+private:
+    qint64 _id = 0;
+    QString _timestamp;
+    QString _level = QStringLiteral("info");
+    QString _message;
+};
+
+class StatusSnapshot {
+public:
+    struct Changes {
+        std::optional<QString> serverUrl;
+        std::optional<QString> terminalId;
+        std::optional<bool> registered;
+        std::optional<bool> wsConnected;
+        std::optional<QString> stage;
+        std::optional<QString> lastEvent;
+    };
+
+    StatusSnapshot() = default;
+    StatusSnapshot(QString serverUrl, QString terminalId, bool registered, bool wsConnected, QString stage,
+                   QString lastEvent)
+        : _serverUrl(std::move(serverUrl)), _terminalId(std::move(terminalId)), _registered(registered),
+          _wsConnected(wsConnected), _stage(std::move(stage)), _lastEvent(std::move(lastEvent)) {}
+
+    StatusSnapshot copyWith(const Changes& changes) const;
+
+    const QString& serverUrl() const { return _serverUrl; }
+    const QString& terminalId() const { return _terminalId; }
+    bool registered() const { return _registered; }
+    bool wsConnected() const { return _wsConnected; }
+    const QString& stage() const { return _stage; }
+    const QString& lastEvent() const { return _lastEvent; }
+
+    bool operator==(const StatusSnapshot&) const = default;
+
+private:
+    QString _serverUrl;
+    QString _terminalId;
+    bool _registered = false;
+    bool _wsConnected = false;
+    QString _stage;
+    QString _lastEvent;
+};
+
+class ReceiverPersistedState {
+public:
+    ReceiverPersistedState() = default;
+    ReceiverPersistedState(QList<MessageEntry> messages, QList<LogEntry> logs, QList<qint64> hiddenDeliveryIds)
+        : _messages(std::move(messages)), _logs(std::move(logs)), _hiddenDeliveryIds(std::move(hiddenDeliveryIds)) {}
+
+    static ReceiverPersistedState empty() { return {}; }
+    // Throws JsonFormatError when a list or a field has the wrong JSON type.
+    static ReceiverPersistedState fromJson(const QJsonObject& json);
+    // Decodes the file text; a value that is not an object gives the empty state. Throws on bad JSON.
+    static ReceiverPersistedState decode(const QByteArray& text);
+    QJsonObject toJson() const;
+    // The file text: two-space indentation, keys in the documented order.
+    QByteArray encode() const;
+
+    const QList<MessageEntry>& messages() const { return _messages; }
+    const QList<LogEntry>& logs() const { return _logs; }
+    const QList<qint64>& hiddenDeliveryIds() const { return _hiddenDeliveryIds; }
+
+    bool operator==(const ReceiverPersistedState&) const = default;
+
+private:
+    QList<MessageEntry> _messages;
+    QList<LogEntry> _logs;
+    QList<qint64> _hiddenDeliveryIds;
+};
+
+} // namespace tidewick
