@@ -1,0 +1,17 @@
+# Cross-compiles Win32 code for x86-64 Windows with Debian's mingw-w64 (posix thread model).
+# Programs are linked statically so that they run under wine without the mingw runtime DLLs.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(TIDEWICK_MINGW_TRIPLET x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER ${TIDEWICK_MINGW_TRIPLET}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${TIDEWICK_MINGW_TRIPLET}-g++-posix)
+set(CMAKE_RC_COMPILER ${TIDEWICK_MINGW_TRIPLET}-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${TIDEWICK_MINGW_TRIPLET})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
