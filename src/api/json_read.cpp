@@ -119,13 +119,16 @@ QJsonArray readArrayLenient(const QJsonObject& obj, QLatin1StringView key) {
     return v.isArray() ? v.toArray() : QJsonArray();
 }
 
-void checkText(const QJsonObject& obj, QLatin1StringView key) { (void)readText(obj, key); }
+void checkText(const QJsonObject& obj, QLatin1StringView key) {
+    (void)readText(obj, key);
+}
 
 QJsonValue parse(const QByteArray& text) {
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
     if (error.error != QJsonParseError::NoError) {
-        throw JsonFormatError(QStringLiteral("JSON 格式错误：%1 (位置 %2)").arg(error.errorString()).arg(error.offset));
+        throw JsonFormatError(
+            QStringLiteral("JSON 格式错误：%1 (位置 %2)").arg(error.errorString()).arg(error.offset));
     }
     if (doc.isObject()) {
         return doc.object();
@@ -148,10 +151,28 @@ namespace {
 int keyRank(const QString& key) {
     static const QHash<QString, int> ranks = [] {
         const char* const order[] = {
-            "server_url", "terminal_id",   "secret",       "registered", "delivery_mode", "messages",
-            "logs",       "hidden_delivery_ids", "id",      "delivery_id", "body",        "received_at",
-            "day",        "status",        "status_detail", "content_type", "file_name",  "file_size",
-            "download_url", "timestamp",   "level",        "message",
+            "server_url",
+            "terminal_id",
+            "secret",
+            "registered",
+            "delivery_mode",
+            "messages",
+            "logs",
+            "hidden_delivery_ids",
+            "id",
+            "delivery_id",
+            "body",
+            "received_at",
+            "day",
+            "status",
+            "status_detail",
+            "content_type",
+            "file_name",
+            "file_size",
+            "download_url",
+            "timestamp",
+            "level",
+            "message",
         };
         QHash<QString, int> h;
         int i = 0;
@@ -169,13 +190,27 @@ void writeString(QByteArray& out, const QString& s) {
     for (const char c : utf8) {
         const auto u = static_cast<unsigned char>(c);
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
         default:
             if (u < 0x20) {
                 char buf[8];
@@ -205,10 +240,18 @@ void writeValue(QByteArray& out, const QJsonValue& v, int depth) {
     const QByteArray closing(2 * depth, ' ');
     switch (v.type()) {
     case QJsonValue::Null:
-    case QJsonValue::Undefined: out += "null"; break;
-    case QJsonValue::Bool: out += v.toBool() ? "true" : "false"; break;
-    case QJsonValue::Double: writeNumber(out, v); break;
-    case QJsonValue::String: writeString(out, v.toString()); break;
+    case QJsonValue::Undefined:
+        out += "null";
+        break;
+    case QJsonValue::Bool:
+        out += v.toBool() ? "true" : "false";
+        break;
+    case QJsonValue::Double:
+        writeNumber(out, v);
+        break;
+    case QJsonValue::String:
+        writeString(out, v.toString());
+        break;
     case QJsonValue::Array: {
         const QJsonArray a = v.toArray();
         if (a.isEmpty()) {
@@ -253,6 +296,28 @@ void writeValue(QByteArray& out, const QJsonValue& v, int depth) {
 }
 
 } // namespace
+
+QByteArray writeCompact(const OrderedObject& object) {
+    QByteArray out = "{";
+    bool first = true;
+    for (const auto& [key, value] : object) {
+        if (!first) {
+            out += ',';
+        }
+        first = false;
+        writeString(out, key);
+        out += ':';
+        if (value.isArray()) {
+            out += QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
+        } else if (value.isObject()) {
+            out += QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
+        } else {
+            writeValue(out, value, 0);
+        }
+    }
+    out += '}';
+    return out;
+}
 
 QByteArray writeIndented(const QJsonValue& value) {
     QByteArray out;

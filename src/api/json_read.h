@@ -9,6 +9,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QList>
+#include <QPair>
 #include <QString>
 
 #include <optional>
@@ -36,5 +38,10 @@ QJsonValue parse(const QByteArray& text);
 // Writes JSON with two-space indentation. Object keys follow the documented order of our files
 // (see the key table in json_read.cpp); other keys follow in alphabetical order.
 QByteArray writeIndented(const QJsonValue& value);
+
+// An object whose keys keep the order they are given in.
+using OrderedObject = QList<QPair<QString, QJsonValue>>;
+// Compact JSON text of an ordered object (nested containers are written compactly as well).
+QByteArray writeCompact(const OrderedObject& object);
 
 } // namespace tidewick::json

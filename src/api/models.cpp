@@ -30,7 +30,9 @@ AgentConfig::AgentConfig(QString serverUrl, QString terminalId, QString secret, 
     : _serverUrl(std::move(serverUrl)), _terminalId(std::move(terminalId)), _secret(std::move(secret)),
       _registered(registered), _deliveryMode(normalizeAgentDeliveryMode(deliveryMode)) {}
 
-AgentConfig AgentConfig::empty() { return AgentConfig(defaultServerUrl(), QString(), QString(), false, u"auto_paste"_s); }
+AgentConfig AgentConfig::empty() {
+    return AgentConfig(defaultServerUrl(), QString(), QString(), false, u"auto_paste"_s);
+}
 
 AgentConfig AgentConfig::fromJson(const QJsonObject& json) {
     const QString serverUrl = json::readText(json, "server_url"_L1);
@@ -43,7 +45,7 @@ AgentConfig AgentConfig::fromJson(const QJsonObject& json) {
 
 QJsonObject AgentConfig::toJson() const {
     return QJsonObject{
-        {"server_url"_L1, _serverUrl},   {"terminal_id"_L1, _terminalId},     {"secret"_L1, _secret},
+        {"server_url"_L1, _serverUrl},  {"terminal_id"_L1, _terminalId},     {"secret"_L1, _secret},
         {"registered"_L1, _registered}, {"delivery_mode"_L1, _deliveryMode},
     };
 }
@@ -105,13 +107,20 @@ QJsonObject MessageEntry::toJson() const {
 
 MessageEntry MessageEntry::copyWith(const Changes& c) const {
     Fields f = _f;
-    if (c.body) f.body = *c.body;
-    if (c.contentType) f.contentType = *c.contentType;
-    if (c.downloadUrl) f.downloadUrl = *c.downloadUrl;
-    if (c.fileName) f.fileName = *c.fileName;
-    if (c.fileSize) f.fileSize = *c.fileSize;
-    if (c.status) f.status = *c.status;
-    if (c.statusDetail) f.statusDetail = *c.statusDetail;
+    if (c.body)
+        f.body = *c.body;
+    if (c.contentType)
+        f.contentType = *c.contentType;
+    if (c.downloadUrl)
+        f.downloadUrl = *c.downloadUrl;
+    if (c.fileName)
+        f.fileName = *c.fileName;
+    if (c.fileSize)
+        f.fileSize = *c.fileSize;
+    if (c.status)
+        f.status = *c.status;
+    if (c.statusDetail)
+        f.statusDetail = *c.statusDetail;
     return MessageEntry(std::move(f));
 }
 
@@ -140,12 +149,18 @@ QJsonObject LogEntry::toJson() const {
 
 StatusSnapshot StatusSnapshot::copyWith(const Changes& c) const {
     StatusSnapshot next = *this;
-    if (c.serverUrl) next._serverUrl = *c.serverUrl;
-    if (c.terminalId) next._terminalId = *c.terminalId;
-    if (c.registered) next._registered = *c.registered;
-    if (c.wsConnected) next._wsConnected = *c.wsConnected;
-    if (c.stage) next._stage = *c.stage;
-    if (c.lastEvent) next._lastEvent = *c.lastEvent;
+    if (c.serverUrl)
+        next._serverUrl = *c.serverUrl;
+    if (c.terminalId)
+        next._terminalId = *c.terminalId;
+    if (c.registered)
+        next._registered = *c.registered;
+    if (c.wsConnected)
+        next._wsConnected = *c.wsConnected;
+    if (c.stage)
+        next._stage = *c.stage;
+    if (c.lastEvent)
+        next._lastEvent = *c.lastEvent;
     return next;
 }
 
@@ -208,6 +223,8 @@ QJsonObject ReceiverPersistedState::toJson() const {
     return QJsonObject{{"messages"_L1, messages}, {"logs"_L1, logs}, {"hidden_delivery_ids"_L1, hidden}};
 }
 
-QByteArray ReceiverPersistedState::encode() const { return json::writeIndented(toJson()); }
+QByteArray ReceiverPersistedState::encode() const {
+    return json::writeIndented(toJson());
+}
 
 } // namespace tidewick

@@ -177,8 +177,10 @@ private:
 class ReceiverPersistedState {
 public:
     ReceiverPersistedState() = default;
-    ReceiverPersistedState(QList<MessageEntry> messages, QList<LogEntry> logs, QList<qint64> hiddenDeliveryIds)
-        : _messages(std::move(messages)), _logs(std::move(logs)), _hiddenDeliveryIds(std::move(hiddenDeliveryIds)) {}
+    ReceiverPersistedState(QList<MessageEntry> messages, QList<LogEntry> logs,
+                           QList<qint64> hiddenDeliveryIds)
+        : _messages(std::move(messages)), _logs(std::move(logs)),
+          _hiddenDeliveryIds(std::move(hiddenDeliveryIds)) {}
 
     static ReceiverPersistedState empty() { return {}; }
     // Throws JsonFormatError when a list or a field has the wrong JSON type.

@@ -1,0 +1,198 @@
+#include "api/service_http.h"
+
+#include "api/json_read.h"
+
+#include <QCoro/QCoroNetworkReply>
+#include <QCoro/QCoroSignal>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QStringDecoder>
+#include <QUrlQuery>
+
+namespace tidewick::http {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QUrl parseAddress(const QString& text) {
+    QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty()) {
+        throw ReceiverException(u"服务端地址无效：%1"_s.arg(text));
+    }
+    return url;
+}
+
+bool isConnectionFailure(QNetworkReply::NetworkError error) {
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Form-encodes a query value the way HTML forms do (space as "+").
+QString formEncode(const QString& value) {
+    QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(value, "*"));
+    encoded.replace(u"%20"_s, u"+"_s);
+    return encoded;
+}
+
+} // namespace
+
+QUrl agentUri(const AgentConfig& config, const QString& pathAndQuery) {
+    const QUrl url = parseAddress(trimServerUrl(config.serverUrl()) + pathAndQuery);
+    const QList<QPair<QString, QString>> items = QUrlQuery(url).queryItems(QUrl::FullyDecoded);
+    QStringList parts;
+    bool replaced = false;
+    for (const auto& [key, value] : items) {
+        if (key == u"terminal_id") {
+            if (replaced) {
+                continue;
+            }
+            replaced = true;
+            parts.append(formEncode(key) + u'=' + formEncode(config.terminalId()));
+        } else {
+            parts.append(formEncode(key) + u'=' + formEncode(value));
+        }
+    }
+    if (!replaced) {
+        parts.append(u"terminal_id="_s + formEncode(config.terminalId()));
+    }
+    QUrl result = url;
+    result.setQuery(parts.join(u'&'), QUrl::StrictMode);
+    return result;
+}
+
+QUrl baseUri(const AgentConfig& config, const QString& path) {
+    return parseAddress(trimServerUrl(config.serverUrl()) + path);
+}
+
+Headers agentHeaders(const AgentConfig& config, bool json) {
+    Headers headers{{"Accept", "application/json"}, {"Authorization", "Bearer " + config.secret().toUtf8()}};
+    if (json) {
+        headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
+    }
+    return headers;
+}
+
+QString parseErrorBody(const QString& body) {
+    if (body.isEmpty()) {
+        return u"登记失败"_s;
+    }
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(body.toUtf8(), &error);
+    if (error.error == QJsonParseError::NoError && doc.isObject()) {
+        const QJsonValue message = doc.object().value("error"_L1);
+        if (message.isString()) {
+            return message.toString();
+        }
+    }
+    return body;
+}
+
+QString decodeBody(const QByteArray& body, const QByteArray& contentType) {
+    QByteArray charset;
+    QByteArray mime;
+    const QList<QByteArray> parts = contentType.split(';');
+    if (!parts.isEmpty()) {
+        mime = parts.first().trimmed().toLower();
+    }
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const QByteArray param = parts[i].trimmed();
+        if (param.toLower().startsWith("charset=")) {
+            charset = param.mid(8).trimmed();
+            if (charset.size() >= 2 && charset.startsWith('"') && charset.endsWith('"')) {
+                charset = charset.mid(1, charset.size() - 2);
+            }
+        }
+    }
+    if (charset.isEmpty()) {
+        if (mime == "application/json") {
+            return QString::fromUtf8(body);
+        }
+        return QString::fromLatin1(body);
+    }
+    QStringDecoder decoder(charset.constData());
+    if (!decoder.isValid()) {
+        // A charset we do not know: read the bytes one to one rather than failing.
+        return QString::fromLatin1(body);
+    }
+    return decoder.decode(body);
+}
+
+QCoro::Task<Response> send(QNetworkAccessManager& client, Request request) {
+    QNetworkRequest req(request.url);
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    for (const auto& [name, value] : request.headers) {
+        req.setRawHeader(name, value);
+    }
+    if (request.bodyDevice != nullptr && request.bodyLength >= 0) {
+        req.setHeader(QNetworkRequest::ContentLengthHeader, request.bodyLength);
+    }
+    QNetworkReply* reply = nullptr;
+    if (request.bodyDevice != nullptr) {
+        reply = client.sendCustomRequest(req, request.method, request.bodyDevice);
+    } else if (request.body) {
+        reply = client.sendCustomRequest(req, request.method, *request.body);
+    } else {
+        reply = client.sendCustomRequest(req, request.method);
+    }
+    // The reply is deleted by the event loop once it has finished, never from inside its own signal.
+    QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+    const auto finished = co_await qCoro(reply, &QNetworkReply::finished, request.limit);
+    if (!finished.has_value()) {
+        // The limit passed first. The request goes on; its late answer is dropped with the reply.
+        throw TimeoutError(u"请求超时"_s);
+    }
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) {
+        const QNetworkReply::NetworkError error = reply->error();
+        if (isConnectionFailure(error)) {
+            throw ConnectionError(reply->errorString());
+        }
+        throw TransportError(reply->errorString());
+    }
+    Response response;
+    response.status = status.toInt();
+    response.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+    if (response.contentType.isEmpty()) {
+        response.contentType = reply->rawHeader("Content-Type");
+    }
+    response.raw = reply->readAll();
+    response.text = decodeBody(response.raw, response.contentType);
+    co_return response;
+}
+
+QByteArray jsonBody(const json::OrderedObject& object) {
+    return json::writeCompact(object);
+}
+
+QJsonValue parseJson(const Response& response) {
+    return json::parse(response.text.toUtf8());
+}
+
+QString failureText(const std::exception& error, const QString& timeoutText) {
+    if (dynamic_cast<const TimeoutError*>(&error) != nullptr) {
+        return timeoutText;
+    }
+    if (const auto* connection = dynamic_cast<const ConnectionError*>(&error)) {
+        return u"无法连接服务端："_s + connection->message();
+    }
+    return errorText(error);
+}
+
+} // namespace tidewick::http

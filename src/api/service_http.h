@@ -1,0 +1,75 @@
+#pragma once
+
+// How every REST call reaches the service: addresses, headers, time limits, reading answers and
+// turning failures into the texts the user reads.
+
+#include "api/errors.h"
+#include "api/json_read.h"
+#include "api/models.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QJsonObject>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+#include <optional>
+
+class QIODevice;
+class QNetworkAccessManager;
+
+namespace tidewick::http {
+
+using Headers = QList<QPair<QByteArray, QByteArray>>;
+
+// Absolute address of an agent request: the trimmed service address followed by the path (which
+// may carry a query), with terminal_id set in the query (kept in place when present, else last).
+// Throws ReceiverException when the result is not a usable address.
+QUrl agentUri(const AgentConfig& config, const QString& pathAndQuery);
+// Service address + path for the calls that carry no credentials.
+QUrl baseUri(const AgentConfig& config, const QString& path);
+// Accept, Authorization and (for a JSON body) Content-Type, in that order.
+Headers agentHeaders(const AgentConfig& config, bool json = false);
+// The service's error text of a refused request.
+QString parseErrorBody(const QString& body);
+// Decodes an answer by the charset of its Content-Type: JSON without one as UTF-8, anything
+// else without one as ISO-8859-1.
+QString decodeBody(const QByteArray& body, const QByteArray& contentType);
+
+struct Response {
+    int status = 0;
+    QByteArray contentType;
+    QByteArray raw;
+    QString text; // decoded by decodeBody
+};
+
+struct Request {
+    QByteArray method = "GET";
+    QUrl url;
+    Headers headers;
+    std::optional<QByteArray> body;
+    // Streams the body from this device instead (its size must be known); not owned.
+    QIODevice* bodyDevice = nullptr;
+    qint64 bodyLength = -1;
+    std::chrono::milliseconds limit{15'000};
+};
+
+// Sends the request and waits for the answer within its time limit. Any HTTP status is an answer.
+// Throws TimeoutError when the limit passes first (the request goes on; its late answer is
+// ignored), ConnectionError when the connection could not be made or kept, TransportError for
+// any other transport failure (TLS included).
+QCoro::Task<Response> send(QNetworkAccessManager& client, Request request);
+
+// The body of a JSON request: the object's JSON text as UTF-8, keys in the order given.
+QByteArray jsonBody(const json::OrderedObject& object);
+// Parses an answer's text as JSON (JsonFormatError on a syntax error).
+QJsonValue parseJson(const Response& response);
+
+// The user-facing text of a failure: the operation's time-out text, "无法连接服务端：" and the
+// socket layer's message, a ReceiverException's message, or the error's own text.
+QString failureText(const std::exception& error, const QString& timeoutText);
+
+} // namespace tidewick::http

@@ -1,0 +1,239 @@
+#pragma once
+
+// ReceiverController: the single owner of all receiver state. Screens read its state, call its
+// operations and re-render on changed(). Operations are spread over several .cpp files by feature:
+//   tidewick_api.cpp             construction, listeners, load, run log, status, delivery mode, tabs
+//   tidewick_api_views.cpp       message and log views, paging, deletion
+//   tidewick_api_enrollment.cpp  pairing and its reset
+//   tidewick_api_session.cpp     the session loop and frame sending
+//   tidewick_api_frames.cpp      frame handling and acknowledgements
+//   tidewick_api_sync.cpp        merging the service's delivery history
+//   tidewick_api_mobile*.cpp     the service features (configuration, downlink, membership, ...)
+
+#include "api/json_read.h"
+#include "api/models.h"
+#include "api/timings.h"
+#include "desktop/delivery_processor.h"
+#include "desktop/notification_service.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+class QTimer;
+class QWebSocket;
+
+namespace tidewick {
+
+class FileReceiverStore;
+
+struct MessageStatusCount {
+    QString status;
+    qint64 count = 0;
+    bool operator==(const MessageStatusCount&) const = default;
+};
+
+struct LogLevelCount {
+    QString level;
+    qint64 count = 0;
+    bool operator==(const LogLevelCount&) const = default;
+};
+
+class ReceiverController final : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int messagePageSize = 20;
+    static constexpr int logPageSize = 100;
+    static constexpr int maxMessages = 2000;
+    static constexpr int maxLogs = 1000;
+
+    ReceiverController(std::shared_ptr<FileReceiverStore> store,
+                       std::shared_ptr<ReceiverNotificationService> notifications,
+                       std::shared_ptr<DeliveryProcessor> deliveryProcessor,
+                       ControllerTimings timings = ControllerTimings::standard(), QObject* parent = nullptr);
+    ~ReceiverController() override;
+
+    // ---- Observation ----
+    using ListenerId = quint64;
+    ListenerId addListener(std::function<void()> listener);
+    void removeListener(ListenerId id);
+
+    // ---- Collaborators ----
+    FileReceiverStore& store() const { return *_store; }
+    QNetworkAccessManager& httpClient() const { return *_httpClient; }
+    const ControllerTimings& timings() const { return _timings; }
+
+    // ---- Core state ----
+    const AgentConfig& config() const { return _config; }
+    const StatusSnapshot& status() const { return _status; }
+    const QList<MessageEntry>& messages() const { return _messages; }
+    const QList<LogEntry>& logs() const { return _logs; }
+    const QList<qint64>& hiddenDeliveryIds() const { return _hiddenDeliveryIds; }
+    bool isHiddenDelivery(qint64 deliveryId) const { return _hiddenSet.contains(deliveryId); }
+    bool loaded() const { return _loaded; }
+    bool enrolling() const { return _enrolling; }
+    const QString& errorMessage() const { return _errorMessage; }
+    int selectedTab() const { return _selectedTab; }
+    const QString& selectedDay() const { return _selectedDay; }
+    const QString& messageStatusFilter() const { return _messageStatusFilter; }
+    const QString& logLevelFilter() const { return _logLevelFilter; }
+    qint64 copiedMessageId() const { return _copiedMessageId; }
+    bool manualCopyMode() const { return _config.deliveryMode() == u"manual_copy"; }
+    bool sessionLoopRunning() const { return _sessionLoopActive; }
+
+    // ---- Start-up and general operations ----
+    QCoro::Task<void> load();
+    void setSelectedTab(int index);
+    QCoro::Task<void> setDeliveryMode(QString mode);
+    void clearError();
+    QCoro::Task<void> refreshActiveView();
+
+    // ---- Enrollment ----
+    QCoro::Task<void> enroll(QString code, QString serverUrl);
+    QCoro::Task<void> resetEnrollment();
+
+    // ---- History sync ----
+    QCoro::Task<void> syncServerMessages();
+
+    // ---- Message and log views (computed on every read) ----
+    QStringList days() const;
+    qint64 countForDay(const QString& day) const;
+    qint64 messageTotalItems() const;
+    qint64 messageTotalPages() const;
+    qint64 messagePage() const;
+    QList<MessageEntry> pagedMessages() const;
+    QList<MessageStatusCount> messageSummary() const;
+    qint64 logTotalItems() const;
+    qint64 logTotalPages() const;
+    qint64 logPage() const;
+    QList<LogEntry> pagedLogs() const;
+    QList<LogLevelCount> logSummary() const;
+    std::optional<QString> lastMessageAt() const;
+    std::optional<QString> lastMessageBody() const;
+
+    void selectDay(const QString& day);
+    void setMessageStatusFilter(const QString& status);
+    void nextMessagePage();
+    void prevMessagePage();
+    void setLogLevelFilter(const QString& level);
+    void nextLogPage();
+    void prevLogPage();
+    void deleteMessage(qint64 id);
+    void clearLocalMessages();
+    void deleteLog(qint64 id);
+    void clearLogs();
+    void markMessageCopied(qint64 id);
+
+    // ---- Helpers shared by the feature files ----
+    // Day key (yyyy-MM-dd) of a local date-time.
+    static QString _formatDay(const QDateTime& dateTime);
+    // Local ISO-8601 text without zone: yyyy-MM-ddTHH:mm:ss.zzz.
+    static QString _formatTimestamp(const QDateTime& dateTime);
+    static QString _randomToken(int length);
+    // Paired: registered, with a non-blank terminal id and credential.
+    bool _isPaired() const;
+
+    void _log(const QString& level, const QString& message);
+    void _setStatus(const QString& lastEvent, const StatusSnapshot::Changes& changes = {});
+    void _saveState();
+    void _logStartupDiagnostics();
+    void _notifyControllerListeners();
+
+    // Session (exposed for tests and the frame handling).
+    void _ensureSessionLoop(bool forceRestart = false);
+    void _teardownSocket();
+    // Sends one text frame holding the object (keys in the order given).
+    void _sendFrame(const json::OrderedObject& frame);
+    QCoro::Task<void> _handleFrame(QString text);
+    qint64 _pushMessage(qint64 deliveryId, const QString& body, const QString& contentType,
+                        const QString& downloadUrl, const QString& fileName, qint64 fileSize);
+    void _setMessageStatus(qint64 id, const QString& status, const QString& detail);
+    QCoro::Task<void> _saveConfig();
+
+    // Number of session sockets this controller holds open right now (0 or 1).
+    int openSocketCount() const;
+
+    // ---- How service operations report (one helper per form) ----
+    using Action = std::function<QCoro::Task<void>()>;
+    // A user action: clears errorMessage and sets the busy flag; on failure errorMessage takes the
+    // failure text and the error is passed on; the busy flag is cleared in every case.
+    QCoro::Task<void> _runWrapped(bool ReceiverController::*busy, QString timeoutText, Action action);
+    // A load with its own error field: the field takes the failure text; nothing is passed on.
+    QCoro::Task<void> _runWithErrorField(bool ReceiverController::*busy,
+                                         std::optional<QString> ReceiverController::*errorField,
+                                         QString timeoutText, Action action);
+    // A silent load: every failure leaves the stored result as it was. busy may be null. When
+    // timeoutText is given, a time-out or connection failure writes its text into errorMessage.
+    QCoro::Task<void> _runSilent(bool ReceiverController::*busy, Action action,
+                                 std::optional<QString> timeoutText = std::nullopt);
+    // Busy flag around the action; every failure is passed on without an error text.
+    QCoro::Task<void> _runBusy(bool ReceiverController::*busy, Action action);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    QCoro::Task<void> _runSessionLoop(quint64 generation);
+    QCoro::Task<void> _runSessionAttempt(quint64 generation);
+    bool _isCurrentLoop(quint64 generation) const { return generation == _loopGeneration; }
+    void _applyPersistedState(const ReceiverPersistedState& state);
+    QList<MessageEntry> _messagesOfSelectedDay() const;
+    QList<LogEntry> _filteredLogs() const;
+    void _addHiddenDeliveryId(qint64 deliveryId);
+    // Starts a task without waiting; an escaped error goes to the run log.
+    void _startDetached(QCoro::Task<void> task);
+
+    std::shared_ptr<FileReceiverStore> _store;
+    std::shared_ptr<ReceiverNotificationService> _notifications;
+    std::shared_ptr<DeliveryProcessor> _deliveryProcessor;
+    ControllerTimings _timings;
+    QNetworkAccessManager* _httpClient = nullptr;
+
+    struct Listener {
+        ListenerId id;
+        std::function<void()> fn;
+    };
+    QList<Listener> _listeners;
+    ListenerId _nextListenerId = 1;
+
+    AgentConfig _config = AgentConfig::empty();
+    StatusSnapshot _status;
+    QList<MessageEntry> _messages;
+    QList<LogEntry> _logs;
+    QList<qint64> _hiddenDeliveryIds;
+    QSet<qint64> _hiddenSet;
+    bool _loaded = false;
+    bool _enrolling = false;
+    QString _errorMessage;
+    int _selectedTab = 0;
+    QString _selectedDay;
+    QString _messageStatusFilter = QStringLiteral("all");
+    QString _logLevelFilter = QStringLiteral("all");
+    qint64 _messagePage = 1;
+    qint64 _logPage = 1;
+    qint64 _copiedMessageId = 0;
+    qint64 _nextMessageId = 1;
+    qint64 _nextLogId = 1;
+    bool _historySynced = false;
+
+    // Session loop: the socket and keep-alive timer of the current loop, and the loop's generation.
+    // A loop whose generation is no longer current stops at its next step.
+    QPointer<QWebSocket> _socket;
+    QPointer<QTimer> _pingTimer;
+    quint64 _loopGeneration = 0;
+    bool _sessionLoopActive = false;
+};
+
+} // namespace tidewick

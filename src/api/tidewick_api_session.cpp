@@ -1,0 +1,227 @@
+#include "api/service_http.h"
+#include "api/tidewick_api.h"
+
+#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
+#include <QCoro/QCoroWebSocket>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QWebSocket>
+
+#include <deque>
+
+namespace tidewick {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Frames of one connection, kept in arrival order until the loop reads them. QWebSocket does not
+// buffer frames itself, so they are queued from the moment the socket exists.
+class FrameInbox final : public QObject {
+    Q_OBJECT
+public:
+    std::deque<QString> texts;
+    bool ended = false;
+    QElapsedTimer lastReceived; // monotonic: a wall-clock jump does not move it
+
+Q_SIGNALS:
+    void wake();
+};
+
+QUrl sessionUrl(const AgentConfig& config) {
+    QUrl url(config.serverUrl());
+    if (!url.isValid() || url.host().isEmpty()) {
+        throw ReceiverException(u"服务端地址无效：%1"_s.arg(config.serverUrl()));
+    }
+    url.setScheme(url.scheme() == u"https" ? u"wss"_s : u"ws"_s);
+    url.setPath(u"/api/agent/ws"_s);
+    url.setFragment(QString());
+    url.setQuery(u"terminal_id="_s + QString::fromLatin1(QUrl::toPercentEncoding(config.terminalId())));
+    return url;
+}
+
+} // namespace
+
+void ReceiverController::_ensureSessionLoop(bool forceRestart) {
+    if (!_config.registered()) {
+        return;
+    }
+    if (forceRestart) {
+        _teardownSocket();
+        ++_loopGeneration; // the old loop, if any, ends at its next step
+        _sessionLoopActive = false;
+    }
+    if (!_sessionLoopActive) {
+        _sessionLoopActive = true;
+        _startDetached(_runSessionLoop(++_loopGeneration));
+    }
+}
+
+QCoro::Task<void> ReceiverController::_runSessionLoop(quint64 generation) {
+    QPointer<ReceiverController> self(this);
+    while (_config.registered()) {
+        co_await _runSessionAttempt(generation);
+        if (!self || !_isCurrentLoop(generation)) {
+            co_return;
+        }
+        if (!_config.registered()) {
+            break;
+        }
+        _setStatus(u"连接断开，准备重连"_s, {.wsConnected = false, .stage = u"reconnecting"_s});
+        co_await QCoro::sleepFor(_timings.reconnectDelay);
+        if (!self || !_isCurrentLoop(generation)) {
+            co_return;
+        }
+    }
+    _sessionLoopActive = false;
+}
+
+QCoro::Task<void> ReceiverController::_runSessionAttempt(quint64 generation) {
+    QPointer<ReceiverController> self(this);
+    QPointer<QWebSocket> socket;
+    QPointer<FrameInbox> inbox;
+    QPointer<QTimer> idleTimer;
+    try {
+        const QUrl url = sessionUrl(_config);
+        _setStatus(u"开始连接桌面接收端 WebSocket"_s, {.serverUrl = _config.serverUrl(),
+                                                       .terminalId = _config.terminalId(),
+                                                       .registered = true,
+                                                       .wsConnected = false,
+                                                       .stage = u"connecting"_s});
+        _log(u"info"_s, u"开始连接 "_s + url.toString(QUrl::FullyEncoded));
+
+        socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+        inbox = new FrameInbox;
+        inbox->setParent(socket);
+        FrameInbox* box = inbox;
+        connect(socket, &QWebSocket::textMessageReceived, box, [box](const QString& text) {
+            box->lastReceived.restart();
+            box->texts.push_back(text);
+            Q_EMIT box->wake();
+        });
+        connect(socket, &QWebSocket::binaryMessageReceived, box,
+                [box](const QByteArray&) { box->lastReceived.restart(); });
+        connect(socket, &QWebSocket::disconnected, box, [box] {
+            box->ended = true;
+            Q_EMIT box->wake();
+        });
+
+        QNetworkRequest request(url);
+        request.setRawHeader("Authorization", "Bearer " + _config.secret().toUtf8());
+        const bool opened = co_await qCoro(socket.data()).open(request);
+        if (!self || !_isCurrentLoop(generation)) {
+            // Replaced or reset while connecting: close what was made without announcing it.
+            if (socket) {
+                socket->abort();
+                socket->deleteLater();
+            }
+            co_return;
+        }
+        if (!opened || !socket || socket->state() != QAbstractSocket::ConnectedState) {
+            const QString reason = socket ? socket->errorString() : u"连接已关闭"_s;
+            throw ConnectionError(reason);
+        }
+        _socket = socket;
+        _setStatus(u"WebSocket 已连接"_s, {.wsConnected = true, .stage = u"connected"_s});
+        _log(u"info"_s, u"WebSocket 已连接"_s);
+
+        if (_pingTimer) {
+            _pingTimer->stop();
+            _pingTimer->deleteLater();
+        }
+        _pingTimer = new QTimer(this);
+        connect(_pingTimer, &QTimer::timeout, this, [this] {
+            try {
+                _sendFrame({{u"type"_s, u"ping"_s}});
+            } catch (const std::exception&) {
+                // A keep-alive that cannot be sent is dropped.
+            }
+        });
+        _pingTimer->start(_timings.keepAlive);
+
+        box->lastReceived.start();
+        idleTimer = new QTimer(box);
+        const auto idleLimit = _timings.idleLimit.count();
+        connect(idleTimer, &QTimer::timeout, this, [this, box, idleLimit, generation, socket] {
+            if (!_isCurrentLoop(generation) || box->ended || box->lastReceived.elapsed() <= idleLimit) {
+                return;
+            }
+            _log(u"warn"_s, u"WebSocket 读空闲超时，准备重连"_s);
+            if (socket) {
+                socket->abort();
+            }
+        });
+        idleTimer->start(_timings.idleCheck);
+
+        for (;;) {
+            if (!inbox) {
+                break;
+            }
+            if (!inbox->texts.empty()) {
+                const QString text = std::move(inbox->texts.front());
+                inbox->texts.pop_front();
+                co_await _handleFrame(text);
+                if (!self || !_isCurrentLoop(generation)) {
+                    break;
+                }
+                continue;
+            }
+            if (inbox->ended) {
+                break;
+            }
+            co_await qCoro(inbox.data(), &FrameInbox::wake);
+            if (!self || !_isCurrentLoop(generation)) {
+                break;
+            }
+        }
+    } catch (const std::exception& e) {
+        if (self && _isCurrentLoop(generation) && _config.registered()) {
+            _log(u"error"_s, u"连接失败："_s + errorText(e));
+        }
+    }
+    if (idleTimer) {
+        idleTimer->stop();
+    }
+    if (self && _isCurrentLoop(generation)) {
+        _teardownSocket();
+    }
+    if (socket) {
+        socket->abort();
+        socket->deleteLater();
+    }
+}
+
+void ReceiverController::_teardownSocket() {
+    if (_pingTimer) {
+        _pingTimer->stop();
+        _pingTimer->deleteLater();
+        _pingTimer = nullptr;
+    }
+    if (_socket) {
+        QWebSocket* socket = _socket;
+        _socket = nullptr;
+        socket->abort();
+    }
+}
+
+void ReceiverController::_sendFrame(const json::OrderedObject& frame) {
+    if (!_socket || _socket->state() != QAbstractSocket::ConnectedState) {
+        throw ReceiverException(u"当前未连接到服务端"_s);
+    }
+    _socket->sendTextMessage(QString::fromUtf8(json::writeCompact(frame)));
+}
+
+int ReceiverController::openSocketCount() const {
+    int count = 0;
+    for (const QWebSocket* socket : findChildren<QWebSocket*>(Qt::FindDirectChildrenOnly)) {
+        if (socket->state() != QAbstractSocket::UnconnectedState) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+} // namespace tidewick
+
+#include "tidewick_api_session.moc"

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <chrono>
+
+namespace tidewick {
+
+// Every period the controller uses, in one place. The program runs with standard(); tests may
+// shorten them to exercise the idle and reconnect paths quickly.
+struct ControllerTimings {
+    std::chrono::milliseconds keepAlive{24'000};
+    std::chrono::milliseconds idleCheck{5'000};
+    std::chrono::milliseconds idleLimit{120'000};
+    std::chrono::milliseconds reconnectDelay{2'000};
+    std::chrono::milliseconds requestLimit{15'000};
+    std::chrono::milliseconds uploadLimit{60'000};
+    std::chrono::milliseconds copyFeedback{1'200};
+
+    static ControllerTimings standard() { return {}; }
+};
+
+} // namespace tidewick

@@ -1,0 +1,169 @@
+#include "storage/desktop_store.h"
+
+#include "api/errors.h"
+#include "api/json_read.h"
+
+#include <QCoro/QCoroFuture>
+#include <QDir>
+#include <QFile>
+#include <QProcessEnvironment>
+
+namespace tidewick {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Whole file, or nothing when it does not exist or cannot be read.
+std::optional<QByteArray> readWholeFile(const QString& path) {
+    QFile file(path);
+    if (!file.exists() || !file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    return file.readAll();
+}
+
+} // namespace
+
+FileReceiverStore::FileReceiverStore(QString folder, std::shared_ptr<SecretProtector> protector)
+    : _folder(std::move(folder)), _protector(std::move(protector)) {
+    // Up to one worker per file; each file's queue keeps its own order.
+    _pool.setMaxThreadCount(3);
+    _pool.setExpiryTimeout(5000);
+    _configQueue = std::make_unique<SerialFileQueue>(configPath(), &_pool);
+    _stateQueue = std::make_unique<SerialFileQueue>(statePath(), &_pool);
+    _themeQueue = std::make_unique<SerialFileQueue>(themePath(), &_pool);
+}
+
+FileReceiverStore::~FileReceiverStore() {
+    _configQueue.reset();
+    _stateQueue.reset();
+    _themeQueue.reset();
+    _pool.waitForDone();
+}
+
+QString FileReceiverStore::defaultFolder() {
+    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QString profile = env.value(u"USERPROFILE"_s);
+#ifdef Q_OS_WIN
+    const QString home = profile.trimmed().isEmpty() ? QDir::currentPath() : profile;
+    return home + u"\\.config\\tidewick"_s;
+#else
+    // The profile variable, when set, redirects the folder as on Windows (tests and portable use);
+    // otherwise the XDG configuration folder.
+    if (!profile.trimmed().isEmpty()) {
+        return profile + u"/.config/tidewick"_s;
+    }
+    QString base = env.value(u"XDG_CONFIG_HOME"_s);
+    if (base.trimmed().isEmpty()) {
+        const QString home = env.value(u"HOME"_s);
+        base = (home.trimmed().isEmpty() ? QDir::currentPath() : home) + u"/.config"_s;
+    }
+    return base + u"/tidewick"_s;
+#endif
+}
+
+std::shared_ptr<FileReceiverStore>
+FileReceiverStore::defaultStore(std::shared_ptr<SecretProtector> protector) {
+    return std::make_shared<FileReceiverStore>(defaultFolder(), std::move(protector));
+}
+
+AgentConfig FileReceiverStore::decodeConfig(const QByteArray& text, SecretProtector& protector) {
+    AgentConfig config;
+    try {
+        const QJsonValue value = json::parse(text);
+        if (!value.isObject()) {
+            return AgentConfig::empty();
+        }
+        config = AgentConfig::fromJson(value.toObject());
+    } catch (const std::exception&) {
+        return AgentConfig::empty();
+    }
+    if (protector.isProtected(config.secret())) {
+        try {
+            config =
+                AgentConfig(config.serverUrl(), config.terminalId(), protector.unprotect(config.secret()),
+                            config.registered(), config.deliveryMode());
+        } catch (const std::exception&) {
+            // Written by another user or on another machine: start unpaired so the user pairs again.
+            config =
+                AgentConfig(config.serverUrl(), config.terminalId(), QString(), false, config.deliveryMode());
+        }
+    }
+    if (config.serverUrl().trimmed().isEmpty()) {
+        config = config.copyWith({.serverUrl = defaultServerUrl()});
+    }
+    return config;
+}
+
+QString FileReceiverStore::decodeThemePreference(const QByteArray& text) {
+    const QString value = QString::fromUtf8(text).trimmed();
+    if (value == u"light" || value == u"dark" || value == u"system") {
+        return value;
+    }
+    return u"system"_s;
+}
+
+QCoro::Task<void> FileReceiverStore::awaitWrite(QFuture<QString> future) {
+    const QString error = co_await future;
+    if (!error.isEmpty()) {
+        throw StoreWriteError(error);
+    }
+}
+
+QCoro::Task<AgentConfig> FileReceiverStore::loadConfig() {
+    const QString path = configPath();
+    auto protector = _protector;
+    co_return co_await _configQueue->read<AgentConfig>([path, protector]() {
+        const auto text = readWholeFile(path);
+        return text ? decodeConfig(*text, *protector) : AgentConfig::empty();
+    });
+}
+
+QCoro::Task<void> FileReceiverStore::saveConfig(AgentConfig config) {
+    auto protector = _protector;
+    co_await awaitWrite(_configQueue->write(
+        [config, protector]() {
+            QJsonObject json = config.toJson();
+            json.insert("secret"_L1, protector->protect(config.secret()));
+            return json::writeIndented(json);
+        },
+        {.ownerOnly = true}));
+}
+
+QCoro::Task<ReceiverPersistedState> FileReceiverStore::loadState() {
+    const QString path = statePath();
+    co_return co_await _stateQueue->read<ReceiverPersistedState>([path]() {
+        const auto text = readWholeFile(path);
+        if (!text) {
+            return ReceiverPersistedState::empty();
+        }
+        try {
+            return ReceiverPersistedState::decode(*text);
+        } catch (const std::exception&) {
+            return ReceiverPersistedState::empty();
+        }
+    });
+}
+
+QFuture<QString> FileReceiverStore::enqueueSaveState(ReceiverPersistedState state) {
+    return _stateQueue->write([state = std::move(state)]() { return state.encode(); }, {});
+}
+
+QCoro::Task<void> FileReceiverStore::saveState(ReceiverPersistedState state) {
+    co_await awaitWrite(enqueueSaveState(std::move(state)));
+}
+
+QCoro::Task<QString> FileReceiverStore::loadThemePreference() {
+    const QString path = themePath();
+    co_return co_await _themeQueue->read<QString>([path]() {
+        const auto text = readWholeFile(path);
+        return text ? decodeThemePreference(*text) : u"system"_s;
+    });
+}
+
+QCoro::Task<void> FileReceiverStore::saveThemePreference(QString value) {
+    co_await awaitWrite(_themeQueue->write([value]() { return value.toUtf8(); }, {}));
+}
+
+} // namespace tidewick

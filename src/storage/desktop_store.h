@@ -1,0 +1,63 @@
+#pragma once
+
+#include "api/models.h"
+#include "desktop/secret_protector.h"
+#include "storage/serial_file_queue.h"
+
+#include <QCoro/QCoroTask>
+#include <QFuture>
+#include <QString>
+#include <QThreadPool>
+
+#include <memory>
+
+namespace tidewick {
+
+// The three local files in the per-user state folder: agent.json, desktop-state.json, theme.txt.
+// Each file has its own ordered queue of reads and writes off the UI thread; every write replaces
+// the file atomically.
+class FileReceiverStore {
+public:
+    explicit FileReceiverStore(QString folder, std::shared_ptr<SecretProtector> protector =
+                                                   std::make_shared<PlainSecretProtector>());
+    ~FileReceiverStore();
+
+    // The state folder of the current user (not created here).
+    static QString defaultFolder();
+    static std::shared_ptr<FileReceiverStore> defaultStore(std::shared_ptr<SecretProtector> protector);
+
+    const QString& folder() const { return _folder; }
+    QString configPath() const { return _folder + QStringLiteral("/agent.json"); }
+    QString statePath() const { return _folder + QStringLiteral("/desktop-state.json"); }
+    QString themePath() const { return _folder + QStringLiteral("/theme.txt"); }
+
+    QCoro::Task<AgentConfig> loadConfig();
+    // Throws StoreWriteError when the file cannot be written.
+    QCoro::Task<void> saveConfig(AgentConfig config);
+    QCoro::Task<ReceiverPersistedState> loadState();
+    QCoro::Task<void> saveState(ReceiverPersistedState state);
+    QCoro::Task<QString> loadThemePreference();
+    QCoro::Task<void> saveThemePreference(QString value);
+
+    // Starts a save without waiting: "" on success, otherwise the reason. Older waiting snapshots
+    // may be skipped; the latest one always lands.
+    QFuture<QString> enqueueSaveState(ReceiverPersistedState state);
+    // File writes of desktop-state.json done so far.
+    int stateWritesDone() const { return _stateQueue->writesDone(); }
+
+    // Reading rules, usable without the queue (tests, tools).
+    static AgentConfig decodeConfig(const QByteArray& text, SecretProtector& protector);
+    static QString decodeThemePreference(const QByteArray& text);
+
+private:
+    static QCoro::Task<void> awaitWrite(QFuture<QString> future);
+
+    const QString _folder;
+    std::shared_ptr<SecretProtector> _protector;
+    QThreadPool _pool;
+    std::unique_ptr<SerialFileQueue> _configQueue;
+    std::unique_ptr<SerialFileQueue> _stateQueue;
+    std::unique_ptr<SerialFileQueue> _themeQueue;
+};
+
+} // namespace tidewick

@@ -1,0 +1,117 @@
+#include "storage/serial_file_queue.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace tidewick {
+
+SerialFileQueue::SerialFileQueue(QString path, QThreadPool* pool) : _path(std::move(path)), _pool(pool) {}
+
+SerialFileQueue::~SerialFileQueue() {
+    std::unique_lock lock(_mutex);
+    _idle.wait(lock, [this] { return !_running; });
+}
+
+QFuture<QString> SerialFileQueue::write(std::function<QByteArray()> produce, WriteOptions options) {
+    auto promise = std::make_shared<QPromise<QString>>();
+    QFuture<QString> future = promise->future();
+    promise->start();
+    std::lock_guard lock(_mutex);
+    if (!_jobs.empty() && _jobs.back().isWrite) {
+        // The waiting write has not started: take its place with the newer snapshot.
+        Job& pending = _jobs.back();
+        pending.produce = std::move(produce);
+        pending.options = options;
+        pending.waiters.append(std::move(promise));
+    } else {
+        Job job;
+        job.isWrite = true;
+        job.produce = std::move(produce);
+        job.options = options;
+        job.waiters.append(std::move(promise));
+        _jobs.push_back(std::move(job));
+    }
+    startWorkerLocked();
+    return future;
+}
+
+void SerialFileQueue::enqueueRead(std::function<void()> fn) {
+    std::lock_guard lock(_mutex);
+    Job job;
+    job.readFn = std::move(fn);
+    _jobs.push_back(std::move(job));
+    startWorkerLocked();
+}
+
+int SerialFileQueue::writesDone() const {
+    std::lock_guard lock(_mutex);
+    return _writesDone;
+}
+
+void SerialFileQueue::startWorkerLocked() {
+    if (_running) {
+        return;
+    }
+    _running = true;
+    _pool->start([this] { drain(); });
+}
+
+void SerialFileQueue::drain() {
+    for (;;) {
+        Job job;
+        {
+            std::lock_guard lock(_mutex);
+            if (_jobs.empty()) {
+                _running = false;
+                _idle.notify_all();
+                return;
+            }
+            job = std::move(_jobs.front());
+            _jobs.pop_front();
+        }
+        if (!job.isWrite) {
+            job.readFn();
+            continue;
+        }
+        QString error;
+        try {
+            error = writeFile(job.produce(), job.options);
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
+        {
+            std::lock_guard lock(_mutex);
+            ++_writesDone;
+        }
+        for (const auto& waiter : job.waiters) {
+            waiter->addResult(error);
+            waiter->finish();
+        }
+    }
+}
+
+QString SerialFileQueue::writeFile(const QByteArray& content, const WriteOptions& options) const {
+    const QString folder = QFileInfo(_path).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        return QStringLiteral("无法创建目录 %1").arg(QDir::toNativeSeparators(folder));
+    }
+    QSaveFile file(_path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return file.errorString();
+    }
+    if (options.ownerOnly) {
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    if (file.write(content) != content.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return reason;
+    }
+    if (!file.commit()) {
+        return file.errorString();
+    }
+    return QString();
+}
+
+} // namespace tidewick

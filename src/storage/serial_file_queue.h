@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFuture>
+#include <QPromise>
+#include <QString>
+#include <QThreadPool>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace tidewick {
+
+// Keeps the reads and writes of one file in order, off the UI thread.
+//
+// Jobs run one at a time on a pool thread, in the order they were asked for. A write that is asked
+// for while an earlier write is still waiting its turn replaces that waiting write (the earlier
+// snapshot is skipped, both callers learn the outcome of the later one), so the latest snapshot
+// always lands and a burst of saves costs one or two file writes. Every write replaces the file
+// atomically, so the file always holds one complete snapshot.
+class SerialFileQueue {
+public:
+    struct WriteOptions {
+        bool ownerOnly = false; // readable and writable by the owner only
+    };
+
+    SerialFileQueue(QString path, QThreadPool* pool);
+    // Waits for the jobs already asked for.
+    ~SerialFileQueue();
+    SerialFileQueue(const SerialFileQueue&) = delete;
+    SerialFileQueue& operator=(const SerialFileQueue&) = delete;
+
+    // Produces the content on the worker thread and replaces the file with it. The future's
+    // result is "" on success, otherwise the reason the write failed.
+    QFuture<QString> write(std::function<QByteArray()> produce, WriteOptions options);
+
+    // Runs a read after every write asked for before it.
+    template <typename T> QFuture<T> read(std::function<T()> readFn) {
+        auto promise = std::make_shared<QPromise<T>>();
+        QFuture<T> future = promise->future();
+        promise->start();
+        enqueueRead([promise, readFn = std::move(readFn)]() {
+            promise->addResult(readFn());
+            promise->finish();
+        });
+        return future;
+    }
+
+    const QString& path() const { return _path; }
+    // Number of file writes done so far (for benchmarks and tests).
+    int writesDone() const;
+
+private:
+    struct Job {
+        bool isWrite = false;
+        std::function<QByteArray()> produce;
+        WriteOptions options;
+        QList<std::shared_ptr<QPromise<QString>>> waiters;
+        std::function<void()> readFn;
+    };
+
+    void enqueueRead(std::function<void()> fn);
+    void startWorkerLocked();
+    void drain();
+    QString writeFile(const QByteArray& content, const WriteOptions& options) const;
+
+    const QString _path;
+    QThreadPool* _pool;
+    mutable std::mutex _mutex;
+    std::condition_variable _idle;
+    std::deque<Job> _jobs;
+    bool _running = false;
+    int _writesDone = 0;
+};
+
+} // namespace tidewick
