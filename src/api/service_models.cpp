@@ -1,9 +1,11 @@
 #include "api/service_models.h"
 
+#include "api/errors.h"
 #include "api/json_read.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QUrl>
 
 namespace tidewick {
 
@@ -322,6 +324,29 @@ AppReleaseFeed AppReleaseFeed::fromJson(const QJsonObject& json) {
 
 QJsonObject AppReleaseFeed::toJson() const {
     return QJsonObject{{"latest"_L1, _latest.toJson()}};
+}
+
+// ---- OSSUploadPrepare ----
+
+OSSUploadPrepare OSSUploadPrepare::fromJson(const QJsonObject& json) {
+    const QJsonValue token = json.value("upload_token"_L1);
+    const QJsonValue url = json.value("upload_url"_L1);
+    if (!token.isString() || token.toString().isEmpty() || !url.isString() || url.toString().isEmpty()) {
+        throw ReceiverException(u"无效上传凭证"_s);
+    }
+    const QUrl address(url.toString(), QUrl::StrictMode);
+    const QString scheme = address.scheme().toLower();
+    if (!address.isValid() || address.host().isEmpty() || (scheme != u"http" && scheme != u"https")) {
+        throw ReceiverException(u"无效上传凭证"_s);
+    }
+    Headers headers;
+    const QJsonObject given = json.value("headers"_L1).toObject();
+    for (auto it = given.begin(); it != given.end(); ++it) {
+        if (it.value().isString()) {
+            headers.append({it.key(), it.value().toString()});
+        }
+    }
+    return OSSUploadPrepare(token.toString(), url.toString(), std::move(headers));
 }
 
 // ---- FeedbackItem ----

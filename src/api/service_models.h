@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
+#include <QPair>
 #include <QString>
 
 #include <optional>
@@ -392,6 +393,34 @@ private:
     QString _content;
     QString _reply;
     qint64 _createdAt = 0;
+};
+
+// The service's one-time ticket for an object-store upload: where to PUT the bytes, with which
+// headers, and the token that completes the upload afterwards.
+class OSSUploadPrepare {
+public:
+    using Headers = QList<QPair<QString, QString>>;
+
+    OSSUploadPrepare() = default;
+    OSSUploadPrepare(QString uploadToken, QString uploadUrl, Headers headers)
+        : _uploadToken(std::move(uploadToken)), _uploadUrl(std::move(uploadUrl)),
+          _headers(std::move(headers)) {}
+
+    // Throws ReceiverException "无效上传凭证" unless "upload_token" and "upload_url" are non-empty
+    // texts and the address is an absolute http(s) address. Of "headers" only the members with a text
+    // value are kept; anything but an object gives no headers.
+    static OSSUploadPrepare fromJson(const QJsonObject& json);
+
+    const QString& uploadToken() const { return _uploadToken; }
+    const QString& uploadUrl() const { return _uploadUrl; }
+    const Headers& headers() const { return _headers; }
+
+    bool operator==(const OSSUploadPrepare&) const = default;
+
+private:
+    QString _uploadToken;
+    QString _uploadUrl;
+    Headers _headers;
 };
 
 // The object elements of a list in an answer, each read by `read`; other elements are skipped.

@@ -360,3 +360,36 @@ TEST(ProductVersion, Split) {
     EXPECT_FALSE(splitProductVersion(*compiled).version.isEmpty());
     EXPECT_GT(splitProductVersion(*compiled).buildNumber, 0);
 }
+
+TEST(UploadTicket, RequiredFieldsAndTextHeaders) {
+    const OSSUploadPrepare t = OSSUploadPrepare::fromJson(
+        obj(R"({"upload_token":"tok","upload_url":"http://127.0.0.1:9/oss/upload/o1",
+               "headers":{"Content-Type":"image/png","x-oss-size":42,"x-oss-meta":"a","x-null":null}})"));
+    EXPECT_EQ(t.uploadToken(), u"tok");
+    EXPECT_EQ(t.uploadUrl(), u"http://127.0.0.1:9/oss/upload/o1");
+    EXPECT_EQ(t.headers(),
+              (OSSUploadPrepare::Headers{{u"Content-Type"_s, u"image/png"_s}, {u"x-oss-meta"_s, u"a"_s}}));
+    EXPECT_TRUE(
+        OSSUploadPrepare::fromJson(obj(R"({"upload_token":"t","upload_url":"https://h/x","headers":[1]})"))
+            .headers()
+            .isEmpty());
+
+    const char* invalid[] = {
+        R"({"upload_token":"t"})",
+        R"({"upload_url":"https://h/x"})",
+        R"({"upload_token":"","upload_url":"https://h/x"})",
+        R"({"upload_token":"t","upload_url":""})",
+        R"({"upload_token":7,"upload_url":"https://h/x"})",
+        R"({"upload_token":"t","upload_url":null})",
+        R"({"upload_token":"t","upload_url":"/relative/path"})",
+        R"({"upload_token":"t","upload_url":"file:///etc/passwd"})",
+    };
+    for (const char* json : invalid) {
+        try {
+            OSSUploadPrepare::fromJson(obj(json));
+            ADD_FAILURE() << "accepted " << json;
+        } catch (const ReceiverException& e) {
+            EXPECT_EQ(e.message(), u"无效上传凭证") << json;
+        }
+    }
+}
