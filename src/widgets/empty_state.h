@@ -1,0 +1,45 @@
+#pragma once
+
+// Empty-list placeholder: centred, a 64 px circle tinted with the colour at 10 % holding a 30 px
+// icon in the colour, the title (15 px bold) and the subtitle (13 px, secondary, centred).
+// The colour is a tone of the theme so that it follows theme changes, or a fixed colour.
+
+#include "widgets/tw_icons.h"
+
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+
+namespace tidewick::widgets {
+
+enum class Tone { Accent, Danger, Secondary };
+
+class EmptyState final : public QWidget {
+    Q_OBJECT
+public:
+    EmptyState(TwIcon icon, const QString& title, const QString& subtitle, Tone tone = Tone::Accent,
+               QWidget* parent = nullptr);
+    EmptyState(TwIcon icon, const QString& title, const QString& subtitle, const QColor& color,
+               QWidget* parent = nullptr);
+
+    QString title() const;
+    QString subtitle() const;
+    void setTexts(const QString& title, const QString& subtitle);
+    // The colour of the icon and its circle under the current theme.
+    QColor color() const;
+
+private:
+    class Badge;
+    void _build(const QString& title, const QString& subtitle);
+
+    TwIcon _icon;
+    Tone _tone = Tone::Accent;
+    std::optional<QColor> _fixedColor;
+    QLabel* _title = nullptr;
+    QLabel* _subtitle = nullptr;
+    QString _subtitleText;
+};
+
+} // namespace tidewick::widgets

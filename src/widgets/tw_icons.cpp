@@ -1,0 +1,102 @@
+#include "widgets/tw_icons.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+#include <cmath>
+
+namespace tidewick {
+
+void paintTwIcon(QPainter* p, TwIcon icon, const QRectF& rect, const QColor& color) {
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    // Icons are drawn on a 24 × 24 grid.
+    p->translate(rect.topLeft());
+    p->scale(rect.width() / 24.0, rect.height() / 24.0);
+    QPen pen(color, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p->setPen(pen);
+    p->setBrush(Qt::NoBrush);
+    switch (icon) {
+    case TwIcon::Copy:
+        p->drawRoundedRect(QRectF(8, 8, 12, 13), 2, 2);
+        p->drawPolyline(QPolygonF({QPointF(16, 5), QPointF(16, 4.5), QPointF(15, 3), QPointF(5.5, 3),
+                                   QPointF(4, 4.5), QPointF(4, 15), QPointF(5, 16), QPointF(5.5, 16)}));
+        break;
+    case TwIcon::Check:
+        p->drawPolyline(QPolygonF({QPointF(4.5, 12.5), QPointF(9.5, 17.5), QPointF(19.5, 6.5)}));
+        break;
+    case TwIcon::Inbox: {
+        QPainterPath path;
+        path.moveTo(3, 13);
+        path.lineTo(6, 5);
+        path.lineTo(18, 5);
+        path.lineTo(21, 13);
+        path.lineTo(21, 19);
+        path.lineTo(3, 19);
+        path.closeSubpath();
+        p->drawPath(path);
+        p->drawPolyline(QPolygonF({QPointF(3, 13), QPointF(8, 13), QPointF(9.5, 15.5), QPointF(14.5, 15.5),
+                                   QPointF(16, 13), QPointF(21, 13)}));
+        break;
+    }
+    case TwIcon::List:
+        for (const int y : {6, 12, 18}) {
+            p->drawPoint(QPointF(4.5, y));
+            p->drawLine(QPointF(8.5, y), QPointF(20, y));
+        }
+        break;
+    case TwIcon::Send:
+        p->drawPolygon(QPolygonF({QPointF(21, 3), QPointF(3, 10.5), QPointF(10.5, 13.5), QPointF(13.5, 21)}));
+        p->drawLine(QPointF(21, 3), QPointF(10.5, 13.5));
+        break;
+    case TwIcon::Clock:
+        p->drawEllipse(QPointF(12, 12), 9, 9);
+        p->drawPolyline(QPolygonF({QPointF(12, 7), QPointF(12, 12), QPointF(15.5, 14)}));
+        break;
+    case TwIcon::Sun:
+        p->drawEllipse(QPointF(12, 12), 4, 4);
+        for (int i = 0; i < 8; ++i) {
+            const double a = i * M_PI / 4.0;
+            p->drawLine(QPointF(12 + 7 * std::cos(a), 12 + 7 * std::sin(a)),
+                        QPointF(12 + 9.5 * std::cos(a), 12 + 9.5 * std::sin(a)));
+        }
+        break;
+    case TwIcon::Moon: {
+        QPainterPath path;
+        path.moveTo(20, 14.5);
+        path.arcTo(QRectF(3, 3, 18, 18), -20, -250);
+        path.cubicTo(QPointF(6, 11), QPointF(13, 19), QPointF(20, 14.5));
+        p->drawPath(path);
+        break;
+    }
+    case TwIcon::Auto: {
+        p->drawEllipse(QPointF(12, 12), 9, 9);
+        QPainterPath half;
+        half.moveTo(12, 3);
+        half.arcTo(QRectF(3, 3, 18, 18), 90, -180);
+        half.closeSubpath();
+        p->setBrush(color);
+        p->drawPath(half);
+        break;
+    }
+    }
+    p->restore();
+}
+
+QIcon twIcon(TwIcon icon, const QColor& color, int size) {
+    QIcon result;
+    for (const double scale : {1.0, 2.0}) {
+        QPixmap pixmap(QSize(size, size) * scale);
+        pixmap.setDevicePixelRatio(scale);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        paintTwIcon(&painter, icon, QRectF(0, 0, size, size), color);
+        painter.end();
+        result.addPixmap(pixmap);
+    }
+    return result;
+}
+
+} // namespace tidewick

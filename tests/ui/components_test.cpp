@@ -1,0 +1,203 @@
+#include "test_support.h"
+#include "theme/tidewick_theme.h"
+#include "widgets/copy_button.h"
+#include "widgets/empty_state.h"
+#include "widgets/hoverable.h"
+#include "widgets/pager.h"
+#include "widgets/skeleton_list.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QEnterEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace tidewick;
+using namespace tidewick::widgets;
+
+namespace {
+
+class ThemedHost : public ::testing::Test {
+protected:
+    void SetUp() override {
+        applyTidewickTheme(&_host, buildTidewickTheme(ThemeBrightness::Light));
+        _host.resize(480, 360);
+    }
+    QWidget _host;
+};
+
+void hover(QWidget* w, bool inside) {
+    if (inside) {
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QApplication::sendEvent(w, &enter);
+    } else {
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(w, &leave);
+    }
+}
+
+} // namespace
+
+using PagerTest = ThemedHost;
+
+TEST_F(PagerTest, ButtonsEnabledOnlyTowardsExistingPages) {
+    struct Case {
+        qint64 page, total;
+        bool previous, next;
+        const char* text;
+    };
+    const Case cases[] = {
+        {1, 1, false, false, "1 / 1"}, {1, 5, false, true, "1 / 5"},  {3, 5, true, true, "3 / 5"},
+        {5, 5, true, false, "5 / 5"},  {1, 0, false, false, "1 / 0"},
+    };
+    Pager pager(&_host);
+    EXPECT_EQ(pager.previousButton()->text(), QStringLiteral("上一页"));
+    EXPECT_EQ(pager.nextButton()->text(), QStringLiteral("下一页"));
+    for (const auto& c : cases) {
+        pager.setPage(c.page, c.total);
+        EXPECT_EQ(pager.previousButton()->isEnabled(), c.previous) << c.text;
+        EXPECT_EQ(pager.nextButton()->isEnabled(), c.next) << c.text;
+        EXPECT_EQ(pager.pageText(), QString::fromUtf8(c.text));
+    }
+}
+
+TEST_F(PagerTest, PressesBecomeRequestsOnlyWhenEnabled) {
+    Pager pager(&_host);
+    QSignalSpy previous(&pager, &Pager::previousRequested);
+    QSignalSpy next(&pager, &Pager::nextRequested);
+    pager.setPage(1, 1);
+    QTest::mouseClick(pager.previousButton(), Qt::LeftButton);
+    QTest::mouseClick(pager.nextButton(), Qt::LeftButton);
+    EXPECT_EQ(previous.count() + next.count(), 0);
+    pager.setPage(2, 3);
+    QTest::mouseClick(pager.previousButton(), Qt::LeftButton);
+    QTest::mouseClick(pager.nextButton(), Qt::LeftButton);
+    QTest::mouseClick(pager.nextButton(), Qt::LeftButton);
+    EXPECT_EQ(previous.count(), 1);
+    EXPECT_EQ(next.count(), 2);
+}
+
+using CopyButtonTest = ThemedHost;
+
+TEST_F(CopyButtonTest, CopiesAndShowsFeedbackForItsTime) {
+    auto* button = new CopyButton(QStringLiteral("你好 world"), QStringLiteral("复制正文"), false, &_host);
+    EXPECT_EQ(button->text(), QStringLiteral("复制正文"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    button->click();
+    QTRY_VERIFY_WITH_TIMEOUT(button->copied(), 500);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("你好 world"));
+    EXPECT_EQ(button->text(), QStringLiteral("已复制"));
+    QTRY_VERIFY_WITH_TIMEOUT(!button->copied(), CopyButton::kFeedbackMs + 500);
+    EXPECT_EQ(button->text(), QStringLiteral("复制正文"));
+}
+
+TEST_F(CopyButtonTest, CompactShowsCaptionAsTooltip) {
+    auto* button = new CopyButton(QStringLiteral("x"), QStringLiteral("复制"), true, &_host);
+    EXPECT_TRUE(button->text().isEmpty());
+    EXPECT_EQ(button->toolTip(), QStringLiteral("复制"));
+    button->click();
+    QTRY_VERIFY_WITH_TIMEOUT(button->copied(), 500);
+    EXPECT_EQ(button->toolTip(), QStringLiteral("已复制"));
+    EXPECT_FALSE(button->icon().isNull());
+}
+
+TEST_F(CopyButtonTest, EarlierResetKeepsItsTimeAfterASecondPress) {
+    auto* button = new CopyButton(QStringLiteral("one"), QStringLiteral("复制"), false, &_host);
+    QElapsedTimer clock;
+    clock.start();
+    button->click();
+    QTRY_VERIFY_WITH_TIMEOUT(button->copied(), 500);
+    QTest::qWait(500);
+    button->setTextToCopy(QStringLiteral("two"));
+    button->click();
+    QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::clipboard()->text(), QStringLiteral("two"), 500);
+    // The first press's reset clears the flag ~1200 ms after it, not 1200 ms after the second press.
+    QTRY_VERIFY_WITH_TIMEOUT(!button->copied(), 1500);
+    EXPECT_LT(clock.elapsed(), 1500);
+}
+
+TEST_F(CopyButtonTest, RemovedDuringFeedbackIsLeftAlone) {
+    QPointer<CopyButton> button =
+        new CopyButton(QStringLiteral("gone"), QStringLiteral("复制"), false, &_host);
+    button->click();
+    QTRY_VERIFY_WITH_TIMEOUT(button->copied(), 500);
+    delete button.data();
+    QTest::qWait(CopyButton::kFeedbackMs + 100); // the pending reset must not touch the freed button
+    EXPECT_TRUE(button.isNull());
+}
+
+using HoverableTest = ThemedHost;
+
+TEST_F(HoverableTest, ShadowFollowsThePointer) {
+    auto* h = new Hoverable(new QLabel(QStringLiteral("卡片")), 12, false, &_host);
+    _host.show();
+    EXPECT_FALSE(h->hovered());
+    EXPECT_EQ(h->shadowStrength(), 0.0);
+    hover(h, true);
+    EXPECT_TRUE(h->hovered());
+    QTRY_COMPARE_WITH_TIMEOUT(h->shadowStrength(), 1.0, 1000);
+    hover(h, false);
+    EXPECT_FALSE(h->hovered());
+    QTRY_COMPARE_WITH_TIMEOUT(h->shadowStrength(), 0.0, 1000);
+}
+
+TEST_F(HoverableTest, OnlyClickableOnesShowTheHandAndReportClicks) {
+    auto* clickable = new Hoverable(new QLabel(QStringLiteral("a")), 12, true, &_host);
+    auto* plain = new Hoverable(new QLabel(QStringLiteral("b")), 10, false, &_host);
+    _host.show();
+    EXPECT_EQ(clickable->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_FALSE(plain->testAttribute(Qt::WA_SetCursor));
+    QSignalSpy clicks(clickable, &Hoverable::clicked);
+    QSignalSpy plainClicks(plain, &Hoverable::clicked);
+    QTest::mouseClick(clickable, Qt::LeftButton, {}, QPoint(2, 2));
+    QTest::mouseClick(plain, Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_EQ(clicks.count(), 1);
+    EXPECT_EQ(plainClicks.count(), 0);
+}
+
+using SkeletonTest = ThemedHost;
+
+TEST_F(SkeletonTest, PulsesOnlyWhileShown) {
+    QPointer<SkeletonList> list = new SkeletonList(4, &_host);
+    EXPECT_EQ(list->sizeHint().height(), 4 * (60 + 8));
+    EXPECT_FALSE(list->animating());
+    _host.show();
+    EXPECT_TRUE(list->animating());
+    double low = 1.0, high = 0.0;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 1000) {
+        QTest::qWait(30);
+        low = std::min(low, list->barOpacity());
+        high = std::max(high, list->barOpacity());
+    }
+    EXPECT_GE(low, 0.35);
+    EXPECT_LE(high, 0.70 + 1e-9);
+    EXPECT_GT(high - low, 0.2);
+    list->hide();
+    EXPECT_FALSE(list->animating());
+    list->show();
+    EXPECT_TRUE(list->animating());
+    delete list.data();
+}
+
+using EmptyStateTest = ThemedHost;
+
+TEST_F(EmptyStateTest, ShowsTextsAsTextAndFollowsTheTheme) {
+    auto* empty = new EmptyState(TwIcon::Inbox, QStringLiteral("暂无消息"),
+                                 QStringLiteral("<b>手机</b>发送后显示"), Tone::Accent, &_host);
+    EXPECT_EQ(empty->title(), QStringLiteral("暂无消息"));
+    EXPECT_EQ(empty->subtitle(), QStringLiteral("<b>手机</b>发送后显示"));
+    const auto* subtitle = empty->findChildren<QLabel*>().last();
+    EXPECT_TRUE(subtitle->text().contains(QStringLiteral("&lt;b&gt;")));
+    EXPECT_EQ(empty->color(), TidewickTokens::light().accent);
+    applyTidewickTheme(&_host, buildTidewickTheme(ThemeBrightness::Dark));
+    EXPECT_EQ(empty->color(), TidewickTokens::dark().accent);
+    auto* fixed =
+        new EmptyState(TwIcon::List, QStringLiteral("t"), QStringLiteral("s"), QColor(Qt::red), &_host);
+    EXPECT_EQ(fixed->color(), QColor(Qt::red));
+}

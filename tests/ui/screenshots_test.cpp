@@ -1,0 +1,151 @@
+#include "screenshot.h"
+#include "test_support.h"
+#include "theme/tidewick_theme.h"
+#include "widgets/copy_button.h"
+#include "widgets/empty_state.h"
+#include "widgets/hoverable.h"
+#include "widgets/pager.h"
+#include "widgets/skeleton_list.h"
+#include "widgets/tw_controls.h"
+
+#include <QApplication>
+#include <QEnterEvent>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+using namespace tidewick;
+using namespace tidewick::widgets;
+
+namespace {
+
+QFrame* card(QWidget* parent) {
+    auto* frame = new QFrame(parent);
+    frame->setProperty("twRole", QStringLiteral("card"));
+    return frame;
+}
+
+// Every shared component on one page, in the state a screen would show it.
+struct Gallery {
+    QWidget page;
+    Hoverable* hovered = nullptr;
+    CopyButton* copied = nullptr;
+
+    explicit Gallery(ThemeBrightness brightness) {
+        page.setProperty("twRole", QStringLiteral("page"));
+        applyTidewickTheme(&page, buildTidewickTheme(brightness));
+        page.resize(760, 720);
+        auto* grid = new QGridLayout(&page);
+        grid->setContentsMargins(20, 20, 20, 20);
+        grid->setSpacing(16);
+
+        auto* buttons = card(&page);
+        auto* bl = new QVBoxLayout(buttons);
+        bl->setContentsMargins(16, 16, 16, 16);
+        auto* heading = new QLabel(QStringLiteral("潮汐灯芯接收端"), buttons);
+        heading->setProperty("twRole", QStringLiteral("heading"));
+        bl->addWidget(heading);
+        auto* secondary = new QLabel(QStringLiteral("服务端地址与匹配码"), buttons);
+        secondary->setProperty("twRole", QStringLiteral("secondary"));
+        bl->addWidget(secondary);
+        auto* input = new QLineEdit(buttons);
+        input->setPlaceholderText(QStringLiteral("请输入匹配码"));
+        bl->addWidget(input);
+        auto* row = new QHBoxLayout;
+        auto* primary = new QPushButton(QStringLiteral("绑定"), buttons);
+        setTwButtonStyle(primary, TwButtonStyle::PrimaryFilled);
+        auto* primaryOff = new QPushButton(QStringLiteral("发送中"), buttons);
+        setTwButtonStyle(primaryOff, TwButtonStyle::PrimaryFilled);
+        primaryOff->setEnabled(false);
+        auto* compact = new QPushButton(QStringLiteral("刷新"), buttons);
+        setTwButtonStyle(compact, TwButtonStyle::CompactOutlined);
+        auto* compactOff = new QPushButton(QStringLiteral("删除"), buttons);
+        setTwButtonStyle(compactOff, TwButtonStyle::CompactOutlined);
+        compactOff->setEnabled(false);
+        for (auto* b : {primary, primaryOff, compact, compactOff}) {
+            row->addWidget(b);
+        }
+        row->addStretch(1);
+        bl->addLayout(row);
+        auto* copyRow = new QHBoxLayout;
+        copyRow->addWidget(new CopyButton(QStringLiteral("x"), QStringLiteral("复制正文"), false, buttons));
+        copied = new CopyButton(QStringLiteral("y"), QStringLiteral("复制正文"), false, buttons);
+        copyRow->addWidget(copied);
+        copyRow->addWidget(new CopyButton(QStringLiteral("z"), QStringLiteral("复制"), true, buttons));
+        copyRow->addStretch(1);
+        bl->addLayout(copyRow);
+        grid->addWidget(buttons, 0, 0);
+
+        auto* pagers = card(&page);
+        auto* pl = new QVBoxLayout(pagers);
+        pl->setContentsMargins(16, 16, 16, 16);
+        auto* first = new Pager(pagers);
+        first->setPage(1, 1);
+        auto* middle = new Pager(pagers);
+        middle->setPage(2, 5);
+        pl->addWidget(first);
+        pl->addWidget(middle);
+        pl->addStretch(1);
+        grid->addWidget(pagers, 0, 1);
+
+        auto* itemCard = card(nullptr);
+        auto* il = new QVBoxLayout(itemCard);
+        il->setContentsMargins(14, 12, 14, 12);
+        il->addWidget(new QLabel(QStringLiteral("悬停的消息条目"), itemCard));
+        hovered = new Hoverable(itemCard, 12, true, &page);
+        auto* plainCard = card(nullptr);
+        auto* pcl = new QVBoxLayout(plainCard);
+        pcl->setContentsMargins(14, 12, 14, 12);
+        pcl->addWidget(new QLabel(QStringLiteral("普通日志行"), plainCard));
+        auto* plain = new Hoverable(plainCard, 12, false, &page);
+        auto* hoverColumn = new QVBoxLayout;
+        hoverColumn->setSpacing(16);
+        hoverColumn->addWidget(hovered);
+        hoverColumn->addWidget(plain);
+        hoverColumn->addStretch(1);
+        grid->addLayout(hoverColumn, 1, 0);
+
+        grid->addWidget(new SkeletonList(4, &page), 1, 1);
+        grid->addWidget(new EmptyState(TwIcon::Inbox, QStringLiteral("暂无消息"),
+                                       QStringLiteral("手机端发送后，消息会显示在这里"), Tone::Accent, &page),
+                        2, 0);
+        grid->addWidget(new EmptyState(TwIcon::List, QStringLiteral("暂无日志"),
+                                       QStringLiteral("运行日志会显示在这里"), Tone::Secondary, &page),
+                        2, 1);
+    }
+};
+
+void settle(Gallery& g) {
+    g.page.show();
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(g.hovered, &enter);
+    g.copied->click();
+    QTRY_VERIFY_WITH_TIMEOUT(g.hovered->shadowStrength() == 1.0 && g.copied->copied(), 1000);
+}
+
+} // namespace
+
+TEST(Screenshots, SharedComponentsInLightAndDark) {
+    QImage images[2];
+    const ThemeBrightness modes[] = {ThemeBrightness::Light, ThemeBrightness::Dark};
+    for (int i = 0; i < 2; ++i) {
+        Gallery gallery(modes[i]);
+        settle(gallery);
+        const QString name = i == 0 ? QStringLiteral("components_light") : QStringLiteral("components_dark");
+        const QString path = test::saveScreenshot(&gallery.page, name);
+        ASSERT_FALSE(path.isEmpty()) << name.toStdString();
+        EXPECT_GT(QFileInfo(path).size(), 1000);
+        images[i] = test::renderWidget(&gallery.page);
+        const TidewickTokens tokens = TidewickTokens::forBrightness(modes[i]);
+        // The page shows the theme's background; the first card its surface.
+        EXPECT_EQ(images[i].pixelColor(3, 3).rgb(), tokens.background.rgb());
+        EXPECT_EQ(images[i].pixelColor(40, 40).rgb(), tokens.surface.rgb());
+    }
+    EXPECT_NE(images[0], images[1]);
+}

@@ -1,0 +1,11 @@
+# Screen tests of the theme and the shared components (offscreen; screenshots go to build/screenshots/).
+add_library(tidewick_ui_test_support STATIC ${CMAKE_CURRENT_LIST_DIR}/screenshot.h ${CMAKE_CURRENT_LIST_DIR}/screenshot.cpp)
+target_include_directories(tidewick_ui_test_support PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(tidewick_ui_test_support PUBLIC Qt6::Widgets)
+tidewick_warnings(tidewick_ui_test_support)
+
+tidewick_gtest(ui_theme_test GUI SOURCES ${CMAKE_CURRENT_LIST_DIR}/theme_test.cpp LIBS tidewick_ui)
+tidewick_gtest(ui_components_test GUI SOURCES ${CMAKE_CURRENT_LIST_DIR}/components_test.cpp LIBS tidewick_ui Qt6::Test)
+tidewick_gtest(ui_external_url_test GUI SOURCES ${CMAKE_CURRENT_LIST_DIR}/external_url_test.cpp LIBS tidewick_ui)
+tidewick_gtest(ui_screenshots_test GUI SOURCES ${CMAKE_CURRENT_LIST_DIR}/screenshots_test.cpp
+  LIBS tidewick_ui tidewick_ui_test_support Qt6::Test)
