@@ -4,3 +4,13 @@ set(TIDEWICK_DESKTOP_WIN32 ${TIDEWICK_SOURCE_DIR}/src/desktop/win32)
 tidewick_win32_test(win32_dpapi_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/dpapi_test.cpp ${TIDEWICK_DESKTOP_WIN32}/dpapi_protection.cpp
   LIBS crypt32)
+
+set(TIDEWICK_DESKTOP_DELIVERY_WIN32
+  ${TIDEWICK_DESKTOP_WIN32}/clipboard_writer.cpp ${TIDEWICK_DESKTOP_WIN32}/editable_focus.cpp
+  ${TIDEWICK_DESKTOP_WIN32}/key_sender.cpp ${TIDEWICK_DESKTOP_WIN32}/windows_delivery.cpp)
+
+tidewick_win32_test(win32_delivery_window_test DISPLAY
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/delivery_window_test.cpp ${TIDEWICK_DESKTOP_DELIVERY_WIN32})
+
+tidewick_win32_test(win32_delivery_steps_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/delivery_steps_test.cpp ${TIDEWICK_DESKTOP_DELIVERY_WIN32})

@@ -68,6 +68,7 @@ int main(int argc, char** argv) {
         std::printf("[ RUN  ] %s\n", test.name);
         std::fflush(stdout);
         failuresInCase = 0;
+        const ULONGLONG started = GetTickCount64();
         try {
             test.run();
         } catch (const RequireFailed&) {
@@ -76,12 +77,13 @@ int main(int argc, char** argv) {
         } catch (...) {
             reportFailure(__FILE__, __LINE__, "unexpected exception");
         }
+        const auto elapsed = static_cast<unsigned long long>(GetTickCount64() - started);
         if (failuresInCase == 0) {
             ++passed;
-            std::printf("[   OK ] %s\n", test.name);
+            std::printf("[   OK ] %s (%llu ms)\n", test.name, elapsed);
         } else {
             ++failed;
-            std::printf("[ FAIL ] %s\n", test.name);
+            std::printf("[ FAIL ] %s (%llu ms)\n", test.name, elapsed);
         }
         std::fflush(stdout);
     }

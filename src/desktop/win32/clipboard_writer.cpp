@@ -1,0 +1,78 @@
+#include "desktop/win32/clipboard_writer.h"
+
+#include "desktop/win32/delivery_error.h"
+
+#include <cstring>
+
+namespace tidewick::win32 {
+
+namespace {
+
+// Closes the clipboard when the write leaves, whichever way it leaves.
+class ClipboardCloser {
+public:
+    explicit ClipboardCloser(const ClipboardApi& api) : _api(api) {}
+    ClipboardCloser(const ClipboardCloser&) = delete;
+    ClipboardCloser& operator=(const ClipboardCloser&) = delete;
+    ~ClipboardCloser() { _api.closeClipboard(); }
+
+private:
+    const ClipboardApi& _api;
+};
+
+void copyMemory(void* target, const void* source, size_t size) {
+    std::memcpy(target, source, size);
+}
+
+} // namespace
+
+ClipboardApi ClipboardApi::system() {
+    return ClipboardApi{
+        .openClipboard = [](HWND owner) { return ::OpenClipboard(owner); },
+        .emptyClipboard = [] { return ::EmptyClipboard(); },
+        .globalAlloc = [](UINT flags, SIZE_T bytes) { return ::GlobalAlloc(flags, bytes); },
+        .globalLock = [](HGLOBAL block) { return ::GlobalLock(block); },
+        .globalUnlock = [](HGLOBAL block) { return ::GlobalUnlock(block); },
+        .globalFree = [](HGLOBAL block) { return ::GlobalFree(block); },
+        .setClipboardData = [](UINT format, HANDLE data) { return ::SetClipboardData(format, data); },
+        .closeClipboard = [] { return ::CloseClipboard(); },
+    };
+}
+
+void setClipboardText(const std::wstring& text, const ClipboardApi& api) {
+    if (!api.openClipboard(nullptr))
+        throw DeliveryError("打开剪贴板失败");
+    ClipboardCloser closer(api);
+
+    if (!api.emptyClipboard())
+        throw DeliveryError("清空剪贴板失败");
+
+    // UTF-16 code units (a surrogate pair counts two) plus the terminator.
+    const SIZE_T size = (text.size() + 1) * sizeof(wchar_t);
+    HGLOBAL block = api.globalAlloc(GMEM_MOVEABLE, size);
+    if (!block)
+        throw DeliveryError("分配剪贴板内存失败");
+
+    void* target = api.globalLock(block);
+    if (!target) {
+        api.globalFree(block);
+        throw DeliveryError("锁定剪贴板内存失败");
+    }
+    {
+        const std::wstring copy = text; // NUL-terminated UTF-16 copy, released at the end of this block
+        copyMemory(target, copy.c_str(), size);
+    }
+    api.globalUnlock(block);
+
+    if (!api.setClipboardData(CF_UNICODETEXT, block)) {
+        api.globalFree(block);
+        throw DeliveryError("写入剪贴板失败");
+    }
+    // The block now belongs to the clipboard.
+}
+
+void setClipboardText(const std::wstring& text) {
+    setClipboardText(text, ClipboardApi::system());
+}
+
+} // namespace tidewick::win32

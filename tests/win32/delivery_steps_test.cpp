@@ -1,0 +1,341 @@
+// The Windows delivery steps against recorded and failing system functions, and the real clipboard.
+#include "desktop/win32/delivery_error.h"
+#include "desktop/win32/windows_delivery.h"
+#include "win32_check.h"
+
+#include <string>
+#include <vector>
+
+using namespace tidewick::win32;
+
+namespace {
+
+// A clipboard that records every call and fails at the step named by `failAt`.
+struct RecordingClipboard {
+    std::string failAt{};
+    std::vector<std::string> calls{};
+    std::vector<unsigned char> memory{};
+    int frees = 0;
+    int closes = 0;
+
+    ClipboardApi api() {
+        ClipboardApi a;
+        a.openClipboard = [this](HWND owner) -> BOOL {
+            calls.push_back(owner ? "open(owner)" : "open");
+            return failAt != "open";
+        };
+        a.emptyClipboard = [this]() -> BOOL {
+            calls.push_back("empty");
+            return failAt != "empty";
+        };
+        a.globalAlloc = [this](UINT flags, SIZE_T size) -> HGLOBAL {
+            calls.push_back("alloc " + std::to_string(flags) + " " + std::to_string(size));
+            if (failAt == "alloc")
+                return nullptr;
+            memory.assign(size, 0xcc);
+            return reinterpret_cast<HGLOBAL>(0x1234);
+        };
+        a.globalLock = [this](HGLOBAL) -> LPVOID {
+            calls.push_back("lock");
+            return failAt == "lock" ? nullptr : memory.data();
+        };
+        a.globalUnlock = [this](HGLOBAL) -> BOOL {
+            calls.push_back("unlock");
+            return FALSE;
+        };
+        a.globalFree = [this](HGLOBAL block) -> HGLOBAL {
+            calls.push_back("free");
+            ++frees;
+            TW_CHECK(block == reinterpret_cast<HGLOBAL>(0x1234));
+            return nullptr;
+        };
+        a.setClipboardData = [this](UINT format, HANDLE) -> HANDLE {
+            calls.push_back("set " + std::to_string(format));
+            return failAt == "set" ? nullptr : reinterpret_cast<HANDLE>(0x1234);
+        };
+        a.closeClipboard = [this]() -> BOOL {
+            calls.push_back("close");
+            ++closes;
+            return TRUE;
+        };
+        return a;
+    }
+};
+
+struct RecordedKey {
+    WORD vk;
+    bool up;
+    bool operator==(const RecordedKey&) const = default;
+};
+
+// Records key events; fails (sends nothing) the event whose virtual key is `failVk`.
+struct RecordingKeys {
+    WORD failVk = 0;
+    std::vector<RecordedKey> sent{};
+    bool wellFormed = true;
+
+    SendInputFunction function() {
+        return [this](UINT count, INPUT* inputs, int size) -> UINT {
+            const INPUT& in = inputs[0];
+            wellFormed = wellFormed && count == 1 && size == 40 && in.type == INPUT_KEYBOARD &&
+                         in.ki.wScan == 0 && in.ki.time == 0 && in.ki.dwExtraInfo == 0 &&
+                         (in.ki.dwFlags == 0 || in.ki.dwFlags == KEYEVENTF_KEYUP);
+            if (in.ki.wVk == failVk)
+                return 0;
+            sent.push_back({in.ki.wVk, in.ki.dwFlags == KEYEVENTF_KEYUP});
+            return 1;
+        };
+    }
+};
+
+std::wstring clipboardText() {
+    std::wstring text;
+    if (!OpenClipboard(nullptr))
+        return L"<cannot open>";
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        if (auto* p = static_cast<const wchar_t*>(GlobalLock(data))) {
+            text.assign(p, GlobalSize(data) / sizeof(wchar_t));
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return text; // the whole block, terminator included
+}
+
+FocusApi focusReturning(HWND foreground, DWORD thread, BOOL infoOk, HWND focus, std::wstring className) {
+    FocusApi api;
+    api.getForegroundWindow = [=] { return foreground; };
+    api.getWindowThreadProcessId = [=](HWND window, LPDWORD process) -> DWORD {
+        TW_CHECK(window == foreground);
+        TW_CHECK(process == nullptr);
+        return thread;
+    };
+    api.getGUIThreadInfo = [=](DWORD t, GUITHREADINFO* info) -> BOOL {
+        TW_CHECK_EQ(t, thread);
+        TW_CHECK_EQ(info->cbSize, 72ul);
+        TW_CHECK(info->hwndFocus == nullptr && info->hwndActive == nullptr && info->flags == 0);
+        info->hwndFocus = focus;
+        return infoOk;
+    };
+    api.getClassName = [=](HWND window, LPWSTR buffer, int capacity) -> int {
+        TW_CHECK(window == focus);
+        TW_CHECK_EQ(capacity, 256);
+        className.copy(buffer, className.size());
+        return static_cast<int>(className.size());
+    };
+    return api;
+}
+
+const HWND someWindow = reinterpret_cast<HWND>(0x100);
+const HWND someControl = reinterpret_cast<HWND>(0x200);
+
+} // namespace
+
+TW_TEST(clipboard_write_frees_only_on_failure_and_always_closes_once_open) {
+    struct Case {
+        std::string failAt;
+        std::string message;
+        int frees;
+        int closes;
+    } cases[] = {
+        {"open", "打开剪贴板失败", 0, 0},      {"empty", "清空剪贴板失败", 0, 1},
+        {"alloc", "分配剪贴板内存失败", 0, 1}, {"lock", "锁定剪贴板内存失败", 1, 1},
+        {"set", "写入剪贴板失败", 1, 1},       {"", "", 0, 1},
+    };
+    for (const Case& c : cases) {
+        RecordingClipboard clipboard{.failAt = c.failAt};
+        std::string message;
+        try {
+            setClipboardText(L"hi", clipboard.api());
+        } catch (const DeliveryError& e) {
+            message = e.what();
+        }
+        TW_CHECK_EQ(message, c.message);
+        TW_CHECK_EQ(clipboard.frees, c.frees);
+        TW_CHECK_EQ(clipboard.closes, c.closes);
+        if (c.closes == 1)
+            TW_CHECK_EQ(clipboard.calls.back(), std::string("close"));
+    }
+}
+
+TW_TEST(clipboard_write_uses_the_documented_calls_and_sizes) {
+    RecordingClipboard clipboard;
+    const std::wstring text = L"a😀"; // three UTF-16 units
+    setClipboardText(text, clipboard.api());
+    const std::vector<std::string> expected = {"open",   "empty",  "alloc 2 8", "lock",
+                                               "unlock", "set 13", "close"};
+    TW_CHECK(clipboard.calls == expected);
+    TW_REQUIRE(clipboard.memory.size() == 8);
+    TW_CHECK(std::wstring(reinterpret_cast<const wchar_t*>(clipboard.memory.data()), 4) ==
+             std::wstring(L"a😀\0", 4));
+}
+
+TW_TEST(real_clipboard_holds_the_text_unchanged) {
+    const std::wstring samples[] = {
+        L"  前后空白 stay \r\n", L"😀𝄞 outside the basic plane", std::wstring(L"nul\0inside", 10),
+        std::wstring(1 << 19, L'字'), // 1 MB of UTF-16
+    };
+    for (const std::wstring& text : samples) {
+        setClipboardText(text);
+        const std::wstring stored = clipboardText();
+        TW_CHECK_EQ(stored.size(), text.size() + 1);
+        TW_CHECK(stored == text + L'\0');
+    }
+}
+
+TW_TEST(clipboard_held_open_elsewhere_fails_at_once) {
+    // Another thread opens the clipboard for a window of its own and keeps it open.
+    struct Holder {
+        HANDLE opened = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        BOOL ok = FALSE;
+    } holder;
+    HANDLE thread = CreateThread(
+        nullptr, 0,
+        [](LPVOID p) -> DWORD {
+            auto* h = static_cast<Holder*>(p);
+            HWND owner = CreateWindowExW(0, L"Static", L"holder", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                         nullptr, nullptr);
+            h->ok = OpenClipboard(owner);
+            SetEvent(h->opened);
+            WaitForSingleObject(h->release, 10000);
+            if (h->ok)
+                CloseClipboard();
+            DestroyWindow(owner);
+            return 0;
+        },
+        &holder, 0, nullptr);
+    WaitForSingleObject(holder.opened, 10000);
+    TW_CHECK(holder.ok);
+    TW_CHECK_THROWS(setClipboardText(L"blocked"), DeliveryError,
+                    TW_CHECK_EQ(std::string(e.what()), "打开剪贴板失败"));
+    SetEvent(holder.release);
+    WaitForSingleObject(thread, 10000);
+    for (HANDLE h : {holder.opened, holder.release, thread})
+        CloseHandle(h);
+    setClipboardText(L"free again");
+    TW_CHECK(clipboardText() == std::wstring(L"free again\0", 11));
+}
+
+TW_TEST(paste_chords_and_enter_send_the_documented_events) {
+    const std::vector<RecordedKey> ctrlV = {{0x11, false}, {0x56, false}, {0x56, true}, {0x11, true}};
+    const std::vector<RecordedKey> ctrlShiftV = {{0x11, false}, {0x10, false}, {0x56, false},
+                                                 {0x56, true},  {0x10, true},  {0x11, true}};
+    const std::vector<RecordedKey> enter = {{0x0D, false}, {0x0D, true}};
+    struct Case {
+        std::wstring shortcut;
+        const std::vector<RecordedKey>& expected;
+    } cases[] = {{L"ctrl_v", ctrlV},      {L"ctrl_shift_v", ctrlShiftV}, {L"", ctrlShiftV},
+                 {L"CTRL_V", ctrlShiftV}, {L" ctrl_v", ctrlShiftV},      {L"cmd_v", ctrlShiftV}};
+    for (const Case& c : cases) {
+        RecordingKeys keys;
+        sendPasteChord(isCtrlV(c.shortcut), keys.function());
+        TW_CHECK(keys.sent == c.expected);
+        TW_CHECK(keys.wellFormed);
+    }
+    RecordingKeys keys;
+    sendEnter(keys.function());
+    TW_CHECK(keys.sent == enter);
+    TW_CHECK(keys.wellFormed);
+}
+
+TW_TEST(failed_key_event_names_the_key_and_ends_the_chord) {
+    RecordingKeys keys{.failVk = 0x56};
+    TW_CHECK_THROWS(sendPasteChord(true, keys.function()), DeliveryError,
+                    TW_CHECK_EQ(std::string(e.what()), "模拟按键失败 vk=86"));
+    TW_CHECK(keys.sent == (std::vector<RecordedKey>{{0x11, false}}));
+
+    // Through a whole delivery: neither the rest of the chord nor Enter goes out.
+    RecordingKeys failingShift{.failVk = 0x10};
+    Win32DeliveryApis apis = Win32DeliveryApis::system();
+    apis.sendInput = failingShift.function();
+    int waits = 0;
+    TW_CHECK_THROWS(deliverText(L"text", {.pasteShortcut = L"ctrl_shift_v", .autoEnter = true}, apis,
+                                [&](int) { ++waits; }),
+                    DeliveryError, TW_CHECK_EQ(std::string(e.what()), "模拟按键失败 vk=16"));
+    TW_CHECK(failingShift.sent == (std::vector<RecordedKey>{{0x11, false}}));
+    TW_CHECK_EQ(waits, 1);
+}
+
+TW_TEST(focus_detector_reasons) {
+    struct Case {
+        FocusApi api;
+        EditableFocusResult expected;
+    } cases[] = {
+        {focusReturning(nullptr, 7, TRUE, someControl, L"Edit"), {false, L"当前没有前台窗口"}},
+        {focusReturning(someWindow, 0, TRUE, someControl, L"Edit"), {false, L"无法读取前台窗口线程"}},
+        {focusReturning(someWindow, 7, FALSE, someControl, L"Edit"), {false, L"无法读取当前焦点控件"}},
+        {focusReturning(someWindow, 7, TRUE, nullptr, L"Edit"), {false, L"当前窗口内没有明确焦点控件"}},
+        {focusReturning(someWindow, 7, TRUE, someControl, L""), {false, L"当前焦点控件类型未知"}},
+        {focusReturning(someWindow, 7, TRUE, someControl, L"Chrome_RenderWidgetHostHWND"),
+         {false, L"当前焦点控件不可确认可编辑 class=Chrome_RenderWidgetHostHWND"}},
+        {focusReturning(someWindow, 7, TRUE, someControl, L"RICHEDIT50W"),
+         {true, L"焦点控件可编辑 class=RICHEDIT50W"}},
+        {focusReturning(someWindow, 7, TRUE, someControl, L"Edit"), {true, L"焦点控件可编辑 class=Edit"}},
+    };
+    for (const Case& c : cases)
+        TW_CHECK(detectEditableFocus(c.api) == c.expected);
+}
+
+TW_TEST(editable_classes) {
+    for (const wchar_t* name : {L"Edit", L"EDIT", L"RichEdit", L"RichEdit20A", L"RICHEDIT50W",
+                                L"Internet Explorer_Server", L"Scintilla", L"TMemo", L"TEdit"})
+        TW_CHECK(isEditableClass(name));
+    for (const wchar_t* name : {L"", L"Button", L"Static", L"Chrome_RenderWidgetHostHWND",
+                                L"MozillaWindowClass", L"EditX", L"TEditor", L"ScintillaX", L"Rich"})
+        TW_CHECK(!isEditableClass(name));
+}
+
+TW_TEST(blank_text_touches_nothing) {
+    setClipboardText(L"sentinel");
+    RecordingKeys keys;
+    Win32DeliveryApis apis = Win32DeliveryApis::system();
+    apis.sendInput = keys.function();
+    bool focusAsked = false;
+    apis.focus.getForegroundWindow = [&] {
+        focusAsked = true;
+        return static_cast<HWND>(nullptr);
+    };
+    for (const wchar_t* blank : {L"", L" ", L"\t\r\n  \u3000\u00a0"}) {
+        int waits = 0;
+        const auto outcome =
+            deliverText(blank, {.pasteShortcut = L"ctrl_v", .autoEnter = true}, apis, [&](int) { ++waits; });
+        TW_CHECK(outcome == WindowsDeliveryOutcome{});
+        TW_CHECK_EQ(waits, 0);
+    }
+    TW_CHECK(keys.sent.empty());
+    TW_CHECK(!focusAsked);
+    TW_CHECK(clipboardText() == std::wstring(L"sentinel\0", 9));
+}
+
+TW_TEST(manual_copy_writes_the_clipboard_only) {
+    RecordingKeys keys;
+    Win32DeliveryApis apis = Win32DeliveryApis::system();
+    apis.sendInput = keys.function();
+    bool focusAsked = false;
+    apis.focus.getForegroundWindow = [&] {
+        focusAsked = true;
+        return static_cast<HWND>(nullptr);
+    };
+    const auto outcome = deliverText(L" copy me ", {.manualCopy = true}, apis, [](int) {});
+    TW_CHECK(outcome == (WindowsDeliveryOutcome{true, true, false, L"手动粘贴模式"}));
+    TW_CHECK(keys.sent.empty());
+    TW_CHECK(!focusAsked);
+    TW_CHECK(clipboardText() == std::wstring(L" copy me \0", 10));
+}
+
+TW_TEST(keys_follow_the_waits_in_order) {
+    std::vector<std::string> order;
+    Win32DeliveryApis apis = Win32DeliveryApis::system();
+    apis.focus = focusReturning(nullptr, 0, FALSE, nullptr, L"");
+    apis.sendInput = [&](UINT, INPUT* in, int) -> UINT {
+        order.push_back(std::to_string(in->ki.wVk) + (in->ki.dwFlags ? "u" : "d"));
+        return 1;
+    };
+    const auto outcome = deliverText(L"x", {.pasteShortcut = L"ctrl_v", .autoEnter = true}, apis,
+                                     [&](int ms) { order.push_back("wait " + std::to_string(ms)); });
+    const std::vector<std::string> expected = {"wait 80", "17d",     "86d", "86u",
+                                               "17u",     "wait 40", "13d", "13u"};
+    TW_CHECK(order == expected);
+    TW_CHECK(outcome == (WindowsDeliveryOutcome{true, false, true, L"当前没有前台窗口"}));
+}

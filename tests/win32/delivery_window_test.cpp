@@ -1,0 +1,167 @@
+// A real top-level window with edit controls receives deliveries: clipboard, focus verdict, paste chord,
+// Enter.
+#include "desktop/win32/windows_delivery.h"
+#include "win32_check.h"
+
+#include <richedit.h>
+
+#include <memory>
+
+using namespace tidewick::win32;
+
+namespace {
+
+// Pumps this thread's messages for about `ms` milliseconds (the test's blocking wait).
+void pump(int ms) {
+    const DWORD end = GetTickCount() + static_cast<DWORD>(ms);
+    do {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        Sleep(5);
+    } while (static_cast<LONG>(end - GetTickCount()) > 0);
+}
+
+std::wstring windowText(HWND window) {
+    const int length = GetWindowTextLengthW(window);
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    const int copied = GetWindowTextW(window, text.data(), length + 1);
+    text.resize(static_cast<size_t>(copied > 0 ? copied : 0));
+    return text;
+}
+
+// The one top-level window of the program (without a window manager, wine spends seconds on hiding a
+// window), holding an edit box, a multi-line edit box, a rich edit box and a button.
+class TargetWindow {
+public:
+    TargetWindow() {
+        LoadLibraryW(L"riched20.dll");
+        WNDCLASSW cls{};
+        cls.lpfnWndProc = DefWindowProcW;
+        cls.hInstance = GetModuleHandleW(nullptr);
+        cls.lpszClassName = L"TidewickDeliveryTarget";
+        RegisterClassW(&cls);
+        _top = CreateWindowExW(0, cls.lpszClassName, L"delivery target", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50,
+                               50, 640, 420, nullptr, nullptr, cls.hInstance, nullptr);
+        edit = child(L"Edit", ES_AUTOHSCROLL, 10);
+        multiLine = child(L"Edit", ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL, 60);
+        richEdit = child(RICHEDIT_CLASSW, ES_MULTILINE | ES_WANTRETURN, 160);
+        button = child(L"Button", BS_PUSHBUTTON, 260);
+        SetForegroundWindow(_top);
+        pump(200);
+    }
+    TargetWindow(const TargetWindow&) = delete;
+    TargetWindow& operator=(const TargetWindow&) = delete;
+    HWND top() const { return _top; }
+    // Empties every control and focuses one.
+    void focus(HWND control) {
+        for (HWND c : {edit, multiLine, richEdit})
+            SetWindowTextW(c, L"");
+        SetForegroundWindow(_top);
+        SetFocus(control);
+        pump(50);
+    }
+    HWND edit = nullptr;
+    HWND multiLine = nullptr;
+    HWND richEdit = nullptr;
+    HWND button = nullptr;
+
+private:
+    HWND child(const wchar_t* cls, DWORD style, int y) {
+        return CreateWindowExW(WS_EX_CLIENTEDGE, cls, L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | style, 10, y,
+                               600, cls == std::wstring(L"Button") ? 30 : 90, _top, nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
+    }
+    HWND _top = nullptr;
+};
+
+TargetWindow& targetWindow() {
+    static TargetWindow window;
+    return window;
+}
+
+const std::wstring chineseAndEmoji = L"你好，潮汐灯芯 😀𝄞 ok";
+
+WindowsDeliveryOutcome deliver(const std::wstring& text, const WindowsDeliveryOptions& options) {
+    return deliverText(text, options, Win32DeliveryApis::system(), pump);
+}
+
+} // namespace
+
+TW_TEST(foreground_window_is_ours) {
+    TargetWindow& window = targetWindow();
+    TW_CHECK(GetForegroundWindow() == window.top());
+}
+
+TW_TEST(edit_control_receives_pasted_text_with_ctrl_v) {
+    TargetWindow& window = targetWindow();
+    window.focus(window.edit);
+    const auto outcome = deliver(chineseAndEmoji, {.pasteShortcut = L"ctrl_v"});
+    pump(100);
+    TW_CHECK_EQ(windowText(window.edit), chineseAndEmoji);
+    TW_CHECK(outcome == (WindowsDeliveryOutcome{true, false, false, L"焦点控件可编辑 class=Edit"}));
+}
+
+TW_TEST(multi_line_edit_receives_text_and_enter) {
+    TargetWindow& window = targetWindow();
+    window.focus(window.multiLine);
+    deliver(L"  第一行\t", {.pasteShortcut = L"ctrl_v", .autoEnter = true});
+    pump(100);
+    // The text arrives untrimmed, followed by the line break of Enter.
+    TW_CHECK_EQ(windowText(window.multiLine), std::wstring(L"  第一行\t\r\n"));
+}
+
+TW_TEST(no_enter_unless_asked) {
+    TargetWindow& window = targetWindow();
+    window.focus(window.multiLine);
+    deliver(L"abc", {.pasteShortcut = L"ctrl_v", .autoEnter = false});
+    pump(100);
+    TW_CHECK_EQ(windowText(window.multiLine), std::wstring(L"abc"));
+}
+
+TW_TEST(rich_edit_receives_pasted_text_and_is_editable) {
+    TargetWindow& window = targetWindow();
+    window.focus(window.richEdit);
+    const auto outcome = deliver(chineseAndEmoji, {.pasteShortcut = L"ctrl_v"});
+    pump(100);
+    TW_CHECK_EQ(windowText(window.richEdit), chineseAndEmoji);
+    TW_CHECK(outcome == (WindowsDeliveryOutcome{true, false, false, L"焦点控件可编辑 class=RichEdit20W"}));
+}
+
+TW_TEST(focus_verdicts_of_real_windows) {
+    TargetWindow& window = targetWindow();
+    struct Case {
+        HWND focus;
+        EditableFocusResult expected;
+    } cases[] = {
+        {window.edit, {true, L"焦点控件可编辑 class=Edit"}},
+        {window.richEdit, {true, L"焦点控件可编辑 class=RichEdit20W"}},
+        {window.button, {false, L"当前焦点控件不可确认可编辑 class=Button"}},
+        {nullptr, {false, L"当前窗口内没有明确焦点控件"}},
+    };
+    for (const Case& c : cases) {
+        window.focus(c.focus);
+        TW_CHECK_EQ(detectEditableFocus().reason, c.expected.reason);
+        TW_CHECK_EQ(detectEditableFocus().editable, c.expected.editable);
+    }
+}
+
+TW_TEST(keys_go_out_even_when_the_focus_is_not_editable) {
+    TargetWindow& window = targetWindow();
+    window.focus(window.button);
+    const auto outcome = deliver(L"text", {.pasteShortcut = L"ctrl_v", .autoEnter = true});
+    TW_CHECK(outcome.clipboardWritten);
+    TW_CHECK(outcome.focusUncertain);
+    TW_CHECK_EQ(outcome.detail, std::wstring(L"当前焦点控件不可确认可编辑 class=Button"));
+}
+
+TW_TEST(manual_copy_sends_no_keys) {
+    TargetWindow& window = targetWindow();
+    window.focus(window.edit);
+    const auto outcome = deliver(L"manual", {.pasteShortcut = L"ctrl_v", .manualCopy = true});
+    pump(100);
+    TW_CHECK_EQ(windowText(window.edit), std::wstring());
+    TW_CHECK(outcome == (WindowsDeliveryOutcome{true, true, false, L"手动粘贴模式"}));
+}
