@@ -153,6 +153,10 @@ QCoro::Task<Response> send(QNetworkAccessManager& client, Request request) {
     }
     // The reply is deleted by the event loop once it has finished, never from inside its own signal.
     QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+    if (request.keepAlive) {
+        // The connection holds the owner until the reply is destroyed.
+        QObject::connect(reply, &QObject::destroyed, reply, [owner = request.keepAlive] {});
+    }
     const auto finished = co_await qCoro(reply, &QNetworkReply::finished, request.limit);
     if (!finished.has_value()) {
         // The limit passed first. The request goes on; its late answer is dropped with the reply.

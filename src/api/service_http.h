@@ -16,6 +16,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 
 class QIODevice;
@@ -53,6 +54,9 @@ struct Request {
     std::optional<QByteArray> body;
     // Streams the body from this device instead (its size must be known); not owned.
     QIODevice* bodyDevice = nullptr;
+    // Kept alive for as long as the request runs, also after a time-out gave up waiting for it
+    // (the owner of a streamed body device).
+    std::shared_ptr<QObject> keepAlive;
     qint64 bodyLength = -1;
     std::chrono::milliseconds limit{15'000};
 };
