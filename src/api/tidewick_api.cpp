@@ -209,7 +209,9 @@ QCoro::Task<void> ReceiverController::load() {
 
     _ensureSessionLoop();
     _startDetached(syncServerMessages());
-    // Paired: the home pane's context and terminal configuration are loaded with the service features.
+    if (_config.registered()) {
+        _startHomeLoads();
+    }
 }
 
 // ---- General operations ----
@@ -219,8 +221,7 @@ void ReceiverController::setSelectedTab(int index) {
     if (index == 0 || index == 1) {
         _startDetached(syncServerMessages());
     }
-    // The loads of the home (0), downlink (2), feedback (4) and membership (7) panes start here once
-    // those features are wired in.
+    _startServiceLoadsForTab(index);
     _notifyControllerListeners();
 }
 
@@ -251,6 +252,18 @@ void ReceiverController::clearError() {
 QCoro::Task<void> ReceiverController::refreshActiveView() {
     QPointer<ReceiverController> self(this);
     switch (_selectedTab) {
+    case 4:
+        co_await loadFeedback();
+        break;
+    case 7:
+        co_await loadMembership();
+        if (self) {
+            co_await loadUsageStats();
+        }
+        break;
+    case 2:
+        co_await loadDownlinks();
+        break;
     default: {
         const ReceiverPersistedState state = co_await _store->loadState();
         if (!self) {
@@ -259,6 +272,12 @@ QCoro::Task<void> ReceiverController::refreshActiveView() {
         _applyPersistedState(state);
         _notifyControllerListeners();
         co_await syncServerMessages();
+        if (self && _selectedTab == 0) {
+            co_await loadHomeContext();
+            if (self) {
+                co_await loadTerminalConfig();
+            }
+        }
         break;
     }
     }

@@ -10,8 +10,10 @@
 //   tidewick_api_sync.cpp        merging the service's delivery history
 //   tidewick_api_mobile*.cpp     the service features (configuration, downlink, membership, ...)
 
+#include "api/executable_version.h"
 #include "api/json_read.h"
 #include "api/models.h"
+#include "api/service_models.h"
 #include "api/timings.h"
 #include "desktop/delivery_processor.h"
 #include "desktop/notification_service.h"
@@ -26,6 +28,7 @@
 #include <QSet>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -181,6 +184,99 @@ public:
     // Busy flag around the action; every failure is passed on without an error text.
     QCoro::Task<void> _runBusy(bool ReceiverController::*busy, Action action);
 
+    // ==== Service features (the ReceiverControllerMobileApi group) ====
+    // Terminal configuration and AI settings, downlink, membership and usage, update check and
+    // feedback; the operations live in tidewick_api_mobile*.cpp.
+    static constexpr int downlinkPageSize = 20;
+    static constexpr int feedbackPageSize = 20;
+    // Files up to this size are uploaded from memory; larger ones are streamed from disk.
+    static constexpr qint64 uploadMemoryLimit = 32 * 1024 * 1024;
+
+    // Terminal configuration, home context and AI settings.
+    const std::optional<AgentHomeContext>& homeContext() const { return _homeContext; }
+    const std::optional<TwTerminalConfig>& terminalConfig() const { return _terminalConfig; }
+    bool terminalConfigBusy() const { return _terminalConfigBusy; }
+    const std::optional<TwAgentTerminalConfig>& aiConfig() const { return _aiConfig; }
+    bool aiConfigBusy() const { return _aiConfigBusy; }
+    QList<TwAIProviderOption> aiProviders() const { return _aiProviders; }
+    // The membership is known and grants AI text optimisation.
+    bool canUseAIOptimize() const;
+    QCoro::Task<void> loadTerminalConfig();
+    QCoro::Task<void> loadHomeContext();
+    QCoro::Task<void> loadAIConfig();
+    // apiKey: nothing (or blank) keeps the stored key; providerId 0 keeps the stored provider.
+    QCoro::Task<void> saveAIConfig(std::optional<QString> apiKey, bool enabled, qint64 providerId,
+                                   bool semanticFriendly);
+
+    // Downlink to the phone's inbox.
+    QList<MobileInboxEntry> downlinks() const { return _downlinks; }
+    qint64 downlinkTotal() const { return _downlinkTotal; }
+    qint64 downlinkTotalPages() const;
+    qint64 downlinkPage() const;
+    bool downlinkHistoryBusy() const { return _downlinkHistoryBusy; }
+    bool downlinkBusy() const { return _downlinkBusy; }
+    QCoro::Task<void> loadDownlinks();
+    QCoro::Task<void> nextDownlinkPage();
+    QCoro::Task<void> prevDownlinkPage();
+    QCoro::Task<void> sendMobileInboxText(QString text);
+    QCoro::Task<void> uploadMobileInboxFile(QString name, QString path);
+    QCoro::Task<void> deleteDownlink(qint64 id);
+    QCoro::Task<void> _withDownlinkRequest(Action action);
+    QCoro::Task<OSSUploadPrepare> _prepareAgentOSSUpload(QString name, QString path);
+    QCoro::Task<void> _putFileToOSS(OSSUploadPrepare ticket, QString path);
+    static QString _guessContentType(const QString& name);
+
+    // Membership and usage statistics.
+    QList<TwMembershipPlan> membershipPlans() const { return _membershipPlans; }
+    const std::optional<TwMembershipStatus>& membership() const { return _membership; }
+    bool membershipLoading() const { return _membershipLoading; }
+    const std::optional<QString>& membershipError() const { return _membershipError; }
+    const std::optional<TwUsageStats>& usageStats() const { return _usageStats; }
+    bool usageStatsLoading() const { return _usageStatsLoading; }
+    const std::optional<QString>& usageStatsError() const { return _usageStatsError; }
+    const QString& usageStatsPeriod() const { return _usageStatsPeriod; }
+    const QDateTime& usageStatsAnchor() const { return _usageStatsAnchor; }
+    QCoro::Task<void> loadMembership();
+    QCoro::Task<void> loadUsageStats();
+    void setUsageStatsPeriod(const QString& period);
+    void resetUsageStatsPeriod();
+    void moveUsageStatsPeriod(int delta);
+    QString _usageStatsDateParam() const;
+    QString usageStatsPeriodLabel() const;
+
+    // Update check.
+    const std::optional<AppReleaseFeed>& releaseFeed() const { return _releaseFeed; }
+    bool appReleaseBusy() const { return _appReleaseBusy; }
+    const QString& desktopVersion() const { return _desktopVersion; }
+    qint64 desktopBuildNumber() const { return _desktopBuildNumber; }
+    bool versionInfoLoaded() const { return _versionInfoLoaded; }
+    bool desktopUpdateAvailable() const;
+    QCoro::Task<void> loadDesktopVersionInfo();
+    QCoro::Task<void> checkDesktopUpdate();
+    // Where the running executable's version comes from (the compiled-in text unless replaced).
+    void setVersionReader(std::shared_ptr<ExecutableVersionReader> reader) { _versionReader = std::move(reader); }
+
+    // Feedback.
+    QList<FeedbackItem> feedbackItems() const { return _feedbackItems; }
+    qint64 feedbackTotal() const { return _feedbackTotal; }
+    qint64 feedbackTotalPages() const;
+    qint64 feedbackPage() const;
+    bool feedbackBusy() const { return _feedbackBusy; }
+    const QString& feedbackDefaultContact() const { return _feedbackDefaultContact; }
+    QCoro::Task<void> loadFeedback();
+    QCoro::Task<void> submitFeedback(QString contact, QString content);
+    QCoro::Task<void> nextFeedbackPage();
+    QCoro::Task<void> prevFeedbackPage();
+    QCoro::Task<void> _withFeedbackRequest(Action action);
+
+    // Hooks of the general operations: the service loads a pane starts when it is selected (none
+    // awaited), the home pane's context and configuration loads, and forgetting the pairing's
+    // service data on reset.
+    void _startServiceLoadsForTab(int index);
+    void _startHomeLoads();
+    void _forgetPairingServiceData();
+    // ==== End of the service features ====
+
 Q_SIGNALS:
     void changed();
 
@@ -234,6 +330,59 @@ private:
     QPointer<QTimer> _pingTimer;
     quint64 _loopGeneration = 0;
     bool _sessionLoopActive = false;
+
+    // ==== Service feature state (the ReceiverControllerMobileApi group) ====
+    QCoro::Task<void> _fetchTerminalConfig();
+    QCoro::Task<void> _fetchHomeContext();
+    QCoro::Task<void> _fetchAIConfig();
+    QCoro::Task<void> _sendAIConfig(std::optional<QString> apiKey, bool enabled, qint64 providerId,
+                                    bool semanticFriendly);
+    QCoro::Task<void> _fetchDownlinks();
+    QCoro::Task<void> _postMobileInboxText(QString text);
+    QCoro::Task<void> _uploadMobileInboxFile(QString name, QString path);
+    QCoro::Task<void> _deleteDownlinkRequest(qint64 id);
+    QCoro::Task<void> _putFileToOSSInner(OSSUploadPrepare ticket, QString path,
+                                         std::chrono::steady_clock::time_point deadline);
+    QCoro::Task<void> _fetchMembership();
+    QCoro::Task<void> _fetchUsageStats(QString period, QString date);
+    QCoro::Task<void> _fetchReleaseFeed();
+    QCoro::Task<void> _fetchFeedback();
+    QCoro::Task<void> _postFeedback(QString contact, QString content);
+    // loadFeedback started from a tab change: its failure shows in errorMessage only.
+    QCoro::Task<void> _loadFeedbackInBackground();
+
+    std::optional<AgentHomeContext> _homeContext;
+    bool _terminalConfigBusy = false;
+    std::optional<TwTerminalConfig> _terminalConfig;
+    std::optional<TwAgentTerminalConfig> _aiConfig;
+    bool _aiConfigBusy = false;
+    QList<TwAIProviderOption> _aiProviders;
+    QList<MobileInboxEntry> _downlinks;
+    qint64 _downlinkTotal = 0;
+    qint64 _downlinkPage = 1;
+    bool _downlinkHistoryBusy = false;
+    bool _downlinkBusy = false;
+    QList<TwMembershipPlan> _membershipPlans;
+    std::optional<TwMembershipStatus> _membership;
+    bool _membershipLoading = false;
+    std::optional<QString> _membershipError;
+    std::optional<TwUsageStats> _usageStats;
+    bool _usageStatsLoading = false;
+    std::optional<QString> _usageStatsError;
+    QString _usageStatsPeriod = QStringLiteral("day");
+    QDateTime _usageStatsAnchor = QDateTime::currentDateTime();
+    std::optional<AppReleaseFeed> _releaseFeed;
+    bool _appReleaseBusy = false;
+    QString _desktopVersion;
+    qint64 _desktopBuildNumber = 0;
+    bool _versionInfoLoaded = false;
+    std::shared_ptr<ExecutableVersionReader> _versionReader = std::make_shared<CompiledVersionReader>();
+    QList<FeedbackItem> _feedbackItems;
+    qint64 _feedbackTotal = 0;
+    qint64 _feedbackPage = 1;
+    bool _feedbackBusy = false;
+    QString _feedbackDefaultContact;
+    // ==== End of the service feature state ====
 };
 
 } // namespace tidewick

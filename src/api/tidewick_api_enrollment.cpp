@@ -62,7 +62,7 @@ QCoro::Task<void> ReceiverController::enroll(QString code, QString serverUrl) {
         _log(u"info"_s, u"终端登记成功"_s);
         _ensureSessionLoop(true);
         _startDetached(syncServerMessages());
-        // The home context and terminal configuration loads follow here with the service features.
+        _startHomeLoads();
     } catch (const std::exception& e) {
         if (self) {
             _errorMessage = http::failureText(e, enrollTimeoutText);
@@ -90,7 +90,7 @@ QCoro::Task<void> ReceiverController::resetEnrollment() {
     if (!self) {
         co_return;
     }
-    // The service data of the pairing is forgotten here once the service features are wired in.
+    _forgetPairingServiceData();
     _setStatus(u"已解除本机绑定，可重新输入匹配码"_s, {.serverUrl = _config.serverUrl(),
                                                        .terminalId = QString(),
                                                        .registered = false,

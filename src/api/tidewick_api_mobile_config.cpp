@@ -1,0 +1,151 @@
+// Terminal configuration, home context and AI settings.
+#include "api/tidewick_api.h"
+#include "api/tidewick_api_mobile_requests.h"
+
+namespace tidewick {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString terminalConfigPath = u"/api/agent/terminal-config"_s;
+
+// The configuration of an answer whose "terminal" member is an object; nothing otherwise.
+std::optional<TwTerminalConfig> terminalOfAnswer(const QJsonObject& answer) {
+    const QJsonValue terminal = answer.value("terminal"_L1);
+    if (!terminal.isObject()) {
+        return std::nullopt;
+    }
+    return TwTerminalConfig::fromTerminalJson(terminal.toObject());
+}
+
+} // namespace
+
+bool ReceiverController::canUseAIOptimize() const {
+    return _membership.has_value() && _membership->aiOptimizeCharLimit() > 0;
+}
+
+QCoro::Task<void> ReceiverController::loadTerminalConfig() {
+    if (!_config.registered()) {
+        _terminalConfig.reset();
+        _notifyControllerListeners();
+        co_return;
+    }
+    co_await _runSilent(&ReceiverController::_terminalConfigBusy, [this] { return _fetchTerminalConfig(); });
+}
+
+QCoro::Task<void> ReceiverController::_fetchTerminalConfig() {
+    QPointer<ReceiverController> self(this);
+    const http::Response response = co_await http::send(
+        *_httpClient, mobile::agentRequest(_config, "GET", terminalConfigPath, _timings.requestLimit));
+    if (!self || response.status != 200) {
+        co_return;
+    }
+    const auto answer = mobile::answerObject(response);
+    if (!answer) {
+        co_return;
+    }
+    if (auto terminal = terminalOfAnswer(*answer)) {
+        _aiConfig = terminal->aiConfig();
+        _terminalConfig = std::move(terminal);
+    }
+}
+
+QCoro::Task<void> ReceiverController::loadHomeContext() {
+    if (!_isPaired()) {
+        _homeContext.reset();
+        _notifyControllerListeners();
+        co_return;
+    }
+    co_await _runSilent(nullptr, [this] { return _fetchHomeContext(); });
+}
+
+QCoro::Task<void> ReceiverController::_fetchHomeContext() {
+    QPointer<ReceiverController> self(this);
+    const http::Response response =
+        co_await http::send(*_httpClient, mobile::agentRequest(_config, "GET", u"/api/agent/home-context"_s,
+                                                               _timings.requestLimit));
+    if (!self || response.status != 200) {
+        co_return;
+    }
+    const auto answer = mobile::answerObject(response);
+    if (!answer) {
+        co_return;
+    }
+    _homeContext = AgentHomeContext::fromJson(*answer);
+    _notifyControllerListeners();
+}
+
+QCoro::Task<void> ReceiverController::loadAIConfig() {
+    if (!_config.registered() || !canUseAIOptimize()) {
+        _aiConfig.reset();
+        _aiProviders.clear();
+        _notifyControllerListeners();
+        co_return;
+    }
+    co_await _runSilent(&ReceiverController::_aiConfigBusy, [this] { return _fetchAIConfig(); });
+}
+
+QCoro::Task<void> ReceiverController::_fetchAIConfig() {
+    QPointer<ReceiverController> self(this);
+    if (!_membership || _membership->aiOptimizeCharLimit() < 1) {
+        _aiProviders.clear();
+    } else {
+        const http::Response providers = co_await http::send(
+            *_httpClient,
+            mobile::agentRequest(_config, "GET", u"/api/agent/ai-providers"_s, _timings.requestLimit));
+        if (!self) {
+            co_return;
+        }
+        if (providers.status == 200) {
+            if (const auto answer = mobile::answerObject(providers)) {
+                _aiProviders = readObjectElements<TwAIProviderOption>(
+                    json::readArrayLenient(*answer, "providers"_L1), TwAIProviderOption::fromJson);
+            }
+        }
+    }
+    co_await _fetchTerminalConfig();
+}
+
+QCoro::Task<void> ReceiverController::saveAIConfig(std::optional<QString> apiKey, bool enabled,
+                                                   qint64 providerId, bool semanticFriendly) {
+    if (!_config.registered() || !canUseAIOptimize()) {
+        throw ReceiverException(u"当前会员不支持 AI 文字优化校正"_s);
+    }
+    co_await _runBusy(&ReceiverController::_aiConfigBusy,
+                      [=, this] { return _sendAIConfig(apiKey, enabled, providerId, semanticFriendly); });
+}
+
+QCoro::Task<void> ReceiverController::_sendAIConfig(std::optional<QString> apiKey, bool enabled,
+                                                    qint64 providerId, bool semanticFriendly) {
+    json::OrderedObject body;
+    body.append({u"ai_optimize_enabled"_s, enabled});
+    if (providerId > 0) {
+        body.append({u"ai_provider_id"_s, providerId});
+    }
+    if (apiKey && !apiKey->trimmed().isEmpty()) {
+        body.append({u"ai_api_key"_s, apiKey->trimmed()});
+    }
+    body.append({u"ai_semantic_friendly"_s, semanticFriendly});
+
+    http::Request request =
+        mobile::agentRequest(_config, "PATCH", terminalConfigPath, _timings.requestLimit, body);
+    QPointer<ReceiverController> self(this);
+    const http::Response response = co_await http::send(*_httpClient, std::move(request));
+    if (!self) {
+        co_return;
+    }
+    if (response.status != 200) {
+        mobile::refuse(response);
+    }
+    const auto answer = mobile::answerObject(response);
+    if (!answer) {
+        co_return;
+    }
+    if (auto terminal = terminalOfAnswer(*answer)) {
+        _aiConfig = terminal->aiConfig();
+        _terminalConfig = std::move(terminal);
+    }
+}
+
+} // namespace tidewick

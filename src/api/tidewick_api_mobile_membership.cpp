@@ -1,0 +1,139 @@
+// Membership plans, the account's membership and usage statistics by period.
+#include "api/tidewick_api.h"
+#include "api/tidewick_api_mobile_requests.h"
+#include "api/usage_period.h"
+
+#include <QUrl>
+
+namespace tidewick {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString notPairedText = u"请先完成接收端绑定"_s;
+
+} // namespace
+
+QCoro::Task<void> ReceiverController::loadMembership() {
+    if (!_isPaired()) {
+        _membershipPlans.clear();
+        _membership.reset();
+        _membershipError = notPairedText;
+        _notifyControllerListeners();
+        co_return;
+    }
+    co_await _runWithErrorField(&ReceiverController::_membershipLoading,
+                                &ReceiverController::_membershipError, u"会员信息请求超时，请检查网络"_s,
+                                [this] { return _fetchMembership(); });
+}
+
+QCoro::Task<void> ReceiverController::_fetchMembership() {
+    QPointer<ReceiverController> self(this);
+    const http::Response plans = co_await http::send(
+        *_httpClient, mobile::publicGet(_config, u"/api/membership/plans"_s, _timings.requestLimit));
+    if (!self) {
+        co_return;
+    }
+    if (plans.status != 200) {
+        mobile::refuse(plans);
+    }
+    const auto plansAnswer = mobile::answerObject(plans);
+    if (!plansAnswer) {
+        throw ReceiverException(u"会员方案响应无效"_s);
+    }
+    _membershipPlans = readObjectElements<TwMembershipPlan>(json::readArrayLenient(*plansAnswer, "plans"_L1),
+                                                            TwMembershipPlan::fromJson);
+
+    const http::Response status =
+        co_await http::send(*_httpClient, mobile::agentRequest(_config, "GET", u"/api/agent/membership"_s,
+                                                               _timings.requestLimit));
+    if (!self) {
+        co_return;
+    }
+    if (status.status != 200) {
+        mobile::refuse(status);
+    }
+    const auto statusAnswer = mobile::answerObject(status);
+    if (!statusAnswer) {
+        throw ReceiverException(u"会员状态响应无效"_s);
+    }
+    const QJsonValue membership = statusAnswer->value("membership"_L1);
+    if (membership.isObject()) {
+        _membership = TwMembershipStatus::fromJson(membership.toObject());
+    } else {
+        _membership.reset();
+    }
+}
+
+QCoro::Task<void> ReceiverController::loadUsageStats() {
+    if (!_isPaired()) {
+        _usageStats.reset();
+        _usageStatsError = notPairedText;
+        _notifyControllerListeners();
+        co_return;
+    }
+    // The period and date of this moment: later changes do not affect this request.
+    const QString period = _usageStatsPeriod;
+    const QString date = _usageStatsDateParam();
+    co_await _runWithErrorField(&ReceiverController::_usageStatsLoading,
+                                &ReceiverController::_usageStatsError, u"数据统计请求超时，请检查网络"_s,
+                                [this, period, date] { return _fetchUsageStats(period, date); });
+}
+
+QCoro::Task<void> ReceiverController::_fetchUsageStats(QString period, QString date) {
+    const QString path = u"/api/agent/usage/stats?period=%1&date=%2"_s.arg(
+        QString::fromLatin1(QUrl::toPercentEncoding(period)),
+        QString::fromLatin1(QUrl::toPercentEncoding(date)));
+    QPointer<ReceiverController> self(this);
+    const http::Response response =
+        co_await http::send(*_httpClient, mobile::agentRequest(_config, "GET", path, _timings.requestLimit));
+    if (!self) {
+        co_return;
+    }
+    if (response.status != 200) {
+        mobile::refuse(response);
+    }
+    const auto answer = mobile::answerObject(response);
+    if (!answer) {
+        throw ReceiverException(u"数据统计响应无效"_s);
+    }
+    const QJsonValue stats = answer->value("stats"_L1);
+    if (stats.isObject()) {
+        _usageStats = TwUsageStats::fromJson(stats.toObject());
+    } else {
+        _usageStats.reset();
+    }
+}
+
+void ReceiverController::setUsageStatsPeriod(const QString& period) {
+    if (!isUsageStatsPeriod(period)) {
+        return;
+    }
+    _usageStatsPeriod = period;
+    _usageStatsAnchor = QDateTime::currentDateTime();
+    _notifyControllerListeners();
+    _startDetached(loadUsageStats());
+}
+
+void ReceiverController::resetUsageStatsPeriod() {
+    _usageStatsAnchor = QDateTime::currentDateTime();
+    _notifyControllerListeners();
+    _startDetached(loadUsageStats());
+}
+
+void ReceiverController::moveUsageStatsPeriod(int delta) {
+    _usageStatsAnchor = moveUsageStatsAnchor(_usageStatsPeriod, _usageStatsAnchor, delta);
+    _notifyControllerListeners();
+    _startDetached(loadUsageStats());
+}
+
+QString ReceiverController::_usageStatsDateParam() const {
+    return usageStatsDateParam(_usageStatsPeriod, _usageStatsAnchor);
+}
+
+QString ReceiverController::usageStatsPeriodLabel() const {
+    return tidewick::usageStatsPeriodLabel(_usageStatsPeriod, _usageStatsAnchor);
+}
+
+} // namespace tidewick

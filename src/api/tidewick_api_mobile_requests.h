@@ -1,0 +1,73 @@
+#pragma once
+
+// Small helpers shared by the service feature operations (tidewick_api_mobile*.cpp).
+
+#include "api/json_read.h"
+#include "api/service_http.h"
+
+#include <QJsonObject>
+#include <QString>
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+
+namespace tidewick::mobile {
+
+// An agent request: the agent address of the path (with terminal_id) and the agent headers; a body
+// makes it a JSON request.
+inline http::Request agentRequest(const AgentConfig& config, QByteArray method, const QString& pathAndQuery,
+                                  std::chrono::milliseconds limit,
+                                  std::optional<json::OrderedObject> body = std::nullopt) {
+    http::Request request;
+    request.method = std::move(method);
+    request.url = http::agentUri(config, pathAndQuery);
+    request.headers = http::agentHeaders(config, body.has_value());
+    if (body) {
+        request.body = http::jsonBody(*body);
+    }
+    request.limit = limit;
+    return request;
+}
+
+// A public request: the base address + path, "Accept: application/json" only, no credentials.
+inline http::Request publicGet(const AgentConfig& config, const QString& path,
+                               std::chrono::milliseconds limit) {
+    http::Request request;
+    request.url = http::baseUri(config, path);
+    request.headers = {{"Accept", "application/json"}};
+    request.limit = limit;
+    return request;
+}
+
+// The answer's JSON object; nothing when the answer is JSON of another kind. Throws JsonFormatError
+// when it is not JSON at all.
+inline std::optional<QJsonObject> answerObject(const http::Response& response) {
+    const QJsonValue value = http::parseJson(response);
+    if (!value.isObject()) {
+        return std::nullopt;
+    }
+    return value.toObject();
+}
+
+// The refusal of a request answered with another status than the expected one.
+[[noreturn]] inline void refuse(const http::Response& response) {
+    throw ReceiverException(http::parseErrorBody(response.text));
+}
+
+// "limit=20&offset=<(page - 1) × 20>" of a paged list.
+inline QString pageQuery(qint64 page, int pageSize) {
+    return QStringLiteral("limit=%1&offset=%2").arg(pageSize).arg((page - 1) * pageSize);
+}
+
+// Pages of a list of `total` items: at least 1.
+inline qint64 totalPages(qint64 total, int pageSize) {
+    return total > 0 ? total / pageSize + (total % pageSize != 0 ? 1 : 0) : 1;
+}
+
+// The requested page limited to the pages there are; 1 when none was requested.
+inline qint64 clampedPage(qint64 requested, qint64 pages) {
+    return requested > 0 ? std::min(requested, pages) : 1;
+}
+
+} // namespace tidewick::mobile
