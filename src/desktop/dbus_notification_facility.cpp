@@ -1,0 +1,80 @@
+#include "desktop/dbus_notification_facility.h"
+
+#include <QCoro/QCoroDBusPendingCall>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QVariantMap>
+
+namespace tidewick {
+
+namespace {
+
+const QString notificationsPath = QStringLiteral("/org/freedesktop/Notifications");
+const QString notificationsInterface = QStringLiteral("org.freedesktop.Notifications");
+constexpr int notifyTimeoutMs = 10000;
+constexpr qsizetype maxTrackedNotifications = 200;
+
+} // namespace
+
+const QString DBusNotificationFacility::serviceName = QStringLiteral("org.freedesktop.Notifications");
+
+DBusNotificationFacility::DBusNotificationFacility(QDBusConnection connection)
+    : _connection(std::move(connection)), _appName(DesktopReceiverNotificationService::appName) {
+    if (_connection.isConnected()) {
+        _connection.connect(serviceName, notificationsPath, notificationsInterface,
+                            QStringLiteral("ActionInvoked"), this, SLOT(onActionInvoked(uint, QString)));
+    }
+}
+
+QCoro::Task<bool> DBusNotificationFacility::setup(QString appName, QString shortcutPolicy) {
+    Q_UNUSED(shortcutPolicy); // nothing to register on this desktop
+    _appName = appName;
+    if (!_connection.isConnected()) {
+        _setupError = QStringLiteral("D-Bus 会话总线不可用：") + _connection.lastError().message();
+        co_return false;
+    }
+    _setupError.clear();
+    co_return true;
+}
+
+QCoro::Task<void> DBusNotificationFacility::show(SystemNotification notification) {
+    if (!_connection.isConnected()) {
+        throw NotificationException(_setupError.isEmpty() ? QStringLiteral("D-Bus 会话总线不可用：") +
+                                                                _connection.lastError().message()
+                                                          : _setupError);
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(serviceName, notificationsPath, notificationsInterface,
+                                                       QStringLiteral("Notify"));
+    QVariantMap hints;
+    if (notification.silent)
+        hints.insert(QStringLiteral("suppress-sound"), true);
+    call << _appName << uint(0) << QString() << notification.title << notification.body
+         << QStringList{QStringLiteral("default"), QStringLiteral("打开")} << hints << int(-1);
+    const QDBusMessage reply = co_await _connection.asyncCall(call, notifyTimeoutMs);
+    if (reply.type() == QDBusMessage::ErrorMessage)
+        throw NotificationException(reply.errorName() + QStringLiteral(": ") + reply.errorMessage());
+    const QList<QVariant> values = reply.arguments();
+    if (values.isEmpty() || !values.first().canConvert<uint>())
+        throw NotificationException(QStringLiteral("通知服务的应答无效"));
+    // Closed notifications stay clickable in some notification lists, so the newest ones are kept.
+    _shown.append({values.first().toUInt(), notification.id});
+    if (_shown.size() > maxTrackedNotifications)
+        _shown.removeFirst();
+}
+
+void DBusNotificationFacility::onActionInvoked(uint serverId, const QString& actionKey) {
+    Q_UNUSED(actionKey); // the default action is the only one
+    for (const auto& [shownServerId, id] : std::as_const(_shown)) {
+        if (shownServerId == serverId) {
+            reportClick(id);
+            return;
+        }
+    }
+}
+
+std::shared_ptr<NotificationFacility> platformNotificationFacility() {
+    static std::shared_ptr<NotificationFacility> facility = std::make_shared<DBusNotificationFacility>();
+    return facility;
+}
+
+} // namespace tidewick

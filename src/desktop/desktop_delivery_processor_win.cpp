@@ -1,0 +1,18 @@
+#include "desktop/desktop_delivery_processor.h"
+
+#include "desktop/windows_delivery_processor.h"
+
+namespace tidewick {
+
+DesktopDeliveryProcessor::DesktopDeliveryProcessor(DesktopEnvironment environment)
+    : _environment(std::move(environment)) {}
+
+DesktopDeliveryProcessor::~DesktopDeliveryProcessor() = default;
+
+QCoro::Task<DeliveryResult> DesktopDeliveryProcessor::process(QString text, qint64 deliveryId,
+                                                              DeliveryOptions options) {
+    WindowsDeliveryProcessor processor;
+    co_return co_await processor.process(std::move(text), deliveryId, std::move(options));
+}
+
+} // namespace tidewick

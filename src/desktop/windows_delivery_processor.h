@@ -1,0 +1,19 @@
+#pragma once
+
+#include "desktop/delivery_delay.h"
+#include "desktop/delivery_processor.h"
+
+namespace tidewick {
+
+// Delivery on Windows: runs the Win32 steps of desktop/win32/windows_delivery.h with the 80 ms and
+// 40 ms waits as non-blocking delays. Holds no state.
+class WindowsDeliveryProcessor final : public DeliveryProcessor {
+public:
+    explicit WindowsDeliveryProcessor(DeliveryDelays delays = {}) : _delays(delays) {}
+    QCoro::Task<DeliveryResult> process(QString text, qint64 deliveryId, DeliveryOptions options) override;
+
+private:
+    DeliveryDelays _delays;
+};
+
+} // namespace tidewick

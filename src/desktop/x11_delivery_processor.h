@@ -1,0 +1,51 @@
+#pragma once
+
+#include "desktop/delivery_delay.h"
+#include "desktop/delivery_processor.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace tidewick {
+
+// The verdict on the control that has the keyboard focus.
+struct X11FocusResult {
+    bool editable = false;
+    QString reason;
+
+    bool operator==(const X11FocusResult&) const = default;
+};
+
+// Delivery on an X11 desktop: the text goes to the clipboard through Qt (this long-running process
+// keeps ownership and answers paste requests), the keys through the XTEST extension, and the focus is
+// inspected through Xlib (the focus window and the WM_CLASS of it or its nearest ancestor).
+//
+// X11 cannot tell whether the focused widget inside a toolkit's window accepts text, so a control is
+// never reported as editable: the keys are sent and the result carries focusUncertain with the reason.
+class X11DeliveryProcessor final : public DeliveryProcessor {
+public:
+    // displayName "" means the DISPLAY of the environment. The connection is opened on first need.
+    explicit X11DeliveryProcessor(QString displayName = {}, DeliveryDelays delays = {});
+    ~X11DeliveryProcessor() override;
+    X11DeliveryProcessor(const X11DeliveryProcessor&) = delete;
+    X11DeliveryProcessor& operator=(const X11DeliveryProcessor&) = delete;
+
+    // Throws DeliveryException: clipboard unavailable, no X display, no XTEST, a failed key event.
+    QCoro::Task<DeliveryResult> process(QString text, qint64 deliveryId, DeliveryOptions options) override;
+
+    // The focus of this moment; throws DeliveryException only when there is no X display.
+    X11FocusResult detectFocus();
+
+private:
+    class Connection;
+    Connection& connection();
+    void sendPasteChord(bool ctrlV);
+    void sendEnter();
+
+    QString _displayName;
+    DeliveryDelays _delays;
+    std::unique_ptr<Connection> _connection;
+};
+
+} // namespace tidewick

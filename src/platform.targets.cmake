@@ -1,0 +1,36 @@
+# tidewick_platform: the per-platform implementations of delivery, notifications and secret protection.
+# Windows sources pair a thin Qt adapter with Qt-free Win32 code in desktop/win32 (tested under wine by
+# tests/win32); Linux sources use the Qt clipboard, XTest/Xlib and D-Bus.
+find_package(QCoro6 REQUIRED COMPONENTS DBus)
+
+set(TIDEWICK_DESKTOP_DIR ${CMAKE_CURRENT_SOURCE_DIR}/desktop)
+add_library(tidewick_platform STATIC
+  ${TIDEWICK_DESKTOP_DIR}/blank_text.h
+  ${TIDEWICK_DESKTOP_DIR}/delivery_delay.h ${TIDEWICK_DESKTOP_DIR}/delivery_delay.cpp
+  ${TIDEWICK_DESKTOP_DIR}/desktop_environment.h ${TIDEWICK_DESKTOP_DIR}/desktop_environment.cpp
+  ${TIDEWICK_DESKTOP_DIR}/desktop_delivery_processor.h
+  ${TIDEWICK_DESKTOP_DIR}/desktop_notifications.h ${TIDEWICK_DESKTOP_DIR}/desktop_notifications.cpp)
+
+if(WIN32)
+  file(GLOB TIDEWICK_DESKTOP_WIN32_SOURCES CONFIGURE_DEPENDS
+    ${TIDEWICK_DESKTOP_DIR}/win32/*.cpp ${TIDEWICK_DESKTOP_DIR}/win32/*.h ${TIDEWICK_DESKTOP_DIR}/*_win.cpp
+    ${TIDEWICK_DESKTOP_DIR}/*_win.h)
+  target_sources(tidewick_platform PRIVATE ${TIDEWICK_DESKTOP_WIN32_SOURCES}
+    ${TIDEWICK_DESKTOP_DIR}/windows_delivery_processor.h ${TIDEWICK_DESKTOP_DIR}/windows_delivery_processor.cpp)
+  target_compile_definitions(tidewick_platform PRIVATE UNICODE _UNICODE NOMINMAX)
+  target_link_libraries(tidewick_platform PUBLIC user32 kernel32 shell32 crypt32)
+else()
+  find_package(X11 REQUIRED)
+  if(NOT X11_XTest_FOUND)
+    message(FATAL_ERROR "libxtst-dev is needed for the X11 delivery (scripts/install-deps installs it)")
+  endif()
+  target_sources(tidewick_platform PRIVATE
+    ${TIDEWICK_DESKTOP_DIR}/x11_delivery_processor.h ${TIDEWICK_DESKTOP_DIR}/x11_delivery_processor.cpp
+    ${TIDEWICK_DESKTOP_DIR}/desktop_delivery_processor_linux.cpp
+    ${TIDEWICK_DESKTOP_DIR}/dbus_notification_facility.h ${TIDEWICK_DESKTOP_DIR}/dbus_notification_facility.cpp
+    ${TIDEWICK_DESKTOP_DIR}/secret_protector_linux.cpp)
+  target_link_libraries(tidewick_platform PRIVATE X11::X11 X11::Xtst)
+endif()
+
+target_link_libraries(tidewick_platform PUBLIC tidewick_core Qt6::Gui Qt6::Widgets Qt6::DBus QCoro6::Core QCoro6::DBus)
+tidewick_warnings(tidewick_platform)
