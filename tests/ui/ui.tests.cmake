@@ -9,3 +9,9 @@ tidewick_gtest(ui_components_test GUI SOURCES ${CMAKE_CURRENT_LIST_DIR}/componen
 tidewick_gtest(ui_external_url_test GUI SOURCES ${CMAKE_CURRENT_LIST_DIR}/external_url_test.cpp LIBS tidewick_ui)
 tidewick_gtest(ui_screenshots_test GUI SOURCES ${CMAKE_CURRENT_LIST_DIR}/screenshots_test.cpp
   LIBS tidewick_ui tidewick_ui_test_support Qt6::Test)
+
+tidewick_gtest(ui_shell_test GUI SOURCES ${CMAKE_CURRENT_LIST_DIR}/shell_test.cpp
+  LIBS tidewick_app_shell tidewick_ui_test_support Qt6::Test)
+target_include_directories(ui_shell_test PRIVATE ${CMAKE_SOURCE_DIR}/tests/common)
+target_compile_definitions(ui_shell_test PRIVATE
+  TIDEWICK_TRAY_ICON="${CMAKE_SOURCE_DIR}/src/assets/icon/tray_icon.ico")

@@ -1,0 +1,198 @@
+#include "app/app_main.h"
+
+#include "api/detached.h"
+#include "api/tidewick_api.h"
+#include "app/main_window.h"
+#include "app/receiver_desktop_app.h"
+#include "app/single_instance.h"
+#include "app/startup_options.h"
+#include "desktop/desktop_delivery_processor.h"
+#include "desktop/desktop_notifications.h"
+#include "desktop/secret_protector.h"
+#include "storage/desktop_store.h"
+#include "theme/tidewick_theme.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QIcon>
+#include <QPointer>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace tidewick {
+
+namespace {
+
+const QString kTitle = QStringLiteral("潮汐灯芯接收端");
+
+// Everything the start-up creates; lives until the event loop ends, and is torn down window first
+// so that no screen outlives the controller it reads.
+struct Application {
+    std::unique_ptr<SingleInstance> instance;
+    std::unique_ptr<MainWindow> window;
+    std::shared_ptr<FileReceiverStore> store;
+    std::shared_ptr<DesktopReceiverNotificationService> notifications;
+    std::unique_ptr<ReceiverController> controller;
+    std::unique_ptr<ReceiverDesktopApp> shell;
+
+    ~Application() {
+        shell.reset();
+        window.reset();
+        controller.reset();
+    }
+};
+
+void printLine(FILE* out, const QString& text) {
+    std::fputs(text.toLocal8Bit().constData(), out);
+    std::fputc('\n', out);
+    std::fflush(out);
+}
+
+// Start-up diagnostics for scripts and the start-up benchmark (TIDEWICK_STARTUP_PROBE=1): the
+// milliseconds since the entry point when the first frame was shown and when the loaded screen
+// was shown.
+void probe(const char* what, const QElapsedTimer& clock) {
+    static const bool enabled = qEnvironmentVariableIntValue("TIDEWICK_STARTUP_PROBE") == 1;
+    if (enabled) {
+        std::printf("tidewick-probe %s %lld\n", what, static_cast<long long>(clock.elapsed()));
+        std::fflush(stdout);
+    }
+}
+
+// Pairs without the pairing page (--pair-code-file). The code itself is never printed.
+QCoro::Task<void> pairFromOptions(ReceiverController* controller, StartupOptions options) {
+    if (controller->config().registered()) {
+        printLine(stderr, QStringLiteral("tidewick: already paired; --pair-code-file ignored"));
+        co_return;
+    }
+    const auto code = readPairingCode(options.pairCodeFile);
+    if (!code || code->isEmpty()) {
+        printLine(stderr, QStringLiteral("tidewick: no pairing code could be read from the given file"));
+        co_return;
+    }
+    const QString server =
+        options.pairServer.isEmpty() ? controller->status().serverUrl() : options.pairServer;
+    try {
+        co_await controller->enroll(*code, server);
+        printLine(stderr,
+                  QStringLiteral("tidewick: paired as terminal ") + controller->config().terminalId());
+    } catch (const std::exception&) {
+        printLine(stderr, QStringLiteral("tidewick: pairing failed: ") + controller->errorMessage());
+    }
+}
+
+// The start-up sequence; every step is awaited before the next.
+QCoro::Task<void> startUp(Application* app, QString assetDir, StartupOptions options, QElapsedTimer clock) {
+    // Main window: size, minimum size, centred, title; shown once its first frame is ready.
+    app->window = std::make_unique<MainWindow>();
+    MainWindow* window = app->window.get();
+    applyTidewickTheme(qApp, buildTidewickTheme(systemBrightness()));
+    window->prepare(kTitle);
+    window->setContent(createLoadingPage());
+    QObject::connect(window, &MainWindow::firstFrameShown, window, [clock] { probe("first-frame", clock); });
+    window->showWhenReady();
+    window->focus();
+    // Close interception: what a close request does is the shell's.
+    window->setPreventClose(true);
+    if (app->instance) {
+        QObject::connect(app->instance.get(), &SingleInstance::activationRequested, window, [window] {
+            window->showAndFocus();
+            window->restore();
+        });
+    }
+
+    co_await DesktopReceiverNotificationService::setup();
+    app->store = FileReceiverStore::defaultStore(platformSecretProtector());
+    // A click on a notification brings the window up: show if hidden, restore, focus.
+    QPointer<MainWindow> target(window);
+    app->notifications = std::make_shared<DesktopReceiverNotificationService>([target] {
+        if (!target) {
+            return;
+        }
+        if (!target->isVisible()) {
+            target->show();
+        }
+        target->restore();
+        target->focus();
+    });
+    app->controller = std::make_unique<ReceiverController>(app->store, app->notifications,
+                                                           std::make_shared<DesktopDeliveryProcessor>());
+    co_await app->controller->load();
+    if (!options.pairCodeFile.isEmpty()) {
+        co_await pairFromOptions(app->controller.get(), options);
+    }
+    const QString themeText = co_await app->store->loadThemePreference();
+    const ThemeMode mode = themeModeFromString(themeText);
+
+    ReceiverDesktopApp::Options shellOptions;
+    shellOptions.trayIconPath = QDir(assetDir).filePath(QStringLiteral("assets/icon/tray_icon.ico"));
+    app->shell =
+        std::make_unique<ReceiverDesktopApp>(*app->controller, app->store, mode, *window, shellOptions);
+    QMetaObject::invokeMethod(
+        window, [clock] { probe("ready", clock); }, Qt::QueuedConnection);
+}
+
+} // namespace
+
+int runApplication(const TidewickHostStart* start) {
+    QElapsedTimer clock;
+    clock.start();
+    if (!start || start->size < sizeof(TidewickHostStart)) {
+        return 1;
+    }
+    // QApplication keeps argc and argv for its lifetime.
+    static std::vector<QByteArray> storage;
+    static std::vector<char*> argv;
+    static int argc = 0;
+    storage.clear();
+    storage.emplace_back(QByteArray(start->executableDir) + "/tidewick_desktop");
+    QStringList args;
+    for (int i = 0; i < start->argc; ++i) {
+        storage.emplace_back(start->argv[i] ? start->argv[i] : "");
+        args << QString::fromUtf8(storage.back());
+    }
+    argv.clear();
+    for (auto& s : storage) {
+        argv.push_back(s.data());
+    }
+    argv.push_back(nullptr);
+    argc = static_cast<int>(storage.size());
+
+    const StartupOptions options = StartupOptions::parse(args);
+    if (options.help) {
+        printLine(stdout, StartupOptions::usage());
+        return 0;
+    }
+    if (!options.error.isEmpty()) {
+        printLine(stderr, QStringLiteral("tidewick: ") + options.error + u'\n' + StartupOptions::usage());
+        return 2;
+    }
+
+    QApplication qtApp(argc, argv.data());
+    QApplication::setApplicationName(QStringLiteral("tidewick"));
+    QApplication::setApplicationDisplayName(kTitle);
+    QApplication::setApplicationVersion(QStringLiteral(TIDEWICK_PRODUCT_VERSION));
+    QApplication::setQuitOnLastWindowClosed(false);
+    const QString assetDir = QString::fromUtf8(start->assetDir);
+    QApplication::setWindowIcon(QIcon(QDir(assetDir).filePath(QStringLiteral("assets/icon/app_icon.png"))));
+
+    Application app;
+    app.instance = SingleInstance::claim(FileReceiverStore::defaultFolder());
+    if (!app.instance) {
+        printLine(stderr, QStringLiteral("tidewick: the receiver is already running; its window was shown"));
+        return 0;
+    }
+    bool failed = false;
+    startDetached(startUp(&app, assetDir, options, clock), [&failed](const QString& error) {
+        printLine(stderr, QStringLiteral("tidewick: start-up failed: ") + error);
+        failed = true;
+        QCoreApplication::exit(1);
+    });
+    const int code = failed ? 1 : QApplication::exec();
+    return failed ? 1 : code;
+}
+
+} // namespace tidewick

@@ -1,0 +1,151 @@
+#include "app/receiver_desktop_app.h"
+
+#include "api/detached.h"
+#include "api/tidewick_api.h"
+#include "app/main_window.h"
+#include "storage/desktop_store.h"
+#include "theme/theme_transition.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QMenu>
+
+namespace tidewick {
+
+namespace {
+const QString kShowMainWindow = QStringLiteral("show_main_window");
+const QString kExitApp = QStringLiteral("exit_app");
+} // namespace
+
+ReceiverDesktopApp::ReceiverDesktopApp(ReceiverController& controller,
+                                       std::shared_ptr<FileReceiverStore> store, ThemeMode initialThemeMode,
+                                       MainWindow& window, Options options, QObject* parent)
+    : QObject(parent), _controller(controller), _store(std::move(store)), _window(window),
+      _options(std::move(options)), _themeMode(initialThemeMode) {
+    if (!_options.endProcess) {
+        _options.endProcess = [] { QCoreApplication::exit(0); };
+    }
+    _applyTheme(false);
+    connect(&_window, &MainWindow::closeRequested, this, &ReceiverDesktopApp::onWindowClose);
+    _listener = _controller.addListener([this] { _chooseScreen(); });
+    _initTray();
+    _chooseScreen();
+}
+
+ReceiverDesktopApp::~ReceiverDesktopApp() {
+    _controller.removeListener(_listener);
+}
+
+void ReceiverDesktopApp::_initTray() {
+    _tray = new QSystemTrayIcon(this);
+    if (!_options.trayIconPath.isEmpty() && QFileInfo::exists(_options.trayIconPath)) {
+        _tray->setIcon(QIcon(_options.trayIconPath));
+    }
+    _tray->setToolTip(QStringLiteral("潮汐灯芯接收端"));
+    _trayMenu = std::make_unique<QMenu>();
+    QAction* show = _trayMenu->addAction(QStringLiteral("显示主界面"));
+    show->setObjectName(kShowMainWindow);
+    _trayMenu->addSeparator();
+    QAction* exit = _trayMenu->addAction(QStringLiteral("退出程序"));
+    exit->setObjectName(kExitApp);
+    connect(_trayMenu.get(), &QMenu::triggered, this,
+            [this](QAction* action) { onTrayMenuItem(action->objectName()); });
+    // The platform opens the context menu on a right click without raising the window.
+    _tray->setContextMenu(_trayMenu.get());
+    connect(_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger) {
+            showAndFocus();
+        }
+    });
+    if (!_tray->icon().isNull()) {
+        _tray->show();
+    }
+}
+
+void ReceiverDesktopApp::onTrayMenuItem(const QString& key) {
+    if (key == kShowMainWindow) {
+        showAndMaximize();
+    } else if (key == kExitApp) {
+        exitApp();
+    }
+}
+
+void ReceiverDesktopApp::showAndFocus() {
+    _window.showAndFocus();
+}
+
+void ReceiverDesktopApp::showAndMaximize() {
+    if (!_window.isVisible()) {
+        _window.show();
+    }
+    _window.restore();
+    _window.focus();
+    _window.maximize();
+}
+
+void ReceiverDesktopApp::exitApp() {
+    _tray->hide();
+    _window.setPreventClose(false);
+    _window.close();
+    _options.endProcess();
+}
+
+void ReceiverDesktopApp::onWindowClose() {
+    if (!_window.isPreventClose()) {
+        return;
+    }
+    // Without a tray there would be no way back to a hidden window: minimise instead.
+    if (QSystemTrayIcon::isSystemTrayAvailable() && _tray->isVisible()) {
+        _window.hide();
+    } else {
+        _window.showMinimized();
+    }
+}
+
+void ReceiverDesktopApp::cycleThemeMode() {
+    _themeMode = nextThemeMode(_themeMode);
+    _applyTheme(true);
+    emit themeModeChanged(_themeMode);
+    // Not waited for; a failed write keeps the old file and is not reported.
+    startDetached(_store->saveThemePreference(themeModeName(_themeMode)));
+}
+
+void ReceiverDesktopApp::_applyTheme(bool animate) {
+    const TidewickTheme theme = buildTidewickTheme(brightnessFor(_themeMode));
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!app) {
+        return;
+    }
+    crossFadeThemeChange(
+        &_window, [app, &theme] { applyTidewickTheme(app, theme); }, animate ? _options.themeAnimationMs : 0);
+}
+
+void ReceiverDesktopApp::_chooseScreen() {
+    Screen next = Screen::Home;
+    if (!_controller.loaded()) {
+        next = Screen::Loading;
+    } else if (!_controller.config().registered()) {
+        next = Screen::Enrollment;
+    }
+    if (next == _screen) {
+        return;
+    }
+    _screen = next;
+    QWidget* page = nullptr;
+    switch (next) {
+    case Screen::Loading:
+        page = _options.screens.loading();
+        break;
+    case Screen::Enrollment:
+        page = _options.screens.enrollment(_controller);
+        break;
+    case Screen::Home:
+        page = _options.screens.home(_controller, *this);
+        break;
+    case Screen::None:
+        break;
+    }
+    _window.setContent(page);
+}
+
+} // namespace tidewick

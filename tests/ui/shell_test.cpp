@@ -1,0 +1,231 @@
+// The application shell: screen choice, tray menu, close handling, theme cycle, single instance
+// and the command-line options.
+
+#include "app/main_window.h"
+#include "app/receiver_desktop_app.h"
+#include "app/single_instance.h"
+#include "app/startup_options.h"
+#include "controller_fixture.h"
+#include "screenshot.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace tidewick;
+using namespace tidewick::test;
+
+namespace {
+
+class ShellTest : public ::testing::Test {
+protected:
+    ReceiverDesktopApp& makeShell(ThemeMode mode = ThemeMode::Light) {
+        window.prepare(QStringLiteral("潮汐灯芯接收端"));
+        window.setPreventClose(true);
+        ReceiverDesktopApp::Options options;
+        options.trayIconPath = QStringLiteral(TIDEWICK_TRAY_ICON);
+        options.endProcess = [this] { ++ended; };
+        options.themeAnimationMs = 0;
+        shell = std::make_unique<ReceiverDesktopApp>(*f.controller, f.store, mode, window, options);
+        return *shell;
+    }
+
+    QString themeFile() { return QString::fromUtf8(readFile(f.store->themePath())); }
+
+    void TearDown() override {
+        shell.reset();
+        qApp->setStyleSheet(QString());
+    }
+
+    ControllerFixture f;
+    MainWindow window;
+    std::unique_ptr<ReceiverDesktopApp> shell;
+    int ended = 0;
+};
+
+QAction* trayAction(ReceiverDesktopApp& shell, const char* key) {
+    for (QAction* a : shell.trayMenu()->actions()) {
+        if (a->objectName() == QLatin1String(key)) {
+            return a;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(ShellTest, ScreenFollowsLoadingAndPairing) {
+    auto& app = makeShell();
+    EXPECT_EQ(app.currentScreen(), ReceiverDesktopApp::Screen::Loading);
+    EXPECT_EQ(window.content()->objectName(), QStringLiteral("loadingPage"));
+    f.load();
+    EXPECT_EQ(app.currentScreen(), ReceiverDesktopApp::Screen::Enrollment);
+    // Paired on disk, loaded again through a fresh controller: the home screen.
+    shell.reset();
+    // The old pages read the old controller: they go before it does.
+    window.setContent(nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    f.writeConfig(AgentConfig(QStringLiteral("http://127.0.0.1:9"), QStringLiteral("t1"),
+                              QStringLiteral("s1"), true, QStringLiteral("auto_paste")));
+    f.controller = std::make_unique<ReceiverController>(f.store, f.notifications, f.delivery,
+                                                        ControllerFixture::fastTimings());
+    auto& paired = makeShell();
+    f.load();
+    EXPECT_EQ(paired.currentScreen(), ReceiverDesktopApp::Screen::Home);
+    EXPECT_EQ(window.content()->objectName(), QStringLiteral("homeShell"));
+    // Forgetting the pairing shows the enrollment screen at once.
+    QCoro::waitFor(f.controller->resetEnrollment());
+    EXPECT_EQ(paired.currentScreen(), ReceiverDesktopApp::Screen::Enrollment);
+    EXPECT_EQ(window.content()->objectName(), QStringLiteral("enrollmentPage"));
+}
+
+TEST_F(ShellTest, TrayHasItsTooltipIconAndMenu) {
+    auto& app = makeShell();
+    EXPECT_EQ(app.tray()->toolTip(), QStringLiteral("潮汐灯芯接收端"));
+    EXPECT_FALSE(app.tray()->icon().isNull());
+    EXPECT_FALSE(app.tray()->icon().availableSizes().isEmpty());
+    const auto actions = app.trayMenu()->actions();
+    ASSERT_EQ(actions.size(), 3);
+    EXPECT_EQ(actions[0]->objectName(), QStringLiteral("show_main_window"));
+    EXPECT_EQ(actions[0]->text(), QStringLiteral("显示主界面"));
+    EXPECT_TRUE(actions[1]->isSeparator());
+    EXPECT_EQ(actions[2]->objectName(), QStringLiteral("exit_app"));
+    EXPECT_EQ(actions[2]->text(), QStringLiteral("退出程序"));
+}
+
+TEST_F(ShellTest, ShowMainWindowShowsRestoresAndMaximizes) {
+    auto& app = makeShell();
+    window.hide();
+    trayAction(app, "show_main_window")->trigger();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.windowState() & Qt::WindowMaximized);
+    window.showNormal();
+    window.showMinimized();
+    trayAction(app, "show_main_window")->trigger();
+    EXPECT_FALSE(window.windowState() & Qt::WindowMinimized);
+    EXPECT_TRUE(window.windowState() & Qt::WindowMaximized);
+    app.onTrayMenuItem(QStringLiteral("something_else")); // ignored
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(ended, 0);
+}
+
+TEST_F(ShellTest, TrayClickShowsWithoutMaximizing) {
+    auto& app = makeShell();
+    window.hide();
+    emit app.tray()->activated(QSystemTrayIcon::Trigger);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(window.windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(window.size(), MainWindow::kSize);
+}
+
+TEST_F(ShellTest, CloseIsInterceptedUntilExit) {
+    auto& app = makeShell();
+    window.show();
+    EXPECT_FALSE(window.close());
+    // No tray on this platform: minimised instead of hidden, so the window stays reachable.
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.windowState() & Qt::WindowMinimized);
+    EXPECT_EQ(ended, 0);
+    trayAction(app, "exit_app")->trigger();
+    EXPECT_EQ(ended, 1);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(window.isPreventClose());
+    EXPECT_FALSE(app.tray()->isVisible());
+}
+
+TEST_F(ShellTest, WindowGeometry) {
+    makeShell();
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("潮汐灯芯接收端"));
+    EXPECT_EQ(window.size(), QSize(1180, 760));
+    EXPECT_EQ(window.minimumSize(), QSize(760, 560));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    if (screen.width() >= 1180 && screen.height() >= 760) {
+        EXPECT_LE((window.geometry().center() - screen.center()).manhattanLength(), 2);
+    }
+}
+
+TEST_F(ShellTest, ThemeCyclesAndIsRemembered) {
+    auto& app = makeShell(ThemeMode::System);
+    QSignalSpy changes(&app, &ReceiverDesktopApp::themeModeChanged);
+    const std::pair<ThemeMode, const char*> steps[] = {
+        {ThemeMode::Light, "light"}, {ThemeMode::Dark, "dark"}, {ThemeMode::System, "system"}};
+    for (const auto& [mode, name] : steps) {
+        app.cycleThemeMode();
+        EXPECT_EQ(app.themeMode(), mode);
+        QTRY_COMPARE_WITH_TIMEOUT(themeFile(), QString::fromLatin1(name), 2000);
+        if (mode != ThemeMode::System) {
+            EXPECT_EQ(QApplication::palette().color(QPalette::Window),
+                      TidewickTokens::forBrightness(brightnessFor(mode)).background);
+        }
+    }
+    EXPECT_EQ(changes.count(), 3);
+}
+
+TEST_F(ShellTest, ScreenshotsOfTheShell) {
+    f.load();
+    for (const auto mode : {ThemeMode::Light, ThemeMode::Dark}) {
+        shell.reset();
+        makeShell(mode);
+        window.show();
+        EXPECT_FALSE(saveScreenshot(&window, mode == ThemeMode::Light
+                                                 ? QStringLiteral("shell_enrollment_light")
+                                                 : QStringLiteral("shell_enrollment_dark"))
+                         .isEmpty());
+    }
+}
+
+TEST(SingleInstance, SecondStartAsksTheFirstToShow) {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("state"));
+    auto first = SingleInstance::claim(folder);
+    ASSERT_NE(first, nullptr);
+    QSignalSpy asked(first.get(), &SingleInstance::activationRequested);
+    EXPECT_EQ(SingleInstance::claim(folder), nullptr);
+    EXPECT_TRUE(asked.wait(3000));
+    // Another state folder is another receiver.
+    EXPECT_NE(SingleInstance::claim(dir.filePath(QStringLiteral("other"))), nullptr);
+    // Once the first has ended, the folder can be claimed again.
+    first.reset();
+    EXPECT_NE(SingleInstance::claim(folder), nullptr);
+}
+
+TEST(StartupOptions, Parse) {
+    struct Case {
+        QStringList args;
+        QString server, codeFile;
+        bool help;
+        bool error;
+    };
+    const Case cases[] = {
+        {{}, {}, {}, false, false},
+        {{"--pair-code-file", "/tmp/c"}, {}, "/tmp/c", false, false},
+        {{"--pair-code-file=/tmp/c", "--pair-server=http://127.0.0.1:1"},
+         "http://127.0.0.1:1",
+         "/tmp/c",
+         false,
+         false},
+        {{"-platform", "offscreen", "--pair-code-file", "-"}, {}, "-", false, false},
+        {{"--help"}, {}, {}, true, false},
+        {{"--pair-code-file"}, {}, {}, false, true},
+        {{"--pair-server", "http://x"}, "http://x", {}, false, true},
+    };
+    for (const auto& c : cases) {
+        const auto o = StartupOptions::parse(c.args);
+        EXPECT_EQ(o.pairServer, c.server) << c.args.join(u' ').toStdString();
+        EXPECT_EQ(o.pairCodeFile, c.codeFile) << c.args.join(u' ').toStdString();
+        EXPECT_EQ(o.help, c.help);
+        EXPECT_EQ(!o.error.isEmpty(), c.error) << c.args.join(u' ').toStdString();
+    }
+    EXPECT_TRUE(StartupOptions::usage().contains(QStringLiteral("--pair-code-file")));
+}
+
+TEST(StartupOptions, PairingCodeIsTheFirstLineTrimmed) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("code"));
+    ASSERT_TRUE(writeFile(file, "  AB12CD \nsecond line\n"));
+    EXPECT_EQ(readPairingCode(file), std::optional<QString>(QStringLiteral("AB12CD")));
+    EXPECT_EQ(readPairingCode(dir.filePath(QStringLiteral("missing"))), std::nullopt);
+}
