@@ -9,6 +9,7 @@
 #include <QMimeDatabase>
 #include <QSaveFile>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrlQuery>
 #include <QWebSocket>
 
@@ -18,16 +19,18 @@ namespace {
 
 constexpr qsizetype maxAckRecords = 20000;
 constexpr qsizetype maxDeliveries = 20000;
+constexpr int refusedLingerMs = 5000;
 // A pushed delivery that is not acknowledged in this time stops holding its push slot.
 constexpr qint64 ackWaitLimitNs = 60LL * 1000 * 1000 * 1000;
 
-void writeRefusal(QTcpSocket* socket, int status, const QString& error) {
-    const QByteArray body = JsonText().add("error", error).text();
+// A refused handshake: the answer, then the client closes the connection (it reports the refusal
+// with the status in its error text); a client that stays is cut off after a while.
+void writeRefusal(QTcpSocket* socket, int status, const QByteArray& body) {
     socket->write(
         responseHead(status, {{"Content-Type", "application/json"}, {"Connection", "close"}}, body.size()));
     socket->write(body);
     QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-    socket->disconnectFromHost();
+    QTimer::singleShot(refusedLingerMs, socket, [socket] { socket->disconnectFromHost(); });
 }
 
 } // namespace
@@ -47,7 +50,7 @@ bool DevService::refuseHandshake(QTcpSocket* socket, const RequestHead& head) {
         }
         if (fault->kind == FaultKind::Fail) {
             recordRequest(call, fault->status);
-            writeRefusal(socket, fault->status, fault->error);
+            writeRefusal(socket, fault->status, JsonText().add("error", fault->error).text());
             return true;
         }
     }
@@ -72,7 +75,7 @@ bool DevService::refuseHandshake(QTcpSocket* socket, const RequestHead& head) {
     }
     if (status != 0) {
         recordRequest(call, status);
-        writeRefusal(socket, status, error);
+        writeRefusal(socket, status, JsonText().add("error", error).text());
         return true;
     }
     recordRequest(call, 101);
