@@ -3,7 +3,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFile>
+#include <QSaveFile>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -97,10 +97,11 @@ int main(int argc, char** argv) {
     printLine(service.baseUrl().toString());
     printLine(QStringLiteral("control-token: ") + service.controlToken());
     if (parser.isSet(tokenFileOption)) {
-        QFile file(parser.value(tokenFileOption));
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        // Written whole with owner-only permissions before it appears under its name.
+        QSaveFile file(parser.value(tokenFileOption));
+        if (!file.open(QIODevice::WriteOnly) ||
             !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-            file.write(service.controlToken().toUtf8()) < 0) {
+            file.write(service.controlToken().toUtf8()) < 0 || !file.commit()) {
             std::fprintf(stderr, "tidewick_devservice: cannot write %s: %s\n", qPrintable(file.fileName()),
                          qPrintable(file.errorString()));
             return 1;
