@@ -105,7 +105,7 @@ QString FileReceiverStore::decodeThemePreference(const QByteArray& text) {
 }
 
 QCoro::Task<void> FileReceiverStore::awaitWrite(QFuture<QString> future) {
-    const QString error = co_await future;
+    const QString error = co_await std::move(future);
     if (!error.isEmpty()) {
         throw StoreWriteError(error);
     }
@@ -114,26 +114,30 @@ QCoro::Task<void> FileReceiverStore::awaitWrite(QFuture<QString> future) {
 QCoro::Task<AgentConfig> FileReceiverStore::loadConfig() {
     const QString path = configPath();
     auto protector = _protector;
-    co_return co_await _configQueue->read<AgentConfig>([path, protector]() {
+    // Keep co_await operands free of temporaries with destructors: the futures are built first.
+    QFuture<AgentConfig> future = _configQueue->read<AgentConfig>([path, protector]() {
         const auto text = readWholeFile(path);
         return text ? decodeConfig(*text, *protector) : AgentConfig::empty();
     });
+    AgentConfig config = co_await future;
+    co_return config;
 }
 
 QCoro::Task<void> FileReceiverStore::saveConfig(AgentConfig config) {
     auto protector = _protector;
-    co_await awaitWrite(_configQueue->write(
+    QFuture<QString> future = _configQueue->write(
         [config, protector]() {
             QJsonObject json = config.toJson();
             json.insert("secret"_L1, protector->protect(config.secret()));
             return json::writeIndented(json);
         },
-        {.ownerOnly = true}));
+        {.ownerOnly = true});
+    co_await awaitWrite(future);
 }
 
 QCoro::Task<ReceiverPersistedState> FileReceiverStore::loadState() {
     const QString path = statePath();
-    co_return co_await _stateQueue->read<ReceiverPersistedState>([path]() {
+    QFuture<ReceiverPersistedState> future = _stateQueue->read<ReceiverPersistedState>([path]() {
         const auto text = readWholeFile(path);
         if (!text) {
             return ReceiverPersistedState::empty();
@@ -144,6 +148,8 @@ QCoro::Task<ReceiverPersistedState> FileReceiverStore::loadState() {
             return ReceiverPersistedState::empty();
         }
     });
+    ReceiverPersistedState state = co_await future;
+    co_return state;
 }
 
 QFuture<QString> FileReceiverStore::enqueueSaveState(ReceiverPersistedState state) {
@@ -151,19 +157,23 @@ QFuture<QString> FileReceiverStore::enqueueSaveState(ReceiverPersistedState stat
 }
 
 QCoro::Task<void> FileReceiverStore::saveState(ReceiverPersistedState state) {
-    co_await awaitWrite(enqueueSaveState(std::move(state)));
+    QFuture<QString> future = enqueueSaveState(std::move(state));
+    co_await awaitWrite(future);
 }
 
 QCoro::Task<QString> FileReceiverStore::loadThemePreference() {
     const QString path = themePath();
-    co_return co_await _themeQueue->read<QString>([path]() {
+    QFuture<QString> future = _themeQueue->read<QString>([path]() {
         const auto text = readWholeFile(path);
         return text ? decodeThemePreference(*text) : u"system"_s;
     });
+    QString value = co_await future;
+    co_return value;
 }
 
 QCoro::Task<void> FileReceiverStore::saveThemePreference(QString value) {
-    co_await awaitWrite(_themeQueue->write([value]() { return value.toUtf8(); }, {}));
+    QFuture<QString> future = _themeQueue->write([value]() { return value.toUtf8(); }, {});
+    co_await awaitWrite(future);
 }
 
 } // namespace tidewick

@@ -4,7 +4,12 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <QCoro/QCoroTask>
+#include <QEventLoop>
+
+#include <exception>
 #include <iosfwd>
+#include <optional>
 
 // Lets GoogleTest print Qt strings as text in failure messages.
 QT_BEGIN_NAMESPACE
@@ -18,5 +23,59 @@ namespace tidewick::test {
 QByteArray readFile(const QString& path);
 // Writes a whole file, creating the folder; returns false on failure.
 bool writeFile(const QString& path, const QByteArray& data);
+
+namespace detail {
+
+template <typename T>
+QCoro::Task<void> runInto(QCoro::Task<T> task, std::optional<T>& result, std::exception_ptr& error,
+                          bool& done, QEventLoop& loop) {
+    try {
+        result.emplace(co_await std::move(task));
+    } catch (...) {
+        error = std::current_exception();
+    }
+    done = true;
+    loop.quit();
+}
+
+inline QCoro::Task<void> runVoid(QCoro::Task<void> task, std::exception_ptr& error, bool& done,
+                                 QEventLoop& loop) {
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    done = true;
+    loop.quit();
+}
+
+} // namespace detail
+
+// Runs a task to its end in a nested event loop and returns its result or rethrows its exception.
+// (QCoro::waitFor of this QCoro version never returns when the task throws.)
+template <typename T> T runTask(QCoro::Task<T> task) {
+    QEventLoop loop;
+    std::exception_ptr error;
+    bool done = false;
+    if constexpr (std::is_void_v<T>) {
+        auto runner = detail::runVoid(std::move(task), error, done, loop);
+        if (!done) {
+            loop.exec();
+        }
+        if (error) {
+            std::rethrow_exception(error);
+        }
+    } else {
+        std::optional<T> result;
+        auto runner = detail::runInto<T>(std::move(task), result, error, done, loop);
+        if (!done) {
+            loop.exec();
+        }
+        if (error) {
+            std::rethrow_exception(error);
+        }
+        return std::move(*result);
+    }
+}
 
 } // namespace tidewick::test

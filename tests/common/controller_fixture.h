@@ -1,0 +1,57 @@
+#pragma once
+
+// A controller on a temporary state folder with recording fakes, for controller tests.
+
+#include "api/tidewick_api.h"
+#include "fakes.h"
+#include "storage/desktop_store.h"
+#include "test_support.h"
+
+#include <QCoro/QCoroTask>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace tidewick::test {
+
+struct ControllerFixture {
+    QTemporaryDir dir;
+    std::shared_ptr<FileReceiverStore> store;
+    std::shared_ptr<RecordingDeliveryProcessor> delivery = std::make_shared<RecordingDeliveryProcessor>();
+    std::shared_ptr<FakeNotificationService> notifications = std::make_shared<FakeNotificationService>();
+    std::unique_ptr<ReceiverController> controller;
+
+    explicit ControllerFixture(ControllerTimings timings = fastTimings()) {
+        store = std::make_shared<FileReceiverStore>(dir.path() + QStringLiteral("/state"));
+        controller = std::make_unique<ReceiverController>(store, notifications, delivery, timings);
+    }
+
+    // Short periods so the idle and reconnect paths run in a test's time.
+    static ControllerTimings fastTimings() {
+        ControllerTimings t;
+        t.copyFeedback = std::chrono::milliseconds(120);
+        t.requestLimit = std::chrono::milliseconds(3000);
+        return t;
+    }
+
+    void writeConfig(const AgentConfig& config) { tidewick::test::runTask(store->saveConfig(config)); }
+    void writeState(const ReceiverPersistedState& state) { tidewick::test::runTask(store->saveState(state)); }
+    void load() { tidewick::test::runTask(controller->load()); }
+    // Waits until every save asked for so far has landed, then reads the file back.
+    ReceiverPersistedState savedState() { return tidewick::test::runTask(store->loadState()); }
+};
+
+// A message fixture on a given day.
+inline MessageEntry message(qint64 id, const QString& receivedAt,
+                            const QString& status = QStringLiteral("received"), qint64 deliveryId = 0) {
+    MessageEntry::Fields f;
+    f.id = id;
+    f.deliveryId = deliveryId;
+    f.body = QStringLiteral("body %1").arg(id);
+    f.receivedAt = receivedAt;
+    f.day = receivedAt.left(10);
+    f.status = status;
+    return MessageEntry(std::move(f));
+}
+
+} // namespace tidewick::test

@@ -1,0 +1,91 @@
+#pragma once
+
+// Fakes of the platform collaborators for controller tests.
+
+#include "desktop/delivery_processor.h"
+#include "desktop/notification_service.h"
+#include "desktop/secret_protector.h"
+
+#include <QList>
+#include <QString>
+
+#include <algorithm>
+#include <optional>
+#include <stdexcept>
+
+namespace tidewick::test {
+
+// Records every delivery; answers with a fixed result or raises a DeliveryException.
+class RecordingDeliveryProcessor final : public DeliveryProcessor {
+public:
+    struct Call {
+        QString text;
+        qint64 deliveryId = 0;
+        DeliveryOptions options;
+    };
+
+    QList<Call> calls;
+    // When set, the next deliveries raise this text.
+    std::optional<QString> failWith;
+    // Result for manual-copy deliveries and for paste deliveries.
+    DeliveryResult pasteResult{true, false, false, QString()};
+
+    QCoro::Task<DeliveryResult> process(QString text, qint64 deliveryId, DeliveryOptions options) override {
+        calls.append({text, deliveryId, options});
+        if (failWith) {
+            throw DeliveryException(*failWith);
+        }
+        if (text.trimmed().isEmpty()) {
+            co_return DeliveryResult{};
+        }
+        if (options.manualCopy) {
+            co_return DeliveryResult{true, true, false, QStringLiteral("手动粘贴模式")};
+        }
+        co_return pasteResult;
+    }
+};
+
+// Records every hint; can be made to fail like a missing notification facility.
+class FakeNotificationService final : public ReceiverNotificationService {
+public:
+    QStringList shown;
+    bool fail = false;
+
+    QCoro::Task<void> showManualPasteHint(QString text) override {
+        if (fail) {
+            throw std::runtime_error("notification service unavailable");
+        }
+        shown.append(text);
+        co_return;
+    }
+};
+
+// A reversible stand-in for the platform's data protection: "prot:" + reversed text.
+class ReversingProtector final : public SecretProtector {
+public:
+    QString protect(const QString& plain) override {
+        if (plain.isEmpty()) {
+            return plain;
+        }
+        return QStringLiteral("prot:") + reversed(plain);
+    }
+    bool isProtected(const QString& stored) const override {
+        return stored.startsWith(QStringLiteral("prot:"));
+    }
+    QString unprotect(const QString& stored) override {
+        const QString body = stored.mid(5);
+        if (body.startsWith(u'!')) {
+            throw std::runtime_error("cannot unprotect");
+        }
+        return reversed(body);
+    }
+
+private:
+    static QString reversed(const QString& s) {
+        QString out = s;
+        std::reverse(out.begin(), out.end());
+        return out;
+    }
+};
+
+} // namespace tidewick::test

@@ -1,0 +1,339 @@
+#include "controller_fixture.h"
+
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace tidewick;
+using namespace tidewick::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QStringList messagesOf(const QList<LogEntry>& logs) {
+    QStringList out;
+    for (auto it = logs.crbegin(); it != logs.crend(); ++it) {
+        out.append(it->level() + u":"_s + it->message());
+    }
+    return out; // oldest first
+}
+
+// An address on loopback where nothing listens.
+QString closedAddress() {
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = server.serverPort();
+    server.close();
+    return u"http://127.0.0.1:%1"_s.arg(port);
+}
+
+} // namespace
+
+TEST(ControllerLoad, FirstStartWithoutFiles) {
+    for (const char* name : {"TIDEWICK_SERVER", "TIDEWICK_ENROLL", "TIDEWICK_YDOTOOL_SOCKET"}) {
+        qunsetenv(name);
+    }
+    qputenv("TIDEWICK_CLIPBOARD_BACKEND", "   ");
+    ControllerFixture f;
+    ReceiverController& c = *f.controller;
+    EXPECT_EQ(c.status().stage(), u"booting"_s);
+    EXPECT_EQ(c.status().lastEvent(), u"桌面接收端已启动"_s);
+    int notified = 0;
+    c.addListener([&] { ++notified; });
+    f.load();
+    EXPECT_TRUE(c.loaded());
+    EXPECT_EQ(c.status().stage(), u"awaiting_enroll_code"_s);
+    EXPECT_EQ(c.status().lastEvent(), u"桌面接收端已加载本地配置"_s);
+    EXPECT_EQ(c.status().serverUrl(), defaultServerUrl());
+    EXPECT_FALSE(c.sessionLoopRunning());
+    EXPECT_EQ(
+        messagesOf(c.logs()),
+        (QStringList{u"info:=== 潮汐灯芯 · 桌面接收端 ==="_s, u"info:服务端地址: "_s + defaultServerUrl(),
+                     u"info:终端 ID: (未绑定)"_s, u"info:桌面接收端已加载本地配置"_s}));
+    EXPECT_GE(notified, 5);
+    qunsetenv("TIDEWICK_CLIPBOARD_BACKEND");
+}
+
+TEST(ControllerLoad, DiagnosticsMaskThePairingCode) {
+    qputenv("TIDEWICK_ENROLL", "123456");
+    qputenv("TIDEWICK_SERVER", " https://x ");
+    ControllerFixture f;
+    f.writeConfig(AgentConfig(u"http://127.0.0.1:8787"_s, {}, {}, false, {}));
+    f.load();
+    const QStringList lines = messagesOf(f.controller->logs());
+    EXPECT_TRUE(lines.contains(u"debug:TIDEWICK_SERVER= https://x "_s));
+    EXPECT_TRUE(lines.contains(u"debug:TIDEWICK_ENROLL=******"_s));
+    EXPECT_FALSE(lines.join(u'\n').contains(u"123456"_s));
+    // TIDEWICK_SERVER present: the legacy address stays.
+    EXPECT_EQ(f.controller->config().serverUrl(), u"http://127.0.0.1:8787"_s);
+    qunsetenv("TIDEWICK_ENROLL");
+    qunsetenv("TIDEWICK_SERVER");
+}
+
+TEST(ControllerLoad, MigratesLegacyAddressAndSavesIt) {
+    qunsetenv("TIDEWICK_SERVER");
+    ControllerFixture f;
+    f.writeConfig(AgentConfig(u"http://127.0.0.1:8787/"_s, {}, {}, false, u"manual_copy"_s));
+    f.load();
+    EXPECT_EQ(f.controller->config().serverUrl(), defaultServerUrl());
+    EXPECT_EQ(test::runTask(f.store->loadConfig()).serverUrl(), defaultServerUrl());
+    EXPECT_EQ(test::runTask(f.store->loadConfig()).deliveryMode(), u"manual_copy"_s);
+}
+
+TEST(ControllerLoad, SortsHistoryAndContinuesCounters) {
+    ControllerFixture f;
+    f.writeState(ReceiverPersistedState({message(3, u"2025-03-06T10:00:00.000"_s),
+                                         message(9, u"2025-03-07T08:00:00.000"_s),
+                                         message(4, u"2025-03-07T09:00:00.000"_s)},
+                                        {LogEntry(0, u"2025-03-01T00:00:00.000"_s, u"info"_s, u"a"_s),
+                                         LogEntry(0, u"2025-03-02T00:00:00.000"_s, u"info"_s, u"b"_s)},
+                                        {7, 8}));
+    f.load();
+    ReceiverController& c = *f.controller;
+    ASSERT_EQ(c.messages().size(), 3);
+    EXPECT_EQ(c.messages()[0].id(), 4);
+    EXPECT_EQ(c.messages()[2].id(), 3);
+    EXPECT_EQ(c.selectedDay(), u"2025-03-07"_s);
+    EXPECT_EQ(c.hiddenDeliveryIds(), (QList<qint64>{7, 8}));
+    // The stored log lines had no ids (all 0): the first new line is number 1.
+    EXPECT_EQ(messagesOf(c.logs()).size(), 6);
+    EXPECT_EQ(c.logs().last().message(), u"a"_s);
+    qint64 smallestNew = c.logs().first().id();
+    for (const LogEntry& l : c.logs()) {
+        if (l.id() > 0) {
+            smallestNew = std::min(smallestNew, l.id());
+        }
+    }
+    EXPECT_EQ(smallestNew, 1);
+    c._pushMessage(0, u"x"_s, u"text"_s, {}, {}, 0);
+    EXPECT_EQ(c.messages()[0].id(), 10);
+}
+
+TEST(ControllerLoad, PairedStartGoesFromReadyToConnecting) {
+    ControllerFixture f;
+    f.writeConfig(AgentConfig(closedAddress(), u"tid"_s, u"sec"_s, true, {}));
+    QStringList stages;
+    f.controller->addListener([&] {
+        if (stages.isEmpty() || stages.last() != f.controller->status().stage()) {
+            stages.append(f.controller->status().stage());
+        }
+    });
+    f.load();
+    ASSERT_GE(stages.size(), 2);
+    EXPECT_EQ(stages[0], u"ready"_s);
+    EXPECT_EQ(stages[1], u"connecting"_s);
+    EXPECT_TRUE(f.controller->sessionLoopRunning());
+}
+
+TEST(ControllerCore, RunLogCapAndStatus) {
+    ControllerFixture f;
+    ReceiverController& c = *f.controller;
+    for (int i = 1; i <= 1001; ++i) {
+        c._log(u"info"_s, u"line %1"_s.arg(i));
+    }
+    ASSERT_EQ(c.logs().size(), 1000);
+    EXPECT_EQ(c.logs().first().message(), u"line 1001"_s);
+    EXPECT_EQ(c.logs().last().message(), u"line 2"_s);
+    EXPECT_EQ(c.status().lastEvent(), u"line 1001"_s);
+    const auto saved = f.savedState();
+    EXPECT_EQ(saved.logs().size(), 1000);
+    EXPECT_EQ(saved.logs().first().message(), u"line 1001"_s);
+
+    c._setStatus(u"evt"_s, {.wsConnected = true, .stage = u"connected"_s});
+    EXPECT_EQ(c.status().lastEvent(), u"evt"_s);
+    EXPECT_TRUE(c.status().wsConnected());
+    EXPECT_EQ(c.logs().size(), 1000);
+    EXPECT_EQ(c.logs().first().message(), u"line 1001"_s);
+}
+
+TEST(ControllerCore, ListenersInOrderAndRemovedDuringNotification) {
+    ControllerFixture f;
+    ReceiverController& c = *f.controller;
+    QStringList calls;
+    ReceiverController::ListenerId second = 0;
+    c.addListener([&] {
+        calls.append(u"first"_s);
+        c.removeListener(second);
+    });
+    second = c.addListener([&] { calls.append(u"second"_s); });
+    c.addListener([&] { calls.append(u"third"_s); });
+    QSignalSpy spy(&c, &ReceiverController::changed);
+    c.clearError(); // nothing to clear: no notification
+    EXPECT_TRUE(calls.isEmpty());
+    c.selectDay(u"2025-01-01"_s);
+    EXPECT_EQ(calls, (QStringList{u"first"_s, u"third"_s}));
+    EXPECT_EQ(spy.count(), 1);
+}
+
+TEST(ControllerCore, DeliveryMode) {
+    ControllerFixture f;
+    ReceiverController& c = *f.controller;
+    f.load();
+    const qsizetype before = c.logs().size();
+    test::runTask(c.setDeliveryMode(u"  manual_copy "_s));
+    EXPECT_TRUE(c.manualCopyMode());
+    EXPECT_EQ(c.logs().first().message(), u"本地处理模式已切换为：仅复制并提示"_s);
+    EXPECT_EQ(test::runTask(f.store->loadConfig()).deliveryMode(), u"manual_copy"_s);
+    test::runTask(c.setDeliveryMode(u"manual_copy"_s)); // same mode: nothing happens
+    EXPECT_EQ(c.logs().size(), before + 1);
+    test::runTask(c.setDeliveryMode(u"unknown"_s));
+    EXPECT_FALSE(c.manualCopyMode());
+    EXPECT_EQ(c.logs().first().message(), u"本地处理模式已切换为：自动粘贴"_s);
+    EXPECT_EQ(test::runTask(f.store->loadConfig()).deliveryMode(), u"auto_paste"_s);
+}
+
+TEST(ControllerCore, DeliveryModeSaveFailureKeepsTheModeInMemory) {
+    ControllerFixture f;
+    f.load();
+    test::writeFile(f.store->folder(), "blocks the folder");
+    QDir(f.store->folder()).removeRecursively();
+    test::writeFile(f.store->folder(), "blocks the folder");
+    const qsizetype before = f.controller->logs().size();
+    EXPECT_THROW(test::runTask(f.controller->setDeliveryMode(u"manual_copy"_s)), StoreWriteError);
+    EXPECT_TRUE(f.controller->manualCopyMode());
+    EXPECT_EQ(f.controller->logs().size(), before);
+}
+
+// ---- Views ----
+
+namespace {
+
+void fill(ControllerFixture& f, int onDay, const QString& day = u"2025-03-07"_s) {
+    QList<MessageEntry> messages;
+    for (int i = 1; i <= onDay; ++i) {
+        messages.append(message(i, u"%1T10:%2:00.000"_s.arg(day).arg(i % 60, 2, 10, QLatin1Char('0')),
+                                i % 2 ? u"done"_s : u"failed"_s, i));
+    }
+    f.writeState(ReceiverPersistedState(messages, {}, {}));
+    f.load();
+}
+
+} // namespace
+
+TEST(ControllerViews, MessagePaging) {
+    ControllerFixture f;
+    fill(f, 41);
+    ReceiverController& c = *f.controller;
+    EXPECT_EQ(c.messageTotalItems(), 41);
+    EXPECT_EQ(c.messageTotalPages(), 3);
+    c.nextMessagePage();
+    c.nextMessagePage();
+    EXPECT_EQ(c.messagePage(), 3);
+    EXPECT_EQ(c.pagedMessages().size(), 1);
+    c.nextMessagePage();
+    EXPECT_EQ(c.messagePage(), 3);
+    c.setMessageStatusFilter(u"failed"_s);
+    EXPECT_EQ(c.messagePage(), 1);
+    EXPECT_EQ(c.messageTotalItems(), 20);
+    EXPECT_EQ(
+        c.messageSummary(),
+        (QList<MessageStatusCount>{
+            {u"received"_s, 0}, {u"processing"_s, 0}, {u"done"_s, 21}, {u"copied"_s, 0}, {u"failed"_s, 20}}));
+    c.nextMessagePage();
+    c.selectDay(u"2025-01-01"_s);
+    EXPECT_EQ(c.messagePage(), 1);
+    EXPECT_EQ(c.messageTotalPages(), 1);
+    EXPECT_TRUE(c.pagedMessages().isEmpty());
+    EXPECT_EQ(c.countForDay(u"2025-03-07"_s), 41);
+}
+
+TEST(ControllerViews, DeletingMessagesAndHiddenIds) {
+    ControllerFixture f;
+    f.writeState(ReceiverPersistedState({message(1, u"2025-03-08T10:00:00.000"_s, u"done"_s, 5),
+                                         message(2, u"2025-03-07T10:00:00.000"_s, u"done"_s, 0),
+                                         message(3, u"2025-03-06T10:00:00.000"_s, u"done"_s, 7)},
+                                        {}, {}));
+    f.load();
+    ReceiverController& c = *f.controller;
+    EXPECT_EQ(c.days(), (QStringList{u"2025-03-08"_s, u"2025-03-07"_s, u"2025-03-06"_s}));
+    c.selectDay(u"2025-03-07"_s);
+    c.deleteMessage(2); // delivery id 0: nothing hidden; its day is gone → newest remaining day
+    EXPECT_TRUE(c.hiddenDeliveryIds().isEmpty());
+    EXPECT_EQ(c.selectedDay(), u"2025-03-08"_s);
+    c.deleteMessage(99); // unknown: nothing at all
+    c.deleteMessage(1);
+    EXPECT_EQ(c.hiddenDeliveryIds(), (QList<qint64>{5}));
+    EXPECT_EQ(c.selectedDay(), u"2025-03-06"_s);
+    c.deleteMessage(3);
+    EXPECT_EQ(c.selectedDay(), u"2025-03-06"_s); // nothing remains: the day stays
+    EXPECT_TRUE(c.pagedMessages().isEmpty());
+    EXPECT_EQ(f.savedState().hiddenDeliveryIds(), (QList<qint64>{5, 7}));
+}
+
+TEST(ControllerViews, ClearLocalMessages) {
+    ControllerFixture f;
+    f.writeState(ReceiverPersistedState({message(1, u"2025-03-08T10:00:00.000"_s, u"done"_s, 5),
+                                         message(2, u"2025-03-08T09:00:00.000"_s, u"done"_s, 0),
+                                         message(3, u"2025-03-08T08:00:00.000"_s, u"done"_s, 7)},
+                                        {}, {5}));
+    f.load();
+    ReceiverController& c = *f.controller;
+    c.markMessageCopied(2);
+    c.clearLocalMessages();
+    EXPECT_TRUE(c.messages().isEmpty());
+    EXPECT_EQ(c.selectedDay(), QString());
+    EXPECT_EQ(c.copiedMessageId(), 0);
+    EXPECT_EQ(c.hiddenDeliveryIds(), (QList<qint64>{5, 7}));
+    const auto saved = f.savedState();
+    EXPECT_TRUE(saved.messages().isEmpty());
+    EXPECT_EQ(saved.hiddenDeliveryIds(), (QList<qint64>{5, 7}));
+}
+
+TEST(ControllerViews, LogPagingFilterAndDeletion) {
+    ControllerFixture f;
+    QList<LogEntry> logs;
+    const QString levels[] = {u"info"_s, u"warn"_s, u"error"_s, u"debug"_s, u"trace"_s};
+    for (int i = 250; i >= 1; --i) {
+        logs.append(
+            LogEntry(i, u"2025-03-07T10:00:00.%1"_s.arg(i, 3, 10, QLatin1Char('0')), levels[i % 5], u"m"_s));
+    }
+    f.writeState(ReceiverPersistedState({}, logs, {}));
+    f.load();
+    ReceiverController& c = *f.controller;
+    c.clearLogs();
+    EXPECT_TRUE(c.logs().isEmpty());
+    f.writeState(ReceiverPersistedState({}, logs, {}));
+    test::runTask(c.refreshActiveView());
+    ASSERT_EQ(c.logs().size(), 250);
+    EXPECT_EQ(c.logTotalPages(), 3);
+    c.nextLogPage();
+    c.nextLogPage();
+    EXPECT_EQ(c.pagedLogs().size(), 50);
+    c.setLogLevelFilter(u"error"_s);
+    EXPECT_EQ(c.logPage(), 1);
+    EXPECT_EQ(c.logTotalItems(), 50);
+    // The summary ignores the filter; the unknown level "trace" is counted nowhere.
+    EXPECT_EQ(c.logSummary(),
+              (QList<LogLevelCount>{{u"info"_s, 50}, {u"warn"_s, 50}, {u"error"_s, 50}, {u"debug"_s, 50}}));
+    c.setLogLevelFilter(u"all"_s);
+    c.nextLogPage();
+    c.nextLogPage();
+    // Delete every line of the last page: the page is limited to what remains.
+    for (const LogEntry& l : c.pagedLogs()) {
+        c.deleteLog(l.id());
+    }
+    EXPECT_EQ(c.logTotalItems(), 200);
+    EXPECT_EQ(c.logPage(), 2);
+    EXPECT_EQ(f.savedState().logs().size(), 200);
+}
+
+TEST(ControllerViews, CopyFeedbackMovesAndClears) {
+    ControllerFixture f;
+    ReceiverController& c = *f.controller;
+    c.markMessageCopied(4);
+    QTest::qWait(60);
+    c.markMessageCopied(9);
+    EXPECT_EQ(c.copiedMessageId(), 9);
+    QTest::qWait(80); // the first reset fires now and leaves 9 alone
+    EXPECT_EQ(c.copiedMessageId(), 9);
+    QTest::qWait(100);
+    EXPECT_EQ(c.copiedMessageId(), 0);
+}
+
+TEST(ControllerViews, LastMessage) {
+    ControllerFixture f;
+    EXPECT_FALSE(f.controller->lastMessageAt().has_value());
+    fill(f, 3);
+    EXPECT_EQ(f.controller->lastMessageBody(), u"body 3"_s);
+}

@@ -1,0 +1,173 @@
+#include "api/errors.h"
+#include "api/json_read.h"
+#include "api/models.h"
+#include "test_support.h"
+
+#include <QJsonDocument>
+#include <gtest/gtest.h>
+
+using namespace tidewick;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QJsonObject obj(const char* text) {
+    return QJsonDocument::fromJson(QByteArray(text)).object();
+}
+
+} // namespace
+
+TEST(AgentConfigRecord, DefaultsTypesAndNormalisation) {
+    const AgentConfig empty = AgentConfig::fromJson(obj("{}"));
+    EXPECT_EQ(empty.serverUrl(), QString());
+    EXPECT_FALSE(empty.registered());
+    EXPECT_EQ(empty.deliveryMode(), u"auto_paste"_s);
+    EXPECT_EQ(AgentConfig::empty().serverUrl(), defaultServerUrl());
+
+    const AgentConfig nulls =
+        AgentConfig::fromJson(obj(R"({"server_url":null,"registered":null,"delivery_mode":null})"));
+    EXPECT_EQ(nulls.deliveryMode(), u"auto_paste"_s);
+
+    EXPECT_THROW(AgentConfig::fromJson(obj(R"({"registered":"true"})")), JsonFormatError);
+    EXPECT_THROW(AgentConfig::fromJson(obj(R"({"terminal_id":5})")), JsonFormatError);
+    EXPECT_THROW(AgentConfig::fromJson(obj(R"({"delivery_mode":[]})")), JsonFormatError);
+
+    const std::pair<std::optional<QString>, QString> modes[] = {
+        {std::nullopt, u"auto_paste"_s},           {u"manual_copy"_s, u"manual_copy"_s},
+        {u"  manual_copy \n"_s, u"manual_copy"_s}, {u"Manual_copy"_s, u"auto_paste"_s},
+        {u"auto_paste"_s, u"auto_paste"_s},        {u"whatever"_s, u"auto_paste"_s},
+    };
+    for (const auto& [in, out] : modes) {
+        EXPECT_EQ(normalizeAgentDeliveryMode(in), out) << in.value_or(u"<none>"_s).toStdString();
+    }
+
+    const AgentConfig c(u"https://a"_s, u"tid"_s, u"sec"_s, true, u"manual_copy"_s);
+    const AgentConfig changed = c.copyWith({.serverUrl = u"https://b"_s});
+    EXPECT_EQ(changed.serverUrl(), u"https://b"_s);
+    EXPECT_EQ(changed.terminalId(), u"tid"_s);
+    EXPECT_EQ(changed.secret(), u"sec"_s);
+    EXPECT_TRUE(changed.registered());
+    EXPECT_EQ(changed.deliveryMode(), u"manual_copy"_s);
+    EXPECT_EQ(c.copyWith({.deliveryMode = u"x"_s}).deliveryMode(), u"auto_paste"_s);
+}
+
+TEST(AgentConfigRecord, TrimAndLegacyMigration) {
+    const std::pair<QString, QString> trims[] = {
+        {u"  https://a.b/ "_s, u"https://a.b"_s},
+        {u"https://a.b//"_s, u"https://a.b/"_s},
+        {u"https://a.b"_s, u"https://a.b"_s},
+        {u"   "_s, QString()},
+    };
+    for (const auto& [in, out] : trims) {
+        EXPECT_EQ(trimServerUrl(in), out) << in.toStdString();
+    }
+
+    const AgentConfig legacy(u"http://127.0.0.1:8787/"_s, u"t"_s, u"s"_s, true, u"auto_paste"_s);
+    qunsetenv("TIDEWICK_SERVER");
+    EXPECT_EQ(migrateLegacyServerUrl(legacy).serverUrl(), defaultServerUrl());
+    EXPECT_EQ(migrateLegacyServerUrl(legacy).terminalId(), u"t"_s);
+    qputenv("TIDEWICK_SERVER", "");
+    EXPECT_EQ(migrateLegacyServerUrl(legacy).serverUrl(), u"http://127.0.0.1:8787/"_s);
+    qunsetenv("TIDEWICK_SERVER");
+    const AgentConfig other(u"http://127.0.0.1:8788"_s, {}, {}, false, {});
+    EXPECT_EQ(migrateLegacyServerUrl(other).serverUrl(), u"http://127.0.0.1:8788"_s);
+}
+
+TEST(MessageEntryRecord, DefaultsCopyAndFileFlag) {
+    const MessageEntry m = MessageEntry::fromJson(obj(R"({"id": 4.9, "delivery_id": -3.7, "body": "hi"})"));
+    EXPECT_EQ(m.id(), 4);
+    EXPECT_EQ(m.deliveryId(), -3);
+    EXPECT_EQ(m.status(), u"received"_s);
+    EXPECT_EQ(m.contentType(), u"text"_s);
+    EXPECT_FALSE(m.isFile());
+    EXPECT_THROW(MessageEntry::fromJson(obj(R"({"id": "4"})")), JsonFormatError);
+    EXPECT_THROW(MessageEntry::fromJson(obj(R"({"file_size": true})")), JsonFormatError);
+
+    const MessageEntry f =
+        m.copyWith({.contentType = u"image/png"_s, .fileName = u"a.png"_s, .status = u"done"_s});
+    EXPECT_TRUE(f.isFile());
+    EXPECT_EQ(f.id(), 4);
+    EXPECT_EQ(f.body(), u"hi"_s);
+    EXPECT_EQ(f.status(), u"done"_s);
+    EXPECT_FALSE(m.copyWith({.contentType = u"image/png"_s}).isFile()); // no file name
+}
+
+TEST(PersistedState, LenientKeysStrictTypes) {
+    const auto state = ReceiverPersistedState::decode(
+        R"({"messages":[1, {"id":2,"body":"a"}, "x", {"id":3}], "logs":[{"message":"m"}, null],
+            "hidden_delivery_ids":[3, 0, -2, 5.7, null]})");
+    ASSERT_EQ(state.messages().size(), 2);
+    EXPECT_EQ(state.messages()[0].id(), 2);
+    ASSERT_EQ(state.logs().size(), 1);
+    EXPECT_EQ(state.logs()[0].level(), u"info"_s);
+    EXPECT_EQ(state.hiddenDeliveryIds(), (QList<qint64>{3, 5}));
+
+    EXPECT_EQ(ReceiverPersistedState::decode("[1,2]"), ReceiverPersistedState::empty());
+    EXPECT_EQ(ReceiverPersistedState::decode("{}"), ReceiverPersistedState::empty());
+    EXPECT_EQ(ReceiverPersistedState::decode(R"({"messages":null})"), ReceiverPersistedState::empty());
+    const char* failures[] = {
+        R"({"messages":[{"id":"1"}]})",
+        R"({"messages":{}})",
+        R"({"logs":"x"})",
+        R"({"hidden_delivery_ids":["3"]})",
+        R"({"hidden_delivery_ids":[[1]]})",
+        R"({"messages":[)",
+    };
+    for (const char* text : failures) {
+        EXPECT_THROW(ReceiverPersistedState::decode(text), JsonFormatError) << text;
+    }
+}
+
+TEST(PersistedState, EncodesInDocumentedOrderAndKeepsLargeIds) {
+    const qint64 big = (qint64(1) << 53) + 1;
+    MessageEntry::Fields f;
+    f.id = 1;
+    f.deliveryId = big;
+    f.body = u"你好 \"q\"\n"_s;
+    f.receivedAt = u"2025-03-07T09:05:03.123"_s;
+    f.day = u"2025-03-07"_s;
+    const ReceiverPersistedState state(
+        {MessageEntry(f)}, {LogEntry(7, u"2025-03-07T09:05:03.124"_s, u"warn"_s, u"w"_s)}, {big, 4});
+    const QByteArray text = state.encode();
+    const QByteArray expected = R"({
+  "messages": [
+    {
+      "id": 1,
+      "delivery_id": 9007199254740993,
+      "body": "你好 \"q\"\n",
+      "received_at": "2025-03-07T09:05:03.123",
+      "day": "2025-03-07",
+      "status": "received",
+      "status_detail": "",
+      "content_type": "text",
+      "file_name": "",
+      "file_size": 0,
+      "download_url": ""
+    }
+  ],
+  "logs": [
+    {
+      "id": 7,
+      "timestamp": "2025-03-07T09:05:03.124",
+      "level": "warn",
+      "message": "w"
+    }
+  ],
+  "hidden_delivery_ids": [
+    9007199254740993,
+    4
+  ]
+})";
+    EXPECT_EQ(text, expected);
+    const auto back = ReceiverPersistedState::decode(text);
+    EXPECT_EQ(back, state);
+    EXPECT_EQ(back.messages()[0].deliveryId(), big);
+}
+
+TEST(JsonWriter, CompactKeepsGivenOrder) {
+    EXPECT_EQ(json::writeCompact({{u"type"_s, u"ack"_s},
+                                  {u"delivery_id"_s, qint64(12)},
+                                  {u"ok"_s, false},
+                                  {u"error"_s, u"坏\t"_s}}),
+              QByteArray(R"({"type":"ack","delivery_id":12,"ok":false,"error":"坏\t"})"));
+}

@@ -1,0 +1,187 @@
+#include "api/errors.h"
+#include "fakes.h"
+#include "storage/desktop_store.h"
+#include "test_support.h"
+
+#include <QCoro/QCoroTask>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace tidewick;
+using namespace Qt::StringLiterals;
+using tidewick::test::readFile;
+using tidewick::test::writeFile;
+
+namespace {
+
+class StoreTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString folder() const { return dir.path() + u"/state"_s; }
+    std::shared_ptr<tidewick::test::ReversingProtector> protector =
+        std::make_shared<tidewick::test::ReversingProtector>();
+    FileReceiverStore store{folder(), protector};
+
+    AgentConfig loadConfigWith(const QByteArray& text) {
+        writeFile(store.configPath(), text);
+        return tidewick::test::runTask(store.loadConfig());
+    }
+};
+
+} // namespace
+
+TEST(StoreFolder, FollowsTheProfileVariable) {
+    const QByteArray saved = qgetenv("USERPROFILE");
+    qputenv("USERPROFILE", "/tmp/some profile");
+    EXPECT_EQ(FileReceiverStore::defaultFolder(), u"/tmp/some profile/.config/tidewick"_s);
+    qputenv("USERPROFILE", "   ");
+    qputenv("XDG_CONFIG_HOME", "/tmp/xdg");
+    EXPECT_EQ(FileReceiverStore::defaultFolder(), u"/tmp/xdg/tidewick"_s);
+    qunsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(FileReceiverStore::defaultFolder(), QDir::homePath() + u"/.config/tidewick"_s);
+    if (saved.isNull()) {
+        qunsetenv("USERPROFILE");
+    } else {
+        qputenv("USERPROFILE", saved);
+    }
+}
+
+TEST_F(StoreTest, ConfigReadingRules) {
+    const AgentConfig missing = tidewick::test::runTask(store.loadConfig());
+    EXPECT_EQ(missing, AgentConfig::empty());
+
+    EXPECT_EQ(loadConfigWith(R"({"server_url":"   ","terminal_id":"t"})").serverUrl(), defaultServerUrl());
+    EXPECT_EQ(readFile(store.configPath()), QByteArray(R"({"server_url":"   ","terminal_id":"t"})"));
+    EXPECT_EQ(loadConfigWith(R"({"server_url":"https://x","registered":"true"})"), AgentConfig::empty());
+    EXPECT_EQ(loadConfigWith("[1]"), AgentConfig::empty());
+    EXPECT_EQ(loadConfigWith("{not json"), AgentConfig::empty());
+    EXPECT_EQ(loadConfigWith(R"({"delivery_mode":" manual_copy "})").deliveryMode(), u"manual_copy"_s);
+
+    // A plain credential is read as it is; a protected one is unprotected.
+    const AgentConfig plain =
+        loadConfigWith(R"({"server_url":"https://x","terminal_id":"t","secret":"abc","registered":true})");
+    EXPECT_EQ(plain.secret(), u"abc"_s);
+    EXPECT_TRUE(plain.registered());
+    const AgentConfig prot = loadConfigWith(
+        R"({"server_url":"https://x","terminal_id":"t","secret":"prot:cba","registered":true})");
+    EXPECT_EQ(prot.secret(), u"abc"_s);
+    // One that cannot be unprotected (another user or machine): unpaired, so the user pairs again.
+    const AgentConfig foreign = loadConfigWith(
+        R"({"server_url":"https://x","terminal_id":"t","secret":"prot:!zz","registered":true})");
+    EXPECT_EQ(foreign.secret(), QString());
+    EXPECT_FALSE(foreign.registered());
+    EXPECT_EQ(foreign.serverUrl(), u"https://x"_s);
+}
+
+TEST_F(StoreTest, SavesConfigProtectedInOrderAndPrivate) {
+    const AgentConfig config(u"https://x"_s, u"tid"_s, u"secret1"_s, true, u"manual_copy"_s);
+    tidewick::test::runTask(store.saveConfig(config));
+    const QByteArray text = readFile(store.configPath());
+    EXPECT_EQ(text, QByteArray(R"({
+  "server_url": "https://x",
+  "terminal_id": "tid",
+  "secret": "prot:1terces",
+  "registered": true,
+  "delivery_mode": "manual_copy"
+})"));
+    EXPECT_FALSE(text.contains("secret1"));
+    EXPECT_EQ(QFileInfo(store.configPath()).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+              0);
+    EXPECT_EQ(tidewick::test::runTask(store.loadConfig()), config);
+}
+
+TEST_F(StoreTest, StateFallsBackToEmptyAndIsReplacedWhole) {
+    const QByteArray broken[] = {"", "{\"messages\": [ {\"id\": 1, \"bo", "{\"messages\":[{\"id\":\"x\"}]}",
+                                 "\xff\xfe"};
+    for (const QByteArray& text : broken) {
+        writeFile(store.statePath(), text);
+        EXPECT_EQ(tidewick::test::runTask(store.loadState()), ReceiverPersistedState::empty());
+    }
+    const ReceiverPersistedState state({}, {LogEntry(1, u"t"_s, u"info"_s, u"m"_s)}, {9});
+    tidewick::test::runTask(store.saveState(state));
+    EXPECT_EQ(tidewick::test::runTask(store.loadState()), state);
+}
+
+TEST_F(StoreTest, ThemePreference) {
+    EXPECT_EQ(tidewick::test::runTask(store.loadThemePreference()), u"system"_s);
+    const std::pair<QByteArray, QString> cases[] = {{" dark\n", u"dark"_s},
+                                                    {"Dark", u"system"_s},
+                                                    {"light", u"light"_s},
+                                                    {"blue", u"system"_s},
+                                                    {"", u"system"_s}};
+    for (const auto& [text, value] : cases) {
+        writeFile(store.themePath(), text);
+        EXPECT_EQ(tidewick::test::runTask(store.loadThemePreference()), value) << text.toStdString();
+    }
+    tidewick::test::runTask(store.saveThemePreference(u"dark"_s));
+    EXPECT_EQ(readFile(store.themePath()), QByteArray("dark"));
+}
+
+TEST_F(StoreTest, WriteFailuresReachTheCaller) {
+    // The folder's place is taken by a file: it cannot be created.
+    writeFile(folder(), "a file, not a folder");
+    EXPECT_THROW(tidewick::test::runTask(store.saveState(ReceiverPersistedState::empty())), StoreWriteError);
+    EXPECT_THROW(tidewick::test::runTask(store.saveConfig(AgentConfig::empty())), StoreWriteError);
+}
+
+TEST_F(StoreTest, BurstOfSavesLandsTheLatestSnapshot) {
+    QList<QFuture<QString>> futures;
+    ReceiverPersistedState last;
+    for (int i = 1; i <= 300; ++i) {
+        QList<LogEntry> logs;
+        for (int j = 0; j < 200; ++j) {
+            logs.append(LogEntry(j, u"2025-01-01T00:00:00.000"_s, u"info"_s,
+                                 u"line %1 of snapshot %2"_s.arg(j).arg(i)));
+        }
+        last = ReceiverPersistedState({}, logs, {i});
+        futures.append(store.enqueueSaveState(last));
+    }
+    for (auto& f : futures) {
+        f.waitForFinished();
+        EXPECT_EQ(f.result(), QString());
+    }
+    EXPECT_LT(store.stateWritesDone(), 300);
+    EXPECT_EQ(tidewick::test::runTask(store.loadState()), last);
+}
+
+TEST_F(StoreTest, ReaderBesideSavesSeesOnlyCompleteSnapshots) {
+    tidewick::test::runTask(store.saveState(ReceiverPersistedState::empty()));
+    std::atomic<bool> stop{false};
+    std::atomic<int> reads{0};
+    std::atomic<int> broken{0};
+    const QString path = store.statePath();
+    std::thread reader([&] {
+        while (!stop) {
+            QFile f(path);
+            if (f.open(QIODevice::ReadOnly)) {
+                const QByteArray text = f.readAll();
+                try {
+                    (void)ReceiverPersistedState::decode(text);
+                } catch (const std::exception&) {
+                    ++broken;
+                }
+                ++reads;
+            }
+        }
+    });
+    for (int i = 0; i < 200; ++i) {
+        QList<MessageEntry> messages;
+        for (int j = 0; j < 50; ++j) {
+            MessageEntry::Fields f;
+            f.id = j + 1;
+            f.body = QString(100 + i, u'x');
+            messages.append(MessageEntry(f));
+        }
+        tidewick::test::runTask(store.saveState(ReceiverPersistedState(messages, {}, {})));
+    }
+    stop = true;
+    reader.join();
+    EXPECT_GT(reads.load(), 0);
+    EXPECT_EQ(broken.load(), 0);
+}
