@@ -508,12 +508,12 @@ bool DevService::saveState() {
         _errorString = QStringLiteral("无法写入状态文件：%1").arg(file.errorString());
         return false;
     }
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     file.write(QJsonDocument(root).toJson(QJsonDocument::Indented));
     if (!file.commit()) {
         _errorString = QStringLiteral("无法写入状态文件：%1").arg(file.errorString());
         return false;
     }
-    QFile::setPermissions(_options.statePath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return true;
 }
 
