@@ -1,0 +1,50 @@
+# Tests of the desktop delivery, notifications and secret protection (tidewick_platform).
+set(TIDEWICK_DESKTOP_TESTS ${CMAKE_CURRENT_LIST_DIR})
+find_package(X11 REQUIRED)
+
+tidewick_gtest(desktop_unit_test
+  SOURCES ${TIDEWICK_DESKTOP_TESTS}/notifications_test.cpp ${TIDEWICK_DESKTOP_TESTS}/desktop_processor_test.cpp
+  LIBS tidewick_platform)
+
+# A test whose program runs inside a wrapper command (a private bus, an Xvfb).
+function(tidewick_desktop_wrapped_test name)
+  cmake_parse_arguments(T "GUI" "TIMEOUT" "WRAPPER;SOURCES;LIBS;ENV" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  if(T_GUI)
+    target_link_libraries(${name} PRIVATE tidewick_test_main_gui ${T_LIBS})
+  else()
+    target_link_libraries(${name} PRIVATE tidewick_test_main ${T_LIBS})
+  endif()
+  tidewick_warnings(${name})
+  add_test(NAME ${name} COMMAND ${T_WRAPPER} $<TARGET_FILE:${name}>)
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT}
+    ENVIRONMENT "TIDEWICK_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots;${T_ENV}")
+endfunction()
+
+add_library(tidewick_fake_notification_server STATIC
+  ${TIDEWICK_DESKTOP_TESTS}/fake_notification_server.h ${TIDEWICK_DESKTOP_TESTS}/fake_notification_server.cpp)
+target_include_directories(tidewick_fake_notification_server PUBLIC ${TIDEWICK_DESKTOP_TESTS})
+target_link_libraries(tidewick_fake_notification_server PUBLIC Qt6::DBus)
+tidewick_warnings(tidewick_fake_notification_server)
+
+tidewick_desktop_wrapped_test(desktop_dbus_notifications_test
+  WRAPPER dbus-run-session --
+  SOURCES ${TIDEWICK_DESKTOP_TESTS}/dbus_notifications_test.cpp
+  LIBS tidewick_platform tidewick_fake_notification_server
+  ENV QT_QPA_PLATFORM=offscreen)
+
+add_executable(tidewick_paste_target ${TIDEWICK_DESKTOP_TESTS}/paste_target.cpp)
+target_link_libraries(tidewick_paste_target PRIVATE Qt6::Widgets)
+tidewick_warnings(tidewick_paste_target)
+
+tidewick_desktop_wrapped_test(desktop_x11_delivery_test GUI
+  WRAPPER ${CMAKE_SOURCE_DIR}/scripts/with-xvfb
+  SOURCES ${TIDEWICK_DESKTOP_TESTS}/x11_delivery_test.cpp
+  LIBS tidewick_platform X11::X11
+  ENV QT_QPA_PLATFORM=xcb)
+target_compile_definitions(desktop_x11_delivery_test PRIVATE
+  TIDEWICK_PASTE_TARGET="$<TARGET_FILE:tidewick_paste_target>")
+add_dependencies(desktop_x11_delivery_test tidewick_paste_target)

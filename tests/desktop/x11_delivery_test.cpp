@@ -1,0 +1,198 @@
+// The X11 delivery under Xvfb: a separate Qt program with a focused text field receives the text.
+#include "desktop/x11_delivery_processor.h"
+#include "test_support.h"
+
+#include <QClipboard>
+#include <QCoro/QCoroTask>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+using namespace tidewick;
+
+namespace {
+
+// The paste target as a child process and the lines it reported.
+class PasteTarget {
+public:
+    PasteTarget() {
+        _process.setProgram(QStringLiteral(TIDEWICK_PASTE_TARGET));
+        _process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QObject::connect(&_process, &QProcess::readyReadStandardOutput, [this] {
+            while (_process.canReadLine())
+                _lines.append(QString::fromUtf8(_process.readLine()).trimmed());
+        });
+        _process.start();
+    }
+    ~PasteTarget() {
+        _process.kill();
+        _process.waitForFinished(5000);
+    }
+    bool waitReady() {
+        return QTest::qWaitFor([this] { return _lines.contains(QStringLiteral("READY")); }, 10000);
+    }
+    // The last value reported with this kind ("TEXT", "ENTER"), once `expected` arrived or the time ran out.
+    QString waitFor(const QString& kind, const QString& expected) {
+        (void)QTest::qWaitFor([&] { return last(kind) == expected; }, 5000);
+        return last(kind);
+    }
+    QString last(const QString& kind) const {
+        for (auto it = _lines.crbegin(); it != _lines.crend(); ++it) {
+            if (it->startsWith(kind + QLatin1Char(' ')))
+                return QString::fromUtf8(QByteArray::fromBase64(it->mid(kind.size() + 1).toLatin1()));
+        }
+        return {};
+    }
+    QStringList keys() const {
+        QStringList keys;
+        for (const QString& line : _lines) {
+            if (line.startsWith(QStringLiteral("KEY ")))
+                keys.append(line.mid(4));
+        }
+        return keys;
+    }
+    void clearLines() { _lines.clear(); }
+
+private:
+    QProcess _process;
+    QStringList _lines;
+};
+
+DeliveryOptions options(const char* shortcut, bool autoEnter = false, bool manualCopy = false) {
+    DeliveryOptions o;
+    o.pasteShortcut = QString::fromLatin1(shortcut);
+    o.autoEnter = autoEnter;
+    o.manualCopy = manualCopy;
+    return o;
+}
+
+DeliveryResult deliver(X11DeliveryProcessor& processor, const QString& text, const DeliveryOptions& o) {
+    return test::runTask(processor.process(text, 42, o));
+}
+
+QString deliveryError(X11DeliveryProcessor& processor, const QString& text, const DeliveryOptions& o) {
+    try {
+        deliver(processor, text, o);
+    } catch (const DeliveryException& e) {
+        return e.message();
+    }
+    return QStringLiteral("<no exception>");
+}
+
+const QString chineseAndEmoji = QStringLiteral("你好，潮汐灯芯 😀🎉 ok");
+
+class X11Delivery : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"))
+            << "run under Xvfb with QT_QPA_PLATFORM=xcb";
+        ASSERT_TRUE(target.waitReady());
+    }
+    PasteTarget target;
+    X11DeliveryProcessor processor;
+};
+
+} // namespace
+
+TEST_F(X11Delivery, FocusedFieldReceivesChineseAndEmojiWithCtrlV) {
+    const DeliveryResult result = deliver(processor, chineseAndEmoji, options("ctrl_v"));
+    EXPECT_EQ(target.waitFor(QStringLiteral("TEXT"), chineseAndEmoji), chineseAndEmoji);
+    EXPECT_EQ(target.keys(), QStringList{QStringLiteral("Ctrl+V")});
+    EXPECT_TRUE(result.clipboardWritten);
+    EXPECT_FALSE(result.manualCopy);
+    // X11 cannot tell whether the field is editable: the keys went out and the focus stays unconfirmed.
+    EXPECT_TRUE(result.focusUncertain);
+    EXPECT_EQ(result.detail, QStringLiteral("当前焦点控件不可确认可编辑 class=tidewick-paste-target"));
+    EXPECT_EQ(target.last(QStringLiteral("ENTER")), QString());
+}
+
+TEST_F(X11Delivery, EnterFollowsThePasteWhenAsked) {
+    const QString text = QStringLiteral("  前后空白保留 ");
+    deliver(processor, text, options("ctrl_v", true));
+    EXPECT_EQ(target.waitFor(QStringLiteral("ENTER"), text), text);
+    EXPECT_EQ(target.keys(), (QStringList{QStringLiteral("Ctrl+V"), QStringLiteral("Return")}));
+}
+
+TEST_F(X11Delivery, AnyOtherShortcutSendsCtrlShiftV) {
+    for (const char* shortcut : {"ctrl_shift_v", "", "CTRL_V"}) {
+        target.clearLines();
+        deliver(processor, QStringLiteral("x"), options(shortcut));
+        (void)QTest::qWaitFor([&] { return !target.keys().isEmpty(); }, 5000);
+        EXPECT_EQ(target.keys(), QStringList{QStringLiteral("Ctrl+Shift+V")}) << shortcut;
+    }
+}
+
+TEST_F(X11Delivery, BlankTextTouchesNothing) {
+    QGuiApplication::clipboard()->setText(QStringLiteral("sentinel"));
+    for (const QString& blank : {QString(), QStringLiteral(" \t\r\n\u3000")}) {
+        EXPECT_EQ(deliver(processor, blank, options("ctrl_v", true)), DeliveryResult{});
+    }
+    QTest::qWait(200);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("sentinel"));
+    EXPECT_TRUE(target.keys().isEmpty());
+}
+
+TEST_F(X11Delivery, ManualCopyWritesTheClipboardOnly) {
+    const DeliveryResult result = deliver(processor, QStringLiteral(" 手动 "), options("ctrl_v", true, true));
+    EXPECT_EQ(result, (DeliveryResult{true, true, false, QStringLiteral("手动粘贴模式")}));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral(" 手动 "));
+    QTest::qWait(200);
+    EXPECT_TRUE(target.keys().isEmpty());
+}
+
+TEST_F(X11Delivery, LargeTextAndNulCharacterReachTheClipboardUnchanged) {
+    const QString large(1 << 20, QChar(0x5B57)); // one million characters
+    const QString withNul = QStringLiteral("before") + QChar(0) + QStringLiteral("after");
+    for (const QString& text : {large, withNul}) {
+        EXPECT_TRUE(deliver(processor, text, options("ctrl_v", false, true)).clipboardWritten);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), text);
+    }
+}
+
+TEST(X11DeliveryFailures, NoDisplayIsAClearError) {
+    X11DeliveryProcessor processor(QStringLiteral(":987"));
+    EXPECT_EQ(deliveryError(processor, QStringLiteral("x"), options("ctrl_v")),
+              QStringLiteral("无法连接 X 显示服务器 DISPLAY=:987"));
+    // Manual copy needs no keys and still works.
+    EXPECT_TRUE(deliver(processor, QStringLiteral("x"), options("ctrl_v", false, true)).manualCopy);
+}
+
+TEST(X11DeliveryFailures, DisplayWithoutXTestIsAClearError) {
+    QProcess xvfb;
+    xvfb.start(QStringLiteral("Xvfb"),
+               {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                QStringLiteral("tcp"), QStringLiteral("-extension"), QStringLiteral("XTEST")});
+    ASSERT_TRUE(xvfb.waitForReadyRead(10000));
+    const QString display = QStringLiteral(":") + QString::fromLatin1(xvfb.readAllStandardOutput()).trimmed();
+    {
+        X11DeliveryProcessor processor(display);
+        EXPECT_EQ(deliveryError(processor, QStringLiteral("x"), options("ctrl_v")),
+                  QStringLiteral("X 显示服务器不支持 XTEST 扩展，无法模拟按键"));
+    }
+    xvfb.terminate();
+    xvfb.waitForFinished(5000);
+}
+
+TEST(X11DeliveryFailures, FocusWithoutAWindowIsReported) {
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    X11DeliveryProcessor processor;
+    struct Case {
+        Window focus;
+        QString reason;
+    } cases[] = {
+        {None, QStringLiteral("当前没有前台窗口")},
+        {PointerRoot, QStringLiteral("当前窗口内没有明确焦点控件")},
+        {DefaultRootWindow(display), QStringLiteral("当前窗口内没有明确焦点控件")},
+    };
+    for (const Case& c : cases) {
+        XSetInputFocus(display, c.focus, RevertToNone, CurrentTime);
+        XSync(display, False);
+        EXPECT_EQ(processor.detectFocus(), (X11FocusResult{false, c.reason}));
+    }
+    XCloseDisplay(display);
+}
