@@ -151,8 +151,20 @@ QCoro::Task<Response> send(QNetworkAccessManager& client, Request request) {
     } else {
         reply = client.sendCustomRequest(req, request.method);
     }
-    // The reply is deleted by the event loop once it has finished, never from inside its own signal.
-    QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+    // The reply is deleted by the event loop once this call is done with it, never from inside its own
+    // signal. (A deleteLater connected to finished() before the await below would run first and
+    // drop the awaiter's resumption with the reply: the call would never complete.)
+    struct ReplyRelease {
+        QNetworkReply* reply;
+        ~ReplyRelease() {
+            if (reply->isFinished()) {
+                reply->deleteLater();
+            } else {
+                // Given up on (time limit): it goes once its late answer has arrived.
+                QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+            }
+        }
+    } release{reply};
     if (request.keepAlive) {
         // The connection holds the owner until the reply is destroyed.
         QObject::connect(reply, &QObject::destroyed, reply, [owner = request.keepAlive] {});
