@@ -14,3 +14,7 @@ tidewick_win32_test(win32_delivery_window_test DISPLAY
 
 tidewick_win32_test(win32_delivery_steps_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/delivery_steps_test.cpp ${TIDEWICK_DESKTOP_DELIVERY_WIN32})
+
+tidewick_win32_test(win32_balloon_notifier_test DISPLAY
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/balloon_notifier_test.cpp ${TIDEWICK_DESKTOP_WIN32}/balloon_notifier.cpp
+  LIBS shell32)

@@ -17,7 +17,18 @@ if(TIDEWICK_WIN32_TESTS)
   file(GLOB TIDEWICK_WIN32_SNIPPETS CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.win32.cmake)
   list(SORT TIDEWICK_WIN32_SNIPPETS)
 
+  # Qt headers for compiling the Windows Qt adapters with mingw (see TIDEWICK_QT_INCLUDE_DIRS there).
+  set(TIDEWICK_WIN32_QT_INCLUDE_DIRS)
+  foreach(qt_target Qt6::Core Qt6::Gui QCoro6::Core)
+    get_target_property(dirs ${qt_target} INTERFACE_INCLUDE_DIRECTORIES)
+    list(APPEND TIDEWICK_WIN32_QT_INCLUDE_DIRS ${dirs})
+  endforeach()
+  list(REMOVE_DUPLICATES TIDEWICK_WIN32_QT_INCLUDE_DIRS)
+  list(REMOVE_ITEM TIDEWICK_WIN32_QT_INCLUDE_DIRS /usr/include) # the host C library must stay out
+  string(REPLACE ";" "|" TIDEWICK_WIN32_QT_INCLUDE_DIRS "${TIDEWICK_WIN32_QT_INCLUDE_DIRS}")
+
   ExternalProject_Add(tidewick_win32
+    LIST_SEPARATOR |
     SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}
     BINARY_DIR ${TIDEWICK_WIN32_BINARY_DIR}
     CMAKE_ARGS
