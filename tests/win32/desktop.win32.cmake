@@ -18,3 +18,7 @@ tidewick_win32_test(win32_delivery_steps_test
 tidewick_win32_test(win32_balloon_notifier_test DISPLAY
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/balloon_notifier_test.cpp ${TIDEWICK_DESKTOP_WIN32}/balloon_notifier.cpp
   LIBS shell32)
+
+# The delivery benchmark under wine (bench/delivery-bench runs it).
+tidewick_win32_program(tidewick_delivery_win32_bench
+  SOURCES ${TIDEWICK_SOURCE_DIR}/bench/delivery_win32_bench.cpp ${TIDEWICK_DESKTOP_DELIVERY_WIN32})

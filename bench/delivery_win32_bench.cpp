@@ -1,0 +1,83 @@
+// Delivery on Windows (run under wine by bench/delivery-bench): time from the start of a delivery to its
+// last key event, without the 80 ms and 40 ms waits. A window with a focused edit box takes the keys.
+#include "desktop/win32/windows_delivery.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using namespace tidewick::win32;
+
+namespace {
+
+void pump() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+double nowMs() {
+    static LARGE_INTEGER frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    LARGE_INTEGER counter;
+    QueryPerformanceCounter(&counter);
+    return double(counter.QuadPart) * 1000.0 / double(frequency.QuadPart);
+}
+
+void report(const char* name, std::vector<double> millis) {
+    std::sort(millis.begin(), millis.end());
+    const auto at = [&](double q) { return millis[static_cast<size_t>(q * double(millis.size() - 1))]; };
+    std::printf("%-44s runs %4zu  median %7.3f ms  p99 %7.3f ms  max %7.3f ms\n", name, millis.size(),
+                at(0.5), at(0.99), millis.back());
+}
+
+} // namespace
+
+int main() {
+    WNDCLASSW cls{};
+    cls.lpfnWndProc = DefWindowProcW;
+    cls.hInstance = GetModuleHandleW(nullptr);
+    cls.lpszClassName = L"TidewickDeliveryBench";
+    RegisterClassW(&cls);
+    HWND top = CreateWindowExW(0, cls.lpszClassName, L"bench", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400,
+                               300, nullptr, nullptr, cls.hInstance, nullptr);
+    HWND edit = CreateWindowExW(0, L"Edit", L"", WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_AUTOVSCROLL, 0, 0,
+                                380, 280, top, nullptr, cls.hInstance, nullptr);
+    SetForegroundWindow(top);
+    SetFocus(edit);
+    pump();
+
+    const Win32DeliveryApis apis = Win32DeliveryApis::system();
+    const std::wstring shortText = L"你好，潮汐灯芯！这是一条从手机发来的消息 😀 with some ASCII too.";
+    struct Case {
+        const char* name;
+        std::wstring text;
+        WindowsDeliveryOptions options;
+        int runs;
+    } cases[] = {
+        {"wine: 50 chars, Ctrl+V", shortText, {L"ctrl_v", false, false}, 300},
+        {"wine: 50 chars, Ctrl+V + Enter", shortText, {L"ctrl_v", true, false}, 300},
+        {"wine: 50 chars, Ctrl+Shift+V", shortText, {L"ctrl_shift_v", false, false}, 300},
+        {"wine: 1 MB text, Ctrl+V", std::wstring(1 << 19, L'字'), {L"ctrl_v", false, false}, 30},
+    };
+    std::printf("Delivery under wine, waits excluded; target: at most 2 ms\n");
+    for (const Case& c : cases) {
+        std::vector<double> millis;
+        for (int i = 0; i < c.runs; ++i) {
+            SetWindowTextW(edit, L"");
+            pump();
+            const double start = nowMs();
+            deliverText(c.text, c.options, apis, [](int) {}); // the waits are left out
+            millis.push_back(nowMs() - start);
+            pump(); // the edit box handles the keys outside the measured time
+        }
+        report(c.name, millis);
+    }
+    return 0;
+}
