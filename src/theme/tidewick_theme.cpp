@@ -313,7 +313,7 @@ void applyTidewickTheme(QWidget* root, const TidewickTheme& theme) {
 
 ThemeBrightness systemBrightness() {
 #ifdef Q_OS_WIN
-    if (const auto light = readAppsUseLightTheme()) {
+    if (const auto light = win32::readAppsUseLightTheme()) {
         return *light ? ThemeBrightness::Light : ThemeBrightness::Dark;
     }
 #endif

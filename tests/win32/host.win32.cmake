@@ -46,3 +46,11 @@ if(WIN32)
   add_dependencies(win32_host_test tidewick_desktop host_test_app host_test_noentry)
   target_compile_definitions(win32_host_test PRIVATE TIDEWICK_VERSION_TEXT="${TIDEWICK_VERSION_TEXT}")
 endif()
+
+# The Windows branches of the Qt side (title bar theme on the main window, system theme) compiled
+# against the host's Qt headers, like the other Windows Qt adapters.
+if(TARGET tidewick_windows_qt_adapters)
+  target_sources(tidewick_windows_qt_adapters PRIVATE
+    ${TIDEWICK_SOURCE_DIR}/src/app/main_window.cpp
+    ${TIDEWICK_SOURCE_DIR}/src/theme/tidewick_theme.cpp)
+endif()

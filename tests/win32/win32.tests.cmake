@@ -19,7 +19,7 @@ if(TIDEWICK_WIN32_TESTS)
 
   # Qt headers for compiling the Windows Qt adapters with mingw (see TIDEWICK_QT_INCLUDE_DIRS there).
   set(TIDEWICK_WIN32_QT_INCLUDE_DIRS)
-  foreach(qt_target Qt6::Core Qt6::Gui QCoro6::Core)
+  foreach(qt_target Qt6::Core Qt6::Gui Qt6::Widgets QCoro6::Core)
     get_target_property(dirs ${qt_target} INTERFACE_INCLUDE_DIRECTORIES)
     list(APPEND TIDEWICK_WIN32_QT_INCLUDE_DIRS ${dirs})
   endforeach()
