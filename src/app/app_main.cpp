@@ -98,10 +98,8 @@ QCoro::Task<void> startUp(Application* app, QString assetDir, StartupOptions opt
     // Close interception: what a close request does is the shell's.
     window->setPreventClose(true);
     if (app->instance) {
-        QObject::connect(app->instance.get(), &SingleInstance::activationRequested, window, [window] {
-            window->showAndFocus();
-            window->restore();
-        });
+        QObject::connect(app->instance.get(), &SingleInstance::activationRequested, window,
+                         &MainWindow::activate);
     }
 
     co_await DesktopReceiverNotificationService::setup();
@@ -109,14 +107,9 @@ QCoro::Task<void> startUp(Application* app, QString assetDir, StartupOptions opt
     // A click on a notification brings the window up: show if hidden, restore, focus.
     QPointer<MainWindow> target(window);
     app->notifications = std::make_shared<DesktopReceiverNotificationService>([target] {
-        if (!target) {
-            return;
+        if (target) {
+            target->activate();
         }
-        if (!target->isVisible()) {
-            target->show();
-        }
-        target->restore();
-        target->focus();
     });
     app->controller = std::make_unique<ReceiverController>(app->store, app->notifications,
                                                            std::make_shared<DesktopDeliveryProcessor>());

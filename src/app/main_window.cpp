@@ -63,6 +63,14 @@ void MainWindow::showAndFocus() {
     focus();
 }
 
+void MainWindow::activate() {
+    if (!isVisible()) {
+        show();
+    }
+    restore();
+    focus();
+}
+
 void MainWindow::restore() {
     if (windowState() & Qt::WindowMinimized) {
         setWindowState(windowState() & ~Qt::WindowMinimized);

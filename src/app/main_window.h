@@ -29,6 +29,8 @@ public:
     bool isPreventClose() const { return _preventClose; }
 
     void showAndFocus();
+    // A notification click or a second start: show if hidden, restore, focus.
+    void activate();
     void restore();
     void focus();
     void maximize();

@@ -16,3 +16,13 @@ if(TARGET tidewick_desktop)
   # Only the host program is needed, not the real application behind it.
   add_dependencies(host_test tidewick_desktop tidewick_host_test_app tidewick_host_test_noentry)
 endif()
+
+# The whole program (host + app.so) against the stand-in service.
+if(TARGET tidewick_desktop AND TARGET app AND TARGET tidewick_devservice AND TARGET tidewick_send)
+  tidewick_gtest(program_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/program_test.cpp LIBS Qt6::Test TIMEOUT 180)
+  target_compile_definitions(program_test PRIVATE
+    TIDEWICK_RECEIVER_EXE="$<TARGET_FILE:tidewick_desktop>"
+    TIDEWICK_DEVSERVICE_EXE="$<TARGET_FILE:tidewick_devservice>"
+    TIDEWICK_SEND_EXE="$<TARGET_FILE:tidewick_send>")
+  add_dependencies(program_test tidewick_receiver tidewick_devservice tidewick_send)
+endif()

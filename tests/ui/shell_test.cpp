@@ -120,6 +120,18 @@ TEST_F(ShellTest, TrayClickShowsWithoutMaximizing) {
     EXPECT_EQ(window.size(), MainWindow::kSize);
 }
 
+TEST_F(ShellTest, ActivateBringsTheWindowUp) {
+    makeShell();
+    window.hide();
+    window.activate(); // hidden in the tray: shown
+    EXPECT_TRUE(window.isVisible());
+    window.showMinimized();
+    window.activate(); // minimised: restored
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(window.windowState() & Qt::WindowMinimized);
+    EXPECT_FALSE(window.windowState() & Qt::WindowMaximized);
+}
+
 TEST_F(ShellTest, CloseIsInterceptedUntilExit) {
     auto& app = makeShell();
     window.show();

@@ -1,0 +1,140 @@
+// The whole program as the user starts it (host + data/app.so) on the offscreen platform: start-up
+// to the loaded screen, one instance per profile, the command line, and pairing from a code file
+// against the stand-in service without the code appearing in any output or file.
+
+#include "test_support.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(_dir.isValid());
+        QDir().mkpath(_dir.filePath(QStringLiteral("xdg")));
+        _env = QProcessEnvironment::systemEnvironment();
+        _env.insert(QStringLiteral("USERPROFILE"), _dir.path());
+        _env.insert(QStringLiteral("XDG_RUNTIME_DIR"), _dir.filePath(QStringLiteral("xdg")));
+        _env.insert(QStringLiteral("TIDEWICK_STARTUP_PROBE"), QStringLiteral("1"));
+        _env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    }
+
+    void TearDown() override {
+        for (QProcess* p : _processes) {
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished(5000);
+            }
+            delete p;
+        }
+    }
+
+    QProcess* start(const QString& program, const QStringList& args) {
+        auto* p = new QProcess;
+        _processes.append(p);
+        p->setProcessEnvironment(_env);
+        p->start(program, args);
+        EXPECT_TRUE(p->waitForStarted(10000)) << program.toStdString();
+        return p;
+    }
+
+    // Reads standard output until a line starting with `prefix`; returns that line.
+    static QString waitForLine(QProcess* p, const QByteArray& prefix, int ms = 20000) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ms) {
+            while (p->canReadLine()) {
+                const QByteArray line = p->readLine().trimmed();
+                if (line.startsWith(prefix)) {
+                    return QString::fromUtf8(line);
+                }
+            }
+            if (!p->waitForReadyRead(200) && p->state() == QProcess::NotRunning) {
+                break;
+            }
+        }
+        return {};
+    }
+
+    QString stateFolder() const { return _dir.filePath(QStringLiteral(".config/tidewick")); }
+
+    QTemporaryDir _dir;
+    QProcessEnvironment _env;
+    QList<QProcess*> _processes;
+};
+
+const QString kReceiver = QStringLiteral(TIDEWICK_RECEIVER_EXE);
+
+} // namespace
+
+TEST_F(ProgramTest, StartsToTheLoadedScreenAndKeepsOneInstancePerProfile) {
+    QProcess* first = start(kReceiver, {});
+    EXPECT_FALSE(waitForLine(first, "tidewick-probe first-frame").isEmpty());
+    EXPECT_FALSE(waitForLine(first, "tidewick-probe ready").isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(stateFolder() + QStringLiteral("/desktop-state.json")), 10000);
+
+    QProcess* second = start(kReceiver, {});
+    ASSERT_TRUE(second->waitForFinished(15000));
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_TRUE(second->readAllStandardError().contains("already running"));
+    EXPECT_FALSE(second->readAllStandardOutput().contains("first-frame"));
+    EXPECT_EQ(first->state(), QProcess::Running);
+}
+
+TEST_F(ProgramTest, CommandLine) {
+    QProcess* help = start(kReceiver, {QStringLiteral("--help")});
+    ASSERT_TRUE(help->waitForFinished(10000));
+    EXPECT_EQ(help->exitCode(), 0);
+    EXPECT_TRUE(help->readAllStandardOutput().contains("--pair-code-file"));
+    QProcess* bad = start(kReceiver, {QStringLiteral("--pair-code-file")});
+    ASSERT_TRUE(bad->waitForFinished(10000));
+    EXPECT_EQ(bad->exitCode(), 2);
+    EXPECT_FALSE(QFile::exists(stateFolder()));
+}
+
+TEST_F(ProgramTest, PairsFromACodeFileWithoutRevealingTheCode) {
+    QProcess* service = start(QStringLiteral(TIDEWICK_DEVSERVICE_EXE),
+                              {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--token-file"),
+                               _dir.filePath(QStringLiteral("token"))});
+    const QString address = waitForLine(service, "http://127.0.0.1:");
+    ASSERT_FALSE(address.isEmpty());
+    QProcess pair;
+    pair.start(QStringLiteral(TIDEWICK_SEND_EXE),
+               {QStringLiteral("--url"), address, QStringLiteral("--token-file"),
+                _dir.filePath(QStringLiteral("token")), QStringLiteral("pair")});
+    ASSERT_TRUE(pair.waitForFinished(10000));
+    const QString code =
+        QJsonDocument::fromJson(pair.readAllStandardOutput()).object().value(u"code").toString();
+    ASSERT_FALSE(code.isEmpty());
+    const QString codeFile = _dir.filePath(QStringLiteral("code.txt"));
+    ASSERT_TRUE(tidewick::test::writeFile(codeFile, code.toUtf8() + "\n"));
+
+    QProcess* receiver = start(
+        kReceiver, {QStringLiteral("--pair-server"), address, QStringLiteral("--pair-code-file"), codeFile});
+    ASSERT_FALSE(waitForLine(receiver, "tidewick-probe ready").isEmpty());
+    const QString config = stateFolder() + QStringLiteral("/agent.json");
+    QTRY_VERIFY_WITH_TIMEOUT(
+        QJsonDocument::fromJson(tidewick::test::readFile(config)).object().value(u"registered").toBool(),
+        15000);
+    QTRY_VERIFY_WITH_TIMEOUT(tidewick::test::readFile(stateFolder() + QStringLiteral("/desktop-state.json"))
+                                 .contains("终端登记成功"),
+                             10000);
+    receiver->kill();
+    receiver->waitForFinished(5000);
+    const QByteArray output = receiver->readAllStandardOutput() + receiver->readAllStandardError();
+    EXPECT_TRUE(output.contains("paired as terminal")) << output.toStdString();
+    for (const QByteArray& text :
+         {output, tidewick::test::readFile(config),
+          tidewick::test::readFile(stateFolder() + QStringLiteral("/desktop-state.json"))}) {
+        EXPECT_FALSE(text.contains(code.toUtf8()));
+    }
+}
