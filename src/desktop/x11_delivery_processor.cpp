@@ -4,6 +4,8 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QInputMethodQueryEvent>
+#include <QWindow>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -104,8 +106,10 @@ X11FocusResult X11DeliveryProcessor::detectFocus() {
 
     // The focus window of a toolkit is often an unnamed child; the class sits on its top-level window.
     QString className;
+    QList<Window> chain;
     Window window = focus;
     for (int depth = 0; depth < 64 && window != None && window != root; ++depth) {
+        chain.append(window);
         className = classOf(display, window);
         if (!className.isEmpty() || trap.failed())
             break;
@@ -118,9 +122,29 @@ X11FocusResult X11DeliveryProcessor::detectFocus() {
             XFree(children);
         window = parent;
     }
+    if (const QString own = ownEditableFocus(chain); !own.isEmpty())
+        return {true, QStringLiteral("焦点控件可编辑 class=") + own};
     if (className.isEmpty())
         return {false, QStringLiteral("当前焦点控件类型未知")};
     return {false, QStringLiteral("当前焦点控件不可确认可编辑 class=") + className};
+}
+
+QString X11DeliveryProcessor::ownEditableFocus(const QList<unsigned long>& focusChain) const {
+    // Only this process's own widgets can be asked whether they take text, and only when its windows
+    // live on the display the keys go to.
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return {};
+    if (!_displayName.isEmpty() && _displayName != qEnvironmentVariable("DISPLAY"))
+        return {};
+    QWindow* window = QGuiApplication::focusWindow();
+    QObject* object = QGuiApplication::focusObject();
+    if (!window || !object || !focusChain.contains(static_cast<unsigned long>(window->winId())))
+        return {};
+    QInputMethodQueryEvent query(Qt::ImEnabled | Qt::ImReadOnly);
+    QCoreApplication::sendEvent(object, &query);
+    if (!query.value(Qt::ImEnabled).toBool() || query.value(Qt::ImReadOnly).toBool())
+        return {};
+    return QString::fromLatin1(object->metaObject()->className());
 }
 
 void X11DeliveryProcessor::sendPasteChord(bool ctrlV) {

@@ -3,6 +3,7 @@
 #include "desktop/delivery_delay.h"
 #include "desktop/delivery_processor.h"
 
+#include <QList>
 #include <QString>
 
 #include <memory>
@@ -21,8 +22,9 @@ struct X11FocusResult {
 // keeps ownership and answers paste requests), the keys through the XTEST extension, and the focus is
 // inspected through Xlib (the focus window and the WM_CLASS of it or its nearest ancestor).
 //
-// X11 cannot tell whether the focused widget inside a toolkit's window accepts text, so a control is
-// never reported as editable: the keys are sent and the result carries focusUncertain with the reason.
+// X11 cannot tell whether the focused widget inside another program's window accepts text, so only a
+// text field of this process itself (a widget that takes input) is reported as editable; otherwise the
+// keys are sent and the result carries focusUncertain with the reason naming the window's class.
 class X11DeliveryProcessor final : public DeliveryProcessor {
 public:
     // displayName "" means the DISPLAY of the environment. The connection is opened on first need.
@@ -39,6 +41,8 @@ public:
 
 private:
     class Connection;
+    // The class of this process's focused text-taking widget when the X focus is in its window, else "".
+    QString ownEditableFocus(const QList<unsigned long>& focusChain) const;
     Connection& connection();
     void sendPasteChord(bool ctrlV);
     void sendEnter();

@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QCoro/QCoroTask>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTest>
 
@@ -195,4 +196,28 @@ TEST(X11DeliveryFailures, FocusWithoutAWindowIsReported) {
         EXPECT_EQ(processor.detectFocus(), (X11FocusResult{false, c.reason}));
     }
     XCloseDisplay(display);
+}
+
+TEST(X11OwnWindow, OwnTextFieldIsKnownEditableAndReceivesThePaste) {
+    QLineEdit field;
+    field.resize(400, 40);
+    field.show();
+    field.activateWindow();
+    field.setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field.isActiveWindow() && field.hasFocus(); }, 10000));
+
+    X11DeliveryProcessor processor;
+    EXPECT_EQ(processor.detectFocus(),
+              (X11FocusResult{true, QStringLiteral("焦点控件可编辑 class=QLineEdit")}));
+    const DeliveryResult result = deliver(processor, chineseAndEmoji, options("ctrl_v"));
+    EXPECT_EQ(result, (DeliveryResult{true, false, false, QStringLiteral("焦点控件可编辑 class=QLineEdit")}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return field.text() == chineseAndEmoji; }, 5000))
+        << field.text().toStdString();
+
+    // A read-only field takes no text: the verdict falls back to the window's class.
+    field.setReadOnly(true);
+    const X11FocusResult readOnly = processor.detectFocus();
+    EXPECT_FALSE(readOnly.editable);
+    EXPECT_TRUE(readOnly.reason.startsWith(QStringLiteral("当前焦点控件不可确认可编辑 class=")))
+        << readOnly.reason.toStdString();
 }
