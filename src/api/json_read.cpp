@@ -126,22 +126,24 @@ void checkText(const QJsonObject& obj, QLatin1StringView key) {
 QJsonValue parse(const QByteArray& text) {
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
-    if (error.error != QJsonParseError::NoError) {
-        throw JsonFormatError(
-            QStringLiteral("JSON 格式错误：%1 (位置 %2)").arg(error.errorString()).arg(error.offset));
+    if (error.error == QJsonParseError::NoError) {
+        if (doc.isObject()) {
+            return doc.object();
+        }
+        if (doc.isArray()) {
+            return doc.array();
+        }
     }
-    if (doc.isObject()) {
-        return doc.object();
+    // A scalar at the top level ("x", 42, null): QJsonDocument rejects it, so read it inside an array.
+    QJsonParseError wrappedError{};
+    const QJsonDocument wrapped = QJsonDocument::fromJson("[" + text + "]", &wrappedError);
+    if (wrappedError.error == QJsonParseError::NoError && wrapped.isArray() && wrapped.array().size() == 1) {
+        return wrapped.array().at(0);
     }
-    if (doc.isArray()) {
-        return doc.array();
-    }
-    // A scalar at the top level: QJsonDocument only holds containers, so read it inside an array.
-    const QJsonDocument wrapped = QJsonDocument::fromJson("[" + text + "]", &error);
-    if (error.error != QJsonParseError::NoError || !wrapped.isArray() || wrapped.array().size() != 1) {
+    if (error.error == QJsonParseError::NoError) {
         throw JsonFormatError(QStringLiteral("JSON 格式错误"));
     }
-    return wrapped.array().at(0);
+    throw JsonFormatError(QStringLiteral("JSON 格式错误：%1 (位置 %2)").arg(error.errorString()).arg(error.offset));
 }
 
 namespace {

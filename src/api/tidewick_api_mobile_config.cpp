@@ -31,13 +31,14 @@ QCoro::Task<void> ReceiverController::loadTerminalConfig() {
         _notifyControllerListeners();
         co_return;
     }
-    co_await _runSilent(&ReceiverController::_terminalConfigBusy, [this] { return _fetchTerminalConfig(); });
+    const Action fetch = [this] { return _fetchTerminalConfig(); };
+    co_await _runSilent(&ReceiverController::_terminalConfigBusy, fetch);
 }
 
 QCoro::Task<void> ReceiverController::_fetchTerminalConfig() {
     QPointer<ReceiverController> self(this);
-    const http::Response response = co_await http::send(
-        *_httpClient, mobile::agentRequest(_config, "GET", terminalConfigPath, _timings.requestLimit));
+    http::Request request = mobile::agentRequest(_config, "GET", terminalConfigPath, _timings.requestLimit);
+    const http::Response response = co_await http::send(*_httpClient, std::move(request));
     if (!self || response.status != 200) {
         co_return;
     }
@@ -57,14 +58,15 @@ QCoro::Task<void> ReceiverController::loadHomeContext() {
         _notifyControllerListeners();
         co_return;
     }
-    co_await _runSilent(nullptr, [this] { return _fetchHomeContext(); });
+    const Action fetch = [this] { return _fetchHomeContext(); };
+    co_await _runSilent(nullptr, fetch);
 }
 
 QCoro::Task<void> ReceiverController::_fetchHomeContext() {
     QPointer<ReceiverController> self(this);
-    const http::Response response =
-        co_await http::send(*_httpClient, mobile::agentRequest(_config, "GET", u"/api/agent/home-context"_s,
-                                                               _timings.requestLimit));
+    http::Request request =
+        mobile::agentRequest(_config, "GET", u"/api/agent/home-context"_s, _timings.requestLimit);
+    const http::Response response = co_await http::send(*_httpClient, std::move(request));
     if (!self || response.status != 200) {
         co_return;
     }
@@ -83,7 +85,8 @@ QCoro::Task<void> ReceiverController::loadAIConfig() {
         _notifyControllerListeners();
         co_return;
     }
-    co_await _runSilent(&ReceiverController::_aiConfigBusy, [this] { return _fetchAIConfig(); });
+    const Action fetch = [this] { return _fetchAIConfig(); };
+    co_await _runSilent(&ReceiverController::_aiConfigBusy, fetch);
 }
 
 QCoro::Task<void> ReceiverController::_fetchAIConfig() {
@@ -91,9 +94,9 @@ QCoro::Task<void> ReceiverController::_fetchAIConfig() {
     if (!_membership || _membership->aiOptimizeCharLimit() < 1) {
         _aiProviders.clear();
     } else {
-        const http::Response providers = co_await http::send(
-            *_httpClient,
-            mobile::agentRequest(_config, "GET", u"/api/agent/ai-providers"_s, _timings.requestLimit));
+        http::Request request =
+            mobile::agentRequest(_config, "GET", u"/api/agent/ai-providers"_s, _timings.requestLimit);
+        const http::Response providers = co_await http::send(*_httpClient, std::move(request));
         if (!self) {
             co_return;
         }
@@ -112,8 +115,8 @@ QCoro::Task<void> ReceiverController::saveAIConfig(std::optional<QString> apiKey
     if (!_config.registered() || !canUseAIOptimize()) {
         throw ReceiverException(u"当前会员不支持 AI 文字优化校正"_s);
     }
-    co_await _runBusy(&ReceiverController::_aiConfigBusy,
-                      [=, this] { return _sendAIConfig(apiKey, enabled, providerId, semanticFriendly); });
+    const Action save = [=, this] { return _sendAIConfig(apiKey, enabled, providerId, semanticFriendly); };
+    co_await _runBusy(&ReceiverController::_aiConfigBusy, save);
 }
 
 QCoro::Task<void> ReceiverController::_sendAIConfig(std::optional<QString> apiKey, bool enabled,

@@ -40,16 +40,16 @@ QCoro::Task<void> ReceiverController::loadDownlinks() {
     if (!_isPaired()) {
         co_return;
     }
-    co_await _runSilent(
-        &ReceiverController::_downlinkHistoryBusy, [this] { return _fetchDownlinks(); },
-        u"下发记录加载超时，请检查网络"_s);
+    const Action fetch = [this] { return _fetchDownlinks(); };
+    const std::optional<QString> timeoutText = u"下发记录加载超时，请检查网络"_s;
+    co_await _runSilent(&ReceiverController::_downlinkHistoryBusy, fetch, timeoutText);
 }
 
 QCoro::Task<void> ReceiverController::_fetchDownlinks() {
     const QString path = inboxPath + u'?' + mobile::pageQuery(downlinkPage(), downlinkPageSize);
     QPointer<ReceiverController> self(this);
-    const http::Response response =
-        co_await http::send(*_httpClient, mobile::agentRequest(_config, "GET", path, _timings.requestLimit));
+    http::Request request = mobile::agentRequest(_config, "GET", path, _timings.requestLimit);
+    const http::Response response = co_await http::send(*_httpClient, std::move(request));
     if (!self || response.status != 200) {
         co_return;
     }
@@ -89,7 +89,8 @@ QCoro::Task<void> ReceiverController::sendMobileInboxText(QString text) {
     if (trimmed.isEmpty()) {
         throw ReceiverException(u"请输入要下发的正文"_s);
     }
-    co_await _withDownlinkRequest([this, trimmed] { return _postMobileInboxText(trimmed); });
+    const Action post = [this, trimmed] { return _postMobileInboxText(trimmed); };
+    co_await _withDownlinkRequest(post);
 }
 
 QCoro::Task<void> ReceiverController::_postMobileInboxText(QString text) {
@@ -113,14 +114,15 @@ QCoro::Task<void> ReceiverController::deleteDownlink(qint64 id) {
     if (id <= 0) {
         co_return;
     }
-    co_await _withDownlinkRequest([this, id] { return _deleteDownlinkRequest(id); });
+    const Action remove = [this, id] { return _deleteDownlinkRequest(id); };
+    co_await _withDownlinkRequest(remove);
 }
 
 QCoro::Task<void> ReceiverController::_deleteDownlinkRequest(qint64 id) {
     QPointer<ReceiverController> self(this);
-    const http::Response response = co_await http::send(
-        *_httpClient, mobile::agentRequest(_config, "DELETE", inboxPath + u'/' + QString::number(id),
-                                           _timings.requestLimit));
+    http::Request request = mobile::agentRequest(_config, "DELETE", inboxPath + u'/' + QString::number(id),
+                                                 _timings.requestLimit);
+    const http::Response response = co_await http::send(*_httpClient, std::move(request));
     if (!self) {
         co_return;
     }
@@ -136,7 +138,8 @@ QCoro::Task<void> ReceiverController::uploadMobileInboxFile(QString name, QStrin
     if (path.trimmed().isEmpty()) {
         throw ReceiverException(u"无法读取所选文件"_s);
     }
-    co_await _withDownlinkRequest([this, name, path] { return _uploadMobileInboxFile(name, path); });
+    const Action upload = [this, name, path] { return _uploadMobileInboxFile(name, path); };
+    co_await _withDownlinkRequest(upload);
 }
 
 QCoro::Task<void> ReceiverController::_uploadMobileInboxFile(QString name, QString path) {

@@ -23,7 +23,8 @@ QCoro::Task<void> ReceiverController::_withFeedbackRequest(Action action) {
 }
 
 QCoro::Task<void> ReceiverController::loadFeedback() {
-    co_await _withFeedbackRequest([this] { return _fetchFeedback(); });
+    const Action fetch = [this] { return _fetchFeedback(); };
+    co_await _withFeedbackRequest(fetch);
 }
 
 QCoro::Task<void> ReceiverController::_loadFeedbackInBackground() {
@@ -37,8 +38,8 @@ QCoro::Task<void> ReceiverController::_loadFeedbackInBackground() {
 QCoro::Task<void> ReceiverController::_fetchFeedback() {
     const QString path = u"/api/agent/feedback?"_s + mobile::pageQuery(feedbackPage(), feedbackPageSize);
     QPointer<ReceiverController> self(this);
-    const http::Response response =
-        co_await http::send(*_httpClient, mobile::agentRequest(_config, "GET", path, _timings.requestLimit));
+    http::Request request = mobile::agentRequest(_config, "GET", path, _timings.requestLimit);
+    const http::Response response = co_await http::send(*_httpClient, std::move(request));
     if (!self) {
         co_return;
     }
@@ -65,8 +66,10 @@ QCoro::Task<void> ReceiverController::submitFeedback(QString contact, QString co
         throw ReceiverException(u"请输入意见建议内容"_s);
     }
     const QString trimmedContact = contact.trimmed();
-    co_await _withFeedbackRequest(
-        [this, trimmedContact, trimmedContent] { return _postFeedback(trimmedContact, trimmedContent); });
+    const Action post = [this, trimmedContact, trimmedContent] {
+        return _postFeedback(trimmedContact, trimmedContent);
+    };
+    co_await _withFeedbackRequest(post);
 }
 
 QCoro::Task<void> ReceiverController::_postFeedback(QString contact, QString content) {

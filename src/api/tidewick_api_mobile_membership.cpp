@@ -23,15 +23,17 @@ QCoro::Task<void> ReceiverController::loadMembership() {
         _notifyControllerListeners();
         co_return;
     }
+    const Action fetch = [this] { return _fetchMembership(); };
+    const QString timeoutText = u"会员信息请求超时，请检查网络"_s;
     co_await _runWithErrorField(&ReceiverController::_membershipLoading,
-                                &ReceiverController::_membershipError, u"会员信息请求超时，请检查网络"_s,
-                                [this] { return _fetchMembership(); });
+                                &ReceiverController::_membershipError, timeoutText, fetch);
 }
 
 QCoro::Task<void> ReceiverController::_fetchMembership() {
     QPointer<ReceiverController> self(this);
-    const http::Response plans = co_await http::send(
-        *_httpClient, mobile::publicGet(_config, u"/api/membership/plans"_s, _timings.requestLimit));
+    http::Request plansRequest =
+        mobile::publicGet(_config, u"/api/membership/plans"_s, _timings.requestLimit);
+    const http::Response plans = co_await http::send(*_httpClient, std::move(plansRequest));
     if (!self) {
         co_return;
     }
@@ -45,9 +47,9 @@ QCoro::Task<void> ReceiverController::_fetchMembership() {
     _membershipPlans = readObjectElements<TwMembershipPlan>(json::readArrayLenient(*plansAnswer, "plans"_L1),
                                                             TwMembershipPlan::fromJson);
 
-    const http::Response status =
-        co_await http::send(*_httpClient, mobile::agentRequest(_config, "GET", u"/api/agent/membership"_s,
-                                                               _timings.requestLimit));
+    http::Request statusRequest =
+        mobile::agentRequest(_config, "GET", u"/api/agent/membership"_s, _timings.requestLimit);
+    const http::Response status = co_await http::send(*_httpClient, std::move(statusRequest));
     if (!self) {
         co_return;
     }
@@ -76,9 +78,10 @@ QCoro::Task<void> ReceiverController::loadUsageStats() {
     // The period and date of this moment: later changes do not affect this request.
     const QString period = _usageStatsPeriod;
     const QString date = _usageStatsDateParam();
+    const Action fetch = [this, period, date] { return _fetchUsageStats(period, date); };
+    const QString timeoutText = u"数据统计请求超时，请检查网络"_s;
     co_await _runWithErrorField(&ReceiverController::_usageStatsLoading,
-                                &ReceiverController::_usageStatsError, u"数据统计请求超时，请检查网络"_s,
-                                [this, period, date] { return _fetchUsageStats(period, date); });
+                                &ReceiverController::_usageStatsError, timeoutText, fetch);
 }
 
 QCoro::Task<void> ReceiverController::_fetchUsageStats(QString period, QString date) {
@@ -86,8 +89,8 @@ QCoro::Task<void> ReceiverController::_fetchUsageStats(QString period, QString d
         QString::fromLatin1(QUrl::toPercentEncoding(period)),
         QString::fromLatin1(QUrl::toPercentEncoding(date)));
     QPointer<ReceiverController> self(this);
-    const http::Response response =
-        co_await http::send(*_httpClient, mobile::agentRequest(_config, "GET", path, _timings.requestLimit));
+    http::Request request = mobile::agentRequest(_config, "GET", path, _timings.requestLimit);
+    const http::Response response = co_await http::send(*_httpClient, std::move(request));
     if (!self) {
         co_return;
     }

@@ -37,14 +37,15 @@ QCoro::Task<void> ReceiverController::checkDesktopUpdate() {
     if (trimServerUrl(_config.serverUrl()).isEmpty()) {
         co_return;
     }
-    co_await _runSilent(&ReceiverController::_appReleaseBusy, [this] { return _fetchReleaseFeed(); });
+    const Action fetch = [this] { return _fetchReleaseFeed(); };
+    co_await _runSilent(&ReceiverController::_appReleaseBusy, fetch);
 }
 
 QCoro::Task<void> ReceiverController::_fetchReleaseFeed() {
     QPointer<ReceiverController> self(this);
-    const http::Response response = co_await http::send(
-        *_httpClient, mobile::publicGet(_config, u"/api/app/releases?app=receiver&platform=windows"_s,
-                                        _timings.requestLimit));
+    http::Request request = mobile::publicGet(_config, u"/api/app/releases?app=receiver&platform=windows"_s,
+                                              _timings.requestLimit);
+    const http::Response response = co_await http::send(*_httpClient, std::move(request));
     if (!self || response.status != 200) {
         co_return;
     }

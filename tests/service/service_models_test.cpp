@@ -393,3 +393,13 @@ TEST(UploadTicket, RequiredFieldsAndTextHeaders) {
         }
     }
 }
+
+TEST(AnswerBodies, ScalarsParseAndGarbageFails) {
+    EXPECT_EQ(json::parse(R"("medium")"), QJsonValue(u"medium"_s));
+    EXPECT_EQ(json::parse("42"), QJsonValue(42));
+    EXPECT_TRUE(json::parse("null").isNull());
+    EXPECT_TRUE(json::parse("[1]").isArray());
+    for (const char* bad : {"", "1,2", "<html>", "{", "1] [2"}) {
+        EXPECT_THROW(json::parse(bad), JsonFormatError) << bad;
+    }
+}
