@@ -18,7 +18,7 @@ if(WIN32)
   target_sources(tidewick_platform PRIVATE ${TIDEWICK_DESKTOP_WIN32_SOURCES}
     ${TIDEWICK_DESKTOP_DIR}/windows_delivery_processor.h ${TIDEWICK_DESKTOP_DIR}/windows_delivery_processor.cpp)
   target_compile_definitions(tidewick_platform PRIVATE UNICODE _UNICODE NOMINMAX)
-  target_link_libraries(tidewick_platform PUBLIC user32 kernel32 shell32 crypt32)
+  target_link_libraries(tidewick_platform PUBLIC user32 kernel32 shell32 crypt32 version)
 else()
   find_package(X11 REQUIRED)
   if(NOT X11_XTest_FOUND)
