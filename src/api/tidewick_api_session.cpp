@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QWebSocket>
 
+#include <coroutine>
 #include <deque>
 
 namespace tidewick {
@@ -19,15 +20,47 @@ namespace {
 // Frames of one connection, kept in arrival order until the loop reads them. QWebSocket does not
 // buffer frames itself, so they are queued from the moment the socket exists.
 class FrameInbox final : public QObject {
-    Q_OBJECT
 public:
     std::deque<QString> texts;
     bool ended = false;
     QElapsedTimer lastReceived; // monotonic: a wall-clock jump does not move it
 
-Q_SIGNALS:
-    void wake();
+    void push(const QString& text) {
+        lastReceived.restart();
+        texts.push_back(text);
+        wake();
+    }
+    void end() {
+        ended = true;
+        wake();
+    }
+
+    // Awaits the next frame or the end of the connection. One waiter at a time; it is resumed once,
+    // from the event loop, however many frames arrive meanwhile.
+    auto next() {
+        struct Awaiter {
+            FrameInbox* box;
+            bool await_ready() const { return !box->texts.empty() || box->ended; }
+            void await_suspend(std::coroutine_handle<> handle) { box->_waiter = handle; }
+            void await_resume() const {}
+        };
+        return Awaiter{this};
+    }
+
+private:
+    void wake() {
+        if (!_waiter) {
+            return;
+        }
+        const std::coroutine_handle<> handle = std::exchange(_waiter, {});
+        QMetaObject::invokeMethod(
+            this, [handle] { handle.resume(); }, Qt::QueuedConnection);
+    }
+
+    std::coroutine_handle<> _waiter;
 };
+
+constexpr quint64 maxIncomingMessageBytes = 64ull * 1024 * 1024;
 
 QUrl sessionUrl(const AgentConfig& config) {
     QUrl url(config.serverUrl());
@@ -92,20 +125,17 @@ QCoro::Task<void> ReceiverController::_runSessionAttempt(quint64 generation) {
         _log(u"info"_s, u"开始连接 "_s + url.toString(QUrl::FullyEncoded));
 
         socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+        // A long dictated text must get through whole; Qt's default limit is far smaller.
+        socket->setMaxAllowedIncomingMessageSize(maxIncomingMessageBytes);
+        socket->setMaxAllowedIncomingFrameSize(maxIncomingMessageBytes);
         inbox = new FrameInbox;
         inbox->setParent(socket);
         FrameInbox* box = inbox;
-        connect(socket, &QWebSocket::textMessageReceived, box, [box](const QString& text) {
-            box->lastReceived.restart();
-            box->texts.push_back(text);
-            Q_EMIT box->wake();
-        });
+        connect(socket, &QWebSocket::textMessageReceived, box,
+                [box](const QString& text) { box->push(text); });
         connect(socket, &QWebSocket::binaryMessageReceived, box,
                 [box](const QByteArray&) { box->lastReceived.restart(); });
-        connect(socket, &QWebSocket::disconnected, box, [box] {
-            box->ended = true;
-            Q_EMIT box->wake();
-        });
+        connect(socket, &QWebSocket::disconnected, box, [box] { box->end(); });
 
         QNetworkRequest request(url);
         request.setRawHeader("Authorization", "Bearer " + _config.secret().toUtf8());
@@ -170,7 +200,7 @@ QCoro::Task<void> ReceiverController::_runSessionAttempt(quint64 generation) {
             if (inbox->ended) {
                 break;
             }
-            co_await qCoro(inbox.data(), &FrameInbox::wake);
+            co_await inbox->next();
             if (!self || !_isCurrentLoop(generation)) {
                 break;
             }
@@ -223,5 +253,3 @@ int ReceiverController::openSocketCount() const {
 }
 
 } // namespace tidewick
-
-#include "tidewick_api_session.moc"

@@ -89,6 +89,9 @@ void DevService::acceptSessions() {
             break;
         }
         socket->setParent(this);
+        // One frame per message: Qt 6.4 receivers reject a text message split into frames where a
+        // multi-byte character straddles two frames.
+        socket->setOutgoingFrameSize(QWebSocket::maxOutgoingFrameSize());
         const QString terminalId =
             QUrlQuery(socket->requestUrl()).queryItemValue(QStringLiteral("terminal_id"), QUrl::FullyDecoded);
         if (_terminals.find(terminalId) == _terminals.end()) {
