@@ -20,6 +20,7 @@ endif()
 # The whole program (host + app.so) against the stand-in service.
 if(TARGET tidewick_desktop AND TARGET app AND TARGET tidewick_devservice AND TARGET tidewick_send)
   tidewick_gtest(program_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/program_test.cpp LIBS Qt6::Test TIMEOUT 180)
+  target_include_directories(program_test PRIVATE ${CMAKE_SOURCE_DIR}/tests/ui)
   target_compile_definitions(program_test PRIVATE
     TIDEWICK_RECEIVER_EXE="$<TARGET_FILE:tidewick_desktop>"
     TIDEWICK_DEVSERVICE_EXE="$<TARGET_FILE:tidewick_devservice>"

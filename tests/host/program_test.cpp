@@ -14,6 +14,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "wait_until.h"
+
 namespace {
 
 class ProgramTest : public ::testing::Test {
@@ -80,7 +82,8 @@ TEST_F(ProgramTest, StartsToTheLoadedScreenAndKeepsOneInstancePerProfile) {
     QProcess* first = start(kReceiver, {});
     EXPECT_FALSE(waitForLine(first, "tidewick-probe first-frame").isEmpty());
     EXPECT_FALSE(waitForLine(first, "tidewick-probe ready").isEmpty());
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(stateFolder() + QStringLiteral("/desktop-state.json")), 10000);
+    EXPECT_TRUE(tidewick::test::waitUntil(
+        [&] { return QFile::exists(stateFolder() + QStringLiteral("/desktop-state.json")); }, 10000));
 
     QProcess* second = start(kReceiver, {});
     ASSERT_TRUE(second->waitForFinished(15000));
@@ -122,12 +125,20 @@ TEST_F(ProgramTest, PairsFromACodeFileWithoutRevealingTheCode) {
         kReceiver, {QStringLiteral("--pair-server"), address, QStringLiteral("--pair-code-file"), codeFile});
     ASSERT_FALSE(waitForLine(receiver, "tidewick-probe ready").isEmpty());
     const QString config = stateFolder() + QStringLiteral("/agent.json");
-    QTRY_VERIFY_WITH_TIMEOUT(
-        QJsonDocument::fromJson(tidewick::test::readFile(config)).object().value(u"registered").toBool(),
-        15000);
-    QTRY_VERIFY_WITH_TIMEOUT(tidewick::test::readFile(stateFolder() + QStringLiteral("/desktop-state.json"))
-                                 .contains("终端登记成功"),
-                             10000);
+    EXPECT_TRUE(tidewick::test::waitUntil(
+        [&] {
+            return QJsonDocument::fromJson(tidewick::test::readFile(config))
+                .object()
+                .value(u"registered")
+                .toBool();
+        },
+        15000));
+    EXPECT_TRUE(tidewick::test::waitUntil(
+        [&] {
+            return tidewick::test::readFile(stateFolder() + QStringLiteral("/desktop-state.json"))
+                .contains("终端登记成功");
+        },
+        10000));
     receiver->kill();
     receiver->waitForFinished(5000);
     const QByteArray output = receiver->readAllStandardOutput() + receiver->readAllStandardError();

@@ -16,6 +16,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "wait_until.h"
+
 using namespace tidewick;
 using namespace tidewick::widgets;
 
@@ -88,10 +90,10 @@ TEST_F(CopyButtonTest, CopiesAndShowsFeedbackForItsTime) {
     EXPECT_EQ(button->text(), QStringLiteral("复制正文"));
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     button->click();
-    QTRY_VERIFY_WITH_TIMEOUT(button->copied(), 500);
+    EXPECT_TRUE(test::waitUntil([&] { return button->copied(); }, 500));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("你好 world"));
     EXPECT_EQ(button->text(), QStringLiteral("已复制"));
-    QTRY_VERIFY_WITH_TIMEOUT(!button->copied(), CopyButton::kFeedbackMs + 500);
+    EXPECT_TRUE(test::waitUntil([&] { return !button->copied(); }, CopyButton::kFeedbackMs + 500));
     EXPECT_EQ(button->text(), QStringLiteral("复制正文"));
 }
 
@@ -100,7 +102,7 @@ TEST_F(CopyButtonTest, CompactShowsCaptionAsTooltip) {
     EXPECT_TRUE(button->text().isEmpty());
     EXPECT_EQ(button->toolTip(), QStringLiteral("复制"));
     button->click();
-    QTRY_VERIFY_WITH_TIMEOUT(button->copied(), 500);
+    EXPECT_TRUE(test::waitUntil([&] { return button->copied(); }, 500));
     EXPECT_EQ(button->toolTip(), QStringLiteral("已复制"));
     EXPECT_FALSE(button->icon().isNull());
 }
@@ -110,13 +112,14 @@ TEST_F(CopyButtonTest, EarlierResetKeepsItsTimeAfterASecondPress) {
     QElapsedTimer clock;
     clock.start();
     button->click();
-    QTRY_VERIFY_WITH_TIMEOUT(button->copied(), 500);
+    EXPECT_TRUE(test::waitUntil([&] { return button->copied(); }, 500));
     QTest::qWait(500);
     button->setTextToCopy(QStringLiteral("two"));
     button->click();
-    QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::clipboard()->text(), QStringLiteral("two"), 500);
+    EXPECT_TRUE(
+        test::waitUntil([&] { return QGuiApplication::clipboard()->text() == QStringLiteral("two"); }, 500));
     // The first press's reset clears the flag ~1200 ms after it, not 1200 ms after the second press.
-    QTRY_VERIFY_WITH_TIMEOUT(!button->copied(), 1500);
+    EXPECT_TRUE(test::waitUntil([&] { return !button->copied(); }, 1500));
     EXPECT_LT(clock.elapsed(), 1500);
 }
 
@@ -124,7 +127,7 @@ TEST_F(CopyButtonTest, RemovedDuringFeedbackIsLeftAlone) {
     QPointer<CopyButton> button =
         new CopyButton(QStringLiteral("gone"), QStringLiteral("复制"), false, &_host);
     button->click();
-    QTRY_VERIFY_WITH_TIMEOUT(button->copied(), 500);
+    EXPECT_TRUE(test::waitUntil([&] { return button->copied(); }, 500));
     delete button.data();
     QTest::qWait(CopyButton::kFeedbackMs + 100); // the pending reset must not touch the freed button
     EXPECT_TRUE(button.isNull());
@@ -139,10 +142,10 @@ TEST_F(HoverableTest, ShadowFollowsThePointer) {
     EXPECT_EQ(h->shadowStrength(), 0.0);
     hover(h, true);
     EXPECT_TRUE(h->hovered());
-    QTRY_COMPARE_WITH_TIMEOUT(h->shadowStrength(), 1.0, 1000);
+    EXPECT_TRUE(test::waitUntil([&] { return h->shadowStrength() == 1.0; }, 1000));
     hover(h, false);
     EXPECT_FALSE(h->hovered());
-    QTRY_COMPARE_WITH_TIMEOUT(h->shadowStrength(), 0.0, 1000);
+    EXPECT_TRUE(test::waitUntil([&] { return h->shadowStrength() == 0.0; }, 1000));
 }
 
 TEST_F(HoverableTest, OnlyClickableOnesShowTheHandAndReportClicks) {

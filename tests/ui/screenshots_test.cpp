@@ -20,6 +20,8 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include "wait_until.h"
+
 using namespace tidewick;
 using namespace tidewick::widgets;
 
@@ -126,7 +128,8 @@ void settle(Gallery& g) {
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
     QApplication::sendEvent(g.hovered, &enter);
     g.copied->click();
-    QTRY_VERIFY_WITH_TIMEOUT(g.hovered->shadowStrength() == 1.0 && g.copied->copied(), 1000);
+    EXPECT_TRUE(
+        test::waitUntil([&] { return g.hovered->shadowStrength() == 1.0 && g.copied->copied(); }, 1000));
 }
 
 } // namespace

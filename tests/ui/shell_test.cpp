@@ -14,6 +14,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "wait_until.h"
+
 using namespace tidewick;
 using namespace tidewick::test;
 
@@ -167,7 +169,7 @@ TEST_F(ShellTest, ThemeCyclesAndIsRemembered) {
     for (const auto& [mode, name] : steps) {
         app.cycleThemeMode();
         EXPECT_EQ(app.themeMode(), mode);
-        QTRY_COMPARE_WITH_TIMEOUT(themeFile(), QString::fromLatin1(name), 2000);
+        EXPECT_TRUE(test::waitUntil([&] { return themeFile() == QString::fromLatin1(name); }, 2000));
         if (mode != ThemeMode::System) {
             EXPECT_EQ(QApplication::palette().color(QPalette::Window),
                       TidewickTokens::forBrightness(brightnessFor(mode)).background);

@@ -5,7 +5,8 @@ target_link_libraries(tidewick_ui_test_support PUBLIC Qt6::Widgets)
 tidewick_warnings(tidewick_ui_test_support)
 
 tidewick_gtest(ui_theme_test GUI SOURCES ${CMAKE_CURRENT_LIST_DIR}/theme_test.cpp LIBS tidewick_ui)
-tidewick_gtest(ui_components_test GUI SOURCES ${CMAKE_CURRENT_LIST_DIR}/components_test.cpp LIBS tidewick_ui Qt6::Test)
+tidewick_gtest(ui_components_test GUI SOURCES ${CMAKE_CURRENT_LIST_DIR}/components_test.cpp
+  LIBS tidewick_ui tidewick_ui_test_support Qt6::Test)
 tidewick_gtest(ui_external_url_test GUI SOURCES ${CMAKE_CURRENT_LIST_DIR}/external_url_test.cpp LIBS tidewick_ui)
 tidewick_gtest(ui_screenshots_test GUI SOURCES ${CMAKE_CURRENT_LIST_DIR}/screenshots_test.cpp
   LIBS tidewick_ui tidewick_ui_test_support Qt6::Test)
@@ -20,3 +21,14 @@ target_compile_definitions(ui_shell_test PRIVATE
 add_executable(tidewick_desktop_probe ${CMAKE_CURRENT_LIST_DIR}/desktop_probe.cpp)
 target_link_libraries(tidewick_desktop_probe PRIVATE Qt6::Gui)
 tidewick_warnings(tidewick_desktop_probe)
+
+# The tray with a real tray host: tray-session runs the program on its own Xvfb with trayer.
+add_executable(ui_tray_test ${CMAKE_CURRENT_LIST_DIR}/tray_test.cpp)
+target_link_libraries(ui_tray_test PRIVATE tidewick_test_main_gui tidewick_app_shell tidewick_ui_test_support Qt6::Test)
+target_include_directories(ui_tray_test PRIVATE ${CMAKE_SOURCE_DIR}/tests/common)
+target_compile_definitions(ui_tray_test PRIVATE
+  TIDEWICK_TRAY_ICON="${CMAKE_SOURCE_DIR}/src/assets/icon/tray_icon.ico")
+tidewick_warnings(ui_tray_test)
+add_test(NAME ui_tray_test COMMAND ${CMAKE_CURRENT_LIST_DIR}/tray-session $<TARGET_FILE:ui_tray_test>)
+set_tests_properties(ui_tray_test PROPERTIES TIMEOUT 120
+  ENVIRONMENT "TIDEWICK_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots")
