@@ -1,0 +1,81 @@
+#include "api/errors.h"
+#include "api/service_http.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace tidewick;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+AgentConfig paired(const QString& url) { return AgentConfig(url, u"终端 1&x"_s, u" sec "_s, true, {}); }
+
+} // namespace
+
+TEST(ServiceHttp, AgentAddresses) {
+    const std::pair<QString, QString> cases[] = {
+        {u"https://h.example:8443/ "_s, u"https://h.example:8443/api/agent/mobile-inbox?limit=20&offset=0&terminal_id="_s},
+        {u"https://h.example//"_s, u"https://h.example//api/agent/mobile-inbox?limit=20&offset=0&terminal_id="_s},
+    };
+    for (const auto& [server, prefix] : cases) {
+        const QUrl url = http::agentUri(paired(server), u"/api/agent/mobile-inbox?limit=20&offset=0"_s);
+        EXPECT_EQ(url.toString(QUrl::FullyEncoded), prefix + u"%E7%BB%88%E7%AB%AF+1%26x"_s) << server.toStdString();
+    }
+    // An existing terminal_id keeps its place and takes the configured value.
+    const QUrl kept = http::agentUri(paired(u"http://h"_s), u"/p?terminal_id=old&b=2"_s);
+    EXPECT_EQ(kept.query(QUrl::FullyEncoded), u"terminal_id=%E7%BB%88%E7%AB%AF+1%26x&b=2"_s);
+    EXPECT_THROW(http::agentUri(paired(u"   "_s), u"/p"_s), ReceiverException);
+    EXPECT_THROW(http::agentUri(paired(u"not an address"_s), u"/p"_s), ReceiverException);
+}
+
+TEST(ServiceHttp, AgentHeadersInOrder) {
+    const auto headers = http::agentHeaders(paired(u"http://h"_s), true);
+    ASSERT_EQ(headers.size(), 3);
+    EXPECT_EQ(headers[0], qMakePair(QByteArray("Accept"), QByteArray("application/json")));
+    EXPECT_EQ(headers[1], qMakePair(QByteArray("Authorization"), QByteArray("Bearer  sec ")));
+    EXPECT_EQ(headers[2], qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
+    EXPECT_EQ(http::agentHeaders(paired(u"http://h"_s)).size(), 2);
+}
+
+TEST(ServiceHttp, ErrorBodies) {
+    const std::pair<QString, QString> cases[] = {
+        {QString(), u"登记失败"_s},
+        {uR"({"error":"匹配码已失效"})"_s, u"匹配码已失效"_s},
+        {uR"({"error":404})"_s, uR"({"error":404})"_s},
+        {uR"({"message":"x"})"_s, uR"({"message":"x"})"_s},
+        {u"<html>bad gateway</html>"_s, u"<html>bad gateway</html>"_s},
+        {uR"(["error"])"_s, uR"(["error"])"_s},
+    };
+    for (const auto& [body, text] : cases) {
+        EXPECT_EQ(http::parseErrorBody(body), text) << body.toStdString();
+    }
+}
+
+TEST(ServiceHttp, CharsetDecoding) {
+    const QByteArray utf8 = u"中文"_s.toUtf8();
+    EXPECT_EQ(http::decodeBody(utf8, "application/json"), u"中文"_s);
+    EXPECT_EQ(http::decodeBody(utf8, "Application/JSON ; charset=\"UTF-8\""), u"中文"_s);
+    EXPECT_EQ(http::decodeBody(utf8, "text/plain"), QString::fromLatin1(utf8));
+    EXPECT_EQ(http::decodeBody(utf8, ""), QString::fromLatin1(utf8));
+    EXPECT_EQ(http::decodeBody("caf\xe9", "text/plain; charset=iso-8859-1"), u"café"_s);
+    const QByteArray utf16 = QByteArray::fromHex("2d4e8765"); // "中文" as UTF-16LE
+    EXPECT_EQ(http::decodeBody(utf16, "application/json; charset=utf-16le"), u"中文"_s);
+    EXPECT_EQ(http::decodeBody("abc", "application/json; charset=no-such-charset"), u"abc"_s);
+}
+
+TEST(ServiceHttp, FailureTexts) {
+    const QString timeout = u"请求超时了"_s;
+    EXPECT_EQ(http::failureText(TimeoutError(u"x"_s), timeout), timeout);
+    EXPECT_EQ(http::failureText(ConnectionError(u"Connection refused"_s), timeout), u"无法连接服务端：Connection refused"_s);
+    EXPECT_EQ(http::failureText(ReceiverException(u"拒绝"_s), timeout), u"拒绝"_s);
+    EXPECT_EQ(http::failureText(JsonFormatError(u"JSON 格式错误"_s), timeout), u"JSON 格式错误"_s);
+    EXPECT_EQ(http::failureText(std::runtime_error("boom"), timeout), u"boom"_s);
+}
+
+TEST(ServiceHttp, DeepNestingIsAFormatErrorNotACrash) {
+    const QByteArray deep = QByteArray(100000, '[') + QByteArray(100000, ']');
+    http::Response response;
+    response.text = QString::fromLatin1(deep);
+    EXPECT_THROW(http::parseJson(response), JsonFormatError);
+}
