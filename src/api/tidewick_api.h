@@ -151,6 +151,8 @@ public:
     void _log(const QString& level, const QString& message);
     void _setStatus(const QString& lastEvent, const StatusSnapshot::Changes& changes = {});
     void _saveState();
+    // Hands a scheduled snapshot to the store now.
+    void _flushStateSave();
     void _logStartupDiagnostics();
     void _notifyControllerListeners();
 
@@ -225,6 +227,8 @@ public:
     QCoro::Task<OSSUploadPrepare> _prepareAgentOSSUpload(QString name, QString path);
     QCoro::Task<void> _putFileToOSS(OSSUploadPrepare ticket, QString path);
     static QString _guessContentType(const QString& name);
+    // Whether a file of this size is uploaded from memory (up to uploadMemoryLimit) or streamed.
+    static bool _uploadsFromMemory(qint64 size) { return size <= uploadMemoryLimit; }
 
     // Membership and usage statistics.
     QList<TwMembershipPlan> membershipPlans() const { return _membershipPlans; }
@@ -323,6 +327,7 @@ private:
     qint64 _nextMessageId = 1;
     qint64 _nextLogId = 1;
     bool _historySynced = false;
+    bool _saveScheduled = false;
 
     // Session loop: the socket and keep-alive timer of the current loop, and the loop's generation.
     // A loop whose generation is no longer current stops at its next step.

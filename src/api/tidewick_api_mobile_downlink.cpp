@@ -211,7 +211,7 @@ QCoro::Task<void> ReceiverController::_putFileToOSSInner(OSSUploadPrepare ticket
     for (const auto& [name, value] : ticket.headers()) {
         request.headers.append({name.toUtf8(), value.toUtf8()});
     }
-    if (size > uploadMemoryLimit) {
+    if (!_uploadsFromMemory(size)) {
         // Streamed from disk with the declared length; the request owns the file from here on.
         std::shared_ptr<QFile> body(file.release());
         request.bodyDevice = body.get();

@@ -308,6 +308,12 @@ TEST_F(MobileAnswers, FileThatDisappearsBeforeThePutGivesAClearError) {
     EXPECT_FALSE(f.controller->downlinkBusy());
 }
 
+TEST(UploadSize, UpTo32MiBFromMemoryLargerStreamed) {
+    EXPECT_TRUE(ReceiverController::_uploadsFromMemory(0));
+    EXPECT_TRUE(ReceiverController::_uploadsFromMemory(33'554'432));
+    EXPECT_FALSE(ReceiverController::_uploadsFromMemory(33'554'433));
+}
+
 TEST_F(MobileAnswers, FilesAroundTheMemoryLimitArriveWholeWithTheirLength) {
     ServiceFixture big([] {
         ControllerTimings t = ServiceFixture::fastTimings();
@@ -335,6 +341,9 @@ TEST_F(MobileAnswers, FilesAroundTheMemoryLimitArriveWholeWithTheirLength) {
         EXPECT_EQ(puts[0].bodyLength, size);
         EXPECT_EQ(puts[0].header("content-length"), QByteArray::number(size));
         EXPECT_FALSE(puts[0].hasHeader("transfer-encoding"));
+        // A ticket without headers: the PUT carries none of ours either.
+        EXPECT_FALSE(puts[0].hasHeader("content-type"));
+        EXPECT_FALSE(puts[0].hasHeader("authorization"));
         EXPECT_EQ(server.requestsTo(u"/api/agent/oss/uploads/complete"_s).size(), 1);
     }
 }
