@@ -585,3 +585,28 @@ TEST_F(MobileService, ResetForgetsThePairingsServiceData) {
     EXPECT_EQ(f.controller->membershipPlans().size(), 4);
     EXPECT_FALSE(f.controller->aiProviders().isEmpty());
 }
+
+TEST(MobileWiring, EnrollStartsTheHomeLoadsAndTabsStartTheirPanesLoads) {
+    devservice::DevService service{{.port = 0}};
+    ASSERT_NE(service.start(), 0);
+    ServiceFixture f;
+    f.unpairedWith(service.baseUrl().toString());
+    f.run(f.controller->enroll(service.createPairingCode(), service.baseUrl().toString()));
+    ASSERT_TRUE(ServiceFixture::waitUntil([&] {
+        return f.controller->homeContext().has_value() && f.controller->terminalConfig().has_value();
+    }));
+
+    const QString terminalId = f.controller->config().terminalId();
+    service.addInboxItem({.terminalId = terminalId, .body = u"收件箱"_s});
+    f.controller->setSelectedTab(2);
+    ASSERT_TRUE(ServiceFixture::waitUntil([&] { return f.controller->downlinks().size() == 1; }));
+    f.controller->setSelectedTab(4);
+    ASSERT_TRUE(ServiceFixture::waitUntil([&] { return !f.controller->feedbackBusy(); }));
+    EXPECT_EQ(f.controller->errorMessage(), u"");
+
+    service.addInboxItem({.terminalId = terminalId, .body = u"第二条"_s});
+    f.controller->setSelectedTab(2);
+    f.run(f.controller->refreshActiveView());
+    EXPECT_EQ(f.controller->downlinks().size(), 2);
+    EXPECT_FALSE(f.controller->downlinkHistoryBusy());
+}
