@@ -4,10 +4,12 @@
 
 #include <QClipboard>
 #include <QCoro/QCoroTask>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -116,6 +118,20 @@ TEST_F(X11Delivery, EnterFollowsThePasteWhenAsked) {
     deliver(processor, text, options("ctrl_v", true));
     EXPECT_EQ(target.waitFor(QStringLiteral("ENTER"), text), text);
     EXPECT_EQ(target.keys(), (QStringList{QStringLiteral("Ctrl+V"), QStringLiteral("Return")}));
+}
+
+TEST_F(X11Delivery, WaitsBeforeTheChordAndEnterLetTheEventLoopRun) {
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(5);
+    QElapsedTimer clock;
+    clock.start();
+    deliver(processor, QStringLiteral("等待"), options("ctrl_v", true));
+    const qint64 elapsed = clock.elapsed();
+    // 80 ms before the chord and 40 ms before Enter, spent in the event loop rather than asleep.
+    EXPECT_GE(elapsed, 119);
+    EXPECT_GE(ticks, 5);
 }
 
 TEST_F(X11Delivery, AnyOtherShortcutSendsCtrlShiftV) {
