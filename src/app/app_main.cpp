@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QIcon>
 #include <QPointer>
 
@@ -89,7 +90,13 @@ QCoro::Task<void> startUp(Application* app, QString assetDir, StartupOptions opt
     // Main window: size, minimum size, centred, title; shown once its first frame is ready.
     app->window = std::make_unique<MainWindow>();
     MainWindow* window = app->window.get();
-    applyTidewickTheme(qApp, buildTidewickTheme(systemBrightness()));
+    // The first frame already wears the saved theme (a small file read once here), so that a dark
+    // choice does not flash light at every start; the preference is read again in its turn below.
+    QFile themeFile(QDir(FileReceiverStore::defaultFolder()).filePath(QStringLiteral("theme.txt")));
+    const QString earlyTheme = themeFile.open(QIODevice::ReadOnly)
+                                   ? FileReceiverStore::decodeThemePreference(themeFile.read(64))
+                                   : QStringLiteral("system");
+    applyTidewickTheme(qApp, buildTidewickTheme(brightnessFor(themeModeFromString(earlyTheme))));
     window->prepare(kTitle);
     window->setContent(createLoadingPage());
     QObject::connect(window, &MainWindow::firstFrameShown, window, [clock] { probe("first-frame", clock); });

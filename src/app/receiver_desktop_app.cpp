@@ -113,8 +113,9 @@ void ReceiverDesktopApp::cycleThemeMode() {
 void ReceiverDesktopApp::_applyTheme(bool animate) {
     const TidewickTheme theme = buildTidewickTheme(brightnessFor(_themeMode));
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-    if (!app) {
-        return;
+    if (!app ||
+        (app->property("_tidewickTokens").isValid() && TidewickTokens::of(&_window) == theme.tokens)) {
+        return; // already wearing it (the start-up applied the saved theme to the first frame)
     }
     crossFadeThemeChange(
         &_window, [app, &theme] { applyTidewickTheme(app, theme); }, animate ? _options.themeAnimationMs : 0);

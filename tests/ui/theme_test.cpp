@@ -1,8 +1,11 @@
 #include "test_support.h"
+#include "theme/theme_transition.h"
 #include "theme/tidewick_theme.h"
+#include "wait_until.h"
 #include "widgets/tw_controls.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -102,4 +105,26 @@ TEST(Theme, ApplicationThemeReachesEveryWidget) {
     EXPECT_EQ(brightnessFor(ThemeMode::Dark), ThemeBrightness::Dark);
     EXPECT_EQ(brightnessFor(ThemeMode::Light), ThemeBrightness::Light);
     app->setStyleSheet(QString());
+}
+
+TEST(Theme, ChangeCrossFadesOverTheWindow) {
+    QWidget window;
+    window.resize(300, 200);
+    window.show();
+    int applied = 0;
+    crossFadeThemeChange(
+        &window, [&] { ++applied; }, 200);
+    EXPECT_EQ(applied, 1);
+    // The old frame lies on top as a picture and goes once the fade is over.
+    auto overlays = window.findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(overlays.size(), 1);
+    EXPECT_EQ(overlays.first()->geometry(), window.rect());
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return window.findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly).isEmpty(); }, 2000));
+    // A hidden window just changes.
+    window.hide();
+    crossFadeThemeChange(
+        &window, [&] { ++applied; }, 200);
+    EXPECT_EQ(applied, 2);
+    EXPECT_TRUE(window.findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly).isEmpty());
 }

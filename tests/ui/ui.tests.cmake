@@ -4,7 +4,7 @@ target_include_directories(tidewick_ui_test_support PUBLIC ${CMAKE_CURRENT_LIST_
 target_link_libraries(tidewick_ui_test_support PUBLIC Qt6::Widgets)
 tidewick_warnings(tidewick_ui_test_support)
 
-tidewick_gtest(ui_theme_test GUI SOURCES ${CMAKE_CURRENT_LIST_DIR}/theme_test.cpp LIBS tidewick_ui)
+tidewick_gtest(ui_theme_test GUI SOURCES ${CMAKE_CURRENT_LIST_DIR}/theme_test.cpp LIBS tidewick_ui tidewick_ui_test_support)
 tidewick_gtest(ui_components_test GUI SOURCES ${CMAKE_CURRENT_LIST_DIR}/components_test.cpp
   LIBS tidewick_ui tidewick_ui_test_support Qt6::Test)
 tidewick_gtest(ui_external_url_test GUI SOURCES ${CMAKE_CURRENT_LIST_DIR}/external_url_test.cpp LIBS tidewick_ui)
