@@ -81,6 +81,11 @@ void paintTwIcon(QPainter* p, TwIcon icon, const QRectF& rect, const QColor& col
         p->drawPath(half);
         break;
     }
+    case TwIcon::FilterOff:
+        p->drawPolyline(QPolygonF({QPointF(8, 4), QPointF(20, 4), QPointF(14.5, 11.5), QPointF(14.5, 16)}));
+        p->drawPolyline(QPolygonF({QPointF(4, 4), QPointF(9.5, 11.5), QPointF(9.5, 20), QPointF(14.5, 17)}));
+        p->drawLine(QPointF(3, 3), QPointF(21, 21));
+        break;
     }
     p->restore();
 }

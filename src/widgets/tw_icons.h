@@ -17,6 +17,7 @@ enum class TwIcon {
     Sun,   // light theme
     Moon,  // dark theme
     Auto,  // follow the system theme
+    FilterOff, // a funnel, struck through (empty filtered lists)
 };
 
 QIcon twIcon(TwIcon icon, const QColor& color, int size = 16);

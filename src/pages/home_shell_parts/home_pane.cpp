@@ -1,0 +1,381 @@
+#include "pages/home_shell_parts/home_pane.h"
+
+#include "api/detached.h"
+#include "api/tidewick_api.h"
+#include "pages/home_shell_parts/pane_widgets.h"
+#include "theme/tidewick_theme.h"
+#include "util/formatters.h"
+#include "widgets/copy_button.h"
+#include "widgets/hoverable.h"
+#include "widgets/terminal_config_card.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace tidewick::detail {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+constexpr QRgb kStatusColors[] = {0xFF0891B2, 0xFF059669, 0xFF2563EB, 0xFF7C3AED,
+                                  0xFF059669, 0xFFD97706, 0xFFDB2777, 0xFF9333EA};
+} // namespace
+
+// ---- ConnectionBanner ----
+
+// 26 × 26: a 14-px dot in the state colour; while connected a halo behind it that grows and fades
+// with the pulse.
+class ConnectionBanner::Pulse final : public QWidget {
+public:
+    explicit Pulse(ConnectionBanner* banner) : QWidget(banner), _banner(banner) {
+        setObjectName(u"connectionPulse"_s);
+        setFixedSize(26, 26);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        const QColor color = _banner->stateColor();
+        const QPointF centre = QRectF(rect()).center();
+        if (_banner->haloDrawn()) {
+            const double t = _banner->pulse();
+            const double r = haloDiameter(t) / 2;
+            painter.setBrush(withOpacity(color, haloOpacity(t)));
+            painter.drawEllipse(centre, r, r);
+        }
+        painter.setBrush(color);
+        painter.drawEllipse(centre, 7, 7);
+    }
+
+private:
+    ConnectionBanner* _banner;
+};
+
+ConnectionBanner::ConnectionBanner(QWidget* parent) : QWidget(parent) {
+    setObjectName(u"connectionBanner"_s);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 14, 16, 14);
+    row->setSpacing(12);
+    _indicator = new Pulse(this);
+    row->addWidget(_indicator, 0, Qt::AlignVCenter);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(4);
+    auto* first = new QHBoxLayout;
+    first->setSpacing(8);
+    _title = new QLabel(this);
+    _title->setObjectName(u"connectionTitle"_s);
+    first->addWidget(_title);
+    _stage = new Chip(QString(), QColor(kDisconnected), Chip::Mark::None, 12, 600, this);
+    _stage->setObjectName(u"connectionStage"_s);
+    first->addWidget(_stage, 0, Qt::AlignVCenter);
+    first->addStretch(1);
+    column->addLayout(first);
+    _event = new PaneText(QString(), paneFont(12.5), ToneColor::Token::TextSecondary, 1, this);
+    _event->setObjectName(u"connectionEvent"_s);
+    column->addWidget(_event);
+    row->addLayout(column, 1);
+
+    // t runs 0 → 1 → 0 continuously, 1200 ms each way, for the whole life of the banner.
+    _pulse = new QVariantAnimation(this);
+    _pulse->setDuration(2 * kPulseHalfMs);
+    _pulse->setKeyValueAt(0.0, 0.0);
+    _pulse->setKeyValueAt(0.5, 1.0);
+    _pulse->setKeyValueAt(1.0, 0.0);
+    _pulse->setLoopCount(-1);
+    connect(_pulse, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        _t = v.toDouble();
+        if (_connected) {
+            _indicator->update();
+        }
+    });
+    _pulse->start();
+    setState(false, QString(), QString());
+}
+
+bool ConnectionBanner::pulsing() const {
+    return _pulse->state() == QAbstractAnimation::Running;
+}
+
+QColor ConnectionBanner::stateColor() const {
+    return QColor::fromRgba(_connected ? kConnected : kDisconnected);
+}
+
+void ConnectionBanner::setState(bool connected, const QString& stage, const QString& lastEvent) {
+    if (connected != _connected || !_initialised) {
+        _initialised = true;
+        _connected = connected;
+        const QColor color = stateColor();
+        _title->setText(connected ? u"已连接"_s : u"未连接"_s);
+        _title->setStyleSheet(u"font-size: 16px; font-weight: 800; color: %1;"_s.arg(cssColor(color)));
+        _stage->setColor(color);
+        _indicator->update();
+        update();
+    }
+    _stage->setText(stageLabel(stage));
+    _event->setText(lastEvent.isEmpty() ? u"—"_s : lastEvent);
+}
+
+QString ConnectionBanner::title() const {
+    return _title->text();
+}
+
+QString ConnectionBanner::stageText() const {
+    return _stage->text();
+}
+
+QString ConnectionBanner::eventText() const {
+    return _event->text();
+}
+
+void ConnectionBanner::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor color = stateColor();
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QLinearGradient gradient(box.topLeft(), box.bottomRight());
+    gradient.setColorAt(0, withOpacity(color, 0.14));
+    gradient.setColorAt(1, withOpacity(color, 0.03));
+    painter.setBrush(gradient);
+    painter.setPen(QPen(withOpacity(color, 0.30), 1.0));
+    painter.drawRoundedRect(box, 12, 12);
+}
+
+// ---- StatusCard ----
+
+StatusCard::StatusCard(const StatusCardData& data, QWidget* parent)
+    : QWidget(parent), _color(QColor::fromRgba(data.color)), _onTap(data.onTap) {
+    setObjectName(u"statusCard"_s);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(14, 12, 14, 12);
+    row->setSpacing(12);
+    row->addWidget(new IconBadge(data.icon, _color, 36, 20, 10, 0.16, this), 0, Qt::AlignTop);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(4);
+    _label = new PaneText(data.label, paneFont(12), ToneColor::Token::TextSecondary, 1, this);
+    _label->setObjectName(u"statusCardLabel"_s);
+    column->addWidget(_label);
+    _value = new PaneText(QString(), paneFont(14.5, QFont::Bold), ToneColor::Token::TextPrimary, 2, this);
+    _value->setObjectName(u"statusCardValue"_s);
+    column->addWidget(_value);
+    column->addStretch(1);
+    row->addLayout(column, 1);
+    setValue(data.value);
+}
+
+void StatusCard::setValue(const QString& value) {
+    _value->setText(value.isEmpty() ? u"-"_s : value);
+}
+
+QString StatusCard::label() const {
+    return _label->text();
+}
+
+QString StatusCard::shownValue() const {
+    return _value->text();
+}
+
+void StatusCard::tap() {
+    if (_onTap) {
+        _onTap();
+    }
+}
+
+void StatusCard::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect());
+    QLinearGradient gradient(box.topLeft(), box.bottomRight());
+    gradient.setColorAt(0, withOpacity(_color, 0.10));
+    gradient.setColorAt(1, withOpacity(_color, 0.02));
+    painter.setBrush(gradient);
+    painter.setPen(QPen(withOpacity(_color, 0.16), 1.0));
+    painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+}
+
+// ---- StatusPanel ----
+
+namespace {
+constexpr int kGap = 8;
+constexpr double kAspect = 2.6;
+
+int cardHeightFor(int width) {
+    const int columns = StatusPanel::columnsFor(width);
+    const int cardWidth = (width - kGap * (columns - 1)) / columns;
+    return static_cast<int>(cardWidth / kAspect);
+}
+} // namespace
+
+StatusPanel::StatusPanel(const QList<StatusCardData>& cards, QWidget* parent) : QWidget(parent) {
+    setObjectName(u"statusPanel"_s);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    for (const StatusCardData& data : cards) {
+        auto* card = new StatusCard(data, nullptr);
+        auto* wrapper = new widgets::Hoverable(card, 12, card->tappable(), this);
+        if (card->tappable()) {
+            connect(wrapper, &widgets::Hoverable::clicked, card, &StatusCard::tap);
+        }
+        _cards.append(card);
+        _wrappers.append(wrapper);
+    }
+}
+
+int StatusPanel::heightForWidth(int width) const {
+    const int columns = columnsFor(width);
+    const int rows = static_cast<int>((_cards.size() + columns - 1) / columns);
+    return rows * cardHeightFor(width) + std::max(0, rows - 1) * kGap;
+}
+
+QSize StatusPanel::sizeHint() const {
+    return {760, heightForWidth(760)};
+}
+
+QSize StatusPanel::minimumSizeHint() const {
+    return {320, heightForWidth(320)};
+}
+
+void StatusPanel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const int perRow = columns();
+    const int cardWidth = (width() - kGap * (perRow - 1)) / perRow;
+    const int cardHeight = cardHeightFor(width());
+    for (int i = 0; i < _wrappers.size(); ++i) {
+        const int r = i / perRow;
+        const int c = i % perRow;
+        _wrappers[i]->setGeometry(c * (cardWidth + kGap), r * (cardHeight + kGap), cardWidth, cardHeight);
+    }
+}
+
+// ---- HomePane ----
+
+HomePane::HomePane(ReceiverController& controller, QWidget* parent)
+    : QWidget(parent), _controller(controller) {
+    setObjectName(u"homePane"_s);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget(scroll);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 4, 0);
+    column->setSpacing(12);
+
+    _banner = new ConnectionBanner(content);
+    column->addWidget(_banner);
+
+    ReceiverController* c = &controller;
+    const QList<StatusCardData> cards = {
+        {u"服务端"_s, QString(), PaneIcon::Server, kStatusColors[0], {}},
+        {u"终端"_s, QString(), PaneIcon::Desktop, kStatusColors[1], {}},
+        {u"发送端"_s, QString(), PaneIcon::Smartphone, kStatusColors[2], {}},
+        {u"终端 ID"_s, QString(), PaneIcon::Fingerprint, kStatusColors[3], {}},
+        {u"消息总数"_s, QString(), PaneIcon::MailUnread, kStatusColors[4], [c] { c->setSelectedTab(1); }},
+        {u"日志总数"_s, QString(), PaneIcon::Receipt, kStatusColors[5], [c] { c->setSelectedTab(3); }},
+        {u"最后事件"_s, QString(), PaneIcon::Bolt, kStatusColors[6], {}},
+        {u"会员等级"_s, QString(), PaneIcon::Premium, kStatusColors[7], [c] { c->setSelectedTab(7); }},
+    };
+    _panel = new StatusPanel(cards, content);
+    column->addWidget(_panel);
+
+    _config = new TerminalConfigCard(content);
+    connect(_config, &TerminalConfigCard::reloadRequested, this,
+            [c] { startDetached(c->loadTerminalConfig()); });
+    column->addWidget(_config);
+
+    auto* last = paneCard(content);
+    last->setObjectName(u"lastMessageCard"_s);
+    auto* lastColumn = new QVBoxLayout(last);
+    lastColumn->setContentsMargins(18, 16, 18, 16);
+    lastColumn->setSpacing(8);
+    auto* header = new QHBoxLayout;
+    header->addWidget(paneLabel(u"最后一条消息"_s, 16, 700, QString(), last), 1);
+    _copyBody = new widgets::CopyButton(QString(), u"复制正文"_s, false, last);
+    _copyBody->setObjectName(u"lastMessageCopy"_s);
+    header->addWidget(_copyBody);
+    lastColumn->addLayout(header);
+    _noMessage = paneLabel(u"暂无消息"_s, 13, 400, u"secondary"_s, last);
+    lastColumn->addWidget(_noMessage);
+    _lastTime = new PaneText(QString(), paneFont(12), ToneColor::Token::TextSecondary, 1, last);
+    _lastTime->setObjectName(u"lastMessageTime"_s);
+    lastColumn->addWidget(_lastTime);
+    _lastBody = new QLabel(last);
+    _lastBody->setObjectName(u"lastMessageBody"_s);
+    _lastBody->setWordWrap(true);
+    _lastBody->setTextFormat(Qt::PlainText);
+    _lastBody->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    _lastBody->setCursor(Qt::IBeamCursor);
+    lastColumn->addWidget(_lastBody);
+    column->addWidget(last);
+    column->addStretch(1);
+    scroll->setWidget(content);
+    outer->addWidget(scroll);
+
+    _listener = controller.addListener([this] { _render(); });
+    _render();
+
+    // Paired without a configuration and none loading: load it right after the first frame.
+    if (controller.config().registered() && !controller.terminalConfig() &&
+        !controller.terminalConfigBusy()) {
+        QTimer::singleShot(0, this, [this] {
+            if (!_controller.terminalConfig() && !_controller.terminalConfigBusy()) {
+                startDetached(_controller.loadTerminalConfig());
+            }
+        });
+    }
+}
+
+HomePane::~HomePane() {
+    _controller.removeListener(_listener);
+}
+
+void HomePane::_render() {
+    const ReceiverController& c = _controller;
+    const StatusSnapshot& status = c.status();
+    _banner->setState(status.wsConnected(), status.stage(), status.lastEvent());
+
+    const auto& context = c.homeContext();
+    const QString terminalName =
+        context && !context->terminalName().isEmpty() ? context->terminalName() : u"—"_s;
+    const QString membership =
+        context && !context->membershipName().isEmpty() ? context->membershipName() : u"—"_s;
+    const QString values[] = {
+        status.serverUrl(),
+        terminalName,
+        context ? context->senderSummary() : u"—\n—"_s,
+        status.terminalId(),
+        QString::number(c.messages().size()),
+        QString::number(c.logs().size()),
+        status.lastEvent(),
+        membership,
+    };
+    for (int i = 0; i < _panel->count(); ++i) {
+        _panel->card(i)->setValue(values[i]);
+    }
+
+    _config->setState(c.terminalConfig(), c.terminalConfigBusy());
+
+    const bool hasMessage = !c.messages().isEmpty();
+    const QString body = c.lastMessageBody().value_or(QString());
+    _noMessage->setVisible(!hasMessage);
+    _copyBody->setTextToCopy(body);
+    _copyBody->setVisible(hasMessage && !body.isEmpty());
+    const std::optional<QString> at = c.lastMessageAt();
+    _lastTime->setText(at ? formatDateTime(*at) : QString());
+    _lastTime->setVisible(hasMessage && at && !at->isEmpty());
+    setTextIfChanged(_lastBody, body);
+    _lastBody->setVisible(hasMessage);
+}
+
+} // namespace tidewick::detail

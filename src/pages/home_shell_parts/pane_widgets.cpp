@@ -1,0 +1,373 @@
+#include "pages/home_shell_parts/pane_widgets.h"
+
+#include "theme/tidewick_theme.h"
+
+#include <QFontMetricsF>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tidewick::detail {
+
+QColor ToneColor::resolve(const TidewickTokens& t) const {
+    switch (_token) {
+    case Token::Fixed:
+        return _fixed;
+    case Token::TextPrimary:
+        return t.textPrimary;
+    case Token::TextSecondary:
+        return t.textSecondary;
+    case Token::Accent:
+        return t.accent;
+    case Token::Danger:
+        return t.danger;
+    case Token::Border:
+        return t.border;
+    case Token::Background:
+        return t.background;
+    case Token::Surface:
+        return t.surface;
+    }
+    return _fixed;
+}
+
+QColor ToneColor::resolve(const QWidget* widget) const {
+    if (_token == Token::Fixed) {
+        return _fixed;
+    }
+    return resolve(TidewickTokens::of(widget));
+}
+
+QFont paneFont(double px, int weight) {
+    QFont font(tidewickFontFamily());
+    if (std::abs(px - std::round(px)) < 0.01) {
+        font.setPixelSize(static_cast<int>(std::round(px)));
+    } else {
+        // Pixel sizes are whole numbers; a fractional size goes through points (96 dpi logical).
+        font.setPointSizeF(px * 72.0 / 96.0);
+    }
+    font.setWeight(static_cast<QFont::Weight>(weight));
+    return font;
+}
+
+namespace {
+
+QString sizeCss(double px) {
+    if (std::abs(px - std::round(px)) < 0.01) {
+        return QStringLiteral("%1px").arg(static_cast<int>(std::round(px)));
+    }
+    return QStringLiteral("%1pt").arg(px * 72.0 / 96.0);
+}
+
+} // namespace
+
+QLabel* paneLabel(const QString& text, double px, int weight, const QString& role, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    if (!role.isEmpty()) {
+        label->setProperty("twRole", role);
+    }
+    label->setStyleSheet(QStringLiteral("font-size: %1; font-weight: %2;").arg(sizeCss(px)).arg(weight));
+    return label;
+}
+
+QLabel* paneLabel(const QString& text, double px, int weight, const QColor& color, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setStyleSheet(QStringLiteral("font-size: %1; font-weight: %2; color: %3;")
+                             .arg(sizeCss(px))
+                             .arg(weight)
+                             .arg(cssColor(color)));
+    return label;
+}
+
+void setTextIfChanged(QLabel* label, const QString& text) {
+    if (label->text() != text) {
+        label->setText(text);
+    }
+}
+
+// ---- PaneText ----
+
+PaneText::PaneText(const QString& text, const QFont& font, ToneColor color, int maxLines, QWidget* parent)
+    : QWidget(parent), _text(text), _font(font), _color(color), _maxLines(maxLines) {
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void PaneText::setText(const QString& text) {
+    if (text == _text) {
+        return;
+    }
+    _text = text;
+    _cache = {};
+    _naturalWidth = -1;
+    updateGeometry();
+    update();
+}
+
+void PaneText::setColor(ToneColor color) {
+    if (color == _color) {
+        return;
+    }
+    _color = color;
+    update();
+}
+
+void PaneText::setTextFont(const QFont& font) {
+    _font = font;
+    _cache = {};
+    _naturalWidth = -1;
+    updateGeometry();
+    update();
+}
+
+const PaneText::Shaped& PaneText::_shape(int width) const {
+    if (_cache.width == width) {
+        return _cache;
+    }
+    _cache = Shaped{width, {}, false};
+    if (_text.isEmpty() || width <= 0) {
+        return _cache;
+    }
+    QString text = _text;
+    text.replace(u'\n', QChar::LineSeparator);
+    const QFontMetricsF metrics(_font);
+    QTextLayout layout(text, _font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (_maxLines > 0 && _cache.lines.size() == _maxLines - 1) {
+            // The last allowed line takes the whole rest, cut to fit.
+            QString rest = text.mid(line.textStart());
+            const bool moreLines = rest.contains(QChar::LineSeparator);
+            rest.replace(QChar::LineSeparator, u' ');
+            const QString shown = metrics.elidedText(rest, Qt::ElideRight, width);
+            _cache.cut = moreLines || shown != rest;
+            _cache.lines.append(shown);
+            break;
+        }
+        QString part = text.mid(line.textStart(), line.textLength());
+        while (part.endsWith(QChar::LineSeparator)) {
+            part.chop(1);
+        }
+        _cache.lines.append(part);
+    }
+    layout.endLayout();
+    return _cache;
+}
+
+QStringList PaneText::shownLines() const {
+    return _shape(width()).lines;
+}
+
+bool PaneText::cut() const {
+    return _shape(width()).cut;
+}
+
+int PaneText::heightForWidth(int width) const {
+    const int lines = std::max<int>(1, static_cast<int>(_shape(width).lines.size()));
+    return static_cast<int>(std::ceil(QFontMetricsF(_font).lineSpacing() * lines));
+}
+
+QSize PaneText::sizeHint() const {
+    if (_naturalWidth < 0) {
+        const QFontMetricsF metrics(_font);
+        double widest = 0;
+        for (const QString& part : _text.split(u'\n')) {
+            widest = std::max(widest, metrics.horizontalAdvance(part));
+        }
+        _naturalWidth = static_cast<int>(std::ceil(widest)) + 1;
+    }
+    const int width = std::min(_naturalWidth, 520);
+    return {width, heightForWidth(std::max(width, 1))};
+}
+
+QSize PaneText::minimumSizeHint() const {
+    const QFontMetricsF metrics(_font);
+    const int floor = static_cast<int>(std::ceil(metrics.horizontalAdvance(QStringLiteral("……"))));
+    return {std::min(sizeHint().width(), floor), static_cast<int>(std::ceil(metrics.lineSpacing()))};
+}
+
+void PaneText::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    update();
+}
+
+void PaneText::paintEvent(QPaintEvent*) {
+    const Shaped& shaped = _shape(width());
+    if (shaped.lines.isEmpty()) {
+        return;
+    }
+    QPainter painter(this);
+    painter.setFont(_font);
+    painter.setPen(_color.resolve(this));
+    const QFontMetricsF metrics(_font);
+    double y = metrics.ascent();
+    for (const QString& line : shaped.lines) {
+        painter.drawText(QPointF(0, y), line);
+        y += metrics.lineSpacing();
+    }
+}
+
+// ---- Chip ----
+
+Chip::Chip(const QString& text, ToneColor color, Mark mark, double px, int weight, QWidget* parent)
+    : QWidget(parent), _text(text), _color(color), _mark(mark), _font(paneFont(px, weight)) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void Chip::setText(const QString& text) {
+    if (text == _text) {
+        return;
+    }
+    _text = text;
+    updateGeometry();
+    update();
+}
+
+void Chip::setColor(ToneColor color) {
+    _color = color;
+    update();
+}
+
+void Chip::setMark(Mark mark) {
+    if (mark == _mark) {
+        return;
+    }
+    _mark = mark;
+    updateGeometry();
+    update();
+}
+
+namespace {
+constexpr double kChipPadX = 9;
+constexpr double kChipPadY = 3;
+double markWidth(Chip::Mark mark) {
+    switch (mark) {
+    case Chip::Mark::Dot:
+        return 6 + 5;
+    case Chip::Mark::Error:
+        return 13 + 4;
+    case Chip::Mark::None:
+        break;
+    }
+    return 0;
+}
+} // namespace
+
+QSize Chip::sizeHint() const {
+    const QFontMetricsF metrics(_font);
+    const double w = kChipPadX * 2 + markWidth(_mark) + metrics.horizontalAdvance(_text);
+    const double h = kChipPadY * 2 + metrics.height();
+    return {static_cast<int>(std::ceil(w)), static_cast<int>(std::ceil(h))};
+}
+
+void Chip::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor color = _color.resolve(this);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(withOpacity(color, 0.14));
+    painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+    double x = kChipPadX;
+    const double midY = box.center().y();
+    if (_mark == Mark::Dot) {
+        painter.setBrush(color);
+        painter.drawEllipse(QPointF(x + 3, midY), 3, 3);
+    } else if (_mark == Mark::Error) {
+        paintPaneIcon(&painter, PaneIcon::Error, QRectF(x, midY - 6.5, 13, 13), color);
+    }
+    x += markWidth(_mark);
+    painter.setFont(_font);
+    painter.setPen(color);
+    const QFontMetricsF metrics(_font);
+    painter.drawText(QPointF(x, midY - metrics.height() / 2 + metrics.ascent()), _text);
+}
+
+// ---- IconBadge ----
+
+IconBadge::IconBadge(PaneIcon icon, ToneColor color, int side, int iconSize, double radius, double tint,
+                     QWidget* parent)
+    : QWidget(parent), _icon(icon), _color(color), _iconSize(iconSize), _radius(radius), _tint(tint) {
+    setFixedSize(side, side);
+}
+
+void IconBadge::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor color = _color.resolve(this);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(withOpacity(color, _tint));
+    painter.drawRoundedRect(QRectF(rect()), _radius, _radius);
+    const double offset = (width() - _iconSize) / 2.0;
+    paintPaneIcon(&painter, _icon, QRectF(offset, offset, _iconSize, _iconSize), color);
+}
+
+// ---- TintBox ----
+
+TintBox::TintBox(QWidget* parent) : QWidget(parent) {}
+
+void TintBox::setFill(ToneColor color, double fromOpacity, double toOpacity, Gradient gradient) {
+    _fill = color;
+    _fillFrom = fromOpacity;
+    _fillTo = toOpacity;
+    _gradient = gradient;
+    update();
+}
+
+void TintBox::setOutline(ToneColor color, double opacity, double width) {
+    _outline = color;
+    _outlineOpacity = opacity;
+    _outlineWidth = width;
+    update();
+}
+
+void TintBox::setRadius(double radius) {
+    _radius = radius;
+    update();
+}
+
+void TintBox::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const TidewickTokens tokens = TidewickTokens::of(this);
+    const double inset = _outlineWidth / 2.0;
+    const QRectF box = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
+    const QColor fill = _fill.resolve(tokens);
+    if (_gradient == Gradient::None) {
+        painter.setBrush(withOpacity(fill, _fillFrom));
+    } else {
+        const QPointF end = _gradient == Gradient::Vertical     ? box.bottomLeft()
+                            : _gradient == Gradient::Horizontal ? box.topRight()
+                                                                : box.bottomRight();
+        QLinearGradient gradient(box.topLeft(), end);
+        gradient.setColorAt(0, withOpacity(fill, _fillFrom));
+        gradient.setColorAt(1, withOpacity(fill, _fillTo));
+        painter.setBrush(gradient);
+    }
+    if (_outlineWidth > 0 && _outlineOpacity > 0) {
+        painter.setPen(QPen(withOpacity(_outline.resolve(tokens), _outlineOpacity), _outlineWidth));
+    } else {
+        painter.setPen(Qt::NoPen);
+    }
+    painter.drawRoundedRect(box, _radius, _radius);
+}
+
+TintBox* paneCard(QWidget* parent) {
+    auto* card = new TintBox(parent);
+    card->setFill(ToneColor::Token::Surface, 1.0, 1.0);
+    card->setOutline(ToneColor::Token::Border, 1.0);
+    card->setRadius(12);
+    return card;
+}
+
+} // namespace tidewick::detail

@@ -1,0 +1,170 @@
+#pragma once
+
+// Small painted pieces of the home, message and log panes. They paint their own text with their own
+// font (the application's style sheet sets one font on every widget, which would override setFont)
+// and read theme colours at paint time, so a theme change needs no bookkeeping.
+
+#include "pages/home_shell_parts/pane_icons.h"
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <QWidget>
+
+#include <vector>
+
+class QLabel;
+class QTextLayout;
+
+namespace tidewick {
+class TidewickTokens;
+}
+
+namespace tidewick::detail {
+
+// A colour of the theme, resolved when painting, or a fixed colour.
+class ToneColor {
+public:
+    enum class Token { Fixed, TextPrimary, TextSecondary, Accent, Danger, Border, Background, Surface };
+
+    ToneColor() = default;
+    ToneColor(Token token) : _token(token) {}                // NOLINT: implicit on purpose
+    ToneColor(const QColor& color) : _fixed(color) {}        // NOLINT: implicit on purpose
+    ToneColor(QRgb argb) : _fixed(QColor::fromRgba(argb)) {} // NOLINT: implicit on purpose
+
+    QColor resolve(const TidewickTokens& tokens) const;
+    QColor resolve(const QWidget* widget) const;
+    bool operator==(const ToneColor&) const = default;
+
+private:
+    Token _token = Token::Fixed;
+    QColor _fixed;
+};
+
+// The theme's font family at a size in logical pixels (fractions allowed) and a weight.
+QFont paneFont(double px, int weight = QFont::Normal);
+
+// A QLabel with its own size and weight; its colour comes from the theme role ("secondary",
+// "danger", "accent") or, when the role is empty, the normal text colour.
+QLabel* paneLabel(const QString& text, double px, int weight, const QString& role, QWidget* parent);
+// As above, in a fixed colour.
+QLabel* paneLabel(const QString& text, double px, int weight, const QColor& color, QWidget* parent);
+// Sets the text only when it differs (so a selection inside the label survives a redraw).
+void setTextIfChanged(QLabel* label, const QString& text);
+
+// Wrapped text of at most maxLines lines (0: no limit); the last line is cut with an ellipsis.
+// Line breaks in the text start new lines.
+class PaneText final : public QWidget {
+    Q_OBJECT
+public:
+    PaneText(const QString& text, const QFont& font, ToneColor color, int maxLines,
+             QWidget* parent = nullptr);
+
+    const QString& text() const { return _text; }
+    void setText(const QString& text);
+    void setColor(ToneColor color);
+    ToneColor color() const { return _color; }
+    void setTextFont(const QFont& font);
+    const QFont& textFont() const { return _font; }
+    // The lines as shown at the current width (after cutting).
+    QStringList shownLines() const;
+    bool cut() const;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    struct Shaped {
+        int width = -1;
+        QStringList lines;
+        bool cut = false;
+    };
+    const Shaped& _shape(int width) const;
+
+    QString _text;
+    QFont _font;
+    ToneColor _color;
+    int _maxLines = 0;
+    mutable Shaped _cache;
+    mutable int _naturalWidth = -1;
+};
+
+// A rounded chip: an optional leading mark, then the text, in one colour on that colour at 14 %.
+class Chip final : public QWidget {
+    Q_OBJECT
+public:
+    enum class Mark { None, Dot, Error };
+    Chip(const QString& text, ToneColor color, Mark mark, double px, int weight, QWidget* parent = nullptr);
+
+    const QString& text() const { return _text; }
+    void setText(const QString& text);
+    void setColor(ToneColor color);
+    void setMark(Mark mark);
+    Mark mark() const { return _mark; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString _text;
+    ToneColor _color;
+    Mark _mark = Mark::None;
+    QFont _font;
+};
+
+// An icon on a rounded square tinted with the icon's colour.
+class IconBadge final : public QWidget {
+    Q_OBJECT
+public:
+    IconBadge(PaneIcon icon, ToneColor color, int side, int iconSize, double radius, double tint,
+              QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    PaneIcon _icon;
+    ToneColor _color;
+    int _iconSize;
+    double _radius;
+    double _tint;
+};
+
+// A container that paints a rounded box: a fill (flat or a gradient between two opacities of one
+// colour) and an outline. Children are laid out by the layout set on it.
+class TintBox : public QWidget {
+    Q_OBJECT
+public:
+    enum class Gradient { None, Vertical, Horizontal, Diagonal };
+    explicit TintBox(QWidget* parent = nullptr);
+
+    void setFill(ToneColor color, double fromOpacity, double toOpacity, Gradient gradient = Gradient::None);
+    void setOutline(ToneColor color, double opacity, double width = 1.0);
+    void setRadius(double radius);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    ToneColor _fill = ToneColor::Token::Surface;
+    double _fillFrom = 1.0;
+    double _fillTo = 1.0;
+    Gradient _gradient = Gradient::None;
+    ToneColor _outline = ToneColor::Token::Border;
+    double _outlineOpacity = 1.0;
+    double _outlineWidth = 1.0;
+    double _radius = 12.0;
+};
+
+// A card of the panes: surface fill, border outline, radius 12.
+TintBox* paneCard(QWidget* parent);
+
+} // namespace tidewick::detail
