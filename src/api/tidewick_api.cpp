@@ -119,7 +119,22 @@ void ReceiverController::_setStatus(const QString& lastEvent, const StatusSnapsh
 }
 
 void ReceiverController::_saveState() {
-    // The lists are shared, not copied; the store encodes and writes them off the UI thread.
+    // The snapshot is taken once the current event has been handled, so that the several changes
+    // of one frame or one burst share one snapshot and the lists are not copied on every change
+    // while a snapshot still shares them. The store encodes and writes it off the UI thread.
+    if (_saveScheduled) {
+        return;
+    }
+    _saveScheduled = true;
+    QMetaObject::invokeMethod(
+        this, [this] { _flushStateSave(); }, Qt::QueuedConnection);
+}
+
+void ReceiverController::_flushStateSave() {
+    if (!_saveScheduled) {
+        return;
+    }
+    _saveScheduled = false;
     (void)_store->enqueueSaveState(ReceiverPersistedState(_messages, _logs, _hiddenDeliveryIds));
 }
 
@@ -265,6 +280,7 @@ QCoro::Task<void> ReceiverController::refreshActiveView() {
         co_await loadDownlinks();
         break;
     default: {
+        _flushStateSave(); // the reload below must see every change made so far
         const ReceiverPersistedState state = co_await _store->loadState();
         if (!self) {
             co_return;

@@ -258,7 +258,9 @@ public:
     QCoro::Task<void> loadDesktopVersionInfo();
     QCoro::Task<void> checkDesktopUpdate();
     // Where the running executable's version comes from (the compiled-in text unless replaced).
-    void setVersionReader(std::shared_ptr<ExecutableVersionReader> reader) { _versionReader = std::move(reader); }
+    void setVersionReader(std::shared_ptr<ExecutableVersionReader> reader) {
+        _versionReader = std::move(reader);
+    }
 
     // Feedback.
     QList<FeedbackItem> feedbackItems() const { return _feedbackItems; }

@@ -157,9 +157,9 @@ qint64 ReceiverController::_pushMessage(qint64 deliveryId, const QString& body, 
 }
 
 void ReceiverController::_setMessageStatus(qint64 id, const QString& status, const QString& detail) {
-    for (MessageEntry& m : _messages) {
-        if (m.id() == id) {
-            m = m.copyWith({.status = status, .statusDetail = detail});
+    for (qsizetype i = 0; i < _messages.size(); ++i) {
+        if (_messages.at(i).id() == id) {
+            _messages[i] = _messages.at(i).copyWith({.status = status, .statusDetail = detail});
         }
     }
     _saveState();

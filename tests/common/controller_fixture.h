@@ -38,7 +38,10 @@ struct ControllerFixture {
     void writeState(const ReceiverPersistedState& state) { tidewick::test::runTask(store->saveState(state)); }
     void load() { tidewick::test::runTask(controller->load()); }
     // Waits until every save asked for so far has landed, then reads the file back.
-    ReceiverPersistedState savedState() { return tidewick::test::runTask(store->loadState()); }
+    ReceiverPersistedState savedState() {
+        controller->_flushStateSave();
+        return tidewick::test::runTask(store->loadState());
+    }
 };
 
 // A message fixture on a given day.

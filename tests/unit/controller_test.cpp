@@ -293,6 +293,8 @@ TEST(ControllerViews, LogPagingFilterAndDeletion) {
     ReceiverController& c = *f.controller;
     c.clearLogs();
     EXPECT_TRUE(c.logs().isEmpty());
+    EXPECT_TRUE(f.savedState().logs().isEmpty());
+    // The file changes behind the controller's back: a refresh reads it again.
     f.writeState(ReceiverPersistedState({}, logs, {}));
     test::runTask(c.refreshActiveView());
     ASSERT_EQ(c.logs().size(), 250);

@@ -1,0 +1,11 @@
+# Receiver core: run-log burst and load with a full history; paste round trip through the session.
+add_executable(tidewick_core_bench ${CMAKE_CURRENT_LIST_DIR}/core_bench.cpp)
+target_link_libraries(tidewick_core_bench PRIVATE tidewick_core tidewick_test_support)
+target_include_directories(tidewick_core_bench PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+tidewick_warnings(tidewick_core_bench)
+if(TARGET tidewick_devservice_lib)
+  add_executable(tidewick_session_bench ${CMAKE_CURRENT_LIST_DIR}/session_bench.cpp)
+  target_link_libraries(tidewick_session_bench PRIVATE tidewick_core tidewick_test_support tidewick_devservice_lib)
+  target_include_directories(tidewick_session_bench PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+  tidewick_warnings(tidewick_session_bench)
+endif()
