@@ -1,0 +1,54 @@
+// A process that saves in a loop is killed at random moments: the files always parse and always
+// hold one complete snapshot.
+
+#include "fakes.h"
+#include "storage/desktop_store.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace tidewick;
+using namespace Qt::StringLiterals;
+
+TEST(StoreCrashSafety, KilledWriterLeavesWholeSnapshots) {
+    QTemporaryDir dir;
+    const QString folder = dir.path() + u"/state"_s;
+    const int runs = qEnvironmentVariableIntValue("TIDEWICK_CRASH_RUNS") > 0
+                         ? qEnvironmentVariableIntValue("TIDEWICK_CRASH_RUNS")
+                         : 200;
+    test::ReversingProtector protector;
+    int sawState = 0;
+    for (int run = 0; run < runs; ++run) {
+        QProcess child;
+        child.start(QStringLiteral(TIDEWICK_STORE_WRITER_CHILD), {folder});
+        ASSERT_TRUE(child.waitForStarted(5000));
+        QTest::qWait(static_cast<int>(QRandomGenerator::global()->bounded(5, 60)));
+        child.kill();
+        child.waitForFinished(5000);
+
+        const QByteArray stateText = test::readFile(folder + u"/desktop-state.json"_s);
+        if (!stateText.isEmpty()) {
+            ++sawState;
+            ReceiverPersistedState state;
+            ASSERT_NO_THROW(state = ReceiverPersistedState::decode(stateText)) << "run " << run;
+            ASSERT_EQ(state.hiddenDeliveryIds().size(), 1) << "run " << run;
+            const qint64 n = state.hiddenDeliveryIds().first();
+            ASSERT_EQ(state.logs().size(), n % 40 + 1) << "run " << run;
+            for (const LogEntry& l : state.logs()) {
+                ASSERT_TRUE(l.message().startsWith(u"snapshot %1 line"_s.arg(n))) << "run " << run;
+            }
+        }
+        const QByteArray configText = test::readFile(folder + u"/agent.json"_s);
+        if (!configText.isEmpty()) {
+            const AgentConfig config = FileReceiverStore::decodeConfig(configText, protector);
+            ASSERT_TRUE(config.registered()) << "run " << run << ": " << configText.toStdString();
+            ASSERT_EQ(config.secret(), u"secret"_s + config.terminalId().mid(1)) << "run " << run;
+        }
+    }
+    EXPECT_GT(sawState, runs / 2);
+}

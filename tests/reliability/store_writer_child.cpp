@@ -1,0 +1,32 @@
+// Saves snapshots of both state files in a loop until it is killed. Snapshot n holds n % 40 + 1
+// log lines, each naming n, and the hidden id n: a reader can tell whether a file holds one whole
+// snapshot.
+
+#include "api/models.h"
+#include "fakes.h"
+#include "storage/desktop_store.h"
+#include "test_support.h"
+
+#include <QCoreApplication>
+
+using namespace tidewick;
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc < 2) {
+        return 2;
+    }
+    FileReceiverStore store(QString::fromLocal8Bit(argv[1]), std::make_shared<test::ReversingProtector>());
+    for (qint64 n = 1;; ++n) {
+        QList<LogEntry> logs;
+        const qint64 count = n % 40 + 1;
+        for (qint64 i = 0; i < count; ++i) {
+            logs.append(
+                LogEntry(i + 1, QStringLiteral("2025-01-01T00:00:00.000"), QStringLiteral("info"),
+                         QStringLiteral("snapshot %1 line %2 %3").arg(n).arg(i).arg(QString(200, u'x'))));
+        }
+        (void)store.enqueueSaveState(ReceiverPersistedState({}, logs, {n}));
+        test::runTask(store.saveConfig(AgentConfig(QStringLiteral("https://x"), QStringLiteral("t%1").arg(n),
+                                                   QStringLiteral("secret%1").arg(n), true, {})));
+    }
+}
