@@ -7,3 +7,4 @@ target_compile_definitions(store_crash_test PRIVATE
 add_dependencies(store_crash_test tidewick_store_writer_child)
 tidewick_gtest(tls_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/tls_test.cpp LIBS tidewick_core Qt6::WebSockets)
 target_compile_definitions(tls_test PRIVATE TIDEWICK_TLS_DIR="${CMAKE_CURRENT_LIST_DIR}/tls")
+tidewick_gtest(secrets_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/secrets_test.cpp LIBS tidewick_core tidewick_devservice_lib)
