@@ -1,2 +1,6 @@
 tidewick_gtest(session_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/session_test.cpp
   LIBS tidewick_core tidewick_devservice_lib Qt6::WebSockets TIMEOUT 180)
+# The long variant: the link dropped or reset 100 times while pastes are in flight.
+add_test(NAME session_faults_long COMMAND session_test --gtest_filter=Session.ServerDrops*)
+set_tests_properties(session_faults_long PROPERTIES LABELS long TIMEOUT 300
+  ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TIDEWICK_FAULT_ROUNDS=100")

@@ -239,7 +239,10 @@ TEST(Session, ServerDropsReconnectWithoutLosingOrRepeatingFrames) {
                      [&] { maxSockets = std::max(maxSockets, p.service.openSocketCount(terminal)); });
 
     QList<qint64> sent;
-    for (int round = 0; round < 6; ++round) {
+    const int rounds = qEnvironmentVariableIntValue("TIDEWICK_FAULT_ROUNDS") > 0
+                           ? qEnvironmentVariableIntValue("TIDEWICK_FAULT_ROUNDS")
+                           : 6;
+    for (int round = 0; round < rounds; ++round) {
         for (int i = 0; i < 3; ++i) {
             sent.append(p.service.queueText(terminal, u"r%1-%2"_s.arg(round).arg(i)));
         }
@@ -257,7 +260,7 @@ TEST(Session, ServerDropsReconnectWithoutLosingOrRepeatingFrames) {
             }
             return true;
         },
-        15000));
+        15000 + rounds * 400));
     QMap<qint64, int> ackCount;
     for (const auto& ack : p.service.acks()) {
         ++ackCount[ack.deliveryId];
