@@ -41,10 +41,10 @@ TEST(DesktopDeliveryProcessor, UnknownClipboardBackendFailsClearly) {
     }
 }
 
-TEST(PlatformSecretProtector, KeepsThePlainValueOnLinux) {
+TEST(PlatformSecretProtector, StoredFormGivesBackTheCredential) {
     const auto protector = platformSecretProtector();
     ASSERT_TRUE(protector);
-    EXPECT_EQ(protector->protect(QStringLiteral("s3cr3t")), QStringLiteral("s3cr3t"));
-    EXPECT_FALSE(protector->isProtected(QStringLiteral("dpapi:AAAA")));
-    EXPECT_EQ(protector->unprotect(QStringLiteral("s3cr3t")), QStringLiteral("s3cr3t"));
+    const QString stored = protector->protect(QStringLiteral("s3cr3t-凭据"));
+    const QString back = protector->isProtected(stored) ? protector->unprotect(stored) : stored;
+    EXPECT_EQ(back, QStringLiteral("s3cr3t-凭据"));
 }
