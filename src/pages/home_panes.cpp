@@ -1,0 +1,67 @@
+#include "pages/home_panes.h"
+
+#include "api/tidewick_api.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace tidewick {
+
+namespace {
+
+// A pane slot whose pane has not landed yet: its name, centred, and nothing else.
+QWidget* placeholderPane(const QString& name) {
+    auto* pane = new QWidget;
+    pane->setObjectName(QStringLiteral("homePanePlaceholder"));
+    auto* column = new QVBoxLayout(pane);
+    auto* label = new QLabel(name, pane);
+    label->setProperty("twRole", QStringLiteral("secondary"));
+    label->setAlignment(Qt::AlignCenter);
+    column->addWidget(label);
+    return pane;
+}
+
+} // namespace
+
+QWidget* createHomePane(int index, ReceiverController& controller, const HomePaneContext& context) {
+    (void)controller;
+    (void)context;
+    switch (index) {
+    // ---- 0 首页: home pane (controller) ----
+    case 0:
+        return placeholderPane(QStringLiteral("首页"));
+
+    // ---- 1 消息: messages pane (controller, context.wideLayout) ----
+    case 1:
+        return placeholderPane(QStringLiteral("消息"));
+
+    // ---- 2 下发: downlink pane (controller) ----
+    case 2:
+        return placeholderPane(QStringLiteral("下发"));
+
+    // ---- 3 日志: logs pane (controller) ----
+    case 3:
+        return placeholderPane(QStringLiteral("日志"));
+
+    // ---- 4 反馈: FeedbackPane (feedback state and operations of the controller) ----
+    case 4:
+        return placeholderPane(QStringLiteral("反馈"));
+
+    // ---- 5 帮助: HelpPane ----
+    case 5:
+        return placeholderPane(QStringLiteral("帮助"));
+
+    // ---- 6 下载: DownloadPane (controller) ----
+    case 6:
+        return placeholderPane(QStringLiteral("下载"));
+
+    // ---- 7 会员: MembershipPane (controller; support action = controller.setSelectedTab(4)) ----
+    case 7:
+        return placeholderPane(QStringLiteral("会员"));
+
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace tidewick

@@ -1,0 +1,49 @@
+#pragma once
+
+// The eight panes of the home shell, built by index (the controller's selectedTab):
+//   0 首页 home · 1 消息 messages · 2 下发 downlink · 3 日志 logs · 4 反馈 feedback · 5 帮助 help
+//   6 下载 download · 7 会员 membership
+//
+// The home shell calls createHomePane(index, controller, context) whenever the selected pane
+// changes; the previous pane is deleted (deleteLater), so a pane keeps nothing across a switch.
+// A pane reads the controller on every changed() (add a listener, remove it in the destructor),
+// and calls its operations; it keeps no copies of controller state.
+//
+// To land a pane: replace the placeholder in your own case of home_panes.cpp with your widget,
+// e.g. `return new MessagesPane(controller, context);`. Everything a pane gets besides the
+// controller is in HomePaneContext:
+//   - context.seams: snack-bar messages, confirmation and file dialogs (widgets/ui_seams.h);
+//     user actions that fail show `controller.errorMessage()` through seams.showSnackBar(this, …).
+//   - context.wideLayout: true while the navigation rail is shown (window at least 900 px wide).
+//     A pane that lays out differently implements WideLayoutAware to hear later changes.
+//   - context.shell: the home shell widget (parent for dialogs); the pane is placed inside it.
+// Navigation from a pane (e.g. the membership pane's support action) is
+// `controller.setSelectedTab(4)`; the shell swaps the pane after the current event.
+
+#include <QWidget>
+
+namespace tidewick {
+
+class ReceiverController;
+class UiSeams;
+
+struct HomePaneContext {
+    UiSeams& seams;
+    bool wideLayout = true;
+    QWidget* shell = nullptr;
+};
+
+// Panes whose layout depends on the navigation rail implement this; the shell calls it when the
+// window crosses 900 px (the pane itself is kept).
+class WideLayoutAware {
+public:
+    virtual ~WideLayoutAware() = default;
+    virtual void setWideLayout(bool wide) = 0;
+};
+
+inline constexpr int kHomePaneCount = 8;
+
+// The pane of `index` (0…7); null for any other index. The shell sets the widget's parent.
+QWidget* createHomePane(int index, ReceiverController& controller, const HomePaneContext& context);
+
+} // namespace tidewick
