@@ -28,9 +28,16 @@ else()
     ${TIDEWICK_DESKTOP_DIR}/x11_delivery_processor.h ${TIDEWICK_DESKTOP_DIR}/x11_delivery_processor.cpp
     ${TIDEWICK_DESKTOP_DIR}/desktop_delivery_processor_linux.cpp
     ${TIDEWICK_DESKTOP_DIR}/dbus_notification_facility.h ${TIDEWICK_DESKTOP_DIR}/dbus_notification_facility.cpp
-    ${TIDEWICK_DESKTOP_DIR}/secret_protector_linux.cpp)
+    ${TIDEWICK_DESKTOP_DIR}/secret_protector_linux.cpp
+    ${TIDEWICK_DESKTOP_DIR}/keyring_secret_protector.h ${TIDEWICK_DESKTOP_DIR}/keyring_secret_protector.cpp)
   target_link_libraries(tidewick_platform PRIVATE X11::X11 X11::Xtst)
+  # The freedesktop Secret Service for the terminal credential (qtkeychain-qt6-dev; libsecret at run time).
+  find_package(Qt6Keychain REQUIRED)
+  target_link_libraries(tidewick_platform PRIVATE Qt6Keychain::Qt6Keychain)
 endif()
 
 target_link_libraries(tidewick_platform PUBLIC tidewick_core Qt6::Gui Qt6::Widgets Qt6::DBus QCoro6::Core QCoro6::DBus)
 tidewick_warnings(tidewick_platform)
+if(COMMAND tidewick_pch)
+  tidewick_pch(tidewick_platform gui)
+endif()

@@ -1,10 +1,15 @@
+#include "desktop/keyring_secret_protector.h"
 #include "desktop/secret_protector.h"
+#include "storage/desktop_store.h"
 
 namespace tidewick {
 
-// No keyring yet: the credential stays as it is, in a file that only its owner can read.
+// The credential lives in the user's keyring, one entry per state folder; without a keyring it stays
+// as it is, in a file that only its owner can read.
 std::shared_ptr<SecretProtector> platformSecretProtector() {
-    return std::make_shared<PlainSecretProtector>();
+    return std::make_shared<KeyringSecretProtector>(QStringLiteral("tidewick"),
+                                                    QStringLiteral("terminal-credential:") +
+                                                        FileReceiverStore::defaultFolder());
 }
 
 } // namespace tidewick
