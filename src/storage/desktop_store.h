@@ -27,6 +27,8 @@ public:
     static std::shared_ptr<FileReceiverStore> defaultStore(std::shared_ptr<SecretProtector> protector);
 
     const QString& folder() const { return _folder; }
+    // The credential's protector (its takeWarning() is read after loading the configuration).
+    SecretProtector& protector() const { return *_protector; }
     QString configPath() const { return _folder + QStringLiteral("/agent.json"); }
     QString statePath() const { return _folder + QStringLiteral("/desktop-state.json"); }
     QString themePath() const { return _folder + QStringLiteral("/theme.txt"); }
