@@ -108,8 +108,8 @@ TEST_F(MobileService, SilentLoadsKeepTheirValuesOnFailure) {
     EXPECT_EQ(f.controller->errorMessage(), u"");
 
     // A time-out is silent too.
-    service.delayNext(u"/api/agent/terminal-config"_s, 1, 2500);
-    service.delayNext(u"/api/agent/home-context"_s, 1, 2500);
+    service.delayNext(u"/api/agent/terminal-config"_s, 1, ServiceFixture::lateAnswerMs);
+    service.delayNext(u"/api/agent/home-context"_s, 1, ServiceFixture::lateAnswerMs);
     f.run(f.controller->loadTerminalConfig());
     f.run(f.controller->loadHomeContext());
     EXPECT_EQ(*f.controller->terminalConfig(), before);
@@ -191,7 +191,7 @@ TEST_F(MobileService, AIConfigFailuresAreSilentOrPassedOn) {
     EXPECT_EQ(f.controller->errorMessage(), u"");
 
     // A time-out reaches the caller as the time-out error itself.
-    service.delayNext(u"/api/agent/terminal-config"_s, 1, 2500);
+    service.delayNext(u"/api/agent/terminal-config"_s, 1, ServiceFixture::lateAnswerMs);
     EXPECT_THROW(f.run(f.controller->saveAIConfig(std::nullopt, true, 0, false)), TimeoutError);
     EXPECT_FALSE(f.controller->aiConfigBusy());
     EXPECT_EQ(f.controller->errorMessage(), u"");
@@ -247,7 +247,7 @@ TEST_F(MobileService, RefusedActionSetsErrorMessageAndPassesTheErrorOn) {
     ASSERT_TRUE(ServiceFixture::waitUntil([&] { return !f.controller->downlinkHistoryBusy(); }));
 
     // A time-out: the Chinese text in errorMessage, the time-out error to the caller.
-    service.delayNext(u"/api/agent/mobile-inbox"_s, 1, 2500);
+    service.delayNext(u"/api/agent/mobile-inbox"_s, 1, ServiceFixture::lateAnswerMs);
     EXPECT_THROW(f.run(f.controller->sendMobileInboxText(u"z"_s)), TimeoutError);
     EXPECT_EQ(f.controller->errorMessage(), u"下发请求超时，请检查网络");
     EXPECT_FALSE(f.controller->downlinkBusy());
@@ -297,7 +297,7 @@ TEST_F(MobileService, HistoryLoadReportsOnlyReachabilityFailures) {
     service.failNext(u"/api/agent/mobile-inbox"_s, 1, 500, u"服务暂时不可用"_s);
     f.run(f.controller->loadDownlinks());
     EXPECT_EQ(f.controller->errorMessage(), u"");
-    service.delayNext(u"/api/agent/mobile-inbox"_s, 1, 2500);
+    service.delayNext(u"/api/agent/mobile-inbox"_s, 1, ServiceFixture::lateAnswerMs);
     f.run(f.controller->loadDownlinks());
     EXPECT_EQ(f.controller->errorMessage(), u"下发记录加载超时，请检查网络");
     EXPECT_FALSE(f.controller->downlinkHistoryBusy());
@@ -415,11 +415,11 @@ TEST_F(MobileService, MembershipFailuresGoToTheirOwnErrorField) {
     EXPECT_FALSE(f.controller->membershipLoading());
     EXPECT_EQ(f.controller->errorMessage(), u"");
 
-    service.delayNext(u"/api/membership/plans"_s, 1, 2500);
+    service.delayNext(u"/api/membership/plans"_s, 1, ServiceFixture::lateAnswerMs);
     f.run(f.controller->loadMembership());
     EXPECT_EQ(f.controller->membershipError(), std::optional<QString>(u"会员信息请求超时，请检查网络"_s));
 
-    service.delayNext(u"/api/agent/usage/stats"_s, 1, 2500);
+    service.delayNext(u"/api/agent/usage/stats"_s, 1, ServiceFixture::lateAnswerMs);
     f.run(f.controller->loadUsageStats());
     EXPECT_EQ(f.controller->usageStatsError(), std::optional<QString>(u"数据统计请求超时，请检查网络"_s));
     EXPECT_FALSE(f.controller->usageStatsLoading());
@@ -505,7 +505,7 @@ TEST_F(MobileService, FeedbackFailuresReachBannerAndCaller) {
 
     // Started by the tab, a failed load shows in the banner only (no run-log line).
     const qsizetype logsBefore = f.controller->logs().size();
-    service.delayNext(u"/api/agent/feedback"_s, 1, 2500);
+    service.delayNext(u"/api/agent/feedback"_s, 1, ServiceFixture::lateAnswerMs);
     f.controller->setSelectedTab(4);
     ASSERT_TRUE(ServiceFixture::waitUntil([&] {
         return f.controller->errorMessage() == u"反馈请求超时，请检查网络" && !f.controller->feedbackBusy();

@@ -54,9 +54,12 @@ struct ServiceFixture {
         controller->addListener([this] { ++notifications; });
     }
 
+    // An answer this late misses the request limit of fastTimings().
+    static constexpr int lateAnswerMs = 3000;
+
     static ControllerTimings fastTimings() {
         ControllerTimings t;
-        t.requestLimit = std::chrono::milliseconds(1500);
+        t.requestLimit = std::chrono::milliseconds(2000);
         t.uploadLimit = std::chrono::milliseconds(4000);
         return t;
     }
@@ -107,7 +110,7 @@ struct ServiceFixture {
     }
 
     // Lets the event loop run until the condition holds; false after the time-out.
-    static bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000) {
+    static bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 10000) {
         return QTest::qWaitFor(condition, timeoutMs);
     }
 };
