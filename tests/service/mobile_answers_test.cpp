@@ -291,6 +291,33 @@ TEST_F(MobileAnswers, PutLongerThanTheUploadLimitTimesOut) {
     EXPECT_EQ(f.controller->errorMessage(), u"下发请求超时，请检查网络");
 }
 
+TEST_F(MobileAnswers, StreamedPutThatTimesOutKeepsRunningSafely) {
+    // The file being streamed must outlive the abandoned request, up to the controller's end.
+    const QString path = f.dir.path() + u"/big.bin"_s;
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(ReceiverController::uploadMemoryLimit + 1));
+    }
+    server.setBodyKeepLimit(0);
+    server.answerJson("POST", u"/api/agent/oss/uploads/prepare"_s, 200, ticket());
+    server.answer("PUT", u"/store/put/obj-1"_s, {.stallBody = true});
+    EXPECT_EQ(f.failureOf(f.controller->uploadMobileInboxFile(u"big.bin"_s, path)),
+              u"上传超时（>60s），请检查网络或稍后重试");
+    ASSERT_EQ(server.requestsTo(u"/store/put/obj-1"_s).size(), 1);
+    EXPECT_LT(server.requestsTo(u"/store/put/obj-1"_s).first().bodyLength,
+              ReceiverController::uploadMemoryLimit);
+    // The abandoned PUT sends the rest of the file once the store reads again.
+    server.resumeStalled();
+    ASSERT_TRUE(ServiceFixture::waitUntil([&] {
+        return server.requestsTo(u"/store/put/obj-1"_s).first().bodyLength ==
+               ReceiverController::uploadMemoryLimit + 1;
+    }));
+    EXPECT_TRUE(server.requestsTo(u"/api/agent/oss/uploads/complete"_s).isEmpty());
+    f.controller.reset();
+    QTest::qWait(100);
+}
+
 TEST_F(MobileAnswers, FileThatDisappearsBeforeThePutGivesAClearError) {
     const QString path = writeFile(u"vanishing.pdf"_s, "%PDF-1.7");
     server.answer("POST", u"/api/agent/oss/uploads/prepare"_s, {.body = ticket(), .delayMs = 300});

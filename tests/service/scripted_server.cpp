@@ -29,6 +29,10 @@ bool ScriptedRequest::hasHeader(const QByteArray& lowerName) const {
 struct ScriptedServer::Connection {
     QByteArray buffer;
     bool inBody = false;
+    bool stalled = false;
+    // A resumed body is read to its end but never answered.
+    bool resumed = false;
+    qsizetype stalledIndex = -1;
     ScriptedRequest request;
     qint64 bodyLeft = 0;
 };
@@ -88,9 +92,20 @@ QList<ScriptedRequest> ScriptedServer::requestsTo(const QString& path) const {
     return out;
 }
 
+void ScriptedServer::resumeStalled() {
+    for (auto it = _connections.begin(); it != _connections.end(); ++it) {
+        if (it.value()->stalled) {
+            it.value()->stalled = false;
+            it.value()->resumed = true;
+            QTcpSocket* socket = it.key();
+            QTimer::singleShot(0, socket, [this, socket] { onReadyRead(socket); });
+        }
+    }
+}
+
 void ScriptedServer::onReadyRead(QTcpSocket* socket) {
     Connection* c = _connections.value(socket);
-    if (c == nullptr) {
+    if (c == nullptr || c->stalled) {
         return;
     }
     c->buffer += socket->readAll();
@@ -124,6 +139,14 @@ void ScriptedServer::onReadyRead(QTcpSocket* socket) {
             }
             c->inBody = true;
             c->bodyLeft = length;
+            const QString route = QString::fromLatin1(c->request.method) + u' ' + c->request.path;
+            if (_replies.value(route).stallBody) {
+                // Leave the rest unread: the client's send buffer fills up and its upload stalls.
+                c->stalled = true;
+                c->stalledIndex = _requests.size();
+                _requests.append(c->request);
+                return;
+            }
         }
         const qint64 take = std::min<qint64>(c->bodyLeft, c->buffer.size());
         if (c->request.body.size() + take <= _bodyKeepLimit) {
@@ -136,6 +159,11 @@ void ScriptedServer::onReadyRead(QTcpSocket* socket) {
             return;
         }
         c->inBody = false;
+        if (c->resumed) {
+            c->resumed = false;
+            _requests[c->stalledIndex].bodyLength = c->request.bodyLength;
+            continue;
+        }
         const ScriptedRequest request = c->request;
         _requests.append(request);
         respond(socket, request);

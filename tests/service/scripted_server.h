@@ -23,6 +23,8 @@ struct ScriptedReply {
     int delayMs = 0;
     // Never answer (the client's time limit must end the wait).
     bool hang = false;
+    // Stop reading the request body after its head (the sender's uploads stall); implies hang.
+    bool stallBody = false;
 };
 
 struct ScriptedRequest {
@@ -55,6 +57,9 @@ public:
     // A JSON reply with the given status.
     void answerJson(const QByteArray& method, const QString& path, int status, const QByteArray& json);
     void clear();
+
+    // Reads the stalled request bodies again (their requests stay unanswered).
+    void resumeStalled();
 
     // Bodies longer than this are counted but not kept.
     void setBodyKeepLimit(qint64 bytes) { _bodyKeepLimit = bytes; }
