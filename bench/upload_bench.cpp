@@ -6,6 +6,7 @@
 //   upload_bench [--devservice PATH] [--size-mib N]
 
 #include "api/tidewick_api.h"
+#include "bench_support.h"
 #include "storage/desktop_store.h"
 
 #include <QCoreApplication>
@@ -196,22 +197,19 @@ int main(int argc, char** argv) {
             throw std::runtime_error("cannot write the upload files");
         }
 
-        std::printf("upload to the stand-in service (%s)\n", qPrintable(base));
-        std::printf("%-28s %12s %14s %20s\n", "case", "seconds", "MiB/s", "peak RSS growth");
-        const auto print = [](const char* name, qint64 size, const Figures& f) {
-            std::printf("%-28s %12.3f %14.1f %17.2f MB\n", name, f.seconds, size / 1048576.0 / f.seconds,
-                        f.peakGrowthKb * 1024 / 1e6);
-        };
         // The streamed upload runs first, so that memory freed by the other one cannot hide its growth.
         const Figures streamed = measureUpload(controller, bigPath, big);
-        char name[64];
-        std::snprintf(name, sizeof name, "%lld MiB (streamed)", static_cast<long long>(sizeMib));
-        print(name, big, streamed);
         const Figures memory = measureUpload(controller, smallPath, small);
-        print("32 MiB (from memory)", small, memory);
-        std::printf(
-            "streamed upload: peak memory growth %.2f MB (target at most 8 MB), throughput %.1f MiB/s\n",
-            streamed.peakGrowthKb * 1024 / 1e6, big / 1048576.0 / streamed.seconds);
+        const std::string bigName = "upload " + std::to_string(sizeMib) + " MiB streamed: ";
+        bench::row((bigName + "peak RSS growth").c_str(), streamed.peakGrowthKb * 1024 / 1e6, "MB",
+                   "<= 8 MB");
+        bench::row((bigName + "throughput").c_str(), big / 1048576.0 / streamed.seconds, "MiB/s",
+                   "(reported)");
+        bench::row((bigName + "time").c_str(), streamed.seconds, "s", "< 60 s (upload limit)");
+        bench::row("upload 32 MiB from memory: peak RSS growth", memory.peakGrowthKb * 1024 / 1e6, "MB",
+                   "(reported; the file is held in memory)");
+        bench::row("upload 32 MiB from memory: throughput", small / 1048576.0 / memory.seconds, "MiB/s",
+                   "(reported)");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "upload_bench: %s\n", qPrintable(errorText(e)));
         rc = 1;
