@@ -3,7 +3,6 @@
 #include "widgets/tw_controls.h"
 
 #include <QApplication>
-#include <QFontDatabase>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QVariant>
@@ -76,8 +75,7 @@ QPalette buildPalette(const TidewickTokens& t) {
 // the 18.4 px titles, since style sheets take whole pixel sizes.
 QString buildStyleSheet(const TidewickTokens& t) {
     QString css = QStringLiteral(R"(
-* { font-family: "%FONT%"; }
-QWidget { color: %TEXT%; font-size: 14px; }
+QWidget { color: %TEXT%; }
 QWidget[twRole="page"], QMainWindow, QDialog { background: %BG%; }
 QLabel { background: transparent; }
 QLabel[twRole="secondary"] { color: %TEXT2%; font-size: 13px; }
@@ -161,7 +159,6 @@ QListView::item:selected, QTreeView::item:selected, QTableView::item:selected { 
     const QColor accentHover = t.accent.lightness() > 128 ? t.accent.lighter(110) : t.accent.darker(110);
     const std::pair<const char*, QString> values[] = {
         {"%BUTTONS%", twPrimaryFilledButtonStyle(t) + u'\n' + twCompactOutlinedButtonStyle(t)},
-        {"%FONT%", tidewickFontFamily()},
         {"%BG%", cssColor(t.background)},
         {"%SURFACE%", cssColor(t.surface)},
         {"%BORDER60%", cssColor(withOpacity(t.border, 0.6))},
@@ -296,9 +293,7 @@ void applyTidewickTheme(QApplication* app, const TidewickTheme& theme) {
     if (app->style()->name().compare(u"fusion", Qt::CaseInsensitive) != 0) {
         app->setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     }
-    QFont font(tidewickFontFamily());
-    font.setPixelSize(14);
-    app->setFont(font);
+    app->setFont(tidewickFont());
     app->setProperty(kTokensProperty, QVariant::fromValue(theme.tokens));
     app->setPalette(theme.palette);
     app->setStyleSheet(theme.styleSheet);
@@ -308,7 +303,11 @@ void applyTidewickTheme(QWidget* root, const TidewickTheme& theme) {
     root->setProperty(kTokensProperty, QVariant::fromValue(theme.tokens));
     root->setPalette(theme.palette);
     root->setAutoFillBackground(true);
-    root->setStyleSheet(theme.styleSheet);
+    // A style sheet on the subtree takes the font out of the parent's hands, so it names the font
+    // itself here (the application-wide theme sets the application font instead).
+    root->setStyleSheet(
+        QStringLiteral("QWidget { font-family: \"%1\"; font-size: 14px; }\n").arg(tidewickFontFamily()) +
+        theme.styleSheet);
 }
 
 ThemeBrightness systemBrightness() {
@@ -334,18 +333,23 @@ ThemeBrightness brightnessFor(ThemeMode mode) {
     return systemBrightness();
 }
 
+QStringList tidewickFontFamilies() {
+    // Simplified Chinese faces first (without one the fallback picks Japanese glyph variants).
+    return {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Microsoft YaHei UI"),
+            QStringLiteral("Microsoft YaHei"), QStringLiteral("PingFang SC")};
+}
+
+QFont tidewickFont(int pixelSize) {
+    // Named, not looked up: asking the font database for its families costs a scan of every
+    // installed font at start-up; the font engine resolves the list itself when it first draws.
+    QFont font;
+    font.setFamilies(tidewickFontFamilies());
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
 QString tidewickFontFamily() {
-    static const QString family = [] {
-        const QStringList families = QFontDatabase::families();
-        for (const char* name :
-             {"Noto Sans CJK SC", "Microsoft YaHei UI", "Microsoft YaHei", "PingFang SC"}) {
-            if (families.contains(QLatin1String(name))) {
-                return QString::fromLatin1(name);
-            }
-        }
-        return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
-    }();
-    return family;
+    return tidewickFontFamilies().constFirst();
 }
 
 } // namespace tidewick

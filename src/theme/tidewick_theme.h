@@ -16,9 +16,11 @@
 //   QWidget   twRole = "page" (background-coloured page)
 
 #include <QColor>
+#include <QFont>
 #include <QMetaType>
 #include <QPalette>
 #include <QString>
+#include <QStringList>
 
 class QApplication;
 class QWidget;
@@ -84,8 +86,11 @@ void applyTidewickTheme(QWidget* root, const TidewickTheme& theme);
 ThemeBrightness systemBrightness();
 ThemeBrightness brightnessFor(ThemeMode mode);
 
-// The application's font family: the Simplified Chinese CJK face when installed (without it the
-// fallback picks Japanese glyph variants), else the platform default.
+// The application's font: the Simplified Chinese CJK faces in order of preference (without one the
+// fallback picks Japanese glyph variants), at 14 px unless asked otherwise.
+QStringList tidewickFontFamilies();
+QFont tidewickFont(int pixelSize = 14);
+// The preferred family's name.
 QString tidewickFontFamily();
 
 } // namespace tidewick

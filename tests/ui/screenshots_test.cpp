@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -38,10 +39,17 @@ struct Gallery {
     QWidget page;
     Hoverable* hovered = nullptr;
     CopyButton* copied = nullptr;
+    SkeletonList* skeleton = nullptr;
 
-    explicit Gallery(ThemeBrightness brightness) {
+    explicit Gallery(ThemeBrightness brightness, bool applicationWide = true) {
         page.setProperty("twRole", QStringLiteral("page"));
-        applyTidewickTheme(&page, buildTidewickTheme(brightness));
+        page.setAttribute(Qt::WA_StyledBackground);
+        // Application-wide, as the receiver applies it, or on this page only.
+        if (applicationWide) {
+            applyTidewickTheme(qApp, buildTidewickTheme(brightness));
+        } else {
+            applyTidewickTheme(&page, buildTidewickTheme(brightness));
+        }
         page.resize(760, 720);
         auto* grid = new QGridLayout(&page);
         grid->setContentsMargins(20, 20, 20, 20);
@@ -113,7 +121,8 @@ struct Gallery {
         hoverColumn->addStretch(1);
         grid->addLayout(hoverColumn, 1, 0);
 
-        grid->addWidget(new SkeletonList(4, &page), 1, 1);
+        skeleton = new SkeletonList(4, &page);
+        grid->addWidget(skeleton, 1, 1);
         grid->addWidget(new EmptyState(TwIcon::Inbox, QStringLiteral("暂无消息"),
                                        QStringLiteral("手机端发送后，消息会显示在这里"), Tone::Accent, &page),
                         2, 0);
@@ -151,4 +160,31 @@ TEST(Screenshots, SharedComponentsInLightAndDark) {
         EXPECT_EQ(images[i].pixelColor(40, 40).rgb(), tokens.surface.rgb());
     }
     EXPECT_NE(images[0], images[1]);
+    qApp->setStyleSheet(QString());
+}
+
+TEST(Screenshots, SubtreeThemeLooksTheSame) {
+    // A theme applied to one widget only (as page tests may do) renders like the application-wide one.
+    Gallery app(ThemeBrightness::Light);
+    settle(app);
+    app.skeleton->setVisible(false); // it pulses: no two frames are alike
+    const QImage expected = test::renderWidget(&app.page);
+    qApp->setStyleSheet(QString());
+    qApp->setProperty("_tidewickTokens", QVariant());
+    qApp->setFont(QFont());
+    qApp->setPalette(qApp->style()->standardPalette());
+    Gallery subtree(ThemeBrightness::Light, false);
+    settle(subtree);
+    subtree.skeleton->setVisible(false);
+    const QImage actual = test::renderWidget(&subtree.page);
+    test::saveScreenshot(&subtree.page, QStringLiteral("components_light_subtree"));
+    ASSERT_EQ(actual.size(), expected.size());
+    int differing = 0;
+    for (int y = 0; y < actual.height(); ++y) {
+        for (int x = 0; x < actual.width(); ++x) {
+            differing += actual.pixel(x, y) != expected.pixel(x, y);
+        }
+    }
+    // Only the text caret may differ.
+    EXPECT_LT(differing, 100);
 }
