@@ -23,10 +23,23 @@ namespace {
 
 class ShellTest : public ::testing::Test {
 protected:
-    ReceiverDesktopApp& makeShell(ThemeMode mode = ThemeMode::Light) {
+    // Plain stand-ins for the pages by default: these tests are about the shell's choice between
+    // them; the real pages (ShellScreens::standard) have their own tests.
+    ReceiverDesktopApp& makeShell(ThemeMode mode = ThemeMode::Light, bool realPages = false) {
         window.prepare(QStringLiteral("潮汐灯芯接收端"));
         window.setPreventClose(true);
         ReceiverDesktopApp::Options options;
+        if (!realPages) {
+            const auto named = [](const char* name) {
+                auto* page = new QWidget;
+                page->setObjectName(QString::fromLatin1(name));
+                return page;
+            };
+            options.screens.enrollment = [named](ReceiverController&) { return named("enrollmentPage"); };
+            options.screens.home = [named](ReceiverController&, ReceiverDesktopApp&) {
+                return named("homeShell");
+            };
+        }
         options.trayIconPath = QStringLiteral(TIDEWICK_TRAY_ICON);
         options.endProcess = [this] { ++ended; };
         options.themeAnimationMs = 0;
@@ -182,7 +195,7 @@ TEST_F(ShellTest, ScreenshotsOfTheShell) {
     f.load();
     for (const auto mode : {ThemeMode::Light, ThemeMode::Dark}) {
         shell.reset();
-        makeShell(mode);
+        makeShell(mode, true);
         window.show();
         EXPECT_FALSE(saveScreenshot(&window, mode == ThemeMode::Light
                                                  ? QStringLiteral("shell_enrollment_light")
