@@ -38,6 +38,3 @@ endif()
 
 target_link_libraries(tidewick_platform PUBLIC tidewick_core Qt6::Gui Qt6::Widgets Qt6::DBus QCoro6::Core QCoro6::DBus)
 tidewick_warnings(tidewick_platform)
-if(COMMAND tidewick_pch)
-  tidewick_pch(tidewick_platform gui)
-endif()
