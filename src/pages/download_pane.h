@@ -1,0 +1,80 @@
+#pragma once
+
+// The download pane (tab 6, "下载"): this receiver's version with the update check and the download
+// of a newer build, and the service's web pages for the other clients with buttons to open or copy
+// each address. Everything is read from the controller at each redraw.
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+
+namespace tidewick {
+class ReceiverController;
+class UiSeams;
+} // namespace tidewick
+
+namespace tidewick::panes {
+
+class ButtonBusy;
+
+// One web page of the service: label and address.
+struct DownloadLink {
+    QString label;
+    QString address;
+    bool operator==(const DownloadLink&) const = default;
+};
+
+// The four pages under the site base address (the configured service address, trimmed, without a
+// trailing "/").
+QList<DownloadLink> downloadLinks(const QString& serverUrl);
+
+class DownloadPane final : public QWidget {
+    Q_OBJECT
+public:
+    DownloadPane(ReceiverController& controller, UiSeams& seams, QWidget* parent = nullptr);
+    ~DownloadPane() override;
+
+    QString versionText() const;
+    // The latest-release line, "" when none is shown.
+    QString latestText() const;
+    QString notesText() const;
+    QPushButton* checkButton() const { return _check; }
+    QPushButton* downloadButton() const { return _download; }
+    QList<DownloadLink> links() const { return _linksShown; }
+    QPushButton* openButton(int index) const { return _openButtons.value(index); }
+    QPushButton* copyButton(int index) const { return _copyButtons.value(index); }
+
+    QCoro::Task<void> _checkUpdate();
+    QCoro::Task<void> _openLatestDownload();
+    QCoro::Task<void> _openInBrowser(QString address);
+    QCoro::Task<void> _copy(QString address);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void _render();
+    void _rebuildLinks(const QList<DownloadLink>& links);
+    void _restyle();
+
+    ReceiverController& _controller;
+    UiSeams& _seams;
+    quint64 _listener = 0;
+    QLabel* _version = nullptr;
+    QLabel* _latest = nullptr;
+    QLabel* _notes = nullptr;
+    QPushButton* _check = nullptr;
+    ButtonBusy* _checkBusy = nullptr;
+    QPushButton* _download = nullptr;
+    QWidget* _linkRows = nullptr;
+    QList<DownloadLink> _linksShown;
+    QList<QPushButton*> _openButtons;
+    QList<QPushButton*> _copyButtons;
+    bool _linksBuilt = false;
+};
+
+} // namespace tidewick::panes

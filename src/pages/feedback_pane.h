@@ -1,0 +1,151 @@
+#pragma once
+
+// The feedback pane (tab 4, "反馈"): a form to send a suggestion and the history of sent
+// suggestions with the service's replies, page by page. The pane does not read the controller: the
+// home shell hands it the feedback state and callbacks (FeedbackPaneInputs) at every redraw;
+// bindFeedbackPane does that for a controller.
+
+#include "api/service_models.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QStackedWidget;
+class QTabBar;
+class QVBoxLayout;
+class QVariantAnimation;
+
+namespace tidewick {
+class ReceiverController;
+class UiSeams;
+namespace widgets {
+class Pager;
+}
+} // namespace tidewick
+
+namespace tidewick::panes {
+
+class ButtonBusy;
+class PullRefreshArea;
+
+struct FeedbackPaneInputs {
+    QString defaultContact;
+    bool busy = false;
+    QList<FeedbackItem> items;
+    qint64 page = 1;
+    qint64 totalPages = 1;
+    // submit(contact, content)
+    std::function<QCoro::Task<void>(QString, QString)> submit;
+    std::function<QCoro::Task<void>()> refresh;
+    // Empty when there is no page in that direction.
+    std::function<QCoro::Task<void>()> previousPage;
+    std::function<QCoro::Task<void>()> nextPage;
+};
+
+// The inputs the home shell gives the pane for the controller's feedback state.
+FeedbackPaneInputs feedbackInputsOf(ReceiverController& controller);
+
+// "<time> · <contact>" of a history entry.
+QString feedbackMetaText(const FeedbackItem& item);
+
+// One history entry: content, time and contact, the reply or "暂未回复".
+class FeedbackTile final : public QWidget {
+    Q_OBJECT
+public:
+    explicit FeedbackTile(const FeedbackItem& item, QWidget* parent = nullptr);
+    const FeedbackItem& item() const { return _item; }
+    QString metaText() const;
+    // The reply as shown, or "暂未回复".
+    QString replyText() const;
+    bool hasReplyLabel() const { return _replyLabel != nullptr; }
+
+private:
+    FeedbackItem _item;
+    QLabel* _meta = nullptr;
+    QLabel* _replyLabel = nullptr;
+    QLabel* _reply = nullptr;
+};
+
+// Four rounded placeholder blocks (72 high, 10 apart) whose opacity pulses between 0.35 and 0.70.
+class FeedbackSkeleton final : public QWidget {
+    Q_OBJECT
+public:
+    explicit FeedbackSkeleton(QWidget* parent = nullptr);
+    bool animating() const;
+    double blockOpacity() const { return 0.35 + 0.35 * _value; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    double _value = 0;
+    QVariantAnimation* _ctrl = nullptr;
+};
+
+class FeedbackPane final : public QWidget {
+    Q_OBJECT
+public:
+    FeedbackPane(UiSeams& seams, FeedbackPaneInputs inputs, QWidget* parent = nullptr);
+
+    // A redraw with new inputs.
+    void setInputs(FeedbackPaneInputs inputs);
+    const FeedbackPaneInputs& inputs() const { return _inputs; }
+    bool working() const { return _inputs.busy || _submitting; }
+
+    QTabBar* tabBar() const { return _tabs; }
+    int currentTab() const;
+    QLineEdit* contactField() const { return _contact; }
+    QPlainTextEdit* contentField() const { return _content; }
+    QPushButton* submitButton() const { return _submit; }
+    PullRefreshArea* historyArea() const { return _history; }
+    FeedbackSkeleton* skeleton() const { return _skeleton; }
+    QLabel* emptyLabel() const { return _empty; }
+    QList<FeedbackTile*> tiles() const { return _tiles; }
+    widgets::Pager* pager() const { return _pager; }
+
+    QCoro::Task<void> _submitForm();
+
+private:
+    void _render();
+    void _restyle();
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    UiSeams& _seams;
+    FeedbackPaneInputs _inputs;
+    bool _submitting = false;
+
+    QTabBar* _tabs = nullptr;
+    QStackedWidget* _pages = nullptr;
+    QLineEdit* _contact = nullptr;
+    QPlainTextEdit* _content = nullptr;
+    QPushButton* _submit = nullptr;
+    ButtonBusy* _submitBusy = nullptr;
+    PullRefreshArea* _history = nullptr;
+    QWidget* _historyBody = nullptr;
+    QVBoxLayout* _historyLayout = nullptr;
+    FeedbackSkeleton* _skeleton = nullptr;
+    QLabel* _empty = nullptr;
+    QList<FeedbackTile*> _tiles;
+    QList<FeedbackItem> _tilesShown;
+    bool _tilesBuilt = false;
+    widgets::Pager* _pager = nullptr;
+};
+
+// A FeedbackPane fed from the controller: new inputs at every change of the controller.
+FeedbackPane* bindFeedbackPane(ReceiverController& controller, UiSeams& seams, QWidget* parent = nullptr);
+
+} // namespace tidewick::panes

@@ -1,0 +1,156 @@
+#pragma once
+
+// Small pieces of the downlink, membership, download and feedback panes: their line icons, an icon
+// on a tinted rounded square, a busy ring (also as a button's icon), an on/off switch and a label
+// row with a switch. Colours are theme tokens resolved at paint time, or fixed colours.
+
+#include "pages/home_shell_parts/pane_widgets.h"
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QIcon>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+class QPainter;
+class QVariantAnimation;
+
+namespace tidewick::panes {
+
+using detail::ToneColor;
+
+enum class KitIcon {
+    Upload,       // an arrow up out of a tray
+    Download,     // an arrow down into a tray
+    Warning,      // an exclamation mark in a triangle
+    Help,         // a question mark in a circle
+    History,      // a clock with a turning arrow
+    TextDoc,      // lines of text on a sheet
+    File,         // a sheet with a folded corner
+    Send,         // a paper plane
+    SendToMobile, // a phone with an arrow into it
+    OpenInNew,    // a box with an arrow leaving it
+    Link,         // two chain links
+    Delete,       // a bin
+    Refresh,      // a circular arrow
+    Desktop,      // a monitor on a stand
+    Update,       // two arrows in a circle with a dot
+    Calendar,     // a calendar sheet
+    ChevronLeft,
+    ChevronRight,
+    Today,       // a calendar sheet with a marked day
+    Support,     // a head with a headset
+    CheckCircle, // a check mark in a circle
+    Cross,       // an x
+    Check,       // a check mark
+    Dot,         // a small filled dot
+};
+
+// Draws the icon into rect (a 24 × 24 design grid scaled to it).
+void paintKitIcon(QPainter* painter, KitIcon icon, const QRectF& rect, const QColor& color);
+QIcon kitIcon(KitIcon icon, const QColor& color, int size = 18);
+
+// An icon on a rounded square tinted with the icon's colour.
+class KitBadge final : public QWidget {
+    Q_OBJECT
+public:
+    KitBadge(KitIcon icon, ToneColor color, int side, int iconSize, double radius, double tint,
+             QWidget* parent = nullptr);
+    void setIcon(KitIcon icon, ToneColor color);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    KitIcon _icon;
+    ToneColor _color;
+    int _iconSize;
+    double _radius;
+    double _tint;
+};
+
+// A turning ring (a three-quarter arc) of the given diameter; it turns only while shown.
+class BusyRing final : public QWidget {
+    Q_OBJECT
+public:
+    explicit BusyRing(int diameter, ToneColor color = ToneColor::Token::Accent, QWidget* parent = nullptr);
+    bool turning() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    ToneColor _color;
+    double _angle = 0;
+    QVariantAnimation* _turn = nullptr;
+};
+
+// Shows a turning ring as a button's icon while busy (optionally in place of its caption) and puts
+// the button's own icon and caption back afterwards.
+class ButtonBusy final : public QObject {
+    Q_OBJECT
+public:
+    ButtonBusy(QAbstractButton* button, int ringSize, bool hideCaption);
+
+    // The icon and caption shown while not busy.
+    void setIdle(const QIcon& icon, const QString& caption);
+    void setBusy(bool busy);
+    bool busy() const { return _busy; }
+    // The ring's colour: the button's text colour.
+    void setRingColor(const QColor& color);
+
+private:
+    void _frame();
+
+    QPointer<QAbstractButton> _button;
+    int _ringSize;
+    bool _hideCaption;
+    bool _busy = false;
+    QIcon _icon;
+    QString _caption;
+    QColor _ringColor;
+    double _angle = 0;
+    QVariantAnimation* _turn = nullptr;
+};
+
+// An on/off switch: a rounded track (accent when on, border when off) with a round thumb.
+class ToggleSwitch final : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit ToggleSwitch(QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// A row with a title, a secondary subtitle below it and a switch at the right end. A click anywhere
+// on the row toggles the switch (when enabled).
+class SwitchRow final : public QWidget {
+    Q_OBJECT
+public:
+    SwitchRow(const QString& title, const QString& subtitle, QWidget* parent = nullptr);
+    ToggleSwitch* toggle() const { return _switch; }
+    void setChecked(bool on);
+    bool isChecked() const;
+
+signals:
+    void toggled(bool on);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    ToggleSwitch* _switch = nullptr;
+};
+
+// The theme colour a pane's icons are drawn in when they follow the text.
+QColor textColorOf(const QWidget* widget);
+
+} // namespace tidewick::panes

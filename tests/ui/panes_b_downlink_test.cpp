@@ -1,0 +1,381 @@
+// The downlink pane against the stand-in service (and a scripted server for plans it never has).
+
+#include "panes_b_support.h"
+
+#include "pages/home_shell_parts/downlink_pane.h"
+#include "pages/pane_kit.h"
+#include "widgets/copy_button.h"
+#include "widgets/empty_state.h"
+#include "widgets/pager.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace tidewick::test {
+namespace {
+
+using panes::DownlinkPane;
+using panes::DownlinkTile;
+
+struct DownlinkView {
+    TestUiSeams seams;
+    PaneHost host;
+    DownlinkPane* pane = nullptr;
+    explicit DownlinkView(ReceiverController& c) { pane = host.hold(new DownlinkPane(c, seams)); }
+    QString lastSnack() const {
+        return seams.snackBars().isEmpty() ? QString() : seams.snackBars().last().text;
+    }
+};
+
+int requestsTo(const devservice::DevService& service, const QByteArray& method, const QString& prefix) {
+    int n = 0;
+    for (const devservice::RequestRecord& r : service.requests()) {
+        if (r.method == method && r.path.startsWith(prefix)) {
+            ++n;
+        }
+    }
+    return n;
+}
+
+TEST(DownlinkPane, NotRegisteredShowsTheAmberHintAndTheServiceRefusesTheSend) {
+    Service s;
+    Receiver r(s.url(), /*paired=*/false);
+    DownlinkView v(r.c);
+
+    EXPECT_FALSE(v.pane->historyCard()->isVisible());
+    EXPECT_FALSE(v.pane->noticeCard()->isVisible());
+    EXPECT_FALSE(v.pane->aiCard()->isVisible());
+    EXPECT_EQ(v.pane->hintText(), u"请先在首页完成接收端绑定。"_s);
+    EXPECT_EQ(v.pane->hintColor(), QColor::fromRgba(0xFFD97706));
+    EXPECT_TRUE(v.pane->sendButton()->isEnabled());
+    EXPECT_TRUE(v.pane->uploadButton()->isEnabled());
+    EXPECT_FALSE(v.pane->counter()->isVisible());
+
+    click(v.pane->sendButton());
+    ASSERT_TRUE(waitUntil([&] { return !v.seams.snackBars().isEmpty(); }));
+    EXPECT_EQ(v.lastSnack(), u"请输入要下发的正文"_s);
+
+    typeText(v.pane->textField(), u"你好"_s);
+    click(v.pane->sendButton());
+    ASSERT_TRUE(waitUntil([&] { return v.seams.snackBars().size() == 2; }));
+    EXPECT_EQ(v.lastSnack(), u"请先完成接收端绑定"_s);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"a.txt"_s);
+    ASSERT_TRUE(writeFile(path, "data"));
+    v.seams.queueFile(path);
+    click(v.pane->uploadButton());
+    ASSERT_TRUE(waitUntil([&] { return v.seams.snackBars().size() == 3; }));
+    EXPECT_EQ(v.lastSnack(), u"请先完成接收端绑定"_s);
+    EXPECT_EQ(requestsTo(s.service, "POST", u"/api/agent"_s), 0);
+}
+
+TEST(DownlinkPane, WhileTheMembershipLoadsBothControlsAreLockedAndTheNoticeSaysSo) {
+    Service s;
+    Receiver r(s.url());
+    s.service.delayNext(u"/api/membership/plans"_s, 1, 800);
+    DownlinkView v(r.c);
+    ASSERT_TRUE(waitUntil([&] { return r.c.membershipLoading(); }));
+    settle();
+    EXPECT_TRUE(v.pane->noticeCard()->isVisible());
+    EXPECT_EQ(v.pane->noticeTitle()->text(), u"正在加载会员信息…"_s);
+    EXPECT_TRUE(v.pane->noticeLines().isEmpty());
+    EXPECT_FALSE(v.pane->sendButton()->isEnabled());
+    EXPECT_FALSE(v.pane->uploadButton()->isEnabled());
+    EXPECT_FALSE(v.pane->textField()->isEnabled());
+
+    // The default plan grants both: the notice goes away and the controls open.
+    ASSERT_TRUE(waitUntil([&] { return r.c.membership().has_value() && !r.c.membershipLoading(); }, 5000));
+    settle();
+    EXPECT_FALSE(v.pane->noticeCard()->isVisible());
+    EXPECT_TRUE(v.pane->sendButton()->isEnabled());
+    EXPECT_TRUE(v.pane->uploadButton()->isEnabled());
+    // Medium includes AI optimisation: the card shows up with the initial values.
+    EXPECT_TRUE(v.pane->aiCard()->isVisible());
+    EXPECT_FALSE(v.pane->aiLoaded());
+}
+
+TEST(DownlinkPane, AFailedMembershipLoadNamesTheFreePlanAndLocksBoth) {
+    Service s;
+    Receiver r(s.url());
+    s.service.failNext(u"/api/membership/plans"_s, 1, 500);
+    DownlinkView v(r.c);
+    ASSERT_TRUE(waitUntil([&] { return r.c.membershipError().has_value() && !r.c.membershipLoading(); }));
+    settle();
+    EXPECT_EQ(v.pane->noticeTitle()->text(), u"会员权益限制"_s);
+    EXPECT_EQ(v.pane->noticeLines(),
+              QStringList({u"当前方案（免费版）不支持向手机下发文本。"_s,
+                           u"当前方案（免费版）不支持上传文件下发。"_s,
+                           u"可在「会员」页查看方案对比，或通过手机发送端升级会员。"_s}));
+    EXPECT_FALSE(v.pane->sendButton()->isEnabled());
+    EXPECT_FALSE(v.pane->uploadButton()->isEnabled());
+}
+
+// allowDownlink true, allowUpload false, a body limit of 100.
+struct TextOnlyPlan {
+    ScriptedAccount account{{planJson(u"free"_s, u"免费版"_s, 0, 0, false, false),
+                             planJson(u"basic"_s, u"文本版"_s, 990, 0, false, true, 100)},
+                            membershipJson(u"basic"_s, u"文本版"_s, false, true, 100)};
+    Receiver r{account.url()};
+    DownlinkView v{r.c};
+    TextOnlyPlan() {
+        EXPECT_TRUE(waitUntil([&] { return r.c.membership().has_value() && !r.c.membershipLoading(); }));
+        settle();
+    }
+};
+
+TEST(DownlinkPane, TextOnlyPlanLocksTheUploadAndNamesOnlyThatLine) {
+    TextOnlyPlan t;
+    EXPECT_TRUE(t.v.pane->noticeCard()->isVisible());
+    EXPECT_EQ(t.v.pane->noticeLines(),
+              QStringList({u"当前方案（文本版）不支持上传文件下发。"_s,
+                           u"可在「会员」页查看方案对比，或通过手机发送端升级会员。"_s}));
+    EXPECT_TRUE(t.v.pane->sendButton()->isEnabled());
+    EXPECT_FALSE(t.v.pane->uploadButton()->isEnabled());
+    EXPECT_FALSE(t.v.pane->aiCard()->isVisible());
+    // The pane's own check refuses an upload without asking for a file.
+    runTask(t.v.pane->_pickAndUpload());
+    EXPECT_EQ(t.v.lastSnack(), u"当前会员方案不支持上传文件下发，请升级会员"_s);
+    EXPECT_TRUE(t.v.seams.fileRequests().isEmpty());
+}
+
+TEST(DownlinkPane, BodyLimitCounterTurnsAmberAt85AndRefusesThe101stCharacter) {
+    TextOnlyPlan t;
+    auto* field = t.v.pane->textField();
+    auto* counter = t.v.pane->counter();
+    ASSERT_TRUE(counter->isVisible());
+    EXPECT_EQ(counter->text(), u"0 / 100 字"_s);
+    const auto tone = [&] {
+        return static_cast<DownlinkPane::CounterTone>(counter->property("tone").toInt());
+    };
+
+    field->setFocus();
+    QTest::keyClicks(field, QString(84, u'a'));
+    EXPECT_EQ(counter->text(), u"84 / 100 字"_s);
+    EXPECT_EQ(tone(), DownlinkPane::CounterTone::Normal);
+    QTest::keyClicks(field, u"b"_s);
+    EXPECT_EQ(counter->text(), u"85 / 100 字"_s);
+    EXPECT_EQ(tone(), DownlinkPane::CounterTone::Warning);
+    EXPECT_TRUE(counter->styleSheet().contains(u"rgba(217, 119, 6, 255)"_s))
+        << counter->styleSheet().toStdString();
+    QTest::keyClicks(field, QString(15, u'c'));
+    EXPECT_EQ(counter->text(), u"100 / 100 字"_s);
+    EXPECT_EQ(tone(), DownlinkPane::CounterTone::Warning);
+    QTest::keyClicks(field, u"d"_s);
+    EXPECT_EQ(field->toPlainText().size(), 100);
+    EXPECT_FALSE(field->toPlainText().contains(u'd'));
+
+    // Pasted text is cut to what fits; a character of several code points counts once.
+    field->clear();
+    QTest::keyClicks(field, QString(95, u'x'));
+    QGuiApplication::clipboard()->setText(QString(3, u'y') + u"e\u0301\u0301"_s + u"👍🏽"_s + u"zzzz"_s);
+    QTest::keySequence(field, QKeySequence::Paste);
+    EXPECT_EQ(panes::graphemeCount(field->toPlainText()), 100);
+    EXPECT_TRUE(field->toPlainText().endsWith(u"yyye\u0301\u0301👍🏽"_s))
+        << field->toPlainText().toStdString();
+    EXPECT_EQ(counter->text(), u"100 / 100 字"_s);
+}
+
+TEST(DownlinkPane, CounterToneRule) {
+    using T = DownlinkPane::CounterTone;
+    const struct {
+        int count;
+        qint64 limit;
+        T tone;
+    } cases[] = {{0, 0, T::Normal},      {84, 100, T::Normal}, {85, 100, T::Warning},
+                 {100, 100, T::Warning}, {101, 100, T::Over},  {7, 10, T::Normal},
+                 {8, 10, T::Warning},    {16, 20, T::Normal},  {17, 20, T::Warning}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(DownlinkPane::counterTone(c.count, c.limit), c.tone) << c.count << " / " << c.limit;
+    }
+}
+
+TEST(DownlinkPane, CtrlEnterSendsTheTrimmedTextAndEnterAloneBreaksTheLine) {
+    Service s;
+    Receiver r(s.url());
+    DownlinkView v(r.c);
+    ASSERT_TRUE(waitUntil([&] { return r.c.membership().has_value() && !r.c.membershipLoading(); }));
+    settle();
+    auto* field = v.pane->textField();
+    field->setFocus();
+    typeText(field, u"  第一行"_s);
+    QTest::keyClick(field, Qt::Key_Return);
+    typeText(field, u"第二行  "_s);
+    EXPECT_EQ(field->toPlainText(), u"  第一行\n第二行  "_s);
+
+    // Shift held: no send.
+    QTest::keyClick(field, Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier);
+    settle();
+    EXPECT_EQ(requestsTo(s.service, "POST", u"/api/agent/mobile-inbox"_s), 0);
+
+    s.service.delayNext(u"/api/agent/mobile-inbox"_s, 1, 400);
+    QTest::keyClick(field, Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return r.c.downlinkBusy(); }));
+    settle();
+    EXPECT_FALSE(v.pane->sendButton()->isEnabled());
+    EXPECT_FALSE(field->isEnabled());
+    // Ctrl+Enter while busy does nothing.
+    QTest::keyClick(field, Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return v.lastSnack() == u"已下发到手机"_s; }));
+    EXPECT_TRUE(field->toPlainText().isEmpty());
+    const QList<devservice::InboxItem> inbox = s.service.inboxItems(kTerminal);
+    ASSERT_EQ(inbox.size(), 1);
+    EXPECT_EQ(inbox.first().body, u"第一行\n第二行"_s);
+    EXPECT_EQ(requestsTo(s.service, "POST", u"/api/agent/mobile-inbox"_s), 1);
+
+    // The history shows page 1 with the new item.
+    ASSERT_TRUE(waitUntil([&] { return v.pane->tiles().size() == 1; }));
+    EXPECT_EQ(v.pane->tiles().first()->mainText(), u"第一行\n第二行"_s);
+    EXPECT_EQ(v.pane->pager()->pageText(), u"1 / 1"_s);
+    ASSERT_NE(v.pane->tiles().first()->copyButton(), nullptr);
+    EXPECT_EQ(v.pane->tiles().first()->openButton(), nullptr);
+}
+
+TEST(DownlinkPane, FileItemsShowLinkActionsOnlyWithALink) {
+    Service s;
+    devservice::InboxItem bare;
+    bare.terminalId = kTerminal;
+    bare.contentType = u"file"_s;
+    bare.fileName = u"无链接.pdf"_s;
+    bare.createdAt = 1741309500;
+    s.service.addInboxItem(bare);
+    devservice::InboxItem linked = bare;
+    linked.fileName = u"报告.pdf"_s;
+    linked.fileSize = 1572864;
+    linked.downloadUrl = u"  https://files.example.test/r.pdf  "_s;
+    s.service.addInboxItem(linked);
+    Receiver r(s.url());
+    UrlRecorder urls;
+    DownlinkView v(r.c);
+    ASSERT_TRUE(waitUntil([&] { return v.pane->tiles().size() == 2; }));
+
+    DownlinkTile* withLink = v.pane->tiles().at(0);
+    DownlinkTile* without = v.pane->tiles().at(1);
+    EXPECT_EQ(without->mainText(), u"无链接.pdf"_s);
+    EXPECT_EQ(without->openButton(), nullptr);
+    EXPECT_EQ(without->copyLinkButton(), nullptr);
+    EXPECT_EQ(without->copyButton(), nullptr);
+    EXPECT_NE(without->deleteButton(), nullptr);
+    EXPECT_TRUE(without->sizeText().isEmpty());
+
+    EXPECT_EQ(withLink->sizeText(), u"1.5MB"_s);
+    EXPECT_EQ(withLink->openButton()->toolTip(), u"打开下载链接"_s);
+    EXPECT_EQ(withLink->copyLinkButton()->toolTip(), u"复制下载链接"_s);
+    click(withLink->openButton());
+    ASSERT_EQ(urls.opened.size(), 1);
+    EXPECT_EQ(urls.opened.first(), QUrl(u"https://files.example.test/r.pdf"_s));
+    click(withLink->copyLinkButton());
+    ASSERT_TRUE(waitUntil([&] { return v.lastSnack() == u"下载链接已复制"_s; }));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), u"https://files.example.test/r.pdf"_s);
+}
+
+TEST(DownlinkPane, DeleteAsksFirstAndOnlyYesDeletes) {
+    Service s;
+    devservice::InboxItem item;
+    item.terminalId = kTerminal;
+    item.body = u"要删除的文本"_s;
+    item.createdAt = 1741309500;
+    s.service.addInboxItem(item);
+    Receiver r(s.url());
+    DownlinkView v(r.c);
+    ASSERT_TRUE(waitUntil([&] { return v.pane->tiles().size() == 1; }));
+
+    v.seams.queueConfirm(false);
+    click(v.pane->tiles().first()->deleteButton());
+    ASSERT_EQ(v.seams.confirmRequests().size(), 1);
+    EXPECT_EQ(v.seams.confirmRequests().first().title, u"删除下发记录"_s);
+    EXPECT_EQ(v.seams.confirmRequests().first().text, u"确定从服务端删除这条下发记录吗？此操作不可恢复。"_s);
+    EXPECT_EQ(v.seams.confirmRequests().first().confirmLabel, u"删除"_s);
+    QTest::qWait(50);
+    EXPECT_EQ(requestsTo(s.service, "DELETE", u"/api/agent/mobile-inbox"_s), 0);
+
+    v.seams.queueConfirm(true);
+    click(v.pane->tiles().first()->deleteButton());
+    ASSERT_TRUE(waitUntil([&] { return v.lastSnack() == u"已删除下发记录"_s; }));
+    EXPECT_EQ(requestsTo(s.service, "DELETE", u"/api/agent/mobile-inbox"_s), 1);
+    EXPECT_TRUE(s.service.inboxItems(kTerminal).isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return v.pane->tiles().isEmpty(); }));
+    settle();
+    EXPECT_TRUE(v.pane->emptyState()->isVisible());
+}
+
+TEST(DownlinkPane, UploadGoesThroughTheFileDialogSeam) {
+    Service s;
+    Receiver r(s.url());
+    DownlinkView v(r.c);
+    ASSERT_TRUE(waitUntil([&] { return r.c.membership().has_value() && !r.c.membershipLoading(); }));
+    settle();
+
+    v.seams.queueFile(std::nullopt);
+    click(v.pane->uploadButton());
+    QTest::qWait(50);
+    EXPECT_EQ(v.seams.fileRequests().size(), 1);
+    EXPECT_TRUE(v.seams.snackBars().isEmpty());
+
+    v.seams.queueFile(QString());
+    click(v.pane->uploadButton());
+    ASSERT_TRUE(waitUntil([&] { return !v.seams.snackBars().isEmpty(); }));
+    EXPECT_EQ(v.lastSnack(), u"无法读取所选文件"_s);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"照片.png"_s);
+    ASSERT_TRUE(writeFile(path, QByteArray(3000, 'p')));
+    v.seams.queueFile(path);
+    click(v.pane->uploadButton());
+    ASSERT_TRUE(waitUntil([&] { return v.lastSnack() == u"文件已下发到手机"_s; }, 8000));
+    const QList<devservice::InboxItem> inbox = s.service.inboxItems(kTerminal);
+    ASSERT_EQ(inbox.size(), 1);
+    EXPECT_EQ(inbox.first().fileName, u"照片.png"_s);
+    EXPECT_EQ(inbox.first().fileSize, 3000);
+}
+
+TEST(DownlinkPane, NoAICardWithoutAIAndTheSettingsLoadOnTheNextVisit) {
+    Service s;
+    ASSERT_TRUE(s.service.setPlan(u"basic"_s));
+    {
+        Receiver r(s.url());
+        DownlinkView v(r.c);
+        ASSERT_TRUE(waitUntil([&] { return r.c.membership().has_value() && !r.c.membershipLoading(); }));
+        settle();
+        EXPECT_FALSE(v.pane->aiCard()->isVisible());
+        // No card, no gap: the send card is the first thing in the list.
+        auto* sendCard = v.pane->findChild<QWidget*>(u"downlinkSendCard"_s);
+        ASSERT_NE(sendCard, nullptr);
+        EXPECT_EQ(sendCard->y(), 0);
+    }
+    ASSERT_TRUE(s.service.setPlan(u"medium"_s));
+    Receiver r(s.url());
+    runTask(r.c.loadMembership());
+    ASSERT_TRUE(r.c.canUseAIOptimize());
+    DownlinkView v(r.c);
+    ASSERT_TRUE(waitUntil([&] { return v.pane->aiLoaded(); }));
+    settle();
+    EXPECT_TRUE(v.pane->aiCard()->isVisible());
+    EXPECT_FALSE(v.pane->aiProgress()->isVisible());
+
+    // Switch on, pick nothing, enter a key and save.
+    v.pane->aiSwitch()->toggle()->click();
+    settle();
+    EXPECT_TRUE(v.pane->aiEnabled());
+    EXPECT_TRUE(v.pane->apiKeyField()->isVisible());
+    EXPECT_EQ(v.pane->apiKeyField()->echoMode(), QLineEdit::Password);
+    QTest::keyClicks(v.pane->apiKeyField(), u"  sk-123  "_s);
+    click(v.pane->saveAIButton());
+    ASSERT_TRUE(waitUntil([&] { return v.lastSnack() == u"AI 语义校正配置已保存"_s; }));
+    EXPECT_EQ(v.pane->apiKeyField()->text(), u"  sk-123  "_s);
+    const auto terminal = s.service.terminal(kTerminal);
+    ASSERT_TRUE(terminal.has_value());
+    EXPECT_TRUE(terminal->aiOptimizeEnabled);
+    EXPECT_TRUE(terminal->aiApiKeySet);
+}
+
+} // namespace
+} // namespace tidewick::test

@@ -1,0 +1,185 @@
+// The feedback pane, fed from a controller paired with the stand-in service.
+
+#include "panes_b_support.h"
+
+#include "pages/feedback_pane.h"
+#include "pages/pull_refresh_area.h"
+#include "widgets/pager.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabBar>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace tidewick::test {
+namespace {
+
+using panes::FeedbackPane;
+
+struct FeedbackView {
+    TestUiSeams seams;
+    PaneHost host;
+    FeedbackPane* pane = nullptr;
+    explicit FeedbackView(ReceiverController& c) { pane = host.hold(panes::bindFeedbackPane(c, seams)); }
+    QString lastSnack() const {
+        return seams.snackBars().isEmpty() ? QString() : seams.snackBars().last().text;
+    }
+};
+
+TEST(FeedbackPane, TileTextsForContactsAndReplies) {
+    const qint64 at = QDateTime(QDate(2025, 3, 7), QTime(9, 5)).toSecsSinceEpoch();
+    panes::FeedbackTile noContact(FeedbackItem(QString(), u"建议"_s, u"   "_s, at));
+    EXPECT_EQ(noContact.metaText(), u"2025-03-07 09:05 · "_s);
+    // A reply of only spaces counts as none.
+    EXPECT_EQ(noContact.replyText(), u"暂未回复"_s);
+    EXPECT_FALSE(noContact.hasReplyLabel());
+    panes::FeedbackTile replied(FeedbackItem(u"微信 abc"_s, u"建议"_s, u"已处理"_s, 0));
+    EXPECT_EQ(replied.metaText(), u"- · 微信 abc"_s);
+    EXPECT_EQ(replied.replyText(), u"已处理"_s);
+    EXPECT_TRUE(replied.hasReplyLabel());
+}
+
+TEST(FeedbackPane, BlankContentIsRefusedAndTheFormStaysUsable) {
+    Service s;
+    Receiver r(s.url());
+    FeedbackView v(r.c);
+    QTest::keyClicks(v.pane->contentField(), u"   "_s);
+    click(v.pane->submitButton());
+    ASSERT_TRUE(waitUntil([&] { return !v.seams.snackBars().isEmpty(); }));
+    EXPECT_EQ(v.lastSnack(), u"请输入意见建议内容"_s);
+    EXPECT_TRUE(v.pane->submitButton()->isEnabled());
+    EXPECT_TRUE(v.pane->contentField()->isEnabled());
+    EXPECT_TRUE(s.service.feedback().isEmpty());
+}
+
+TEST(FeedbackPane, SubmitSwitchesToTheHistoryOnPageOneWithTheNewItem) {
+    Service s;
+    Receiver r(s.url());
+    // 25 earlier suggestions: two pages; the pane starts on page 2.
+    for (int i = 1; i <= 25; ++i) {
+        runTask(r.c.submitFeedback(u"c"_s, u"旧建议 %1"_s.arg(i)));
+    }
+    runTask(r.c.nextFeedbackPage());
+    ASSERT_EQ(r.c.feedbackPage(), 2);
+    FeedbackView v(r.c);
+    EXPECT_EQ(v.pane->currentTab(), 0);
+    EXPECT_EQ(v.pane->pager()->pageText(), u"2 / 2"_s);
+
+    v.pane->contactField()->clear();
+    QTest::keyClicks(v.pane->contactField(), u"  qq 12345  "_s);
+    typeText(v.pane->contentField(), u"  希望支持深色托盘图标  "_s);
+    s.service.delayNext(u"/api/agent/feedback"_s, 1, 300);
+    click(v.pane->submitButton());
+    EXPECT_FALSE(v.pane->submitButton()->isEnabled());
+    EXPECT_FALSE(v.pane->contentField()->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return v.lastSnack() == u"提交成功"_s; }));
+    settle();
+    EXPECT_EQ(v.pane->currentTab(), 1);
+    EXPECT_TRUE(v.pane->contentField()->toPlainText().isEmpty());
+    EXPECT_EQ(v.pane->contactField()->text(), u"  qq 12345  "_s);
+    EXPECT_TRUE(v.pane->submitButton()->isEnabled());
+    EXPECT_EQ(v.pane->pager()->pageText(), u"1 / 2"_s);
+    ASSERT_FALSE(v.pane->tiles().isEmpty());
+    EXPECT_EQ(v.pane->tiles().first()->item().content(), u"希望支持深色托盘图标"_s);
+    EXPECT_EQ(v.pane->tiles().first()->item().contact(), u"qq 12345"_s);
+    const auto sent = s.service.feedback();
+    ASSERT_EQ(sent.size(), 26);
+}
+
+TEST(FeedbackPane, AFailedSubmitKeepsBothFields) {
+    Service s;
+    Receiver r(s.url());
+    FeedbackView v(r.c);
+    s.service.failNext(u"/api/agent/feedback"_s, 1, 400, u"内容过长"_s);
+    typeText(v.pane->contentField(), u"一条建议"_s);
+    click(v.pane->submitButton());
+    ASSERT_TRUE(waitUntil([&] { return !v.seams.snackBars().isEmpty(); }));
+    EXPECT_EQ(v.lastSnack(), r.c.errorMessage());
+    EXPECT_FALSE(v.lastSnack().isEmpty());
+    EXPECT_EQ(v.pane->contentField()->toPlainText(), u"一条建议"_s);
+    EXPECT_EQ(v.pane->currentTab(), 0);
+    EXPECT_TRUE(v.pane->submitButton()->isEnabled());
+}
+
+TEST(FeedbackPane, DefaultContactFillsOnlyABlankField) {
+    TestUiSeams seams;
+    panes::FeedbackPaneInputs in;
+    FeedbackPane pane(seams, in);
+    EXPECT_TRUE(pane.contactField()->text().isEmpty());
+    in.defaultContact = u"138****8000"_s;
+    pane.setInputs(in);
+    EXPECT_EQ(pane.contactField()->text(), u"138****8000"_s);
+    pane.contactField()->setText(u"  "_s);
+    pane.setInputs(in);
+    EXPECT_EQ(pane.contactField()->text(), u"138****8000"_s);
+    pane.contactField()->setText(u"我的邮箱"_s);
+    in.defaultContact = u"别的"_s;
+    pane.setInputs(in);
+    EXPECT_EQ(pane.contactField()->text(), u"我的邮箱"_s);
+}
+
+TEST(FeedbackPane, HistoryShowsSkeletonEmptyTextRepliesAndOnePageDisablesThePager) {
+    TestUiSeams seams;
+    panes::FeedbackPaneInputs in;
+    in.busy = true;
+    PaneHost host;
+    FeedbackPane* pane = host.hold(new FeedbackPane(seams, in));
+    pane->tabBar()->setCurrentIndex(1);
+    settle();
+    EXPECT_TRUE(pane->skeleton()->isVisible());
+    EXPECT_TRUE(pane->skeleton()->animating());
+    EXPECT_FALSE(pane->emptyLabel()->isVisible());
+    EXPECT_FALSE(pane->submitButton()->isEnabled());
+
+    in.busy = false;
+    pane->setInputs(in);
+    EXPECT_FALSE(pane->skeleton()->isVisible());
+    EXPECT_TRUE(pane->emptyLabel()->isVisible());
+    EXPECT_EQ(pane->emptyLabel()->text(), u"暂无历史记录"_s);
+    EXPECT_EQ(pane->pager()->pageText(), u"1 / 1"_s);
+    EXPECT_FALSE(pane->pager()->previousButton()->isEnabled());
+    EXPECT_FALSE(pane->pager()->nextButton()->isEnabled());
+
+    // Loading with items listed keeps the items (no skeleton) and disables the form.
+    in.items = {FeedbackItem(u"c"_s, u"内容"_s, u"  "_s, 1741309500)};
+    pane->setInputs(in);
+    in.busy = true;
+    pane->setInputs(in);
+    EXPECT_FALSE(pane->skeleton()->isVisible());
+    ASSERT_EQ(pane->tiles().size(), 1);
+    EXPECT_EQ(pane->tiles().first()->replyText(), u"暂未回复"_s);
+    EXPECT_FALSE(pane->contentField()->isEnabled());
+}
+
+TEST(FeedbackPane, ReplyFromTheServiceAndPullToRefresh) {
+    Service s;
+    Receiver r(s.url());
+    runTask(r.c.submitFeedback(u"c"_s, u"第一条"_s));
+    FeedbackView v(r.c);
+    v.pane->tabBar()->setCurrentIndex(1);
+    settle();
+    ASSERT_EQ(v.pane->tiles().size(), 1);
+    EXPECT_EQ(v.pane->tiles().first()->replyText(), u"暂未回复"_s);
+
+    ASSERT_TRUE(s.service.replyFeedback(s.service.feedback().first().id, u"已加入计划"_s));
+    panes::PullRefreshArea* area = v.pane->historyArea();
+    QWidget* target = area->viewport();
+    QTest::mousePress(target, Qt::LeftButton, {}, QPoint(200, 20));
+    for (int y = 50; y <= 260; y += 30) {
+        QTest::mouseMove(target, QPoint(200, y));
+    }
+    QTest::mouseRelease(target, Qt::LeftButton, {}, QPoint(200, 260));
+    EXPECT_TRUE(area->refreshing());
+    ASSERT_TRUE(waitUntil([&] { return !area->refreshing(); }));
+    settle();
+    ASSERT_EQ(v.pane->tiles().size(), 1);
+    EXPECT_EQ(v.pane->tiles().first()->replyText(), u"已加入计划"_s);
+}
+
+} // namespace
+} // namespace tidewick::test
