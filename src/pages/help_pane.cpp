@@ -17,15 +17,15 @@ using detail::ToneColor;
 
 namespace {
 
-// A wrapped paragraph with a line height (rich text only for the line height; the text is escaped).
-QLabel* paragraph(const QString& text, double px, int lineHeightPercent, const QString& role,
-                  QWidget* parent) {
+// A wrapped paragraph whose lines are `lineHeight` times the font size apart (rich text only for the
+// line height; the text itself is escaped).
+QLabel* paragraph(const QString& text, double px, double lineHeight, const QString& role, QWidget* parent) {
     auto* label = detail::paneLabel(QString(), px, 400, role, parent);
     label->setObjectName(u"helpParagraph"_s);
     label->setWordWrap(true);
     label->setTextFormat(Qt::RichText);
     label->setText(
-        u"<div style=\"line-height:%1%\">%2</div>"_s.arg(lineHeightPercent).arg(text.toHtmlEscaped()));
+        u"<div style=\"line-height:%1px\">%2</div>"_s.arg(qRound(px * lineHeight)).arg(text.toHtmlEscaped()));
     label->setAccessibleName(text);
     return label;
 }
@@ -46,9 +46,9 @@ QWidget* introCard(QWidget* parent) {
     column->addWidget(paragraph(
         u"潮汐灯芯（输入中转器）让你用手机发送端 App 发送文字，一键送到电脑桌面、命令行工具或另一台手机。"
         u"适合日常办公、多设备协作、临时传地址/验证码等场景，减少复制粘贴与窗口切换。"_s,
-        14, 160, QString(), card));
+        14, 1.6, QString(), card));
     column->addWidget(
-        paragraph(u"上手三步：① 登录发送端 → ② 生成匹配码并绑定接收端 → ③ 选择接收端并发送正文。"_s, 13, 150,
+        paragraph(u"上手三步：① 登录发送端 → ② 生成匹配码并绑定接收端 → ③ 选择接收端并发送正文。"_s, 13, 1.5,
                   u"secondary"_s, card));
     return card;
 }
@@ -83,7 +83,7 @@ QWidget* sectionCard(const HelpSection& section, QWidget* parent) {
         number->setObjectName(u"helpItemNumber"_s);
         number->setAlignment(Qt::AlignTop | Qt::AlignLeft);
         row->addWidget(number, 0, Qt::AlignTop);
-        auto* text = paragraph(section.items.at(i), 13.5, 150, QString(), card);
+        auto* text = paragraph(section.items.at(i), 13.5, 1.5, QString(), card);
         text->setObjectName(u"helpItemText"_s);
         row->addWidget(text, 1);
         column->addLayout(row);

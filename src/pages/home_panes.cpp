@@ -1,6 +1,10 @@
 #include "pages/home_panes.h"
 
 #include "api/tidewick_api.h"
+#include "pages/help_pane.h"
+#include "pages/home_shell_parts/home_pane.h"
+#include "pages/home_shell_parts/logs_pane.h"
+#include "pages/home_shell_parts/messages_pane.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -29,11 +33,11 @@ QWidget* createHomePane(int index, ReceiverController& controller, const HomePan
     switch (index) {
     // ---- 0 首页: home pane (controller) ----
     case 0:
-        return placeholderPane(QStringLiteral("首页"));
+        return new detail::HomePane(controller);
 
     // ---- 1 消息: messages pane (controller, context.wideLayout) ----
     case 1:
-        return placeholderPane(QStringLiteral("消息"));
+        return new detail::MessagesPane(controller, context.seams, context.wideLayout, context.shell);
 
     // ---- 2 下发: downlink pane (controller) ----
     case 2:
@@ -41,7 +45,7 @@ QWidget* createHomePane(int index, ReceiverController& controller, const HomePan
 
     // ---- 3 日志: logs pane (controller) ----
     case 3:
-        return placeholderPane(QStringLiteral("日志"));
+        return new detail::LogsPane(controller, context.seams);
 
     // ---- 4 反馈: FeedbackPane (feedback state and operations of the controller) ----
     case 4:
@@ -49,7 +53,7 @@ QWidget* createHomePane(int index, ReceiverController& controller, const HomePan
 
     // ---- 5 帮助: HelpPane ----
     case 5:
-        return placeholderPane(QStringLiteral("帮助"));
+        return new HelpPane;
 
     // ---- 6 下载: DownloadPane (controller) ----
     case 6:

@@ -157,7 +157,7 @@ StatusCard::StatusCard(const StatusCardData& data, QWidget* parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 12, 14, 12);
     row->setSpacing(12);
-    row->addWidget(new IconBadge(data.icon, _color, 36, 20, 10, 0.16, this), 0, Qt::AlignTop);
+    row->addWidget(new IconBadge(data.icon, _color, 36, 20, 10, 0.16, this), 0, Qt::AlignVCenter);
     auto* column = new QVBoxLayout;
     column->setSpacing(4);
     _label = new PaneText(data.label, paneFont(12), ToneColor::Token::TextSecondary, 1, this);
@@ -166,8 +166,11 @@ StatusCard::StatusCard(const StatusCardData& data, QWidget* parent)
     _value = new PaneText(QString(), paneFont(14.5, QFont::Bold), ToneColor::Token::TextPrimary, 2, this);
     _value->setObjectName(u"statusCardValue"_s);
     column->addWidget(_value);
-    column->addStretch(1);
-    row->addLayout(column, 1);
+    auto* centred = new QVBoxLayout;
+    centred->addStretch(1);
+    centred->addLayout(column);
+    centred->addStretch(1);
+    row->addLayout(centred, 1);
     setValue(data.value);
 }
 

@@ -2,6 +2,8 @@
 
 #include "theme/tidewick_theme.h"
 
+#include <QAbstractButton>
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QLinearGradient>
@@ -90,6 +92,28 @@ void setTextIfChanged(QLabel* label, const QString& text) {
     }
 }
 
+void setThemedIcon(QAbstractButton* button, PaneIcon icon, ToneColor color, int size) {
+    button->setProperty("twPaneIcon", static_cast<int>(icon));
+    button->setProperty("twPaneIconSize", size);
+    button->setProperty("twPaneIconColor", QVariant::fromValue(color));
+    button->setIcon(paneIcon(icon, color.resolve(button), size));
+}
+
+void refreshThemedIcons(QWidget* root) {
+    for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
+        const QVariant icon = button->property("twPaneIcon");
+        if (icon.isValid()) {
+            const auto color = button->property("twPaneIconColor").value<ToneColor>();
+            button->setIcon(paneIcon(static_cast<PaneIcon>(icon.toInt()), color.resolve(button),
+                                     button->property("twPaneIconSize").toInt()));
+        }
+    }
+}
+
+bool isThemeChange(const QEvent* event) {
+    return event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange;
+}
+
 // ---- PaneText ----
 
 PaneText::PaneText(const QString& text, const QFont& font, ToneColor color, int maxLines, QWidget* parent)
@@ -115,6 +139,12 @@ void PaneText::setColor(ToneColor color) {
         return;
     }
     _color = color;
+    update();
+}
+
+void PaneText::setTopInset(int inset) {
+    _topInset = inset;
+    updateGeometry();
     update();
 }
 
@@ -174,7 +204,7 @@ bool PaneText::cut() const {
 
 int PaneText::heightForWidth(int width) const {
     const int lines = std::max<int>(1, static_cast<int>(_shape(width).lines.size()));
-    return static_cast<int>(std::ceil(QFontMetricsF(_font).lineSpacing() * lines));
+    return _topInset + static_cast<int>(std::ceil(QFontMetricsF(_font).lineSpacing() * lines));
 }
 
 QSize PaneText::sizeHint() const {
@@ -193,7 +223,8 @@ QSize PaneText::sizeHint() const {
 QSize PaneText::minimumSizeHint() const {
     const QFontMetricsF metrics(_font);
     const int floor = static_cast<int>(std::ceil(metrics.horizontalAdvance(QStringLiteral("……"))));
-    return {std::min(sizeHint().width(), floor), static_cast<int>(std::ceil(metrics.lineSpacing()))};
+    return {std::min(sizeHint().width(), floor),
+            _topInset + static_cast<int>(std::ceil(metrics.lineSpacing()))};
 }
 
 void PaneText::resizeEvent(QResizeEvent* event) {
@@ -210,7 +241,7 @@ void PaneText::paintEvent(QPaintEvent*) {
     painter.setFont(_font);
     painter.setPen(_color.resolve(this));
     const QFontMetricsF metrics(_font);
-    double y = metrics.ascent();
+    double y = _topInset + metrics.ascent();
     for (const QString& line : shaped.lines) {
         painter.drawText(QPointF(0, y), line);
         y += metrics.lineSpacing();

@@ -8,11 +8,13 @@
 
 #include <QColor>
 #include <QFont>
+#include <QMetaType>
 #include <QString>
 #include <QWidget>
 
 #include <vector>
 
+class QAbstractButton;
 class QLabel;
 class QTextLayout;
 
@@ -52,6 +54,13 @@ QLabel* paneLabel(const QString& text, double px, int weight, const QColor& colo
 // Sets the text only when it differs (so a selection inside the label survives a redraw).
 void setTextIfChanged(QLabel* label, const QString& text);
 
+// Gives a button an icon of the pane set in a theme colour. refreshThemedIcons paints every such
+// icon under `root` again in the current theme (call it on a palette or style change).
+void setThemedIcon(QAbstractButton* button, PaneIcon icon, ToneColor color, int size);
+void refreshThemedIcons(QWidget* root);
+// True for the events that come with a theme change.
+bool isThemeChange(const QEvent* event);
+
 // Wrapped text of at most maxLines lines (0: no limit); the last line is cut with an ellipsis.
 // Line breaks in the text start new lines.
 class PaneText final : public QWidget {
@@ -66,6 +75,8 @@ public:
     ToneColor color() const { return _color; }
     void setTextFont(const QFont& font);
     const QFont& textFont() const { return _font; }
+    // Space above the first line (to line up with a larger text beside it).
+    void setTopInset(int inset);
     // The lines as shown at the current width (after cutting).
     QStringList shownLines() const;
     bool cut() const;
@@ -91,6 +102,7 @@ private:
     QFont _font;
     ToneColor _color;
     int _maxLines = 0;
+    int _topInset = 0;
     mutable Shaped _cache;
     mutable int _naturalWidth = -1;
 };
@@ -168,3 +180,5 @@ private:
 TintBox* paneCard(QWidget* parent);
 
 } // namespace tidewick::detail
+
+Q_DECLARE_METATYPE(tidewick::detail::ToneColor)

@@ -1,0 +1,687 @@
+#include "pages/home_shell_parts/messages_pane.h"
+
+#include "api/detached.h"
+#include "api/tidewick_api.h"
+#include "pages/home_shell_parts/pane_icons.h"
+#include "pages/home_shell_parts/pane_widgets.h"
+#include "pages/message_detail_page.h"
+#include "theme/tidewick_theme.h"
+#include "util/external_url.h"
+#include "util/formatters.h"
+#include "widgets/empty_state.h"
+#include "widgets/filter_segments.h"
+#include "widgets/hoverable.h"
+#include "widgets/pager.h"
+#include "widgets/tw_controls.h"
+#include "widgets/ui_seams.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tidewick::detail {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QStringList kStatusFilters = {u"all"_s,  u"received"_s, u"processing"_s,
+                                    u"done"_s, u"copied"_s,   u"failed"_s};
+constexpr QRgb kEmptyColor = 0xFF059669;
+
+ToneColor statusTone(const QString& status) {
+    if (status == u"done") {
+        return QRgb(0xFF388E3C);
+    }
+    if (status == u"copied") {
+        return QRgb(0xFF1976D2);
+    }
+    if (status == u"processing") {
+        return QRgb(0xFFF57C00);
+    }
+    if (status == u"failed") {
+        return ToneColor::Token::Danger;
+    }
+    return ToneColor::Token::Accent;
+}
+
+QToolButton* actionButton(PaneIcon icon, const QString& text, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    setTwButtonStyle(button, TwButtonStyle::Text);
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setText(text);
+    button->setIconSize(QSize(16, 16));
+    button->setCursor(Qt::PointingHandCursor);
+    setThemedIcon(button, icon, ToneColor::Token::Accent, 16);
+    return button;
+}
+
+} // namespace
+
+QColor statusColor(const QString& status, const TidewickTokens& tokens) {
+    return statusTone(status).resolve(tokens);
+}
+
+QColor messageFilterColor(const QString& filter, const TidewickTokens& tokens) {
+    return filter == u"all" ? tokens.accent : statusColor(filter, tokens);
+}
+
+// ---- DayTile ----
+
+DayTile::DayTile(const QString& day, QWidget* parent)
+    : QWidget(parent), _day(day), _label(formatMessageDayLabel(day)) {
+    setObjectName(u"dayTile"_s);
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setAccessibleName(_label);
+}
+
+void DayTile::setState(qint64 count, bool selected) {
+    if (count == _count && selected == _selected) {
+        return;
+    }
+    _count = count;
+    _selected = selected;
+    update();
+}
+
+QString DayTile::countText() const {
+    return u"%1 条"_s.arg(_count);
+}
+
+QSize DayTile::sizeHint() const {
+    return {220, 44};
+}
+
+void DayTile::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        emit clicked(_day);
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void DayTile::enterEvent(QEnterEvent* event) {
+    QWidget::enterEvent(event);
+    _hovered = true;
+    update();
+}
+
+void DayTile::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    _hovered = false;
+    update();
+}
+
+void DayTile::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const TidewickTokens t = TidewickTokens::of(this);
+    const double border = _selected ? 2.0 : 1.0;
+    const QRectF box = QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2);
+    const QColor fill = _selected  ? withOpacity(t.accent, 0.10)
+                        : _hovered ? withOpacity(t.textPrimary, 0.04)
+                                   : t.background;
+    painter.setBrush(fill);
+    painter.setPen(QPen(_selected ? t.accent : t.border, border));
+    painter.drawRoundedRect(box, 10, 10);
+
+    const QFont chipFont = paneFont(12, QFont::DemiBold);
+    const QString chip = countText();
+    const QFontMetricsF chipMetrics(chipFont);
+    const double chipWidth = chipMetrics.horizontalAdvance(chip) + 16;
+    const double chipHeight = chipMetrics.height() + 4;
+    const QRectF chipBox(box.right() - 10 - chipWidth, box.center().y() - chipHeight / 2, chipWidth,
+                         chipHeight);
+    const QColor chipColor = _selected ? t.accent : t.textSecondary;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(withOpacity(chipColor, _selected ? 0.16 : 0.12));
+    painter.drawRoundedRect(chipBox, chipHeight / 2, chipHeight / 2);
+    painter.setPen(chipColor);
+    painter.setFont(chipFont);
+    painter.drawText(chipBox, Qt::AlignCenter, chip);
+
+    const QFont font = paneFont(14, _selected ? QFont::Bold : QFont::Medium);
+    painter.setFont(font);
+    painter.setPen(_selected ? t.accent : t.textPrimary);
+    const QRectF textBox(box.left() + 12, box.top(), chipBox.left() - box.left() - 20, box.height());
+    painter.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft,
+                     QFontMetricsF(font).elidedText(_label, Qt::ElideRight, textBox.width()));
+}
+
+// ---- DayPicker ----
+
+DayPicker::DayPicker(QWidget* parent) : QWidget(parent) {
+    setObjectName(u"dayPicker"_s);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(14, 14, 8, 14);
+    outer->setSpacing(10);
+    outer->addWidget(paneLabel(u"按天查看"_s, 15, 700, QString(), this));
+    _noDays = paneLabel(u"暂无消息日期"_s, 13, 400, u"secondary"_s, this);
+    _noDays->setObjectName(u"dayPickerEmpty"_s);
+    _noDays->setAlignment(Qt::AlignCenter);
+    outer->addWidget(_noDays, 1);
+    _scroll = new QScrollArea(this);
+    _scroll->setWidgetResizable(true);
+    _scroll->setFrameShape(QFrame::NoFrame);
+    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget(_scroll);
+    _column = new QVBoxLayout(content);
+    _column->setContentsMargins(0, 0, 6, 0);
+    _column->setSpacing(8);
+    _column->addStretch(1);
+    _scroll->setWidget(content);
+    outer->addWidget(_scroll, 1);
+    setDays({}, {}, QString());
+}
+
+bool DayPicker::showsNoDays() const {
+    return !_noDays->isHidden();
+}
+
+void DayPicker::setDays(const QStringList& days, const QList<qint64>& counts, const QString& selected) {
+    if (days != _days || _tiles.size() != days.size()) {
+        for (DayTile* tile : std::as_const(_tiles)) {
+            _column->removeWidget(tile);
+            tile->hide();
+            tile->deleteLater();
+        }
+        _tiles.clear();
+        _days = days;
+        QWidget* content = _scroll->widget();
+        for (qsizetype i = 0; i < days.size(); ++i) {
+            auto* tile = new DayTile(days.at(i), content);
+            connect(tile, &DayTile::clicked, this, &DayPicker::daySelected);
+            _column->insertWidget(static_cast<int>(i), tile);
+            _tiles.append(tile);
+        }
+    }
+    for (qsizetype i = 0; i < _tiles.size(); ++i) {
+        _tiles[i]->setState(counts.value(i), _tiles[i]->day() == selected);
+    }
+    _noDays->setVisible(days.isEmpty());
+    _scroll->setVisible(!days.isEmpty());
+}
+
+// ---- MessageCard ----
+
+MessageCard::MessageCard(const MessageEntry& message, bool copied, QWidget* parent)
+    : QWidget(parent), _message(message), _copied(copied) {
+    setObjectName(u"messageCard"_s);
+    const QString& status = message.status();
+    const bool failed = status == u"failed";
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(14, 12, 12, 12);
+    column->setSpacing(6);
+
+    auto* first = new QHBoxLayout;
+    first->setSpacing(8);
+    auto* time = new PaneText(formatDateTime(message.receivedAt()), paneFont(12),
+                              ToneColor::Token::TextSecondary, 1, this);
+    time->setObjectName(u"messageTime"_s);
+    first->addWidget(time, 1);
+    _chip = new Chip(statusLabel(status), statusTone(status), failed ? Chip::Mark::Error : Chip::Mark::Dot,
+                     12, 600, this);
+    _chip->setObjectName(u"messageStatusChip"_s);
+    first->addWidget(_chip, 0, Qt::AlignVCenter);
+    column->addLayout(first);
+
+    auto* second = new QHBoxLayout;
+    second->setSpacing(2);
+    auto* id = new PaneText(u"delivery_id=%1"_s.arg(message.deliveryId()), paneFont(12.5),
+                            ToneColor::Token::TextSecondary, 1, this);
+    id->setObjectName(u"messageDeliveryId"_s);
+    second->addWidget(id, 1, Qt::AlignVCenter);
+    if (message.isFile()) {
+        _open = actionButton(PaneIcon::OpenInNew, u"打开下载"_s, this);
+        _open->setObjectName(u"messageOpen"_s);
+        _copyLink = actionButton(PaneIcon::Link, u"复制链接"_s, this);
+        _copyLink->setObjectName(u"messageCopyLink"_s);
+        connect(_open, &QToolButton::clicked, this, &MessageCard::openRequested);
+        connect(_copyLink, &QToolButton::clicked, this, &MessageCard::copyLinkRequested);
+        second->addWidget(_open);
+        second->addWidget(_copyLink);
+    } else {
+        _copyBody = actionButton(PaneIcon::Link, u"复制正文"_s, this);
+        // The shared copy icon, or a check mark while the feedback shows (set by setCopied).
+        _copyBody->setProperty("twPaneIcon", QVariant());
+        _copyBody->setObjectName(u"messageCopyBody"_s);
+        connect(_copyBody, &QToolButton::clicked, this, &MessageCard::copyBodyRequested);
+        second->addWidget(_copyBody);
+    }
+    _delete = new QToolButton(this);
+    _delete->setObjectName(u"messageDelete"_s);
+    setTwButtonStyle(_delete, TwButtonStyle::Icon);
+    _delete->setToolTip(u"从本机列表移除"_s);
+    setThemedIcon(_delete, PaneIcon::Delete, ToneColor::Token::TextSecondary, 18);
+    _delete->setIconSize(QSize(18, 18));
+    _delete->setCursor(Qt::PointingHandCursor);
+    connect(_delete, &QToolButton::clicked, this, &MessageCard::deleteRequested);
+    second->addWidget(_delete);
+    column->addLayout(second);
+
+    if (!message.statusDetail().isEmpty()) {
+        _detail = new PaneText(message.statusDetail(), paneFont(13, failed ? QFont::Bold : QFont::Normal),
+                               failed ? ToneColor::Token::Danger : ToneColor::Token::TextSecondary, 0, this);
+        _detail->setObjectName(u"messageStatusDetail"_s);
+        column->addWidget(_detail);
+    }
+
+    if (message.isFile()) {
+        auto* fileRow = new QHBoxLayout;
+        fileRow->setSpacing(8);
+        fileRow->addWidget(new IconBadge(PaneIcon::File, ToneColor::Token::Accent, 28, 16, 8, 0.12, this));
+        auto* name = new PaneText(message.fileName(), paneFont(14, QFont::DemiBold),
+                                  ToneColor::Token::TextPrimary, 1, this);
+        name->setObjectName(u"messageFileName"_s);
+        fileRow->addWidget(name, 1);
+        if (message.fileSize() > 0) {
+            auto* size = new PaneText(formatFileSize(message.fileSize()), paneFont(12.5),
+                                      ToneColor::Token::TextSecondary, 1, this);
+            size->setObjectName(u"messageFileSize"_s);
+            fileRow->addWidget(size);
+        }
+        column->addLayout(fileRow);
+        if (showsBodyUnderFile(message)) {
+            _body = new PaneText(message.body(), paneFont(13), ToneColor::Token::TextSecondary, 3, this);
+            _body->setObjectName(u"messageBody"_s);
+            column->addWidget(_body);
+        }
+    } else {
+        auto* box = new TintBox(this);
+        box->setObjectName(u"messageBodyBox"_s);
+        box->setRadius(10);
+        if (failed) {
+            box->setFill(ToneColor::Token::Danger, 0.08, 0.08);
+            box->setOutline(ToneColor::Token::Danger, 0.30);
+        } else {
+            box->setFill(ToneColor::Token::Border, 0.30, 0.30);
+            box->setOutline(ToneColor::Token::Border, 0.9);
+        }
+        auto* inside = new QVBoxLayout(box);
+        inside->setContentsMargins(12, 10, 12, 10);
+        _body = new PaneText(message.body(), paneFont(14), ToneColor::Token::TextPrimary, 6, box);
+        _body->setObjectName(u"messageBody"_s);
+        inside->addWidget(_body);
+        column->addWidget(box);
+    }
+    _refreshCopy();
+}
+
+void MessageCard::setCopied(bool copied) {
+    if (copied == _copied) {
+        return;
+    }
+    _copied = copied;
+    _refreshCopy();
+}
+
+void MessageCard::_refreshCopy() {
+    if (!_copyBody) {
+        return;
+    }
+    const bool copied = _copied;
+    const QColor accent = TidewickTokens::of(this).accent;
+    _copyBody->setText(copied ? u"已复制"_s : u"复制正文"_s);
+    // The copy icon of the shared icon set; a check mark while the feedback shows.
+    _copyBody->setIcon(twIcon(copied ? TwIcon::Check : TwIcon::Copy, accent, 16));
+}
+
+void MessageCard::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (isThemeChange(event)) {
+        refreshThemedIcons(this);
+        _refreshCopy();
+    }
+}
+
+void MessageCard::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const TidewickTokens t = TidewickTokens::of(this);
+    const bool failed = _message.status() == u"failed";
+    const QColor color = statusColor(_message.status(), t);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setBrush(t.surface);
+    painter.setPen(Qt::NoPen);
+    painter.drawRoundedRect(box, 12, 12);
+    painter.setBrush(withOpacity(color, failed ? 0.09 : 0.045));
+    painter.setPen(QPen(withOpacity(color, failed ? 0.55 : 0.35), 1.0));
+    painter.drawRoundedRect(box, 12, 12);
+}
+
+// ---- MessagesPane ----
+
+MessagesPane::MessagesPane(ReceiverController& controller, UiSeams& seams, bool wideLayout, QWidget* shell,
+                           QWidget* parent)
+    : QWidget(parent), _controller(controller), _seams(seams), _shell(shell), _wide(wideLayout) {
+    setObjectName(u"messagesPane"_s);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    _body = new QWidget(this);
+    outer->addWidget(_body);
+
+    // Toolbar: the summary, the clear button and the status filter.
+    _toolbarCard = paneCard(_body);
+    _toolbarCard->setObjectName(u"messageToolbar"_s);
+    auto* toolbar = new QVBoxLayout(_toolbarCard);
+    toolbar->setContentsMargins(16, 12, 16, 12);
+    toolbar->setSpacing(10);
+    auto* top = new QHBoxLayout;
+    top->setSpacing(10);
+    _summary = paneLabel(QString(), 13.5, 500, QString(), _toolbarCard);
+    _summary->setObjectName(u"messageSummary"_s);
+    _summary->setWordWrap(true);
+    top->addWidget(_summary, 1);
+    _clear = new QPushButton(u"清除本机记录"_s, _toolbarCard);
+    _clear->setObjectName(u"messageClear"_s);
+    setTwButtonStyle(_clear, TwButtonStyle::CompactOutlined);
+    setThemedIcon(_clear, PaneIcon::Sweep, ToneColor::Token::TextPrimary, 16);
+    _clear->setCursor(Qt::PointingHandCursor);
+    connect(_clear, &QPushButton::clicked, this, [this] { startDetached(_confirmClearLocalMessages()); });
+    top->addWidget(_clear, 0, Qt::AlignTop);
+    toolbar->addLayout(top);
+    _filters = new widgets::FilterSegments(
+        kStatusFilters, controller.messageStatusFilter(),
+        [this](const QString& v) {
+            const qint64 n = _filterCounts.value(v);
+            return v == u"all" ? u"全部 %1"_s.arg(n) : u"%1 %2"_s.arg(statusLabel(v)).arg(n);
+        },
+        [this](const QString& v) { return messageFilterColor(v, TidewickTokens::of(this)); },
+        [this](const QString& v) { _controller.setMessageStatusFilter(v); }, _toolbarCard);
+    _filters->setObjectName(u"messageFilters"_s);
+    toolbar->addWidget(_filters);
+
+    _dayPickerCard = paneCard(_body);
+    _dayPickerCard->setObjectName(u"dayPickerCard"_s);
+    auto* dayColumn = new QVBoxLayout(_dayPickerCard);
+    dayColumn->setContentsMargins(0, 0, 0, 0);
+    _dayPicker = new DayPicker(_dayPickerCard);
+    connect(_dayPicker, &DayPicker::daySelected, this,
+            [this](const QString& day) { _controller.selectDay(day); });
+    dayColumn->addWidget(_dayPicker);
+
+    // The list: cards in a scroll area, the empty state in their place, and the pager below.
+    _listCard = paneCard(_body);
+    _listCard->setObjectName(u"messageListCard"_s);
+    auto* listColumn = new QVBoxLayout(_listCard);
+    listColumn->setContentsMargins(12, 12, 12, 12);
+    listColumn->setSpacing(10);
+    _scroll = new QScrollArea(_listCard);
+    _scroll->setWidgetResizable(true);
+    _scroll->setFrameShape(QFrame::NoFrame);
+    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _listContent = new QWidget(_scroll);
+    _listColumn = new QVBoxLayout(_listContent);
+    _listColumn->setContentsMargins(2, 2, 8, 8);
+    _listColumn->setSpacing(8);
+    _listColumn->addStretch(1);
+    _scroll->setWidget(_listContent);
+    listColumn->addWidget(_scroll, 1);
+    _pager = new widgets::Pager(_listCard);
+    _pager->setObjectName(u"messagePager"_s);
+    connect(_pager, &widgets::Pager::previousRequested, this, [this] { _controller.prevMessagePage(); });
+    connect(_pager, &widgets::Pager::nextRequested, this, [this] { _controller.nextMessagePage(); });
+    listColumn->addWidget(_pager);
+
+    _applyLayout();
+    _listener = controller.addListener([this] { _render(); });
+    _render();
+}
+
+void MessagesPane::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (isThemeChange(event)) {
+        setThemedIcon(_clear, PaneIcon::Sweep, ToneColor::Token::TextPrimary, 16);
+    }
+}
+
+MessagesPane::~MessagesPane() {
+    _controller.removeListener(_listener);
+}
+
+void MessagesPane::setWideLayout(bool wide) {
+    if (wide == _wide) {
+        return;
+    }
+    _wide = wide;
+    _applyLayout();
+}
+
+void MessagesPane::_applyLayout() {
+    delete _body->layout();
+    if (_wide) {
+        // The day picker in a 268-px card on the left; the toolbar above the list on the right.
+        _dayPickerCard->setFixedWidth(kDayPickerWidth);
+        _dayPickerCard->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+        _listCard->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+        auto* row = new QHBoxLayout(_body);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(12);
+        row->addWidget(_dayPickerCard);
+        auto* right = new QVBoxLayout;
+        right->setSpacing(12);
+        right->addWidget(_toolbarCard);
+        right->addWidget(_listCard, 1);
+        row->addLayout(right, 1);
+    } else {
+        // The toolbar on top; the day picker and the list share the rest 2 : 5.
+        _dayPickerCard->setMinimumWidth(0);
+        _dayPickerCard->setMaximumWidth(QWIDGETSIZE_MAX);
+        _dayPickerCard->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+        _listCard->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+        auto* column = new QVBoxLayout(_body);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(12);
+        column->addWidget(_toolbarCard);
+        column->addWidget(_dayPickerCard, 2);
+        column->addWidget(_listCard, 5);
+    }
+}
+
+QString MessagesPane::summaryText() const {
+    return _summary->text();
+}
+
+QList<MessageCard*> MessagesPane::cards() const {
+    QList<MessageCard*> result;
+    for (const Row& row : _rows) {
+        result.append(row.card);
+    }
+    return result;
+}
+
+QList<widgets::Hoverable*> MessagesPane::cardItems() const {
+    QList<widgets::Hoverable*> result;
+    for (const Row& row : _rows) {
+        result.append(row.item);
+    }
+    return result;
+}
+
+void MessagesPane::_render() {
+    const ReceiverController& c = _controller;
+    const QString& selectedDay = c.selectedDay();
+
+    // Days and their counts in one walk over the messages.
+    const QStringList days = c.days();
+    QHash<QString, qint64> perDay;
+    for (const MessageEntry& m : c.messages()) {
+        ++perDay[m.day()];
+    }
+    QList<qint64> counts;
+    counts.reserve(days.size());
+    for (const QString& day : days) {
+        counts.append(perDay.value(day));
+    }
+    _dayPicker->setDays(days, counts, selectedDay);
+
+    const qint64 total = c.messageTotalItems();
+    const qint64 page = c.messagePage();
+    const QString summary =
+        selectedDay.isEmpty()
+            ? u"等待消息进入"_s
+            : u"当前筛选：%1 · %2 · 共 %3 条 · 本页 %4"_s.arg(
+                  statusLabel(c.messageStatusFilter()), formatMessageDayLabel(selectedDay),
+                  QString::number(total), pageRangeLabel(page, ReceiverController::messagePageSize, total));
+    setTextIfChanged(_summary, summary);
+    _clear->setEnabled(!c.messages().isEmpty());
+
+    QHash<QString, qint64> filterCounts;
+    filterCounts.insert(u"all"_s, selectedDay.isEmpty() ? 0 : perDay.value(selectedDay));
+    for (const MessageStatusCount& s : c.messageSummary()) {
+        filterCounts.insert(s.status, s.count);
+    }
+    if (filterCounts != _filterCounts) {
+        _filterCounts = filterCounts;
+        for (int i = 0; i < _filters->count(); ++i) {
+            _filters->segment(i)->update();
+        }
+    }
+    _filters->setSelectedValue(c.messageStatusFilter());
+
+    _renderList(c.pagedMessages());
+    _pager->setPage(page, c.messageTotalPages());
+
+    _copiedId = c.copiedMessageId();
+    for (const Row& row : std::as_const(_rows)) {
+        row.card->setCopied(_copiedId != 0 && row.message.id() == _copiedId);
+    }
+}
+
+MessagesPane::Row MessagesPane::_buildRow(const MessageEntry& message) {
+    ++_cardsBuilt;
+    auto* card = new MessageCard(message, _copiedId != 0 && message.id() == _copiedId, _listContent);
+    auto* item = new widgets::Hoverable(card, 12, true, _listContent);
+    item->setObjectName(u"messageItem"_s);
+    const qint64 id = message.id();
+    connect(item, &widgets::Hoverable::clicked, this, [this, id] {
+        for (const Row& row : std::as_const(_rows)) {
+            if (row.message.id() == id) {
+                openDetail(row.message);
+                return;
+            }
+        }
+    });
+    connect(card, &MessageCard::copyBodyRequested, this,
+            [this, id, body = message.body()] { _copyBody(id, body); });
+    connect(card, &MessageCard::openRequested, this,
+            [this, body = message.body(), url = message.downloadUrl()] {
+                openMessageAttachment(this, _seams, body, url);
+            });
+    connect(card, &MessageCard::copyLinkRequested, this,
+            [this, body = message.body(), url = message.downloadUrl()] {
+                copyMessageAttachment(this, _seams, body, url);
+            });
+    connect(card, &MessageCard::deleteRequested, this, [this, id] { _controller.deleteMessage(id); });
+    return Row{message, item, card};
+}
+
+void MessagesPane::_renderList(const QList<MessageEntry>& paged) {
+    // Reuse the card of every message that is shown unchanged; build the others.
+    QHash<qint64, qsizetype> old;
+    for (qsizetype i = 0; i < _rows.size(); ++i) {
+        old.insert(_rows[i].message.id(), i);
+    }
+    QList<Row> next;
+    next.reserve(paged.size());
+    QList<bool> kept(_rows.size(), false);
+    bool sameOrder = paged.size() == _rows.size();
+    for (qsizetype i = 0; i < paged.size(); ++i) {
+        const MessageEntry& m = paged.at(i);
+        const auto it = old.constFind(m.id());
+        if (it != old.cend() && !kept[*it] && _rows[*it].message == m) {
+            kept[*it] = true;
+            next.append(_rows[*it]);
+            sameOrder = sameOrder && *it == i;
+        } else {
+            next.append(_buildRow(m));
+            sameOrder = false;
+        }
+    }
+    for (qsizetype i = 0; i < _rows.size(); ++i) {
+        if (!kept[i]) {
+            // Deleted later: the press that led here may come from a button inside this card.
+            _listColumn->removeWidget(_rows[i].item);
+            _rows[i].item->hide();
+            _rows[i].item->deleteLater();
+        }
+    }
+    if (!sameOrder) {
+        // Move only what is out of place: a new row on top shifts the others by itself.
+        for (qsizetype i = 0; i < next.size(); ++i) {
+            QLayoutItem* at = _listColumn->itemAt(static_cast<int>(i));
+            if (!at || at->widget() != next[i].item) {
+                _listColumn->removeWidget(next[i].item);
+                _listColumn->insertWidget(static_cast<int>(i), next[i].item);
+                next[i].item->show();
+            }
+        }
+    }
+    _rows = next;
+
+    // The empty state in place of the cards.
+    const bool empty = paged.isEmpty();
+    const bool forAll = _controller.messageStatusFilter() == u"all";
+    if (empty && (!_empty || forAll != _emptyForAll)) {
+        if (_empty) {
+            _empty->deleteLater();
+            _listColumn->removeWidget(_empty);
+        }
+        _empty = forAll ? new widgets::EmptyState(TwIcon::Inbox, u"当前日期下还没有消息"_s,
+                                                  u"保持桌面端在线，等待发送端投递即可。"_s,
+                                                  QColor(kEmptyColor), _listContent)
+                        : new widgets::EmptyState(TwIcon::FilterOff, u"没有匹配的消息"_s,
+                                                  u"可以切换状态筛选或回到「全部」。"_s, QColor(kEmptyColor),
+                                                  _listContent);
+        _empty->setObjectName(u"messageEmptyState"_s);
+        _emptyForAll = forAll;
+        // Centred in the list: it takes (nearly) all of the height beside the trailing stretch.
+        _listColumn->insertWidget(0, _empty, 100);
+    }
+    if (_empty) {
+        _empty->setVisible(empty);
+    }
+    _emptyShown = empty;
+}
+
+MessageDetailPage* MessagesPane::openDetail(const MessageEntry& message) {
+    QWidget* host = _shell ? _shell : window();
+    return MessageDetailPage::push(host, message, _seams);
+}
+
+void MessagesPane::_copyBody(qint64 id, const QString& body) {
+    ReceiverController* controller = &_controller;
+    // The pane guards the continuation: when it is gone, the feedback is not marked.
+    QCoro::connect(copyToClipboard(body), this, [controller, id] { controller->markMessageCopied(id); });
+}
+
+QCoro::Task<void> MessagesPane::_confirmClearLocalMessages() {
+    QPointer<MessagesPane> self(this);
+    UiSeams& seams = _seams;
+    auto asked = seams.confirm(this, ConfirmRequest{
+                                         .title = u"清除本机消息记录"_s,
+                                         .text = u"将清空本机消息列表与筛选状态，不会删除服务端上的投递历史。"
+                                                 u"清除后这些记录不会再次从服务端同步到本机列表。"_s,
+                                         .cancelLabel = u"取消"_s,
+                                         .confirmLabel = u"确认清除"_s,
+                                         .destructive = true,
+                                     });
+    const bool yes = co_await std::move(asked);
+    if (!self || !yes) {
+        co_return;
+    }
+    _controller.clearLocalMessages();
+    seams.showSnackBar(this, u"本机消息记录已清除"_s);
+}
+
+} // namespace tidewick::detail

@@ -1,0 +1,233 @@
+#include "pages/message_detail_page.h"
+
+#include "pages/home_shell_parts/pane_icons.h"
+#include "pages/home_shell_parts/pane_widgets.h"
+#include "theme/tidewick_theme.h"
+#include "util/external_url.h"
+#include "widgets/tw_controls.h"
+#include "widgets/ui_seams.h"
+
+#include <QCoro/QCoroTask>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tidewick {
+
+using namespace Qt::StringLiterals;
+using detail::PaneIcon;
+
+namespace detail {
+
+void openMessageAttachment(QWidget* context, UiSeams& seams, const QString& body,
+                           const QString& downloadUrl) {
+    const QString link = attachmentLink(body, downloadUrl);
+    if (link.isEmpty()) {
+        seams.showSnackBar(context, u"没有可用的下载链接"_s);
+        return;
+    }
+    QPointer<QWidget> guard(context);
+    if (!openExternalUrl(link) && guard) {
+        seams.showSnackBar(context, u"无法打开下载链接"_s);
+    }
+}
+
+void copyMessageAttachment(QWidget* context, UiSeams& seams, const QString& body,
+                           const QString& downloadUrl) {
+    const QString link = attachmentLink(body, downloadUrl);
+    if (link.isEmpty()) {
+        return;
+    }
+    UiSeams* s = &seams;
+    // The context guards the continuation: a widget gone meanwhile shows nothing.
+    QCoro::connect(copyToClipboard(link), context,
+                   [context, s] { s->showSnackBar(context, u"下载链接已复制"_s); });
+}
+
+bool showsBodyUnderFile(const MessageEntry& message) {
+    return !message.body().isEmpty() && message.body() != u"[文件] "_s + message.fileName();
+}
+
+} // namespace detail
+
+MessageDetailPage::MessageDetailPage(MessageEntry message, UiSeams& seams, QWidget* parent)
+    : QWidget(parent), _message(std::move(message)), _seams(seams) {
+    setObjectName(u"messageDetailPage"_s);
+    setProperty("twRole", u"page"_s);
+    setAttribute(Qt::WA_StyledBackground);
+    setFocusPolicy(Qt::StrongFocus);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    // Title bar with the back navigation.
+    auto* bar = new QWidget(this);
+    bar->setObjectName(u"messageDetailBar"_s);
+    bar->setFixedHeight(56);
+    auto* barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(12, 0, 16, 0);
+    barRow->setSpacing(8);
+    _back = new QToolButton(bar);
+    _back->setObjectName(u"messageDetailBack"_s);
+    setTwButtonStyle(_back, TwButtonStyle::Icon);
+    detail::setThemedIcon(_back, PaneIcon::Back, detail::ToneColor::Token::TextPrimary, 20);
+    _back->setIconSize(QSize(20, 20));
+    _back->setToolTip(u"返回"_s);
+    _back->setCursor(Qt::PointingHandCursor);
+    connect(_back, &QToolButton::clicked, this, &MessageDetailPage::goBack);
+    barRow->addWidget(_back);
+    _title = detail::paneLabel(title(), 17, 700, QString(), bar);
+    _title->setObjectName(u"messageDetailTitle"_s);
+    _title->setMinimumWidth(40);
+    barRow->addWidget(_title, 1);
+    outer->addWidget(bar);
+    auto* line = new QFrame(this);
+    line->setProperty("twRole", u"divider"_s);
+    outer->addWidget(line);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget(scroll);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(20, 16, 20, 20);
+    column->setSpacing(12);
+    auto* id =
+        detail::paneLabel(u"delivery_id=%1"_s.arg(_message.deliveryId()), 12, 400, u"secondary"_s, content);
+    id->setObjectName(u"messageDetailDeliveryId"_s);
+    id->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    column->addWidget(id);
+
+    const bool file = _message.isFile();
+    if (file) {
+        auto* card = detail::paneCard(content);
+        card->setObjectName(u"messageDetailFileCard"_s);
+        auto* cardColumn = new QVBoxLayout(card);
+        cardColumn->setContentsMargins(16, 14, 16, 14);
+        cardColumn->setSpacing(10);
+        auto* head = new QHBoxLayout;
+        head->setSpacing(10);
+        head->addWidget(
+            new detail::IconBadge(PaneIcon::File, detail::ToneColor::Token::Accent, 36, 20, 10, 0.12, card));
+        auto* names = new QVBoxLayout;
+        names->setSpacing(2);
+        auto* name = detail::paneLabel(_message.fileName(), 16, 700, QString(), card);
+        name->setObjectName(u"messageDetailFileName"_s);
+        name->setWordWrap(true);
+        name->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        names->addWidget(name);
+        if (_message.fileSize() > 0) {
+            auto* size =
+                detail::paneLabel(formatFileSize(_message.fileSize()), 13, 400, u"secondary"_s, card);
+            size->setObjectName(u"messageDetailFileSize"_s);
+            names->addWidget(size);
+        }
+        head->addLayout(names, 1);
+        cardColumn->addLayout(head);
+        auto* actions = new QHBoxLayout;
+        actions->setSpacing(8);
+        _open =
+            new QPushButton(detail::paneIcon(PaneIcon::OpenInNew, Qt::white, 16), u"打开下载链接"_s, card);
+        _open->setObjectName(u"messageDetailOpen"_s);
+        setTwButtonStyle(_open, TwButtonStyle::PrimaryFilled);
+        _copy = new QPushButton(u"复制下载链接"_s, card);
+        detail::setThemedIcon(_copy, PaneIcon::Link, detail::ToneColor::Token::TextPrimary, 16);
+        _copy->setObjectName(u"messageDetailCopy"_s);
+        setTwButtonStyle(_copy, TwButtonStyle::CompactOutlined);
+        for (QPushButton* b : {_open, _copy}) {
+            b->setCursor(Qt::PointingHandCursor);
+            actions->addWidget(b);
+        }
+        actions->addStretch(1);
+        cardColumn->addLayout(actions);
+        connect(_open, &QPushButton::clicked, this, [this] {
+            detail::openMessageAttachment(this, _seams, _message.body(), _message.downloadUrl());
+        });
+        connect(_copy, &QPushButton::clicked, this, [this] {
+            detail::copyMessageAttachment(this, _seams, _message.body(), _message.downloadUrl());
+        });
+        column->addWidget(card);
+    }
+    if (!file || detail::showsBodyUnderFile(_message)) {
+        _body = new QLabel(content);
+        _body->setObjectName(u"messageDetailBody"_s);
+        _body->setTextFormat(Qt::PlainText);
+        _body->setText(_message.body());
+        _body->setWordWrap(true);
+        _body->setStyleSheet(u"font-size: 15px;"_s);
+        _body->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        _body->setContextMenuPolicy(Qt::DefaultContextMenu);
+        _body->setCursor(Qt::IBeamCursor);
+        _body->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        column->addWidget(_body);
+    }
+    column->addStretch(1);
+    scroll->setWidget(content);
+    outer->addWidget(scroll, 1);
+}
+
+QString MessageDetailPage::title() const {
+    return _message.isFile() ? _message.fileName() : u"delivery_id=%1"_s.arg(_message.deliveryId());
+}
+
+MessageDetailPage* MessageDetailPage::push(QWidget* host, const MessageEntry& message, UiSeams& seams) {
+    auto* page = new MessageDetailPage(message, seams, host);
+    page->setGeometry(host->rect());
+    host->installEventFilter(page);
+    page->show();
+    page->raise();
+    page->setFocus(Qt::OtherFocusReason);
+    return page;
+}
+
+bool MessageDetailPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize) {
+        setGeometry(parentWidget()->rect());
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MessageDetailPage::goBack() {
+    if (_leaving) {
+        return;
+    }
+    _leaving = true;
+    hide();
+    emit closed();
+    deleteLater();
+}
+
+void MessageDetailPage::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (detail::isThemeChange(event)) {
+        detail::refreshThemedIcons(this);
+    }
+}
+
+void MessageDetailPage::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape ||
+        (event->key() == Qt::Key_Left && event->modifiers() == Qt::AltModifier)) {
+        goBack();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void MessageDetailPage::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::BackButton) {
+        goBack();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+} // namespace tidewick

@@ -1,0 +1,280 @@
+// The home pane and the terminal configuration card, against fixtures and the stand-in service.
+
+#include "dev_service.h"
+#include "pages/home_shell_parts/home_pane.h"
+#include "pages/home_shell_parts/pane_widgets.h"
+#include "panes_a_support.h"
+#include "widgets/copy_button.h"
+#include "widgets/hoverable.h"
+#include "widgets/terminal_config_card.h"
+
+#include <QClipboard>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace tidewick;
+using namespace tidewick::detail;
+using namespace tidewick::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct HomeScreen {
+    FilledController filled;
+    ReceiverController& c = filled.c;
+    PaneHost host;
+    HomePane* pane = nullptr;
+
+    explicit HomeScreen(const QList<MessageEntry>& messages = {}, const QList<LogEntry>& logs = {})
+        : filled(messages, logs) {
+        useTheme(ThemeBrightness::Light);
+        pane = host.hold(new HomePane(c));
+    }
+    QString value(const QString& label) const {
+        for (int i = 0; i < pane->statusPanel()->count(); ++i) {
+            if (pane->statusPanel()->card(i)->label() == label) {
+                return pane->statusPanel()->card(i)->shownValue();
+            }
+        }
+        return u"<no card>"_s;
+    }
+};
+
+TwTerminalConfig terminalConfig(const QString& name, const QString& caseMode, bool ai,
+                                bool semantic = false) {
+    TwTerminalConfig::Fields f;
+    f.displayName = name;
+    f.textCaseMode = caseMode;
+    f.pasteShortcut = u"ctrl_v"_s;
+    f.autoEnter = false;
+    f.aiOptimizeEnabled = ai;
+    f.aiSemanticFriendly = semantic;
+    return TwTerminalConfig(f);
+}
+
+// How much of the state colour the pulse indicator shows at a distance from its centre.
+int greenAt(const QImage& image, QPoint centre, int dx) {
+    const QColor pixel = image.pixelColor(centre + QPoint(dx, 0));
+    return pixel.green() - pixel.red();
+}
+
+} // namespace
+
+TEST(HomePane, BannerFollowsTheConnectionWithThePulsingHalo) {
+    HomeScreen s;
+    ConnectionBanner* banner = s.pane->banner();
+    EXPECT_EQ(banner->title(), u"未连接"_s);
+    EXPECT_EQ(banner->stateColor(), QColor::fromRgba(0xFFDC2626));
+    EXPECT_TRUE(banner->pulsing());
+
+    s.c._setStatus(u"已连接到服务端"_s, {.wsConnected = true, .stage = u"connected"_s});
+    EXPECT_EQ(banner->title(), u"已连接"_s);
+    EXPECT_EQ(banner->stateColor(), QColor::fromRgba(0xFF059669));
+    EXPECT_EQ(banner->stageText(), u"已连接"_s);
+    EXPECT_EQ(banner->eventText(), u"已连接到服务端"_s);
+
+    // The halo reaches past the 14-px dot while t is in the middle of its swing.
+    auto* pulse = banner->findChild<QWidget*>(u"connectionPulse"_s);
+    ASSERT_NE(pulse, nullptr);
+    const QPoint centre = pulse->mapTo(banner, QPoint(13, 13));
+    ASSERT_TRUE(waitUntil([&] { return banner->pulse() > 0.35 && banner->pulse() < 0.65; }, 4000));
+    EXPECT_GT(greenAt(renderWidget(banner), centre, 9), 8);
+    // The halo breathes: its size follows t between 14 and 26 px, its opacity the other way.
+    EXPECT_DOUBLE_EQ(ConnectionBanner::haloDiameter(1), 26);
+    EXPECT_DOUBLE_EQ(ConnectionBanner::haloOpacity(1), 0);
+
+    s.c._setStatus(u"连接已断开"_s, {.wsConnected = false, .stage = u"reconnecting"_s});
+    EXPECT_EQ(banner->title(), u"未连接"_s);
+    EXPECT_EQ(banner->stageText(), u"重连中"_s);
+    ASSERT_TRUE(waitUntil([&] { return banner->pulse() > 0.35 && banner->pulse() < 0.65; }, 4000));
+    const QImage red = renderWidget(banner);
+    EXPECT_LE(greenAt(red, centre, 9), 0);
+    // Only the red dot.
+    EXPECT_GT(red.pixelColor(centre).red(), 180);
+
+    s.c._setStatus(QString(), {.stage = u"unbound"_s});
+    EXPECT_EQ(banner->eventText(), u"—"_s);
+    EXPECT_EQ(banner->stageText(), u"unbound"_s);
+}
+
+TEST(HomePane, CardsBeforeTheHomeContextLoads) {
+    HomeScreen s(messagesOnDay(u"2025-03-07"_s, 3, 1), logLines(7));
+    EXPECT_EQ(s.value(u"终端"_s), u"—"_s);
+    EXPECT_EQ(s.value(u"会员等级"_s), u"—"_s);
+    EXPECT_EQ(s.value(u"发送端"_s), u"—\n—"_s);
+    EXPECT_EQ(s.value(u"终端 ID"_s), u"-"_s);
+    EXPECT_EQ(s.value(u"消息总数"_s), u"3"_s);
+    EXPECT_EQ(s.value(u"日志总数"_s), u"7"_s);
+    auto* sender = s.pane->statusPanel()->card(2)->findChild<PaneText*>(u"statusCardValue"_s);
+    EXPECT_EQ(sender->shownLines(), QStringList({u"—"_s, u"—"_s}));
+
+    s.c._log(u"info"_s, u"一条新日志"_s);
+    EXPECT_EQ(s.value(u"日志总数"_s), u"8"_s);
+    EXPECT_EQ(s.value(u"最后事件"_s), u"一条新日志"_s);
+    EXPECT_EQ(s.pane->banner()->eventText(), u"一条新日志"_s);
+}
+
+TEST(HomePane, StatusPanelGridAndCardTaps) {
+    HomeScreen s;
+    StatusPanel* panel = s.pane->statusPanel();
+    ASSERT_EQ(panel->count(), 8);
+    EXPECT_EQ(panel->columns(), 4);
+    const QRect first = panel->hoverable(0)->geometry();
+    EXPECT_NEAR(double(first.width()) / first.height(), 2.6, 0.05);
+    EXPECT_EQ(panel->hoverable(1)->geometry().left() - first.right() - 1, 8);
+    EXPECT_EQ(panel->hoverable(4)->geometry().top(), first.bottom() + 1 + 8);
+
+    // Narrow: two per row.
+    s.host.window.resize(700, 760);
+    PaneHost::settle();
+    EXPECT_EQ(panel->columns(), 2);
+    EXPECT_EQ(panel->hoverable(2)->geometry().top(), panel->hoverable(0)->geometry().bottom() + 1 + 8);
+
+    const struct {
+        int card;
+        int tab;
+    } taps[] = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {6, 0}, {4, 1}, {5, 3}, {7, 7}};
+    for (const auto& tap : taps) {
+        s.c.setSelectedTab(0);
+        widgets::Hoverable* item = panel->hoverable(tap.card);
+        EXPECT_EQ(item->clickable(), tap.tab != 0) << tap.card;
+        EXPECT_EQ(item->cursor().shape(), tap.tab != 0 ? Qt::PointingHandCursor : Qt::ArrowCursor)
+            << tap.card;
+        clickWidget(item);
+        EXPECT_EQ(s.c.selectedTab(), tap.tab) << tap.card;
+    }
+}
+
+TEST(HomePane, LastMessageCard) {
+    HomeScreen empty;
+    EXPECT_TRUE(empty.pane->noMessageLabel()->isVisible());
+    EXPECT_FALSE(empty.pane->copyBodyButton()->isVisible());
+    EXPECT_FALSE(empty.pane->lastMessageBody()->isVisible());
+
+    MessageEntry::Fields f;
+    f.id = 4;
+    f.receivedAt = u"2025-03-07T09:05:03.123"_s;
+    f.day = u"2025-03-07"_s;
+    HomeScreen blank({MessageEntry(f)});
+    EXPECT_FALSE(blank.pane->noMessageLabel()->isVisible());
+    EXPECT_FALSE(blank.pane->copyBodyButton()->isVisible());
+    EXPECT_TRUE(blank.pane->lastMessageBody()->isVisible());
+    EXPECT_EQ(blank.pane->lastMessageBody()->text(), QString());
+    EXPECT_EQ(blank.pane->lastMessageTime()->text(), u"03-07 09:05:03"_s);
+
+    HomeScreen full(messagesOnDay(u"2025-03-07"_s, 2, 1));
+    EXPECT_TRUE(full.pane->copyBodyButton()->isVisible());
+    EXPECT_EQ(full.pane->copyBodyButton()->caption(), u"复制正文"_s);
+    EXPECT_EQ(full.pane->lastMessageBody()->text(), u"body 2"_s);
+    EXPECT_TRUE(full.pane->lastMessageBody()->textInteractionFlags() & Qt::TextSelectableByMouse);
+    clickWidget(full.pane->copyBodyButton());
+    EXPECT_TRUE(waitUntil([&] { return full.pane->copyBodyButton()->copied(); }));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), u"body 2"_s);
+
+    // A selection in the body survives redraws that do not change it.
+    full.pane->lastMessageBody()->setSelection(0, 4);
+    full.c._log(u"info"_s, u"x"_s);
+    EXPECT_EQ(full.pane->lastMessageBody()->selectedText(), u"body"_s);
+}
+
+TEST(TerminalConfigCard, RowsByConfiguration) {
+    useTheme(ThemeBrightness::Light);
+    PaneHost host;
+    auto* card = host.hold(new TerminalConfigCard);
+    QSignalSpy reload(card, &TerminalConfigCard::reloadRequested);
+
+    EXPECT_TRUE(card->showsNotLoaded());
+    EXPECT_TRUE(card->rows().isEmpty());
+    EXPECT_TRUE(card->refreshButton()->isVisible());
+    EXPECT_EQ(card->refreshButton()->toolTip(), u"刷新配置"_s);
+    clickWidget(card->refreshButton());
+    EXPECT_EQ(reload.size(), 1);
+
+    card->setState(std::nullopt, true);
+    EXPECT_FALSE(card->showsNotLoaded());
+    EXPECT_FALSE(card->refreshButton()->isVisible());
+    auto* busy = card->findChild<QWidget*>(u"terminalConfigBusy"_s);
+    ASSERT_NE(busy, nullptr);
+    EXPECT_TRUE(busy->isVisible());
+    EXPECT_EQ(busy->size(), QSize(18, 18));
+
+    using Rows = QList<std::pair<QString, QString>>;
+    // AI off: five rows, no divider; a blank name and a case mode "Title" spelt with a capital.
+    card->setState(terminalConfig(u"   "_s, u"Title"_s, false), false);
+    EXPECT_EQ(card->rows(), Rows({{u"显示名称"_s, u"未命名接收端"_s},
+                                  {u"粘贴快捷键"_s, u"Ctrl + V"_s},
+                                  {u"自动回车"_s, u"否"_s},
+                                  {u"去除首尾空格"_s, u"是"_s},
+                                  {u"大小写转换"_s, u"默认"_s}}));
+    EXPECT_FALSE(card->showsDivider());
+    EXPECT_FALSE(card->showsNotLoaded());
+
+    card->setState(terminalConfig(u"  办公室电脑 "_s, u"title"_s, true, true), false);
+    EXPECT_EQ(card->rows(), Rows({{u"显示名称"_s, u"办公室电脑"_s},
+                                  {u"粘贴快捷键"_s, u"Ctrl + V"_s},
+                                  {u"自动回车"_s, u"否"_s},
+                                  {u"去除首尾空格"_s, u"是"_s},
+                                  {u"大小写转换"_s, u"首字母大写"_s},
+                                  {u"AI 文字优化校正"_s, u"已启用"_s},
+                                  {u"AI 语义友好"_s, u"是"_s}}));
+    EXPECT_TRUE(card->showsDivider());
+
+    // The same configuration again builds nothing new.
+    const auto rowsBefore = card->findChildren<QWidget*>(u"terminalConfigRow"_s);
+    card->setState(terminalConfig(u"  办公室电脑 "_s, u"title"_s, true, true), true);
+    PaneHost::settle();
+    EXPECT_EQ(card->findChildren<QWidget*>(u"terminalConfigRow"_s), rowsBefore);
+}
+
+TEST(HomePane, WithTheServiceContextAndConfiguration) {
+    devservice::DevService service({.port = 0});
+    ASSERT_NE(service.start(), 0);
+    ControllerFixture f;
+    ReceiverController& c = *f.controller;
+    f.load();
+    // The pairing's own configuration load fails, so the pane finds none when it is created.
+    service.failNext(u"/api/agent/terminal-config"_s, 1, 500);
+    runTask(c.enroll(service.createPairingCode(), service.baseUrl().toString()));
+    devservice::TerminalSettings settings;
+    settings.displayName = QString();
+    settings.textCaseMode = u"upper"_s;
+    service.setTerminalSettings(c.config().terminalId(), settings);
+    ASSERT_TRUE(waitUntil([&] { return c.homeContext().has_value() && !c.terminalConfigBusy(); }));
+    ASSERT_FALSE(c.terminalConfig().has_value());
+
+    useTheme(ThemeBrightness::Light);
+    PaneHost host;
+    auto* pane = host.hold(new HomePane(c));
+    ASSERT_TRUE(waitUntil([&] { return c.terminalConfig().has_value() && !c.terminalConfigBusy(); }));
+    PaneHost::settle();
+    const auto rows = pane->configCard()->rows();
+    ASSERT_EQ(rows.size(), 5);
+    EXPECT_EQ(rows[0].second, u"未命名接收端"_s);
+    EXPECT_EQ(rows[4].second, u"自动大写"_s);
+    EXPECT_FALSE(pane->configCard()->showsDivider());
+
+    StatusPanel* panel = pane->statusPanel();
+    EXPECT_EQ(panel->card(0)->shownValue(), service.baseUrl().toString());
+    EXPECT_EQ(panel->card(3)->shownValue(), c.config().terminalId());
+    EXPECT_EQ(panel->card(7)->shownValue(), c.homeContext()->membershipName());
+    EXPECT_FALSE(panel->card(7)->shownValue().isEmpty());
+    EXPECT_EQ(panel->card(2)->shownValue(), c.homeContext()->senderSummary());
+    // The service has no name for the terminal: the card shows the dash.
+    EXPECT_EQ(panel->card(1)->shownValue(), u"—"_s);
+    ASSERT_TRUE(waitUntil([&] { return c.status().wsConnected(); }));
+    EXPECT_EQ(pane->banner()->title(), u"已连接"_s);
+
+    // The refresh button loads again.
+    const auto configRequests = [&] {
+        int n = 0;
+        for (const auto& r : service.requests()) {
+            n += r.path == u"/api/agent/terminal-config"_s && r.method == "GET";
+        }
+        return n;
+    };
+    const int before = configRequests();
+    clickWidget(pane->configCard()->refreshButton());
+    EXPECT_TRUE(waitUntil([&] { return configRequests() == before + 1 && !c.terminalConfigBusy(); }));
+}

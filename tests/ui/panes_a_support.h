@@ -1,0 +1,130 @@
+#pragma once
+
+// Shared pieces of the home, message, log and help pane tests: a controller filled with fixtures,
+// a themed host window for a pane, and input helpers.
+
+#include "api/tidewick_api.h"
+#include "controller_fixture.h"
+#include "screenshot.h"
+#include "theme/tidewick_theme.h"
+#include "wait_until.h"
+#include "widgets/ui_seams.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <memory>
+
+namespace tidewick::test {
+
+inline void useTheme(ThemeBrightness brightness) {
+    applyTidewickTheme(qApp, buildTidewickTheme(brightness));
+}
+
+// `count` messages on `day`, one minute apart, newest first, local ids from firstId up (the
+// newest has the highest id) and delivery ids 1000 + id.
+inline QList<MessageEntry> messagesOnDay(const QString& day, int count, qint64 firstId,
+                                         const QString& status = QStringLiteral("received")) {
+    QList<MessageEntry> out;
+    for (int i = count - 1; i >= 0; --i) {
+        const qint64 id = firstId + i;
+        const QString at = QStringLiteral("%1T08:%2:%3.000")
+                               .arg(day)
+                               .arg(i / 60, 2, 10, QChar(u'0'))
+                               .arg(i % 60, 2, 10, QChar(u'0'));
+        out.append(message(id, at, status, 1000 + id));
+    }
+    return out;
+}
+
+inline MessageEntry fileMessage(qint64 id, const QString& receivedAt, const QString& fileName,
+                                const QString& body, const QString& downloadUrl, qint64 size = 0) {
+    MessageEntry::Fields f;
+    f.id = id;
+    f.deliveryId = 500 + id;
+    f.body = body;
+    f.receivedAt = receivedAt;
+    f.day = receivedAt.left(10);
+    f.status = QStringLiteral("done");
+    f.contentType = QStringLiteral("file");
+    f.fileName = fileName;
+    f.fileSize = size;
+    f.downloadUrl = downloadUrl;
+    return MessageEntry(std::move(f));
+}
+
+// Log lines with ids 1…count, one second apart (id 1 oldest), levels cycling info, warn, error,
+// debug unless one level is given.
+inline QList<LogEntry> logLines(int count, const QString& level = {}) {
+    static const QStringList levels = {QStringLiteral("info"), QStringLiteral("warn"),
+                                       QStringLiteral("error"), QStringLiteral("debug")};
+    QList<LogEntry> out;
+    for (int i = count; i >= 1; --i) {
+        const QString at = QStringLiteral("2025-03-07T10:%1:%2.000")
+                               .arg(i / 60, 2, 10, QChar(u'0'))
+                               .arg(i % 60, 2, 10, QChar(u'0'));
+        out.append(LogEntry(i, at, level.isEmpty() ? levels.at(i % 4) : level,
+                            QStringLiteral("第 %1 行日志").arg(i)));
+    }
+    return out;
+}
+
+// A controller loaded with the given messages and log lines (the lines that loading itself writes
+// are removed again, so the log holds exactly `logs`).
+struct FilledController {
+    ControllerFixture f;
+    ReceiverController& c = *f.controller;
+
+    explicit FilledController(const QList<MessageEntry>& messages = {}, const QList<LogEntry>& logs = {}) {
+        f.writeState(ReceiverPersistedState(messages, logs, {}));
+        f.load();
+        QList<qint64> added;
+        for (const LogEntry& l : c.logs()) {
+            if (!logs.contains(l)) {
+                added.append(l.id());
+            }
+        }
+        for (const qint64 id : added) {
+            c.deleteLog(id);
+        }
+    }
+};
+
+// A themed top-level window holding one pane, shown on the offscreen platform.
+struct PaneHost {
+    QWidget window;
+    QWidget* pane = nullptr;
+
+    PaneHost(int width = 1100, int height = 760) {
+        window.setProperty("twRole", QStringLiteral("page"));
+        window.setAttribute(Qt::WA_StyledBackground);
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(12, 12, 12, 12);
+        window.resize(width, height);
+    }
+    template <typename T> T* hold(T* widget) {
+        pane = widget;
+        window.layout()->addWidget(widget);
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window)) {
+            qWarning("the pane window was not exposed");
+        }
+        settle();
+        return widget;
+    }
+    static void settle() {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+inline void clickWidget(QWidget* w, QPoint at = {}) {
+    QTest::mouseClick(w, Qt::LeftButton, {}, at.isNull() ? w->rect().center() : at);
+    PaneHost::settle();
+}
+
+} // namespace tidewick::test
