@@ -1,5 +1,8 @@
 #include "records.h"
 
+#include <QDateTime>
+#include <QTimeZone>
+
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QRandomGenerator>
@@ -260,7 +263,8 @@ JsonText ReleaseRecord::toJson() const {
         .add("title", title)
         .add("notes", notes)
         .add("download_url", downloadUrl)
-        .add("released_at", releasedAt)
+        // The feed carries the release time as ISO-8601 text.
+        .add("released_at", QDateTime::fromSecsSinceEpoch(releasedAt, QTimeZone::utc()).toString(Qt::ISODate))
         .add("force_update", forceUpdate);
 }
 
