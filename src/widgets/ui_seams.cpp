@@ -147,8 +147,6 @@ QCoro::Task<bool> QtUiSeams::confirm(QWidget* context, ConfirmRequest request) {
     dialog->setObjectName(QStringLiteral("twConfirmDialog"));
     dialog->setWindowTitle(request.title);
     dialog->setModal(true);
-    dialog->setMinimumWidth(380);
-    dialog->setMaximumWidth(520);
     auto* column = new QVBoxLayout(dialog);
     column->setContentsMargins(24, 22, 24, 18);
     column->setSpacing(14);
@@ -159,8 +157,10 @@ QCoro::Task<bool> QtUiSeams::confirm(QWidget* context, ConfirmRequest request) {
     auto* text = new QLabel(request.text, dialog);
     text->setObjectName(QStringLiteral("twConfirmText"));
     text->setWordWrap(true);
-    text->setProperty("twRole", QStringLiteral("secondary"));
-    text->setStyleSheet(QStringLiteral("font-size: 14px;"));
+    // A fixed width lets the wrapped text take the height it needs before the dialog is sized.
+    text->setFixedWidth(420);
+    text->setStyleSheet(QStringLiteral("color: %1; font-size: 14px;")
+                            .arg(cssColor(TidewickTokens::of(parent ? parent : context).textSecondary)));
     column->addWidget(text);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
@@ -194,6 +194,7 @@ QCoro::Task<bool> QtUiSeams::confirm(QWidget* context, ConfirmRequest request) {
     });
     // The window (and with it the dialog) going away counts as no.
     QObject::connect(dialog, &QObject::destroyed, answerPtr, [answerPtr] { answerPtr->settle(); });
+    dialog->adjustSize();
     dialog->open();
     if (!answer->isSettled()) {
         auto settled = qCoro(answerPtr, &detail::SeamAnswer::settled);

@@ -1,0 +1,389 @@
+#include "pages/home_shell.h"
+
+#include "api/detached.h"
+#include "api/errors.h"
+#include "api/tidewick_api.h"
+#include "pages/home_panes.h"
+#include "util/external_url.h"
+#include "widgets/app_header_tips.h"
+#include "widgets/tw_controls.h"
+#include "widgets/tw_icons.h"
+#include "widgets/ui_seams.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPainter>
+#include <QPointer>
+#include <QShortcut>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tidewick {
+
+namespace {
+
+const QString kAutoPaste = QStringLiteral("auto_paste");
+const QString kManualCopy = QStringLiteral("manual_copy");
+const QString kRebind = QStringLiteral("rebind");
+
+QToolButton* headerButton(QWidget* parent, const QString& name, const QString& tooltip) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setToolTip(tooltip);
+    button->setAccessibleName(tooltip);
+    button->setIconSize(QSize(22, 22));
+    button->setFocusPolicy(Qt::TabFocus);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setAutoRaise(true);
+    setTwButtonStyle(button, TwButtonStyle::Icon);
+    button->setFixedSize(40, 40);
+    return button;
+}
+
+class Divider final : public QWidget {
+public:
+    Divider(Qt::Orientation orientation, QWidget* parent) : QWidget(parent) {
+        if (orientation == Qt::Vertical) {
+            setFixedWidth(1);
+        } else {
+            setFixedHeight(1);
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), TidewickTokens::of(this).border);
+    }
+};
+
+} // namespace
+
+QString HomeShell::themeTooltip(ThemeMode mode) {
+    switch (mode) {
+    case ThemeMode::Light:
+        return QStringLiteral("主题：浅色（点击切换深色）");
+    case ThemeMode::Dark:
+        return QStringLiteral("主题：深色（点击切换跟随系统）");
+    case ThemeMode::System:
+        break;
+    }
+    return QStringLiteral("主题：跟随系统（点击切换浅色）");
+}
+
+HomeShell::HomeShell(ReceiverController& controller, HomeShellOptions options, QWidget* parent)
+    : QWidget(parent), _controller(controller), _options(std::move(options)), _themeMode(_options.themeMode) {
+    setObjectName(QStringLiteral("homeShell"));
+    setProperty("twRole", QStringLiteral("page"));
+    setAttribute(Qt::WA_StyledBackground);
+    setFocusPolicy(Qt::StrongFocus);
+    _seams = _options.seams ? _options.seams : &defaultUiSeams();
+    if (!_options.openUrl) {
+        _options.openUrl = [](const QString& url) { openInBrowser(url); };
+    }
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(_buildHeader());
+    outer->addWidget(new Divider(Qt::Horizontal, this));
+
+    auto* middle = new QHBoxLayout;
+    middle->setContentsMargins(0, 0, 0, 0);
+    middle->setSpacing(0);
+    _rail = new shell::NavStrip(
+        shell::NavButton::Kind::Rail, [this](int i) { _select(i); }, this);
+    _railDivider = new Divider(Qt::Vertical, this);
+    middle->addWidget(_rail);
+    middle->addWidget(_railDivider);
+
+    auto* body = new QWidget(this);
+    body->setObjectName(QStringLiteral("homeBody"));
+    auto* bodyColumn = new QVBoxLayout(body);
+    bodyColumn->setContentsMargins(12, 12, 12, 12);
+    bodyColumn->setSpacing(0);
+    _bannerBox = new QWidget(body);
+    auto* bannerColumn = new QVBoxLayout(_bannerBox);
+    bannerColumn->setContentsMargins(0, 0, 0, 12);
+    _banner = new shell::ErrorBanner(_bannerBox);
+    bannerColumn->addWidget(_banner);
+    bodyColumn->addWidget(_bannerBox);
+    _paneSlot = new QVBoxLayout;
+    _paneSlot->setContentsMargins(0, 0, 0, 0);
+    bodyColumn->addLayout(_paneSlot, 1);
+    middle->addWidget(body, 1);
+    outer->addLayout(middle, 1);
+
+    _bottomBar = new shell::NavStrip(
+        shell::NavButton::Kind::Bar, [this](int i) { _select(i); }, this);
+    outer->addWidget(_bottomBar);
+
+    // Keyboard shortcuts while the focus is anywhere inside the shell; a held key repeats.
+    const auto addShortcut = [this](const QKeySequence& keys, std::function<void()> action) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        shortcut->setAutoRepeat(true);
+        connect(shortcut, &QShortcut::activated, this, std::move(action));
+    };
+    addShortcut(QKeySequence(Qt::Key_F5), [this] { _runAction(_controller.refreshActiveView()); });
+    for (int i = 0; i < kHomePaneCount; ++i) {
+        addShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_1 + i)), [this, i] { _select(i); });
+    }
+
+    _applyLayout(width() >= kWideBreakpoint);
+    _listener = _controller.addListener([this] { _render(); });
+    _render();
+}
+
+HomeShell::~HomeShell() {
+    _controller.removeListener(_listener);
+}
+
+QWidget* HomeShell::_buildHeader() {
+    auto* header = new QWidget(this);
+    header->setObjectName(QStringLiteral("homeHeader"));
+    header->setFixedHeight(kHeaderHeight);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(16, 0, 10, 0);
+    row->setSpacing(2);
+
+    _title = new widgets::AppHeaderTitle({.openUrl = [this](const QString& url) { _options.openUrl(url); },
+                                          .selectTab = [this](int index) { _select(index); }},
+                                         header);
+    row->addWidget(_title, 1);
+    row->addSpacing(12);
+
+    _themeButton = headerButton(header, QStringLiteral("themeButton"), themeTooltip(_themeMode));
+    connect(_themeButton, &QToolButton::clicked, this, [this] {
+        if (_options.cycleThemeMode) {
+            _options.cycleThemeMode();
+        }
+    });
+    row->addWidget(_themeButton);
+
+    _refreshButton = headerButton(header, QStringLiteral("refreshButton"), QStringLiteral("刷新当前视图"));
+    connect(_refreshButton, &QToolButton::clicked, this,
+            [this] { _runAction(_controller.refreshActiveView()); });
+    row->addWidget(_refreshButton);
+
+    _terminalButton =
+        headerButton(header, QStringLiteral("terminalMenuButton"), QStringLiteral("终端与绑定"));
+    _terminalMenu = new QMenu(_terminalButton);
+    _terminalMenu->setObjectName(QStringLiteral("terminalMenu"));
+    QAction* rebind = _terminalMenu->addAction(QStringLiteral("重新绑定终端"));
+    rebind->setObjectName(kRebind);
+    rebind->setData(kRebind);
+    connect(rebind, &QAction::triggered, this, [this] { startDetached(_rebind()); });
+    _terminalButton->setMenu(_terminalMenu);
+    _terminalButton->setPopupMode(QToolButton::InstantPopup);
+    row->addWidget(_terminalButton);
+
+    _modeButton = headerButton(header, QStringLiteral("deliveryModeButton"), QStringLiteral("本地粘贴模式"));
+    _modeMenu = new QMenu(_modeButton);
+    _modeMenu->setObjectName(QStringLiteral("deliveryModeMenu"));
+    auto* group = new QActionGroup(_modeMenu);
+    group->setExclusive(true);
+    for (const auto& [value, label] : {std::pair{kAutoPaste, QStringLiteral("自动粘贴")},
+                                       std::pair{kManualCopy, QStringLiteral("仅复制并提示")}}) {
+        QAction* action = _modeMenu->addAction(label);
+        action->setObjectName(value);
+        action->setData(value);
+        action->setCheckable(true);
+        group->addAction(action);
+        connect(action, &QAction::triggered, this, [this, value = value] { _chooseDeliveryMode(value); });
+    }
+    // The entry of the current mode is preselected when the menu opens.
+    connect(_modeMenu, &QMenu::aboutToShow, this, [this] {
+        for (QAction* action : _modeMenu->actions()) {
+            if (action->isChecked()) {
+                _modeMenu->setActiveAction(action);
+            }
+        }
+    });
+    _modeButton->setMenu(_modeMenu);
+    _modeButton->setPopupMode(QToolButton::InstantPopup);
+    row->addWidget(_modeButton);
+
+    _clearErrorButton =
+        headerButton(header, QStringLiteral("clearErrorButton"), QStringLiteral("清除错误提示"));
+    connect(_clearErrorButton, &QToolButton::clicked, this, [this] { _controller.clearError(); });
+    row->addWidget(_clearErrorButton);
+    // A menu arrow would make the two menu buttons wider than the others.
+    for (QToolButton* b : {_terminalButton, _modeButton}) {
+        b->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
+    }
+    return header;
+}
+
+void HomeShell::setThemeMode(ThemeMode mode) {
+    if (mode == _themeMode) {
+        return;
+    }
+    _themeMode = mode;
+    _renderIcons();
+}
+
+void HomeShell::_render() {
+    for (QAction* action : _modeMenu->actions()) {
+        const bool current = action->data().toString() == _controller.config().deliveryMode();
+        if (action->isChecked() != current) {
+            action->setChecked(current);
+        }
+    }
+    const QString& error = _controller.errorMessage();
+    _clearErrorButton->setEnabled(!error.isEmpty());
+    _banner->setText(error);
+    _bannerBox->setVisible(!error.isEmpty());
+    _rail->setSelectedIndex(_controller.selectedTab());
+    _bottomBar->setSelectedIndex(_controller.selectedTab());
+    _renderIcons();
+    if (_controller.selectedTab() != _paneIndex) {
+        _showPane(_controller.selectedTab());
+    }
+}
+
+void HomeShell::_renderIcons() {
+    const TidewickTokens t = TidewickTokens::of(this);
+    const bool manual = _controller.manualCopyMode();
+    // Icons are drawn in the theme's text colour: redraw them only when something they show changed.
+    const QString key =
+        QStringLiteral("%1|%2|%3").arg(t.textPrimary.name(QColor::HexArgb)).arg(int(_themeMode)).arg(manual);
+    if (key == _iconKey) {
+        return;
+    }
+    _iconKey = key;
+    const QColor c = t.textPrimary;
+    const TwIcon themeIcon = _themeMode == ThemeMode::Light  ? TwIcon::Sun
+                             : _themeMode == ThemeMode::Dark ? TwIcon::Moon
+                                                             : TwIcon::Auto;
+    _themeButton->setIcon(twIcon(themeIcon, c, 22));
+    _themeButton->setToolTip(themeTooltip(_themeMode));
+    _themeButton->setAccessibleName(themeTooltip(_themeMode));
+    _refreshButton->setIcon(shell::shellIcon(shell::ShellIcon::Refresh, c, 22));
+    _terminalButton->setIcon(shell::shellIcon(shell::ShellIcon::LinkOff, c, 22));
+    _modeButton->setIcon(
+        shell::shellIcon(manual ? shell::ShellIcon::BellAlert : shell::ShellIcon::Paste, c, 22));
+    _modeButton->setProperty("deliveryModeIcon", manual ? kManualCopy : kAutoPaste);
+    _clearErrorButton->setIcon(shell::shellIcon(shell::ShellIcon::BellOff, c, 22));
+}
+
+void HomeShell::_showPane(int index) {
+    if (_pane) {
+        // The old pane may be the sender of the current event (a pane that navigates): it goes later.
+        _paneSlot->removeWidget(_pane);
+        _pane->hide();
+        _pane->deleteLater();
+        _pane = nullptr;
+    }
+    _paneIndex = index;
+    const HomePaneContext context{.seams = *_seams, .wideLayout = _wide, .shell = this};
+    _pane = createHomePane(index, _controller, context);
+    if (_pane) {
+        _pane->setProperty("homePaneIndex", index);
+        _paneSlot->addWidget(_pane);
+        _pane->show();
+    }
+}
+
+void HomeShell::_select(int index) {
+    if (index >= 0 && index < kHomePaneCount) {
+        _controller.setSelectedTab(index);
+    }
+}
+
+void HomeShell::_applyLayout(bool wide) {
+    _wide = wide;
+    _rail->setVisible(wide);
+    _railDivider->setVisible(wide);
+    _bottomBar->setVisible(!wide);
+    if (auto* aware = dynamic_cast<WideLayoutAware*>(_pane)) {
+        aware->setWideLayout(wide);
+    }
+}
+
+void HomeShell::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const bool wide = width() >= kWideBreakpoint;
+    if (wide != _wide) {
+        _applyLayout(wide);
+    }
+}
+
+void HomeShell::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The shell takes the keyboard focus, so that its shortcuts work at once.
+    QPointer<HomeShell> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self && self->isVisible() && !self->isAncestorOf(QApplication::focusWidget())) {
+            self->setFocus(Qt::OtherFocusReason);
+        }
+    });
+}
+
+void HomeShell::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
+        _renderIcons();
+    }
+    QWidget::changeEvent(event);
+}
+
+void HomeShell::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), TidewickTokens::of(this).background);
+}
+
+void HomeShell::_chooseDeliveryMode(const QString& mode) {
+    _runAction(_controller.setDeliveryMode(mode));
+    // The check mark follows the controller, also when nothing changed.
+    _render();
+}
+
+void HomeShell::_runAction(QCoro::Task<void> task) {
+    startDetached(_guarded(std::move(task)));
+}
+
+QCoro::Task<void> HomeShell::_guarded(QCoro::Task<void> task) {
+    QPointer<HomeShell> self(this);
+    UiSeams* seams = _seams;
+    ReceiverController* controller = &_controller;
+    try {
+        co_await std::move(task);
+    } catch (const std::exception& error) {
+        if (self) {
+            const QString text =
+                controller->errorMessage().isEmpty() ? errorText(error) : controller->errorMessage();
+            seams->showSnackBar(self, text);
+        }
+    }
+}
+
+QCoro::Task<void> HomeShell::_rebind() {
+    QPointer<HomeShell> self(this);
+    UiSeams* seams = _seams;
+    ReceiverController* controller = &_controller;
+    auto asking = seams->confirm(
+        this, {.title = QStringLiteral("重新绑定终端"),
+               .text = QStringLiteral(
+                   "将断开当前 WebSocket 并清除本机终端凭证（terminal_id / secret）。服务端上的终端记"
+                   "录不会被删除，您可用新的匹配码重新绑定，也可在绑定页修改服务端地址。"),
+               .cancelLabel = QStringLiteral("取消"),
+               .confirmLabel = QStringLiteral("确认重新绑定")});
+    const bool yes = co_await std::move(asking);
+    if (!yes || !self) {
+        co_return;
+    }
+    try {
+        auto reset = controller->resetEnrollment();
+        co_await std::move(reset);
+    } catch (const std::exception& error) {
+        if (self) {
+            seams->showSnackBar(self, errorText(error));
+        }
+    }
+}
+
+} // namespace tidewick

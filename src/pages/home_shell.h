@@ -1,0 +1,126 @@
+#pragma once
+
+// HomeShell: the main screen of a paired receiver. A 64-px header bar (product line, tips row and
+// the global actions: theme, refresh, terminal menu, delivery-mode menu, clear error) above the
+// body, with the eight panes chosen through a navigation rail (window at least 900 px wide) or a
+// bottom navigation bar (narrower), and through F5 (refresh) and Ctrl+1 … Ctrl+8.
+//
+// It keeps no state of its own: the shown pane is the controller's selectedTab, and every
+// controller change redraws the header, the error banner and the navigation from the controller.
+// The pane widget itself is only replaced when selectedTab changes, so typing inside a pane
+// survives redraws. Panes come from createHomePane (pages/home_panes.h).
+//
+//   auto* home = new HomeShell(controller, {.themeMode = app.themeMode(),
+//                                           .cycleThemeMode = [&app] { app.cycleThemeMode(); }});
+//   connect(&app, &ReceiverDesktopApp::themeModeChanged, home, &HomeShell::setThemeMode);
+
+#include "pages/home_shell_parts/home_shell_widgets.h"
+#include "theme/tidewick_theme.h"
+
+#include <QCoro/QCoroTask>
+#include <QWidget>
+
+#include <functional>
+
+class QMenu;
+class QToolButton;
+class QVBoxLayout;
+
+namespace tidewick {
+
+class ReceiverController;
+class UiSeams;
+
+namespace widgets {
+class AppHeaderTitle;
+}
+
+struct HomeShellOptions {
+    ThemeMode themeMode = ThemeMode::System;
+    // The theme button's action (system → light → dark → system).
+    std::function<void()> cycleThemeMode;
+    // Snack-bar messages and dialogs; defaultUiSeams() when null.
+    UiSeams* seams = nullptr;
+    // Opens the outside pages of the tips row; openInBrowser when empty.
+    std::function<void(const QString& url)> openUrl;
+};
+
+class HomeShell final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kWideBreakpoint = 900;
+    static constexpr int kHeaderHeight = 64;
+
+    HomeShell(ReceiverController& controller, HomeShellOptions options, QWidget* parent = nullptr);
+    ~HomeShell() override;
+
+    void setThemeMode(ThemeMode mode);
+    ThemeMode themeMode() const { return _themeMode; }
+
+    // The navigation rail is shown (window at least 900 px wide).
+    bool isWideLayout() const { return _wide; }
+    // The pane on show and its index (-1 before the first one).
+    QWidget* pane() const { return _pane; }
+    int paneIndex() const { return _paneIndex; }
+
+    // The header's controls, the navigation and the banner (for tests and screenshots).
+    widgets::AppHeaderTitle* headerTitle() const { return _title; }
+    QToolButton* themeButton() const { return _themeButton; }
+    QToolButton* refreshButton() const { return _refreshButton; }
+    QToolButton* terminalMenuButton() const { return _terminalButton; }
+    QToolButton* deliveryModeButton() const { return _modeButton; }
+    QToolButton* clearErrorButton() const { return _clearErrorButton; }
+    QMenu* terminalMenu() const { return _terminalMenu; }
+    QMenu* deliveryModeMenu() const { return _modeMenu; }
+    shell::NavStrip* navigationRail() const { return _rail; }
+    shell::NavStrip* bottomNavigationBar() const { return _bottomBar; }
+    shell::ErrorBanner* errorBanner() const { return _banner; }
+
+    static QString themeTooltip(ThemeMode mode);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QWidget* _buildHeader();
+    void _render();
+    void _renderIcons();
+    void _applyLayout(bool wide);
+    void _showPane(int index);
+    void _select(int index);
+    void _chooseDeliveryMode(const QString& mode);
+    // A user action of the header: its failure is shown as a snack-bar message.
+    void _runAction(QCoro::Task<void> task);
+    QCoro::Task<void> _guarded(QCoro::Task<void> task);
+    QCoro::Task<void> _rebind();
+
+    ReceiverController& _controller;
+    HomeShellOptions _options;
+    UiSeams* _seams = nullptr;
+    quint64 _listener = 0;
+    ThemeMode _themeMode;
+    bool _wide = true;
+    int _paneIndex = -1;
+    QWidget* _pane = nullptr;
+    QString _iconKey;
+
+    widgets::AppHeaderTitle* _title = nullptr;
+    QToolButton* _themeButton = nullptr;
+    QToolButton* _refreshButton = nullptr;
+    QToolButton* _terminalButton = nullptr;
+    QToolButton* _modeButton = nullptr;
+    QToolButton* _clearErrorButton = nullptr;
+    QMenu* _terminalMenu = nullptr;
+    QMenu* _modeMenu = nullptr;
+    shell::NavStrip* _rail = nullptr;
+    QWidget* _railDivider = nullptr;
+    shell::NavStrip* _bottomBar = nullptr;
+    QWidget* _bannerBox = nullptr;
+    shell::ErrorBanner* _banner = nullptr;
+    QVBoxLayout* _paneSlot = nullptr;
+};
+
+} // namespace tidewick

@@ -1,0 +1,386 @@
+// The home shell: navigation across the 900 px breakpoint, shortcuts, header actions and their
+// enabled states, the delivery-mode menu, the re-pairing dialog, the tips row's links, screenshots.
+
+#include "api/errors.h"
+#include "app/main_window.h"
+#include "app/receiver_desktop_app.h"
+#include "home_shell_test_support.h"
+#include "pages/home_panes.h"
+#include "pages/home_shell.h"
+#include "screenshot.h"
+#include "storage/desktop_store.h"
+#include "wait_until.h"
+#include "widgets/app_header_tips.h"
+
+#include <QDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+
+using namespace tidewick;
+using namespace tidewick::test;
+
+namespace {
+
+class HomeShellTest : public PagesTest {
+protected:
+    HomeShell& makeShell(QSize size = QSize(1180, 760), ThemeMode mode = ThemeMode::Light) {
+        shell = std::make_unique<HomeShell>(
+            *f.controller,
+            HomeShellOptions{.themeMode = mode,
+                             .cycleThemeMode = [this] { ++themeCycles; },
+                             .seams = &seams,
+                             .openUrl = [this](const QString& url) { openedUrls.append(url); }});
+        shell->resize(size);
+        shell->show();
+        shell->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(shell.get()));
+        return *shell;
+    }
+
+    void TearDown() override {
+        shell.reset();
+        PagesTest::TearDown();
+    }
+
+    QAction* modeAction(const QString& value) {
+        for (QAction* a : shell->deliveryModeMenu()->actions()) {
+            if (a->data().toString() == value) {
+                return a;
+            }
+        }
+        return nullptr;
+    }
+
+    void setError() {
+        // A validation failure of a user action leaves its text in errorMessage.
+        EXPECT_THROW(runTask(f.controller->enroll(QString(), serviceUrl())), ReceiverException);
+        ASSERT_EQ(f.controller->errorMessage(), QStringLiteral("匹配码不能为空"));
+    }
+
+    std::unique_ptr<HomeShell> shell;
+    int themeCycles = 0;
+    QStringList openedUrls;
+};
+
+} // namespace
+
+TEST_F(HomeShellTest, RailAndBottomBarSwapAt900PxKeepingThePane) {
+    loadPaired();
+    auto& home = makeShell(QSize(1180, 760));
+    EXPECT_TRUE(home.isWideLayout());
+    EXPECT_TRUE(home.navigationRail()->isVisible());
+    EXPECT_FALSE(home.bottomNavigationBar()->isVisible());
+    QTest::mouseClick(home.navigationRail()->button(3), Qt::LeftButton);
+    EXPECT_EQ(f.controller->selectedTab(), 3);
+    EXPECT_EQ(home.paneIndex(), 3);
+    QWidget* pane = home.pane();
+    ASSERT_NE(pane, nullptr);
+    EXPECT_TRUE(home.navigationRail()->button(3)->isSelected());
+
+    home.resize(899, 760);
+    EXPECT_FALSE(home.isWideLayout());
+    EXPECT_FALSE(home.navigationRail()->isVisible());
+    EXPECT_TRUE(home.bottomNavigationBar()->isVisible());
+    EXPECT_EQ(f.controller->selectedTab(), 3);
+    EXPECT_EQ(home.pane(), pane); // the same pane, not a new one
+    EXPECT_TRUE(home.bottomNavigationBar()->button(3)->isSelected());
+    QTest::mouseClick(home.bottomNavigationBar()->button(5), Qt::LeftButton);
+    EXPECT_EQ(f.controller->selectedTab(), 5);
+    EXPECT_EQ(home.paneIndex(), 5);
+
+    home.resize(900, 760);
+    EXPECT_TRUE(home.isWideLayout());
+    EXPECT_TRUE(home.navigationRail()->isVisible());
+    EXPECT_TRUE(home.navigationRail()->button(5)->isSelected());
+    EXPECT_EQ(home.paneIndex(), 5);
+}
+
+TEST_F(HomeShellTest, DestinationsInTheirOrderAndColours) {
+    const auto& items = shell::navItems();
+    const QStringList labels = {u"首页"_qs, u"消息"_qs, u"下发"_qs, u"日志"_qs,
+                                u"反馈"_qs, u"帮助"_qs, u"下载"_qs, u"会员"_qs};
+    const QList<quint32> colours = {0xFF2563EB, 0xFF059669, 0xFFD97706, 0xFF7C3AED,
+                                    0xFFDB2777, 0xFF0891B2, 0xFFEA580C, 0xFF9333EA};
+    ASSERT_EQ(items.size(), kHomePaneCount);
+    for (int i = 0; i < kHomePaneCount; ++i) {
+        EXPECT_EQ(items[i].label, labels[i]);
+        EXPECT_EQ(items[i].color.rgba(), colours[i]) << i;
+    }
+    for (int i = 0; i < kHomePaneCount; ++i) {
+        EXPECT_NE(createHomePane(i, *f.controller, {.seams = seams}), nullptr) << i;
+    }
+    EXPECT_EQ(createHomePane(8, *f.controller, {.seams = seams}), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(HomeShellTest, ShortcutsSelectPanesAndRefresh) {
+    loadPaired();
+    auto& home = makeShell();
+    EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == &home; }));
+    QTest::keyClick(&home, Qt::Key_8, Qt::ControlModifier);
+    EXPECT_EQ(f.controller->selectedTab(), 7);
+    EXPECT_EQ(home.paneIndex(), 7);
+    EXPECT_EQ(home.pane()->property("homePaneIndex").toInt(), 7);
+    QTest::keyClick(&home, Qt::Key_9, Qt::ControlModifier);
+    EXPECT_EQ(f.controller->selectedTab(), 7);
+    EXPECT_EQ(home.paneIndex(), 7);
+    QTest::keyClick(&home, Qt::Key_1, Qt::ControlModifier);
+    EXPECT_EQ(f.controller->selectedTab(), 0);
+    QTest::keyClick(&home, Qt::Key_4, Qt::ControlModifier);
+    EXPECT_EQ(f.controller->selectedTab(), 3);
+
+    // F5 reloads the shown pane: on the membership pane, the membership.
+    QTest::keyClick(&home, Qt::Key_8, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil(
+        [&] { return requestsTo(u"/api/agent/membership"_qs) >= 1 && !f.controller->membershipLoading(); }));
+    const int before = requestsTo(u"/api/agent/membership"_qs);
+    QTest::keyClick(&home, Qt::Key_F5);
+    EXPECT_TRUE(waitUntil([&] { return requestsTo(u"/api/agent/membership"_qs) == before + 1; }));
+}
+
+TEST_F(HomeShellTest, HeaderActionsHaveTheirTooltipsAndOrder) {
+    loadPaired();
+    auto& home = makeShell();
+    const QList<std::pair<QToolButton*, QString>> expected = {
+        {home.themeButton(), u"主题：浅色（点击切换深色）"_qs},
+        {home.refreshButton(), u"刷新当前视图"_qs},
+        {home.terminalMenuButton(), u"终端与绑定"_qs},
+        {home.deliveryModeButton(), u"本地粘贴模式"_qs},
+        {home.clearErrorButton(), u"清除错误提示"_qs},
+    };
+    int previousX = -1;
+    for (const auto& [button, tooltip] : expected) {
+        EXPECT_EQ(button->toolTip(), tooltip);
+        EXPECT_GT(button->x(), previousX) << tooltip.toStdString();
+        previousX = button->x();
+    }
+    EXPECT_EQ(home.terminalMenuButton()->menu(), home.terminalMenu());
+    ASSERT_EQ(home.terminalMenu()->actions().size(), 1);
+    EXPECT_EQ(home.terminalMenu()->actions()[0]->text(), u"重新绑定终端"_qs);
+    EXPECT_EQ(home.terminalMenu()->actions()[0]->data().toString(), u"rebind"_qs);
+    EXPECT_EQ(home.headerTitle()->titleLabel()->text(), u"潮汐灯芯 - 一部手机语音输入 多台电脑同时处理"_qs);
+    EXPECT_EQ(home.headerTitle()->tips()->plainText(),
+              u"强烈推荐 在手机端输入时使用微信输入法 或 豆包输入法 ｜ 手机发送端 App "
+              u"请到各大应用商店下载，或者到官网下载 ｜ "
+              u"会员如有功能扩展需求 请联系客服"_qs);
+    EXPECT_EQ(home.height() >= HomeShell::kHeaderHeight, true);
+
+    // The theme button follows the mode it is given and runs the cycle action.
+    const std::pair<ThemeMode, QString> modes[] = {
+        {ThemeMode::Dark, u"主题：深色（点击切换跟随系统）"_qs},
+        {ThemeMode::System, u"主题：跟随系统（点击切换浅色）"_qs},
+        {ThemeMode::Light, u"主题：浅色（点击切换深色）"_qs},
+    };
+    for (const auto& [mode, tooltip] : modes) {
+        home.setThemeMode(mode);
+        EXPECT_EQ(home.themeButton()->toolTip(), tooltip);
+    }
+    QTest::mouseClick(home.themeButton(), Qt::LeftButton);
+    EXPECT_EQ(themeCycles, 1);
+}
+
+TEST_F(HomeShellTest, ClearErrorButtonAndBannerFollowTheError) {
+    loadPaired();
+    auto& home = makeShell();
+    EXPECT_FALSE(home.clearErrorButton()->isEnabled());
+    EXPECT_FALSE(home.errorBanner()->isVisible());
+    setError();
+    EXPECT_TRUE(home.clearErrorButton()->isEnabled());
+    EXPECT_TRUE(home.errorBanner()->isVisible());
+    EXPECT_EQ(home.errorBanner()->text(), u"匹配码不能为空"_qs);
+    QTest::mouseClick(home.clearErrorButton(), Qt::LeftButton);
+    EXPECT_TRUE(f.controller->errorMessage().isEmpty());
+    EXPECT_FALSE(home.errorBanner()->isVisible());
+    EXPECT_FALSE(home.clearErrorButton()->isEnabled());
+}
+
+TEST_F(HomeShellTest, ChoosingTheActiveDeliveryModeSavesAndLogsNothing) {
+    loadPaired();
+    auto& home = makeShell();
+    ASSERT_TRUE(waitUntil([&] { return f.controller->status().stage() == u"connected"_qs; }));
+    QTest::qWait(50);
+    const QString agentPath = QFileInfo(f.store->themePath()).dir().filePath(u"agent.json"_qs);
+    const QByteArray savedBefore = readFile(agentPath);
+    const QDateTime modifiedBefore = QFileInfo(agentPath).lastModified();
+    ASSERT_FALSE(savedBefore.isEmpty());
+    const qsizetype logsBefore = f.controller->logs().size();
+    int notifications = 0;
+    const auto listener = f.controller->addListener([&] { ++notifications; });
+
+    EXPECT_TRUE(modeAction(u"auto_paste"_qs)->isChecked());
+    EXPECT_FALSE(modeAction(u"manual_copy"_qs)->isChecked());
+    modeAction(u"auto_paste"_qs)->trigger();
+    QTest::qWait(100);
+    EXPECT_EQ(f.controller->logs().size(), logsBefore);
+    EXPECT_EQ(notifications, 0);
+    EXPECT_EQ(readFile(agentPath), savedBefore);
+    EXPECT_EQ(QFileInfo(agentPath).lastModified(), modifiedBefore);
+    EXPECT_TRUE(modeAction(u"auto_paste"_qs)->isChecked());
+    EXPECT_EQ(home.deliveryModeButton()->property("deliveryModeIcon").toString(), u"auto_paste"_qs);
+
+    // The other mode is saved, logged and shown.
+    modeAction(u"manual_copy"_qs)->trigger();
+    ASSERT_TRUE(waitUntil([&] {
+        return std::any_of(f.controller->logs().begin(), f.controller->logs().end(), [](const LogEntry& e) {
+            return e.message() == u"本地处理模式已切换为：仅复制并提示"_qs;
+        });
+    }));
+    EXPECT_TRUE(f.controller->manualCopyMode());
+    EXPECT_TRUE(waitUntil([&] { return readFile(agentPath).contains("manual_copy"); }));
+    EXPECT_TRUE(modeAction(u"manual_copy"_qs)->isChecked());
+    EXPECT_FALSE(modeAction(u"auto_paste"_qs)->isChecked());
+    EXPECT_EQ(home.deliveryModeButton()->property("deliveryModeIcon").toString(), u"manual_copy"_qs);
+    f.controller->removeListener(listener);
+}
+
+TEST_F(HomeShellTest, RePairingIsAskedFirstThroughTheSeams) {
+    loadPaired();
+    auto& home = makeShell();
+    QAction* rebind = home.terminalMenu()->actions()[0];
+
+    seams.queueConfirm(false);
+    rebind->trigger();
+    QTest::qWait(20);
+    ASSERT_EQ(seams.confirmRequests().size(), 1);
+    const ConfirmRequest& asked = seams.confirmRequests()[0];
+    EXPECT_EQ(asked.title, u"重新绑定终端"_qs);
+    EXPECT_EQ(
+        asked.text,
+        u"将断开当前 WebSocket 并清除本机终端凭证（terminal_id / secret）。服务端上的终端记录不会被删除，"
+        u"您可用新的匹配码重新绑定，也可在绑定页修改服务端地址。"_qs);
+    EXPECT_EQ(asked.cancelLabel, u"取消"_qs);
+    EXPECT_EQ(asked.confirmLabel, u"确认重新绑定"_qs);
+    EXPECT_TRUE(f.controller->config().registered());
+
+    // Pending until answered: nothing happens meanwhile.
+    rebind->trigger();
+    EXPECT_EQ(seams.pendingConfirms(), 1);
+    QTest::qWait(20);
+    EXPECT_TRUE(f.controller->config().registered());
+    EXPECT_TRUE(seams.answerConfirm(true));
+    EXPECT_TRUE(waitUntil([&] { return f.controller->status().stage() == u"unbound"_qs; }));
+    EXPECT_FALSE(f.controller->config().registered());
+    EXPECT_TRUE(f.controller->config().terminalId().isEmpty());
+}
+
+TEST_F(HomeShellTest, RePairingDialogCancelledDismissedOrConfirmed) {
+    loadPaired();
+    installUiSeams(nullptr);
+    MainWindow window;
+    window.prepare(u"潮汐灯芯接收端"_qs);
+    ReceiverDesktopApp::Options options;
+    options.themeAnimationMs = 0;
+    options.endProcess = [] {};
+    auto app =
+        std::make_unique<ReceiverDesktopApp>(*f.controller, f.store, ThemeMode::Light, window, options);
+    window.show();
+    auto* home = qobject_cast<HomeShell*>(window.content());
+    ASSERT_NE(home, nullptr);
+
+    const auto openDialog = [&]() -> QDialog* {
+        home->terminalMenu()->actions()[0]->trigger();
+        QDialog* dialog = nullptr;
+        waitUntil([&] {
+            dialog = window.findChild<QDialog*>(u"twConfirmDialog"_qs);
+            return dialog && dialog->isVisible();
+        });
+        return dialog;
+    };
+    const auto closed = [&] {
+        return waitUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return window.findChild<QDialog*>(u"twConfirmDialog"_qs) == nullptr;
+        });
+    };
+
+    // Cancelled.
+    QDialog* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->findChild<QPushButton*>(u"twConfirmCancel"_qs)->text(), u"取消"_qs);
+    EXPECT_EQ(dialog->findChild<QPushButton*>(u"twConfirmOk"_qs)->text(), u"确认重新绑定"_qs);
+    saveScreenshot(dialog, u"home_shell_rebind_dialog_light"_qs);
+    QTest::mouseClick(dialog->findChild<QPushButton*>(u"twConfirmCancel"_qs), Qt::LeftButton);
+    ASSERT_TRUE(closed());
+    EXPECT_TRUE(f.controller->config().registered());
+
+    // Dismissed with Escape, and by closing it.
+    dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    ASSERT_TRUE(closed());
+    dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->close();
+    ASSERT_TRUE(closed());
+    // Enter does not confirm.
+    dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    QTest::keyClick(dialog, Qt::Key_Return);
+    QTest::qWait(20);
+    EXPECT_TRUE(f.controller->config().registered());
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    ASSERT_TRUE(closed());
+    EXPECT_TRUE(f.controller->config().registered());
+    EXPECT_EQ(app->currentScreen(), ReceiverDesktopApp::Screen::Home);
+
+    // Confirmed: the pairing is gone and the enrollment page takes the window.
+    dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    QTest::mouseClick(dialog->findChild<QPushButton*>(u"twConfirmOk"_qs), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return app->currentScreen() == ReceiverDesktopApp::Screen::Enrollment; }));
+    EXPECT_FALSE(f.controller->config().registered());
+    EXPECT_EQ(window.content()->objectName(), u"enrollmentPage"_qs);
+    app.reset();
+    window.setContent(nullptr);
+}
+
+TEST_F(HomeShellTest, TipsLinksOpenPagesOrPanes) {
+    loadPaired();
+    auto& home = makeShell();
+    auto* tips = home.headerTitle()->tips();
+    EXPECT_EQ(tips->linkTexts(), (QStringList{u"微信输入法"_qs, u"豆包输入法"_qs, u"官网下载"_qs,
+                                              u"会员如有功能扩展需求 请联系客服"_qs}));
+    const auto click = [&](const QString& link) {
+        const QRect where = tips->linkRect(link);
+        ASSERT_FALSE(where.isEmpty()) << link.toStdString();
+        QTest::mouseClick(tips, Qt::LeftButton, {}, where.center());
+    };
+    click(u"官网下载"_qs);
+    EXPECT_EQ(f.controller->selectedTab(), 6);
+    EXPECT_EQ(home.paneIndex(), 6);
+    EXPECT_TRUE(openedUrls.isEmpty());
+    click(u"会员如有功能扩展需求 请联系客服"_qs);
+    EXPECT_EQ(f.controller->selectedTab(), 7);
+    click(u"微信输入法"_qs);
+    click(u"豆包输入法"_qs);
+    EXPECT_EQ(openedUrls, (QStringList{widgets::HeaderTipsRow::wechatInputMethodUrl(),
+                                       widgets::HeaderTipsRow::doubaoInputMethodUrl()}));
+    EXPECT_EQ(f.controller->selectedTab(), 7);
+    // Text that is not a link does nothing.
+    QTest::mouseClick(tips, Qt::LeftButton, {}, QPoint(30, tips->height() / 2));
+    EXPECT_EQ(openedUrls.size(), 2);
+    // A narrow header cuts the row with an ellipsis; the links that are left still work.
+    home.resize(760, 560);
+    EXPECT_TRUE(tips->isElided());
+    EXPECT_TRUE(tips->linkRect(u"会员如有功能扩展需求 请联系客服"_qs).isEmpty());
+}
+
+TEST_F(HomeShellTest, Screenshots) {
+    loadPaired(u"manual_copy"_qs);
+    setError();
+    for (const auto brightness : {ThemeBrightness::Light, ThemeBrightness::Dark}) {
+        applyTestTheme(brightness);
+        const bool light = brightness == ThemeBrightness::Light;
+        for (const QSize size : {QSize(1180, 760), QSize(760, 560)}) {
+            auto& home = makeShell(size, light ? ThemeMode::Light : ThemeMode::Dark);
+            f.controller->setSelectedTab(size.width() >= 900 ? 1 : 7);
+            const QString name = u"home_shell_%1_%2"_qs.arg(light ? u"light"_qs : u"dark"_qs,
+                                                            size.width() >= 900 ? u"wide"_qs : u"narrow"_qs);
+            EXPECT_FALSE(saveScreenshot(&home, name).isEmpty());
+            shell.reset();
+        }
+    }
+    applyTestTheme(ThemeBrightness::Light);
+}
