@@ -8,6 +8,7 @@
 #include "widgets/hoverable.h"
 #include "widgets/pager.h"
 
+#include <QImage>
 #include <QPushButton>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -172,4 +173,33 @@ TEST(LogsPane, NewLinesBuildOneRowEachAndKeepTheOthers) {
     s.c.selectDay(u"2025-01-01"_s);
     EXPECT_EQ(s.pane->rowsBuilt(), built + 20);
     EXPECT_EQ(s.pane->rows(), after);
+}
+
+TEST(LogsPane, IconsFollowAThemeChange) {
+    LogsScreen s(logLines(3));
+    // The colour of the most opaque pixel of a button's icon.
+    const auto iconColor = [](QAbstractButton* button) {
+        const QImage image = button->icon().pixmap(QSize(16, 16)).toImage();
+        QColor best(Qt::transparent);
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.alpha() > best.alpha()) {
+                    best = c;
+                }
+            }
+        }
+        return best;
+    };
+    const auto near = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) < 16 && std::abs(a.green() - b.green()) < 16 &&
+               std::abs(a.blue() - b.blue()) < 16;
+    };
+    LogRow* row = s.pane->rows().first();
+    EXPECT_TRUE(near(iconColor(row->deleteButton()), TidewickTokens::light().textSecondary));
+    useTheme(ThemeBrightness::Dark);
+    PaneHost::settle();
+    EXPECT_TRUE(near(iconColor(row->deleteButton()), TidewickTokens::dark().textSecondary));
+    EXPECT_TRUE(near(iconColor(s.pane->clearButton()), TidewickTokens::dark().textPrimary));
+    useTheme(ThemeBrightness::Light);
 }

@@ -248,6 +248,24 @@ TEST(MessagesPane, DeleteRemovesAtOnceAndClearAsksFirst) {
     EXPECT_TRUE(s.pane->dayPicker()->showsNoDays());
 }
 
+TEST(MessagesPane, ClearingFromANarrowWindowWhileADeliveryRuns) {
+    MessagesScreen s({}, false, 720, 900);
+    s.c._pushMessage(87, u"已经投递"_s, u"text"_s, QString(), QString(), 0);
+    const qint64 running = s.c._pushMessage(88, u"正在投递"_s, u"text"_s, QString(), QString(), 0);
+    s.c._setMessageStatus(running, u"processing"_s, QString());
+    ASSERT_NE(s.cardFor(running), nullptr);
+    s.seams.queueConfirm(true);
+    clickWidget(s.pane->clearButton());
+    ASSERT_TRUE(waitUntil([&] { return s.c.messages().isEmpty(); }));
+    EXPECT_TRUE(s.pane->cards().isEmpty());
+    // The delivery ends later: its status change finds nothing to update.
+    s.c._setMessageStatus(running, u"done"_s, u"已粘贴"_s);
+    EXPECT_TRUE(s.c.messages().isEmpty());
+    EXPECT_TRUE(s.pane->cards().isEmpty());
+    ASSERT_NE(s.pane->emptyState(), nullptr);
+    EXPECT_EQ(s.pane->summaryText(), u"等待消息进入"_s);
+}
+
 TEST(MessagesPane, AnswerArrivingAfterThePaneIsGoneTouchesNothing) {
     FilledController filled(messagesOnDay(u"2025-03-07"_s, 2, 1));
     TestUiSeams seams;
