@@ -104,8 +104,7 @@ TEST(LogsPane, UnknownLevelShownInCapitalsCountedUnderAllOnly) {
     LogRow* row = s.pane->rows().first();
     EXPECT_EQ(row->entry().id(), 9);
     EXPECT_EQ(row->levelText(), u"TRACE"_s);
-    auto* level = row->findChild<PaneText*>(u"logLevel"_s);
-    EXPECT_EQ(level->color().resolve(TidewickTokens::of(row)), TidewickTokens::of(row).accent);
+    EXPECT_EQ(row->levelColor(), TidewickTokens::of(row).accent);
     EXPECT_EQ(s.pane->filters()->segmentFor(u"all"_s)->label(), u"全部 4"_s);
     EXPECT_EQ(s.pane->filters()->segmentFor(u"info"_s)->label(), u"信息 3"_s);
     EXPECT_EQ(row->timeText(), u"03-07 11:00:00"_s);
@@ -116,14 +115,16 @@ TEST(LogsPane, RowColumnsAndLongMessagesWrap) {
     LogsScreen s({LogEntry(1, u"2025-03-07T11:00:00.000"_s, u"warn"_s,
                            QStringList(30, u"很长的日志内容"_s).join(u' '))});
     LogRow* row = s.pane->rows().first();
-    auto* time = row->findChild<PaneText*>(u"logTime"_s);
-    auto* level = row->findChild<PaneText*>(u"logLevel"_s);
-    auto* message = row->findChild<PaneText*>(u"logMessage"_s);
-    EXPECT_EQ(time->width(), 88);
-    EXPECT_EQ(level->width(), 58);
-    EXPECT_GT(message->shownLines().size(), 1);
-    EXPECT_FALSE(message->cut());
-    EXPECT_GE(row->height(), message->height());
+    EXPECT_EQ(row->timeRect().width(), 88);
+    EXPECT_EQ(row->levelRect().width(), 58);
+    EXPECT_LT(row->timeRect().right(), row->levelRect().left());
+    EXPECT_LT(row->levelRect().right(), row->messageRect().left());
+    EXPECT_LT(row->messageRect().right(), row->deleteButton()->geometry().left());
+    EXPECT_EQ(row->levelColor(), QColor::fromRgba(0xFFD97706));
+    const QStringList lines = row->messageLines();
+    EXPECT_GT(lines.size(), 1);
+    EXPECT_EQ(lines.join(QString()).remove(u' '), row->messageText().remove(u' '));
+    EXPECT_GE(row->messageRect().height(), int(lines.size()) * QFontMetrics(paneFont(13.5)).lineSpacing());
     EXPECT_FALSE(s.pane->rowItems().first()->clickable());
 }
 

@@ -13,6 +13,7 @@
 #include "widgets/tw_controls.h"
 #include "widgets/ui_seams.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -21,6 +22,9 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace tidewick::detail {
 
@@ -56,47 +60,110 @@ QString logFilterLabel(const QString& level, qint64 count) {
 
 // ---- LogRow ----
 
-LogRow::LogRow(const LogEntry& entry, QWidget* parent) : QWidget(parent), _entry(entry) {
+namespace {
+constexpr int kPadLeft = 12;
+constexpr int kPadRight = 6;
+constexpr int kPadY = 8;
+constexpr int kGap = 8;
+constexpr int kButton = 28;
+
+const QFont& timeFont() {
+    static const QFont font = paneFont(12);
+    return font;
+}
+const QFont& levelFont() {
+    static const QFont font = paneFont(13, QFont::Bold);
+    return font;
+}
+const QFont& messageFont() {
+    static const QFont font = paneFont(13.5);
+    return font;
+}
+int lineHeight(const QFont& font) {
+    return static_cast<int>(std::ceil(QFontMetricsF(font).lineSpacing()));
+}
+// The smaller time text sits 2 px lower, so that it lines up with the level and message beside it.
+constexpr int kTimeInset = 2;
+} // namespace
+
+LogRow::LogRow(const LogEntry& entry, QWidget* parent)
+    : QWidget(parent), _entry(entry), _timeText(formatDateTime(entry.timestamp())),
+      _levelText(logLevelLabel(entry.level())) {
     setObjectName(u"logRow"_s);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 8, 6, 8);
-    row->setSpacing(8);
-    _time = new PaneText(formatDateTime(entry.timestamp()), paneFont(12), ToneColor::Token::TextSecondary, 2,
-                         this);
-    _time->setObjectName(u"logTime"_s);
-    _time->setFixedWidth(88);
-    // Lines the smaller time text up with the level and the message beside it.
-    _time->setTopInset(2);
-    row->addWidget(_time, 0, Qt::AlignTop);
-    _level = new PaneText(logLevelLabel(entry.level()), paneFont(13, QFont::Bold), levelTone(entry.level()),
-                          1, this);
-    _level->setObjectName(u"logLevel"_s);
-    _level->setFixedWidth(58);
-    row->addWidget(_level, 0, Qt::AlignTop);
-    _message = new PaneText(entry.message(), paneFont(13.5), ToneColor::Token::TextPrimary, 0, this);
-    _message->setObjectName(u"logMessage"_s);
-    row->addWidget(_message, 1);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     _delete = new QToolButton(this);
     _delete->setObjectName(u"logDelete"_s);
     setTwButtonStyle(_delete, TwButtonStyle::Icon);
     _delete->setToolTip(u"删除"_s);
     setThemedIcon(_delete, PaneIcon::Delete, ToneColor::Token::TextSecondary, 16);
     _delete->setIconSize(QSize(16, 16));
+    _delete->setFixedSize(kButton, kButton);
     _delete->setCursor(Qt::PointingHandCursor);
     connect(_delete, &QToolButton::clicked, this, &LogRow::deleteRequested);
-    row->addWidget(_delete, 0, Qt::AlignTop);
 }
 
-QString LogRow::levelText() const {
-    return _level->text();
+QColor LogRow::levelColor() const {
+    return levelTone(_entry.level()).resolve(this);
 }
 
-QString LogRow::timeText() const {
-    return _time->text();
+int LogRow::_messageWidth(int width) const {
+    return std::max(1,
+                    width - kPadLeft - kTimeWidth - kGap - kLevelWidth - kGap - kGap - kButton - kPadRight);
 }
 
-QString LogRow::messageText() const {
-    return _message->text();
+const ShapedText& LogRow::_messageShape(int width) const {
+    const int w = _messageWidth(width);
+    if (_message.width != w) {
+        _message = shapeText(_entry.message(), messageFont(), w, 0);
+    }
+    return _message;
+}
+
+const ShapedText& LogRow::_timeShape() const {
+    if (_time.width != kTimeWidth) {
+        _time = shapeText(_timeText, timeFont(), kTimeWidth, 2);
+    }
+    return _time;
+}
+
+int LogRow::heightForWidth(int width) const {
+    const int message = static_cast<int>(std::max<qsizetype>(1, _messageShape(width).lines.size())) *
+                        lineHeight(messageFont());
+    const int time = kTimeInset + static_cast<int>(std::max<qsizetype>(1, _timeShape().lines.size())) *
+                                      lineHeight(timeFont());
+    return kPadY * 2 + std::max({message, time, lineHeight(levelFont()), kButton});
+}
+
+QSize LogRow::sizeHint() const {
+    return {600, heightForWidth(600)};
+}
+
+QSize LogRow::minimumSizeHint() const {
+    const int width = kPadLeft + kTimeWidth + kGap + kLevelWidth + kGap + 40 + kGap + kButton + kPadRight;
+    return {width, heightForWidth(width)};
+}
+
+QRect LogRow::timeRect() const {
+    return {kPadLeft, kPadY + kTimeInset, kTimeWidth, height() - 2 * kPadY - kTimeInset};
+}
+
+QRect LogRow::levelRect() const {
+    return {kPadLeft + kTimeWidth + kGap, kPadY, kLevelWidth, height() - 2 * kPadY};
+}
+
+QRect LogRow::messageRect() const {
+    return {levelRect().right() + 1 + kGap, kPadY, _messageWidth(width()), height() - 2 * kPadY};
+}
+
+QStringList LogRow::messageLines() const {
+    return _messageShape(width()).lines;
+}
+
+void LogRow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    _delete->move(width() - kPadRight - kButton, kPadY - 2);
 }
 
 void LogRow::changeEvent(QEvent* event) {
@@ -118,6 +185,14 @@ void LogRow::paintEvent(QPaintEvent*) {
     painter.setBrush(withOpacity(color, 0.05));
     painter.setPen(QPen(withOpacity(color, 0.30), 1.0));
     painter.drawRoundedRect(box, 12, 12);
+
+    painter.setPen(t.textSecondary);
+    drawShapedText(&painter, _timeShape(), timeFont(), timeRect().topLeft());
+    painter.setPen(color);
+    drawShapedText(&painter, shapeText(_levelText, levelFont(), kLevelWidth, 1), levelFont(),
+                   levelRect().topLeft());
+    painter.setPen(t.textPrimary);
+    drawShapedText(&painter, _messageShape(width()), messageFont(), messageRect().topLeft());
 }
 
 // ---- LogsPane ----

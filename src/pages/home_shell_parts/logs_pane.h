@@ -5,6 +5,7 @@
 // controller. A new log line builds one row; the other rows of the page are kept.
 
 #include "api/models.h"
+#include "pages/home_shell_parts/pane_widgets.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -31,37 +32,57 @@ class Pager;
 
 namespace tidewick::detail {
 
-class PaneText;
-
 // Level colours: error danger, warn amber, debug cyan, the rest accent.
 QColor logFilterColor(const QString& level, const TidewickTokens& tokens);
 // "全部 " and the number of all lines, or the level's label, a space and its count.
 QString logFilterLabel(const QString& level, qint64 count);
 
-// One log line: time, level, message and a delete button, on a box tinted with the level colour.
+// One log line, painted in one piece: the time (88 px column), the level (58 px column, bold, in
+// the level colour), the message wrapped in the remaining width, and a delete button, on a box
+// tinted with the level colour. One widget and one button per line keeps a page of 100 cheap.
 class LogRow final : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int kTimeWidth = 88;
+    static constexpr int kLevelWidth = 58;
+
     explicit LogRow(const LogEntry& entry, QWidget* parent = nullptr);
     const LogEntry& entry() const { return _entry; }
     QToolButton* deleteButton() const { return _delete; }
-    QString levelText() const;
-    QString timeText() const;
-    QString messageText() const;
+    QString levelText() const { return _levelText; }
+    QString timeText() const { return _timeText; }
+    QString messageText() const { return _entry.message(); }
+    QColor levelColor() const;
+    // Where each part is drawn at the current size, and the message's lines there.
+    QRect timeRect() const;
+    QRect levelRect() const;
+    QRect messageRect() const;
+    QStringList messageLines() const;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 signals:
     void deleteRequested();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
+    int _messageWidth(int width) const;
+    const ShapedText& _messageShape(int width) const;
+    const ShapedText& _timeShape() const;
+
     LogEntry _entry;
-    PaneText* _time = nullptr;
-    PaneText* _level = nullptr;
-    PaneText* _message = nullptr;
+    QString _timeText;
+    QString _levelText;
     QToolButton* _delete = nullptr;
+    mutable ShapedText _message;
+    mutable ShapedText _time;
 };
 
 class LogsPane final : public QWidget {

@@ -156,41 +156,55 @@ void PaneText::setTextFont(const QFont& font) {
     update();
 }
 
-const PaneText::Shaped& PaneText::_shape(int width) const {
-    if (_cache.width == width) {
-        return _cache;
+ShapedText shapeText(const QString& source, const QFont& font, int width, int maxLines) {
+    ShapedText shaped{width, {}, false};
+    if (source.isEmpty() || width <= 0) {
+        return shaped;
     }
-    _cache = Shaped{width, {}, false};
-    if (_text.isEmpty() || width <= 0) {
-        return _cache;
-    }
-    QString text = _text;
+    QString text = source;
     text.replace(u'\n', QChar::LineSeparator);
-    const QFontMetricsF metrics(_font);
-    QTextLayout layout(text, _font);
+    const QFontMetricsF metrics(font);
+    QTextLayout layout(text, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(width);
-        if (_maxLines > 0 && _cache.lines.size() == _maxLines - 1) {
+        if (maxLines > 0 && shaped.lines.size() == maxLines - 1) {
             // The last allowed line takes the whole rest, cut to fit.
             QString rest = text.mid(line.textStart());
             const bool moreLines = rest.contains(QChar::LineSeparator);
             rest.replace(QChar::LineSeparator, u' ');
             const QString shown = metrics.elidedText(rest, Qt::ElideRight, width);
-            _cache.cut = moreLines || shown != rest;
-            _cache.lines.append(shown);
+            shaped.cut = moreLines || shown != rest;
+            shaped.lines.append(shown);
             break;
         }
         QString part = text.mid(line.textStart(), line.textLength());
         while (part.endsWith(QChar::LineSeparator)) {
             part.chop(1);
         }
-        _cache.lines.append(part);
+        shaped.lines.append(part);
     }
     layout.endLayout();
+    return shaped;
+}
+
+void drawShapedText(QPainter* painter, const ShapedText& shaped, const QFont& font, QPointF topLeft) {
+    painter->setFont(font);
+    const QFontMetricsF metrics(font);
+    double y = topLeft.y() + metrics.ascent();
+    for (const QString& line : shaped.lines) {
+        painter->drawText(QPointF(topLeft.x(), y), line);
+        y += metrics.lineSpacing();
+    }
+}
+
+const ShapedText& PaneText::_shape(int width) const {
+    if (_cache.width != width) {
+        _cache = shapeText(_text, _font, width, _maxLines);
+    }
     return _cache;
 }
 
@@ -233,19 +247,13 @@ void PaneText::resizeEvent(QResizeEvent* event) {
 }
 
 void PaneText::paintEvent(QPaintEvent*) {
-    const Shaped& shaped = _shape(width());
+    const ShapedText& shaped = _shape(width());
     if (shaped.lines.isEmpty()) {
         return;
     }
     QPainter painter(this);
-    painter.setFont(_font);
     painter.setPen(_color.resolve(this));
-    const QFontMetricsF metrics(_font);
-    double y = _topInset + metrics.ascent();
-    for (const QString& line : shaped.lines) {
-        painter.drawText(QPointF(0, y), line);
-        y += metrics.lineSpacing();
-    }
+    drawShapedText(&painter, shaped, _font, QPointF(0, _topInset));
 }
 
 // ---- Chip ----

@@ -16,6 +16,7 @@
 
 class QAbstractButton;
 class QLabel;
+class QPainter;
 class QTextLayout;
 
 namespace tidewick {
@@ -61,6 +62,17 @@ void refreshThemedIcons(QWidget* root);
 // True for the events that come with a theme change.
 bool isThemeChange(const QEvent* event);
 
+// Text broken into lines for a width: at most maxLines lines (0: no limit), the last one cut with
+// an ellipsis when the text does not fit. Line breaks in the text start new lines.
+struct ShapedText {
+    int width = -1;
+    QStringList lines;
+    bool cut = false;
+};
+ShapedText shapeText(const QString& text, const QFont& font, int width, int maxLines);
+// Draws shaped lines from `top`, one line spacing apart.
+void drawShapedText(QPainter* painter, const ShapedText& shaped, const QFont& font, QPointF topLeft);
+
 // Wrapped text of at most maxLines lines (0: no limit); the last line is cut with an ellipsis.
 // Line breaks in the text start new lines.
 class PaneText final : public QWidget {
@@ -91,19 +103,14 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    struct Shaped {
-        int width = -1;
-        QStringList lines;
-        bool cut = false;
-    };
-    const Shaped& _shape(int width) const;
+    const ShapedText& _shape(int width) const;
 
     QString _text;
     QFont _font;
     ToneColor _color;
     int _maxLines = 0;
     int _topInset = 0;
-    mutable Shaped _cache;
+    mutable ShapedText _cache;
     mutable int _naturalWidth = -1;
 };
 
