@@ -2,6 +2,7 @@
 
 #include "theme/tidewick_theme.h"
 
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -97,7 +98,7 @@ void FilterSegment::paintEvent(QPaintEvent*) {
     p.fillPath(path, fill);
     p.setPen(QPen(outline, lineWidth));
     p.drawPath(path);
-    if (hasFocus()) {
+    if (hasFocus() && _keyboardFocus) {
         p.setPen(QPen(withOpacity(tokens.accent, 0.6), 1.0, Qt::DashLine));
         p.drawRoundedRect(box.adjusted(2, 2, -2, -2), 8, 8);
     }
@@ -118,6 +119,16 @@ void FilterSegment::paintEvent(QPaintEvent*) {
     p.setPen(mix(tokens.textPrimary, c, _t));
     p.drawText(QRectF(x0 + kDot + kGapDotLabel, 0, width() - x0 - kDot - kGapDotLabel - kPadX + 1, height()),
                Qt::AlignVCenter | Qt::AlignLeft, text);
+}
+
+void FilterSegment::focusInEvent(QFocusEvent* event) {
+    _keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    QAbstractButton::focusInEvent(event);
+}
+
+void FilterSegment::focusOutEvent(QFocusEvent* event) {
+    _keyboardFocus = false;
+    QAbstractButton::focusOutEvent(event);
 }
 
 FilterSegments::FilterSegments(QStringList values, QString selected, LabelFn label, ColorFn color,

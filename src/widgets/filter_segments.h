@@ -51,9 +51,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     QString _value;
+    // The focus ring shows only for focus that came from the keyboard.
+    bool _keyboardFocus = false;
     std::function<QString(const QString&)> _label;
     std::function<QColor(const QString&)> _color;
     bool _selected = false;

@@ -130,6 +130,13 @@ TEST_F(HomeShellTest, ShortcutsSelectPanesAndRefresh) {
     EXPECT_EQ(f.controller->selectedTab(), 0);
     QTest::keyClick(&home, Qt::Key_4, Qt::ControlModifier);
     EXPECT_EQ(f.controller->selectedTab(), 3);
+    // Also while the focus is on a control inside the shell.
+    home.navigationRail()->button(5)->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), home.navigationRail()->button(5));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_3, Qt::ControlModifier);
+    EXPECT_EQ(f.controller->selectedTab(), 2);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(f.controller->selectedTab(), 5);
 
     // F5 reloads the shown pane: on the membership pane, the membership.
     QTest::keyClick(&home, Qt::Key_8, Qt::ControlModifier);

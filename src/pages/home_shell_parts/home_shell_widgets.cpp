@@ -325,7 +325,7 @@ void NavButton::paintEvent(QPaintEvent*) {
         p.setBrush(withOpacity(t.textPrimary, _pressed ? 0.10 : 0.05));
         p.drawRoundedRect(indicator, indicator.height() / 2, indicator.height() / 2);
     }
-    if (hasFocus()) {
+    if (hasFocus() && _keyboardFocus) {
         p.setPen(QPen(withOpacity(t.accent, 0.7), 1.2, Qt::DashLine));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(indicator.adjusted(-2, -2, 2, 2), indicator.height() / 2 + 2,
@@ -385,6 +385,16 @@ void NavButton::leaveEvent(QEvent*) {
     _hovered = false;
     _pressed = false;
     update();
+}
+
+void NavButton::focusInEvent(QFocusEvent* event) {
+    _keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    QWidget::focusInEvent(event);
+}
+
+void NavButton::focusOutEvent(QFocusEvent* event) {
+    _keyboardFocus = false;
+    QWidget::focusOutEvent(event);
 }
 
 // ---- NavStrip ----

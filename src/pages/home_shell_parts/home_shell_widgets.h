@@ -77,9 +77,12 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     int _index;
+    bool _keyboardFocus = false;
     NavItem _item;
     Kind _kind;
     bool _selected = false;
