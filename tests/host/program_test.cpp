@@ -81,7 +81,8 @@ const QString kReceiver = QStringLiteral(TIDEWICK_RECEIVER_EXE);
 TEST_F(ProgramTest, StartsToTheLoadedScreenAndKeepsOneInstancePerProfile) {
     QProcess* first = start(kReceiver, {});
     EXPECT_FALSE(waitForLine(first, "tidewick-probe first-frame").isEmpty());
-    EXPECT_FALSE(waitForLine(first, "tidewick-probe ready").isEmpty());
+    EXPECT_FALSE(waitForLine(first, "tidewick-probe ready").isEmpty())
+        << first->readAllStandardError().toStdString();
     EXPECT_TRUE(tidewick::test::waitUntil(
         [&] { return QFile::exists(stateFolder() + QStringLiteral("/desktop-state.json")); }, 10000));
 
@@ -110,6 +111,8 @@ TEST_F(ProgramTest, PairsFromACodeFileWithoutRevealingTheCode) {
                                _dir.filePath(QStringLiteral("token"))});
     const QString address = waitForLine(service, "http://127.0.0.1:");
     ASSERT_FALSE(address.isEmpty());
+    // The token file is ready once the service has printed its token too.
+    ASSERT_FALSE(waitForLine(service, "control-token:").isEmpty());
     QProcess pair;
     pair.start(QStringLiteral(TIDEWICK_SEND_EXE),
                {QStringLiteral("--url"), address, QStringLiteral("--token-file"),
@@ -117,7 +120,7 @@ TEST_F(ProgramTest, PairsFromACodeFileWithoutRevealingTheCode) {
     ASSERT_TRUE(pair.waitForFinished(10000));
     const QString code =
         QJsonDocument::fromJson(pair.readAllStandardOutput()).object().value(u"code").toString();
-    ASSERT_FALSE(code.isEmpty());
+    ASSERT_FALSE(code.isEmpty()) << pair.readAllStandardError().toStdString();
     const QString codeFile = _dir.filePath(QStringLiteral("code.txt"));
     ASSERT_TRUE(tidewick::test::writeFile(codeFile, code.toUtf8() + "\n"));
 
