@@ -1,31 +1,16 @@
 #include "pages/home_panes.h"
 
 #include "api/tidewick_api.h"
+#include "pages/download_pane.h"
+#include "pages/feedback_pane.h"
 #include "pages/help_pane.h"
+#include "pages/home_shell_parts/downlink_pane.h"
 #include "pages/home_shell_parts/home_pane.h"
 #include "pages/home_shell_parts/logs_pane.h"
 #include "pages/home_shell_parts/messages_pane.h"
-
-#include <QLabel>
-#include <QVBoxLayout>
+#include "pages/membership_pane.h"
 
 namespace tidewick {
-
-namespace {
-
-// A pane slot whose pane has not landed yet: its name, centred, and nothing else.
-QWidget* placeholderPane(const QString& name) {
-    auto* pane = new QWidget;
-    pane->setObjectName(QStringLiteral("homePanePlaceholder"));
-    auto* column = new QVBoxLayout(pane);
-    auto* label = new QLabel(name, pane);
-    label->setProperty("twRole", QStringLiteral("secondary"));
-    label->setAlignment(Qt::AlignCenter);
-    column->addWidget(label);
-    return pane;
-}
-
-} // namespace
 
 QWidget* createHomePane(int index, ReceiverController& controller, const HomePaneContext& context) {
     (void)controller;
@@ -41,7 +26,7 @@ QWidget* createHomePane(int index, ReceiverController& controller, const HomePan
 
     // ---- 2 下发: downlink pane (controller) ----
     case 2:
-        return placeholderPane(QStringLiteral("下发"));
+        return new panes::DownlinkPane(controller, context.seams);
 
     // ---- 3 日志: logs pane (controller) ----
     case 3:
@@ -49,7 +34,7 @@ QWidget* createHomePane(int index, ReceiverController& controller, const HomePan
 
     // ---- 4 反馈: FeedbackPane (feedback state and operations of the controller) ----
     case 4:
-        return placeholderPane(QStringLiteral("反馈"));
+        return panes::bindFeedbackPane(controller, context.seams);
 
     // ---- 5 帮助: HelpPane ----
     case 5:
@@ -57,11 +42,13 @@ QWidget* createHomePane(int index, ReceiverController& controller, const HomePan
 
     // ---- 6 下载: DownloadPane (controller) ----
     case 6:
-        return placeholderPane(QStringLiteral("下载"));
+        return new panes::DownloadPane(controller, context.seams);
 
     // ---- 7 会员: MembershipPane (controller; support action = controller.setSelectedTab(4)) ----
-    case 7:
-        return placeholderPane(QStringLiteral("会员"));
+    case 7: {
+        ReceiverController* c = &controller;
+        return new panes::MembershipPane(controller, [c] { c->setSelectedTab(4); });
+    }
 
     default:
         return nullptr;

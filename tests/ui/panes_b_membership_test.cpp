@@ -81,6 +81,7 @@ TEST(MembershipPane, FormatsOfPricesQuantitiesAndPeriods) {
 
 TEST(MembershipPane, WhileLoadingWithoutPlansOnlyTheProgressAndTheClosingCardShow) {
     Service s;
+    ASSERT_TRUE(s.service.setPlan(u"medium"_s));
     Receiver r(s.url());
     s.service.delayNext(u"/api/membership/plans"_s, 1, 600);
     MembershipView v(r.c);
@@ -201,9 +202,12 @@ TEST(MembershipPane, SummaryCardsStackBelow860AndStandSideBySideFrom860) {
     ASSERT_TRUE(waitUntil([&] { return settled(r.c) && v.pane->currentCard(); }));
     settle();
     panes::MembershipSummaryGrid* grid = v.pane->summaryGrid();
+    // The window's width minus the grid's: what the margins, the scroll bar and the gaps take.
+    const int around = v.host.window.width() - grid->width();
     for (const int width : {859, 860}) {
-        grid->resize(width, grid->heightForWidth(width));
+        v.host.window.resize(width + around, v.host.window.height());
         settle();
+        ASSERT_EQ(grid->width(), width);
         const QRect current = grid->currentCard()->geometry();
         const QRect stats = grid->statsCard()->geometry();
         if (width == 859) {

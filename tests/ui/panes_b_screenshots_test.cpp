@@ -42,22 +42,13 @@ struct Filled {
         file.downloadUrl = s.url() + u"/oss/files/demo/report.pdf"_s;
         file.createdAt = now - 600;
         s.service.addInboxItem(file);
-        devservice::ReleaseRecord release;
-        release.version = u"1.0.13"_s;
-        release.buildNumber = 16;
-        release.notes = {u"修复粘贴偶发失败"_s, u"上传更快"_s};
-        release.downloadUrl = u"https://example.test/receiver.exe"_s;
-        s.service.setLatestRelease(release);
         r = std::make_unique<Receiver>(s.url());
-        r->c.setVersionReader(std::make_shared<FixedVersion>());
         runTask(r->c.submitFeedback(u"138****8000"_s, u"希望托盘菜单里能直接切换粘贴模式。"_s));
         runTask(r->c.submitFeedback(QString(), u"历史记录能否按关键字搜索？"_s));
         s.service.replyFeedback(s.service.feedback().first().id, u"感谢建议，已排入下个版本。"_s);
         runTask(r->c.loadFeedback());
         runTask(r->c.loadMembership());
         runTask(r->c.loadUsageStats());
-        runTask(r->c.loadDesktopVersionInfo());
-        runTask(r->c.checkDesktopUpdate());
         runTask(r->c.loadDownlinks());
     }
     ReceiverController& c() { return r->c; }
@@ -109,10 +100,21 @@ TEST_P(PanesScreenshots, MembershipNarrow) {
 }
 
 TEST_P(PanesScreenshots, Download) {
-    Filled f;
+    // The release feed from a scripted server (the stand-in writes "released_at" as a number).
+    ScriptedServer server;
+    ASSERT_NE(server.start(), 0);
+    server.answerJson(
+        "GET", u"/api/app/releases"_s, 200,
+        R"({"latest":{"version":"1.0.13","build_number":16,"notes":["修复粘贴偶发失败","上传更快"],)"
+        R"("download_url":"https://example.test/receiver.exe","released_at":"2025-03-07"},"items":[]})");
+    Receiver r(server.baseUrl());
+    r.c.setVersionReader(std::make_shared<FixedVersion>());
+    runTask(r.c.loadDesktopVersionInfo());
+    runTask(r.c.checkDesktopUpdate());
+    ASSERT_TRUE(r.c.desktopUpdateAvailable());
     TestUiSeams seams;
     PaneHost host(1000, 900);
-    host.hold(new panes::DownloadPane(f.c(), seams));
+    host.hold(new panes::DownloadPane(r.c, seams));
     shoot(&host.window, u"panes_b_download_"_s + suffix());
 }
 
