@@ -1,6 +1,7 @@
 #include "app/shell_screens.h"
 
 #include "api/tidewick_api.h"
+#include "app/main_window.h"
 #include "app/receiver_desktop_app.h"
 #include "pages/home_shell.h"
 #include "pages/login_page.h"
@@ -43,7 +44,8 @@ ShellScreens ShellScreens::standard() {
                                                             app->cycleThemeMode();
                                                         }
                                                     },
-                                                .seams = &defaultUiSeams()});
+                                                .seams = &defaultUiSeams(),
+                                                .initialWidth = shell.window().width()});
         QObject::connect(&shell, &ReceiverDesktopApp::themeModeChanged, home, &HomeShell::setThemeMode);
         return home;
     };

@@ -134,7 +134,7 @@ HomeShell::HomeShell(ReceiverController& controller, HomeShellOptions options, Q
         addShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_1 + i)), [this, i] { _select(i); });
     }
 
-    _applyLayout(width() >= kWideBreakpoint);
+    _applyLayout(_options.initialWidth.value_or(kWideBreakpoint) >= kWideBreakpoint);
     _listener = _controller.addListener([this] { _render(); });
     _render();
 }
@@ -307,6 +307,10 @@ void HomeShell::_applyLayout(bool wide) {
 
 void HomeShell::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    // A child that was never shown has no real size yet (the layout sets it when it shows).
+    if (!isWindow() && !isVisible()) {
+        return;
+    }
     const bool wide = width() >= kWideBreakpoint;
     if (wide != _wide) {
         _applyLayout(wide);
@@ -315,6 +319,9 @@ void HomeShell::resizeEvent(QResizeEvent* event) {
 
 void HomeShell::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    if (isWindow() && (width() >= kWideBreakpoint) != _wide) {
+        _applyLayout(width() >= kWideBreakpoint);
+    }
     // The shell takes the keyboard focus, so that its shortcuts work at once.
     QPointer<HomeShell> self(this);
     QTimer::singleShot(0, this, [self] {

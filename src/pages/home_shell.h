@@ -21,6 +21,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QMenu;
 class QToolButton;
@@ -43,6 +44,9 @@ struct HomeShellOptions {
     UiSeams* seams = nullptr;
     // Opens the outside pages of the tips row; openInBrowser when empty.
     std::function<void(const QString& url)> openUrl;
+    // The width the shell is about to get (its window's), so that the first pane is made for the
+    // right layout; without it the shell starts wide. Its own width decides once it is laid out.
+    std::optional<int> initialWidth;
 };
 
 class HomeShell final : public QWidget {

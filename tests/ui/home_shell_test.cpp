@@ -97,6 +97,31 @@ TEST_F(HomeShellTest, RailAndBottomBarSwapAt900PxKeepingThePane) {
     EXPECT_EQ(home.paneIndex(), 5);
 }
 
+TEST_F(HomeShellTest, TheProgramsShellStartsWithTheWindowsLayout) {
+    loadPaired();
+    for (const int width : {800, 1180}) {
+        MainWindow window;
+        window.prepare(u"潮汐灯芯接收端"_qs);
+        window.resize(width, 700);
+        ReceiverDesktopApp::Options options;
+        options.themeAnimationMs = 0;
+        options.endProcess = [] {};
+        auto app =
+            std::make_unique<ReceiverDesktopApp>(*f.controller, f.store, ThemeMode::Light, window, options);
+        auto* home = qobject_cast<HomeShell*>(window.content());
+        ASSERT_NE(home, nullptr);
+        // Made for the window's width before it is shown or laid out.
+        EXPECT_EQ(home->isWideLayout(), width >= 900) << width;
+        window.show();
+        EXPECT_TRUE(waitUntil([&] { return home->width() == width; }));
+        EXPECT_EQ(home->isWideLayout(), width >= 900) << width;
+        EXPECT_EQ(home->navigationRail()->isVisible(), width >= 900) << width;
+        EXPECT_EQ(home->bottomNavigationBar()->isVisible(), width < 900) << width;
+        app.reset();
+        window.setContent(nullptr);
+    }
+}
+
 TEST_F(HomeShellTest, DestinationsInTheirOrderAndColours) {
     const auto& items = shell::navItems();
     const QStringList labels = {u"首页"_qs, u"消息"_qs, u"下发"_qs, u"日志"_qs,
