@@ -143,7 +143,8 @@ QJsonValue parse(const QByteArray& text) {
     if (error.error == QJsonParseError::NoError) {
         throw JsonFormatError(QStringLiteral("JSON 格式错误"));
     }
-    throw JsonFormatError(QStringLiteral("JSON 格式错误：%1 (位置 %2)").arg(error.errorString()).arg(error.offset));
+    throw JsonFormatError(
+        QStringLiteral("JSON 格式错误：%1 (位置 %2)").arg(error.errorString()).arg(error.offset));
 }
 
 namespace {
