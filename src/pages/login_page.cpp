@@ -68,7 +68,8 @@ public:
         const int w = fontMetrics().horizontalAdvance(_text);
         return {w, heightForWidth(w)};
     }
-    QSize minimumSizeHint() const override { return {0, heightForWidth(width() > 0 ? width() : 200)}; }
+    // The height follows the width through heightForWidth; the minimum is one line.
+    QSize minimumSizeHint() const override { return {0, heightForWidth(QWIDGETSIZE_MAX)}; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
