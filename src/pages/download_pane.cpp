@@ -61,7 +61,7 @@ QList<DownloadLink> downloadLinks(const QString& serverUrl) {
 }
 
 DownloadPane::DownloadPane(ReceiverController& controller, UiSeams& seams, QWidget* parent)
-    : QWidget(parent), _controller(controller), _seams(seams) {
+    : QWidget(parent), _controller(controller), _owner(&controller), _seams(seams) {
     setObjectName(u"downloadPane"_s);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -136,14 +136,16 @@ DownloadPane::DownloadPane(ReceiverController& controller, UiSeams& seams, QWidg
     _restyle();
 
     QTimer::singleShot(0, this, [this] {
-        if (!_controller.versionInfoLoaded()) {
+        if (_owner && !_controller.versionInfoLoaded()) {
             startDetached(_controller.loadDesktopVersionInfo());
         }
     });
 }
 
 DownloadPane::~DownloadPane() {
-    _controller.removeListener(_listener);
+    if (_owner) {
+        _controller.removeListener(_listener);
+    }
 }
 
 void DownloadPane::_render() {

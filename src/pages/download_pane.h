@@ -6,6 +6,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -62,6 +63,8 @@ private:
     void _restyle();
 
     ReceiverController& _controller;
+    // Null once the controller is gone (a pane that outlives it does nothing more).
+    QPointer<ReceiverController> _owner;
     UiSeams& _seams;
     quint64 _listener = 0;
     QLabel* _version = nullptr;

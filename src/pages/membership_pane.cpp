@@ -762,7 +762,7 @@ void MembershipSummaryGrid::_place() {
 // ---- MembershipPane ----
 
 MembershipPane::MembershipPane(ReceiverController& controller, std::function<void()> support, QWidget* parent)
-    : QWidget(parent), _controller(controller), _onSupport(std::move(support)) {
+    : QWidget(parent), _controller(controller), _owner(&controller), _onSupport(std::move(support)) {
     setObjectName(u"membershipPane"_s);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -852,7 +852,9 @@ MembershipPane::MembershipPane(ReceiverController& controller, std::function<voi
 }
 
 MembershipPane::~MembershipPane() {
-    _controller.removeListener(_listener);
+    if (_owner) {
+        _controller.removeListener(_listener);
+    }
 }
 
 void MembershipPane::setBillingCycle(const QString& cycle) {

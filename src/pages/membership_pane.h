@@ -9,6 +9,7 @@
 #include "api/service_models.h"
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -237,6 +238,8 @@ private:
     void _rebuildPlans();
 
     ReceiverController& _controller;
+    // Null once the controller is gone (a pane that outlives it does nothing more).
+    QPointer<ReceiverController> _owner;
     std::function<void()> _onSupport;
     quint64 _listener = 0;
     QString _cycle = QStringLiteral("monthly");

@@ -359,7 +359,7 @@ DownlinkPane::CounterTone DownlinkPane::counterTone(int count, qint64 limit) {
 }
 
 DownlinkPane::DownlinkPane(ReceiverController& controller, UiSeams& seams, QWidget* parent)
-    : QWidget(parent), _controller(controller), _seams(seams) {
+    : QWidget(parent), _controller(controller), _owner(&controller), _seams(seams) {
     setObjectName(u"downlinkPane"_s);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -386,11 +386,17 @@ DownlinkPane::DownlinkPane(ReceiverController& controller, UiSeams& seams, QWidg
     _restyle();
 
     const bool loadHistory = registered() && controller.downlinks().isEmpty();
-    QTimer::singleShot(0, this, [this, loadHistory] { _runStartActions(loadHistory); });
+    QTimer::singleShot(0, this, [this, loadHistory] {
+        if (_owner) {
+            _runStartActions(loadHistory);
+        }
+    });
 }
 
 DownlinkPane::~DownlinkPane() {
-    _controller.removeListener(_listener);
+    if (_owner) {
+        _controller.removeListener(_listener);
+    }
 }
 
 void DownlinkPane::_runStartActions(bool loadHistory) {

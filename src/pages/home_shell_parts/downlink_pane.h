@@ -11,6 +11,7 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QWidget>
 
 class QComboBox;
@@ -187,6 +188,8 @@ private:
     void _runStartActions(bool loadHistory);
 
     ReceiverController& _controller;
+    // Null once the controller is gone (a pane that outlives it does nothing more).
+    QPointer<ReceiverController> _owner;
     UiSeams& _seams;
     quint64 _listener = 0;
 
