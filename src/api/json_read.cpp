@@ -152,7 +152,8 @@ namespace {
 // The documented key order of agent.json and desktop-state.json. Within every object these files
 // hold, the keys appear in the order of this table.
 int keyRank(const QString& key) {
-    static const QHash<QString, int> ranks = [] {
+    // Never destroyed: a store's writer thread may still encode a file while the program exits.
+    static const QHash<QString, int>& ranks = *new QHash<QString, int>([] {
         const char* const order[] = {
             "server_url",
             "terminal_id",
@@ -183,7 +184,7 @@ int keyRank(const QString& key) {
             h.insert(QString::fromLatin1(k), i++);
         }
         return h;
-    }();
+    }());
     return ranks.value(key, std::numeric_limits<int>::max());
 }
 

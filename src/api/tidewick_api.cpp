@@ -186,6 +186,7 @@ QCoro::Task<void> ReceiverController::load() {
     if (!self) {
         co_return;
     }
+    const QString storageWarning = _store->protector().takeWarning();
     const AgentConfig migrated = migrateLegacyServerUrl(config);
     if (!(migrated == config)) {
         co_await _store->saveConfig(migrated);
@@ -219,6 +220,9 @@ QCoro::Task<void> ReceiverController::load() {
     }
     _loaded = true;
     _logStartupDiagnostics();
+    if (!storageWarning.isEmpty()) {
+        _log(u"warn"_s, storageWarning);
+    }
     _log(u"info"_s, u"桌面接收端已加载本地配置"_s);
     _notifyControllerListeners();
 
@@ -300,7 +304,16 @@ QCoro::Task<void> ReceiverController::refreshActiveView() {
 }
 
 QCoro::Task<void> ReceiverController::_saveConfig() {
+    QPointer<ReceiverController> self(this);
     co_await _store->saveConfig(_config);
+    if (!self) {
+        co_return;
+    }
+    // A first save without a reachable keyring reports where the credential went.
+    const QString warning = _store->protector().takeWarning();
+    if (!warning.isEmpty()) {
+        _log(u"warn"_s, warning);
+    }
 }
 
 } // namespace tidewick
