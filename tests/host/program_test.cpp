@@ -111,8 +111,7 @@ TEST_F(ProgramTest, PairsFromACodeFileWithoutRevealingTheCode) {
                                _dir.filePath(QStringLiteral("token"))});
     const QString address = waitForLine(service, "http://127.0.0.1:");
     ASSERT_FALSE(address.isEmpty());
-    // The token file is ready once the service has printed its token too.
-    ASSERT_FALSE(waitForLine(service, "control-token:").isEmpty());
+    // The service writes its token file before it prints its address.
     QProcess pair;
     pair.start(QStringLiteral(TIDEWICK_SEND_EXE),
                {QStringLiteral("--url"), address, QStringLiteral("--token-file"),

@@ -94,8 +94,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tidewick_devservice: %s\n", qPrintable(service.errorString()));
         return 1;
     }
-    printLine(service.baseUrl().toString());
-    printLine(QStringLiteral("control-token: ") + service.controlToken());
+    // The token file is in place before the first line appears, so whoever waits for the address can
+    // read it at once.
     if (parser.isSet(tokenFileOption)) {
         // Written whole with owner-only permissions before it appears under its name.
         QSaveFile file(parser.value(tokenFileOption));
@@ -107,6 +107,8 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    printLine(service.baseUrl().toString());
+    printLine(QStringLiteral("control-token: ") + service.controlToken());
 
     // SIGINT/SIGTERM end the event loop so that the state is saved on the way out.
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) == 0) {
