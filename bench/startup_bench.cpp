@@ -3,7 +3,10 @@
 // side by side with a bare Qt Widgets window, measured in the same run. Prints the figures and the
 // ratios against the targets (time at most 1.5 × the bare window, memory at most bare + 25 MB).
 //
-//   tidewick_startup_bench [rounds]        (default 5; uses DISPLAY, or the offscreen platform)
+//   tidewick_startup_bench [rounds] [--breakdown]
+//       rounds default to 5; uses DISPLAY, or the offscreen platform. --breakdown also prints each
+//       measured process's resident memory grouped by mapping; --profile DIR keeps the profile it
+//       writes in DIR.
 
 #include "api/models.h"
 #include "storage/desktop_store.h"
@@ -13,6 +16,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -44,6 +49,36 @@ std::optional<double> residentMb(qint64 pid) {
     }
     return std::nullopt;
 }
+
+// Resident memory of a process grouped by what is mapped (a file, or the heap and anonymous memory),
+// largest first: where the receiver's memory over the bare window goes.
+void printResidentBreakdown(qint64 pid, const char* title) {
+    QFile smaps(QStringLiteral("/proc/%1/smaps").arg(pid));
+    if (!smaps.open(QIODevice::ReadOnly)) {
+        return;
+    }
+    QHash<QByteArray, double> byMapping;
+    QByteArray current;
+    for (const QByteArray& line : smaps.readAll().split('\n')) {
+        const QList<QByteArray> parts = line.simplified().split(' ');
+        if (parts.size() >= 5 && parts[0].contains('-') && !line.startsWith("Rss")) {
+            current = parts.size() >= 6 ? parts[5] : QByteArrayLiteral("[anonymous]");
+        } else if (line.startsWith("Rss:") && parts.size() >= 2) {
+            byMapping[current] += parts[1].toDouble() / 1024.0;
+        }
+    }
+    std::vector<std::pair<double, QByteArray>> sorted;
+    for (auto it = byMapping.cbegin(); it != byMapping.cend(); ++it) {
+        sorted.emplace_back(it.value(), it.key());
+    }
+    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::printf("resident memory of the %s by mapping:\n", title);
+    for (size_t i = 0; i < sorted.size() && i < 25; ++i) {
+        std::printf("  %8.1f MB  %s\n", sorted[i].first, sorted[i].second.constData());
+    }
+}
+
+bool gBreakdown = false;
 
 std::optional<Sample> measure(const QString& program, const QStringList& args,
                               const QProcessEnvironment& env) {
@@ -83,6 +118,9 @@ std::optional<Sample> measure(const QString& program, const QStringList& args,
         // Let the start-up's background work (first requests, state write) settle.
         QThread::msleep(1500);
         sample.rssMb = residentMb(process.processId()).value_or(0);
+        if (gBreakdown) {
+            printResidentBreakdown(process.processId(), qPrintable(QFileInfo(program).fileName()));
+        }
     }
     process.kill();
     process.waitForFinished(5000);
@@ -132,17 +170,26 @@ void writeProfile(const QString& profile) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    QStringList args = app.arguments().mid(1);
+    gBreakdown = args.removeAll(QStringLiteral("--breakdown")) > 0;
     const QString dir = QCoreApplication::applicationDirPath();
     const QString receiver = QStringLiteral(TIDEWICK_RECEIVER_EXE);
     const QString bare = dir + QStringLiteral("/tidewick_startup_bare");
 
-    QTemporaryDir profile;
-    writeProfile(profile.path());
+    // --profile DIR writes the benchmark's profile to DIR and keeps it, to start the receiver by hand
+    // (USERPROFILE=DIR) under a profiler.
+    QTemporaryDir temporaryProfile;
+    QString profile = temporaryProfile.path();
+    if (const qsizetype at = args.indexOf(QStringLiteral("--profile")); at >= 0 && at + 1 < args.size()) {
+        profile = args.takeAt(at + 1);
+        args.removeAt(at);
+    }
+    writeProfile(profile);
+    const int rounds = !args.isEmpty() ? std::max(1, args.first().toInt()) : 5;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("TIDEWICK_STARTUP_PROBE"), QStringLiteral("1"));
-    env.insert(QStringLiteral("USERPROFILE"), profile.path());
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), profile.path());
+    env.insert(QStringLiteral("USERPROFILE"), profile);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), profile);
     if (env.value(QStringLiteral("DISPLAY")).isEmpty()) {
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     }

@@ -329,5 +329,9 @@ QByteArray writeIndented(const QJsonValue& value) {
     return out;
 }
 
+void appendIndented(QByteArray& out, const QJsonValue& value, int depth) {
+    writeValue(out, value, depth);
+}
+
 } // namespace json
 } // namespace tidewick

@@ -38,6 +38,9 @@ QJsonValue parse(const QByteArray& text);
 // Writes JSON with two-space indentation. Object keys follow the documented order of our files
 // (see the key table in json_read.cpp); other keys follow in alphabetical order.
 QByteArray writeIndented(const QJsonValue& value);
+// The same, appended to `out` as a value nested `depth` levels deep (its closing bracket indented
+// by 2 × depth spaces): lets a large document be written one element at a time.
+void appendIndented(QByteArray& out, const QJsonValue& value, int depth);
 
 // An object whose keys keep the order they are given in.
 using OrderedObject = QList<QPair<QString, QJsonValue>>;

@@ -223,8 +223,44 @@ QJsonObject ReceiverPersistedState::toJson() const {
     return QJsonObject{{"messages"_L1, messages}, {"logs"_L1, logs}, {"hidden_delivery_ids"_L1, hidden}};
 }
 
+namespace {
+
+// Writes `"key": [ ... ]` of the state file one element at a time, so that encoding a full history
+// never holds a second copy of it as a JSON tree.
+template <typename List, typename ToJson>
+void appendArrayMember(QByteArray& out, const char* key, const List& items, ToJson toJson, bool last) {
+    out += "  \"";
+    out += key;
+    out += "\": ";
+    if (items.isEmpty()) {
+        out += "[]";
+    } else {
+        out += "[\n";
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            out += "    ";
+            json::appendIndented(out, toJson(items.at(i)), 2);
+            out += i + 1 < items.size() ? ",\n" : "\n";
+        }
+        out += "  ]";
+    }
+    out += last ? "\n" : ",\n";
+}
+
+} // namespace
+
 QByteArray ReceiverPersistedState::encode() const {
-    return json::writeIndented(toJson());
+    // Same text as writeIndented(toJson()): the members in the order of the key table.
+    QByteArray out;
+    out.reserve(256 + _messages.size() * 420 + _logs.size() * 160 + _hiddenDeliveryIds.size() * 24);
+    out += "{\n";
+    appendArrayMember(
+        out, "messages", _messages, [](const MessageEntry& m) { return m.toJson(); }, false);
+    appendArrayMember(
+        out, "logs", _logs, [](const LogEntry& l) { return l.toJson(); }, false);
+    appendArrayMember(
+        out, "hidden_delivery_ids", _hiddenDeliveryIds, [](qint64 id) { return QJsonValue(id); }, true);
+    out += '}';
+    return out;
 }
 
 } // namespace tidewick

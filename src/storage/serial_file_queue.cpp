@@ -1,5 +1,7 @@
 #include "storage/serial_file_queue.h"
 
+#include "util/memory_release.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -58,15 +60,25 @@ void SerialFileQueue::startWorkerLocked() {
 }
 
 void SerialFileQueue::drain() {
+    bool released = false;
     for (;;) {
         Job job;
         {
-            std::lock_guard lock(_mutex);
+            std::unique_lock lock(_mutex);
+            if (_jobs.empty() && !released) {
+                // Snapshots run to a megabyte and more; what parsing or encoding them left free in
+                // this worker's arena goes back to the system before the worker sleeps.
+                lock.unlock();
+                releaseFreedMemory();
+                released = true;
+                continue;
+            }
             if (_jobs.empty()) {
                 _running = false;
                 _idle.notify_all();
                 return;
             }
+            released = false;
             job = std::move(_jobs.front());
             _jobs.pop_front();
         }

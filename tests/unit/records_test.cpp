@@ -162,6 +162,22 @@ TEST(PersistedState, EncodesInDocumentedOrderAndKeepsLargeIds) {
     const auto back = ReceiverPersistedState::decode(text);
     EXPECT_EQ(back, state);
     EXPECT_EQ(back.messages()[0].deliveryId(), big);
+
+    // The state file is written element by element; it must be the very text of the whole tree.
+    MessageEntry::Fields second = f;
+    second.id = 2;
+    second.body = u"\u0001\t😀"_s;
+    const ReceiverPersistedState shapes[] = {
+        ReceiverPersistedState::empty(),
+        state,
+        ReceiverPersistedState({MessageEntry(f), MessageEntry(second)}, {}, {}),
+        ReceiverPersistedState(
+            {}, {LogEntry(1, u"t"_s, u"info"_s, u"a"_s), LogEntry(2, u"t"_s, u"error"_s, u"b"_s)}, {7}),
+    };
+    for (const ReceiverPersistedState& shape : shapes) {
+        EXPECT_EQ(shape.encode(), json::writeIndented(shape.toJson()));
+        EXPECT_EQ(ReceiverPersistedState::decode(shape.encode()), shape);
+    }
 }
 
 TEST(JsonWriter, CompactKeepsGivenOrder) {
