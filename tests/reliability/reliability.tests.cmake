@@ -8,3 +8,17 @@ add_dependencies(store_crash_test tidewick_store_writer_child)
 tidewick_gtest(tls_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/tls_test.cpp LIBS tidewick_core Qt6::WebSockets)
 target_compile_definitions(tls_test PRIVATE TIDEWICK_TLS_DIR="${CMAKE_CURRENT_LIST_DIR}/tls")
 tidewick_gtest(secrets_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/secrets_test.cpp LIBS tidewick_core tidewick_devservice_lib)
+# The idle check under wall-clock jumps: libfaketime moves the wall clock (read from an offset file
+# the test writes) and leaves the monotonic clock alone. Not in the sanitizer build, whose runtime
+# must be the first library loaded.
+if(NOT TIDEWICK_SANITIZE)
+  find_file(TIDEWICK_LIBFAKETIME libfaketime.so.1 PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/faketime
+    /usr/lib/faketime /usr/lib64/faketime NO_DEFAULT_PATH)
+  if(NOT TIDEWICK_LIBFAKETIME)
+    message(FATAL_ERROR "libfaketime not found: run scripts/install-deps")
+  endif()
+  tidewick_gtest(clock_jump_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/clock_jump_test.cpp
+    LIBS tidewick_core tidewick_devservice_lib
+    ENV "LD_PRELOAD=${TIDEWICK_LIBFAKETIME}" "FAKETIME_TIMESTAMP_FILE=${CMAKE_CURRENT_BINARY_DIR}/clock_jump_offset"
+        "FAKETIME_NO_CACHE=1" "FAKETIME_DONT_FAKE_MONOTONIC=1")
+endif()
