@@ -6,6 +6,21 @@ FaultRelay::FaultRelay(quint16 targetPort, QObject* parent) : QObject(parent), _
     connect(&_server, &QTcpServer::newConnection, this, &FaultRelay::onNewConnection);
 }
 
+FaultRelay::~FaultRelay() {
+    // Close what is still relayed before the members go: a socket's last signals must not reach
+    // a half-destroyed relay.
+    for (Link* link : std::as_const(_links)) {
+        for (QTcpSocket* s : {link->client.data(), link->upstream.data()}) {
+            if (s != nullptr) {
+                s->disconnect(this);
+                delete s;
+            }
+        }
+        delete link;
+    }
+    _links.clear();
+}
+
 quint16 FaultRelay::start() {
     if (!_server.listen(QHostAddress::LocalHost, 0)) {
         return 0;

@@ -16,6 +16,7 @@ class FaultRelay final : public QObject {
     Q_OBJECT
 public:
     explicit FaultRelay(quint16 targetPort, QObject* parent = nullptr);
+    ~FaultRelay() override;
 
     // Listens on 127.0.0.1 and returns the port (0 on failure).
     quint16 start();
