@@ -4,6 +4,7 @@
 #include "api/tidewick_api.h"
 #include "pages/home_shell_parts/pane_icons.h"
 #include "pages/home_shell_parts/pane_widgets.h"
+#include "pages/home_shell_parts/row_reconcile.h"
 #include "theme/tidewick_theme.h"
 #include "util/formatters.h"
 #include "widgets/empty_state.h"
@@ -326,54 +327,10 @@ LogsPane::Row LogsPane::_buildRow(const LogEntry& entry) {
 }
 
 void LogsPane::_renderList(const QList<LogEntry>& paged) {
-    // Keep the row of every line still shown unchanged; build rows only for new lines. Ids are not
-    // unique in stored logs, so a row is matched by id and content and used once.
-    QMultiHash<qint64, qsizetype> old;
-    for (qsizetype i = 0; i < _rows.size(); ++i) {
-        old.insert(_rows[i].entry.id(), i);
-    }
-    QList<bool> kept(_rows.size(), false);
-    QList<Row> next;
-    next.reserve(paged.size());
-    bool sameOrder = paged.size() == _rows.size();
-    for (qsizetype i = 0; i < paged.size(); ++i) {
-        const LogEntry& entry = paged.at(i);
-        qsizetype found = -1;
-        for (auto it = old.constFind(entry.id()); it != old.cend() && it.key() == entry.id(); ++it) {
-            if (!kept[*it] && _rows[*it].entry == entry) {
-                found = *it;
-                break;
-            }
-        }
-        if (found >= 0) {
-            kept[found] = true;
-            next.append(_rows[found]);
-            sameOrder = sameOrder && found == i;
-        } else {
-            next.append(_buildRow(entry));
-            sameOrder = false;
-        }
-    }
-    for (qsizetype i = 0; i < _rows.size(); ++i) {
-        if (!kept[i]) {
-            // Deleted later: the press that led here may come from this row's delete button.
-            _listColumn->removeWidget(_rows[i].item);
-            _rows[i].item->hide();
-            _rows[i].item->deleteLater();
-        }
-    }
-    if (!sameOrder) {
-        // Move only what is out of place: a new row on top shifts the others by itself.
-        for (qsizetype i = 0; i < next.size(); ++i) {
-            QLayoutItem* at = _listColumn->itemAt(static_cast<int>(i));
-            if (!at || at->widget() != next[i].item) {
-                _listColumn->removeWidget(next[i].item);
-                _listColumn->insertWidget(static_cast<int>(i), next[i].item);
-                next[i].item->show();
-            }
-        }
-    }
-    _rows = next;
+    // Keep the row of every line still shown unchanged; build rows only for new lines.
+    _rows = reconcileRows(
+        _listColumn, _rows, paged, [](const Row& r) -> const LogEntry& { return r.entry; },
+        [this](const LogEntry& entry) { return _buildRow(entry); });
 
     const bool empty = paged.isEmpty();
     const bool forAll = _controller.logLevelFilter() == u"all";

@@ -4,6 +4,7 @@
 #include "api/tidewick_api.h"
 #include "pages/home_shell_parts/pane_icons.h"
 #include "pages/home_shell_parts/pane_widgets.h"
+#include "pages/home_shell_parts/row_reconcile.h"
 #include "pages/message_detail_page.h"
 #include "theme/tidewick_theme.h"
 #include "util/external_url.h"
@@ -588,46 +589,9 @@ MessagesPane::Row MessagesPane::_buildRow(const MessageEntry& message) {
 
 void MessagesPane::_renderList(const QList<MessageEntry>& paged) {
     // Reuse the card of every message that is shown unchanged; build the others.
-    QHash<qint64, qsizetype> old;
-    for (qsizetype i = 0; i < _rows.size(); ++i) {
-        old.insert(_rows[i].message.id(), i);
-    }
-    QList<Row> next;
-    next.reserve(paged.size());
-    QList<bool> kept(_rows.size(), false);
-    bool sameOrder = paged.size() == _rows.size();
-    for (qsizetype i = 0; i < paged.size(); ++i) {
-        const MessageEntry& m = paged.at(i);
-        const auto it = old.constFind(m.id());
-        if (it != old.cend() && !kept[*it] && _rows[*it].message == m) {
-            kept[*it] = true;
-            next.append(_rows[*it]);
-            sameOrder = sameOrder && *it == i;
-        } else {
-            next.append(_buildRow(m));
-            sameOrder = false;
-        }
-    }
-    for (qsizetype i = 0; i < _rows.size(); ++i) {
-        if (!kept[i]) {
-            // Deleted later: the press that led here may come from a button inside this card.
-            _listColumn->removeWidget(_rows[i].item);
-            _rows[i].item->hide();
-            _rows[i].item->deleteLater();
-        }
-    }
-    if (!sameOrder) {
-        // Move only what is out of place: a new row on top shifts the others by itself.
-        for (qsizetype i = 0; i < next.size(); ++i) {
-            QLayoutItem* at = _listColumn->itemAt(static_cast<int>(i));
-            if (!at || at->widget() != next[i].item) {
-                _listColumn->removeWidget(next[i].item);
-                _listColumn->insertWidget(static_cast<int>(i), next[i].item);
-                next[i].item->show();
-            }
-        }
-    }
-    _rows = next;
+    _rows = reconcileRows(
+        _listColumn, _rows, paged, [](const Row& r) -> const MessageEntry& { return r.message; },
+        [this](const MessageEntry& m) { return _buildRow(m); });
 
     // The empty state in place of the cards.
     const bool empty = paged.isEmpty();
