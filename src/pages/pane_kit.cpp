@@ -1,6 +1,7 @@
 #include "pages/pane_kit.h"
 
 #include "theme/tidewick_theme.h"
+#include "widgets/tw_icons.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -55,12 +56,7 @@ void drawCircularArrows(QPainter* p, bool twoArrows) {
 
 void paintKitIcon(QPainter* p, KitIcon icon, const QRectF& rect, const QColor& color) {
     p->save();
-    p->setRenderHint(QPainter::Antialiasing);
-    p->translate(rect.topLeft());
-    p->scale(rect.width() / 24.0, rect.height() / 24.0);
-    QPen pen(color, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    p->setPen(pen);
-    p->setBrush(Qt::NoBrush);
+    beginIconGrid(p, rect, color);
     switch (icon) {
     case KitIcon::Upload:
         drawTray(p);
@@ -214,25 +210,8 @@ void paintKitIcon(QPainter* p, KitIcon icon, const QRectF& rect, const QColor& c
 }
 
 QIcon kitIcon(KitIcon icon, const QColor& color, int size) {
-    QIcon result;
-    for (const int scale : {1, 2}) {
-        QPixmap pixmap(size * scale, size * scale);
-        pixmap.setDevicePixelRatio(scale);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        paintKitIcon(&painter, icon, QRectF(0, 0, size, size), color);
-        painter.end();
-        result.addPixmap(pixmap, QIcon::Normal);
-        QPixmap faded(pixmap.size());
-        faded.setDevicePixelRatio(scale);
-        faded.fill(Qt::transparent);
-        QPainter fade(&faded);
-        fade.setOpacity(0.45);
-        fade.drawPixmap(0, 0, pixmap);
-        fade.end();
-        result.addPixmap(faded, QIcon::Disabled);
-    }
-    return result;
+    return iconAtScales(
+        size, [&](QPainter* p, const QRectF& r) { paintKitIcon(p, icon, r, color); }, true);
 }
 
 QColor textColorOf(const QWidget* widget) {

@@ -9,15 +9,41 @@
 
 namespace tidewick {
 
-void paintTwIcon(QPainter* p, TwIcon icon, const QRectF& rect, const QColor& color) {
-    p->save();
+void beginIconGrid(QPainter* p, const QRectF& rect, const QColor& color) {
     p->setRenderHint(QPainter::Antialiasing);
-    // Icons are drawn on a 24 × 24 grid.
     p->translate(rect.topLeft());
     p->scale(rect.width() / 24.0, rect.height() / 24.0);
-    QPen pen(color, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    p->setPen(pen);
+    p->setPen(QPen(color, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p->setBrush(Qt::NoBrush);
+}
+
+QIcon iconAtScales(int size, const std::function<void(QPainter*, const QRectF&)>& paint, bool fadedDisabled) {
+    QIcon result;
+    for (const int scale : {1, 2}) {
+        QPixmap pixmap(size * scale, size * scale);
+        pixmap.setDevicePixelRatio(scale);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        paint(&painter, QRectF(0, 0, size, size));
+        painter.end();
+        result.addPixmap(pixmap, QIcon::Normal);
+        if (fadedDisabled) {
+            QPixmap faded(pixmap.size());
+            faded.setDevicePixelRatio(scale);
+            faded.fill(Qt::transparent);
+            QPainter fade(&faded);
+            fade.setOpacity(0.45);
+            fade.drawPixmap(0, 0, pixmap);
+            fade.end();
+            result.addPixmap(faded, QIcon::Disabled);
+        }
+    }
+    return result;
+}
+
+void paintTwIcon(QPainter* p, TwIcon icon, const QRectF& rect, const QColor& color) {
+    p->save();
+    beginIconGrid(p, rect, color);
     switch (icon) {
     case TwIcon::Copy:
         p->drawRoundedRect(QRectF(8, 8, 12, 13), 2, 2);
@@ -91,17 +117,7 @@ void paintTwIcon(QPainter* p, TwIcon icon, const QRectF& rect, const QColor& col
 }
 
 QIcon twIcon(TwIcon icon, const QColor& color, int size) {
-    QIcon result;
-    for (const double scale : {1.0, 2.0}) {
-        QPixmap pixmap(QSize(size, size) * scale);
-        pixmap.setDevicePixelRatio(scale);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        paintTwIcon(&painter, icon, QRectF(0, 0, size, size), color);
-        painter.end();
-        result.addPixmap(pixmap);
-    }
-    return result;
+    return iconAtScales(size, [&](QPainter* p, const QRectF& r) { paintTwIcon(p, icon, r, color); });
 }
 
 } // namespace tidewick

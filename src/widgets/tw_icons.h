@@ -4,23 +4,35 @@
 
 #include <QColor>
 #include <QIcon>
+#include <QRectF>
+
+#include <functional>
 
 namespace tidewick {
 
 enum class TwIcon {
-    Copy,  // two overlapping sheets
-    Check, // a check mark
-    Inbox, // an inbox tray (empty message lists)
-    List,  // lines of text (empty log lists)
-    Send,  // a paper plane (empty downlink history)
-    Clock, // a clock face (history)
-    Sun,   // light theme
-    Moon,  // dark theme
-    Auto,  // follow the system theme
+    Copy,      // two overlapping sheets
+    Check,     // a check mark
+    Inbox,     // an inbox tray (empty message lists)
+    List,      // lines of text (empty log lists)
+    Send,      // a paper plane (empty downlink history)
+    Clock,     // a clock face (history)
+    Sun,       // light theme
+    Moon,      // dark theme
+    Auto,      // follow the system theme
     FilterOff, // a funnel, struck through (empty filtered lists)
 };
 
 QIcon twIcon(TwIcon icon, const QColor& color, int size = 16);
+
+// Sets a painter up for a line icon drawn on a 24 × 24 grid mapped onto `rect`: antialiased, a
+// round 2-unit pen in `color`, no brush. Every icon set of the program draws this way; the caller
+// saves and restores the painter around it.
+void beginIconGrid(class QPainter* painter, const QRectF& rect, const QColor& color);
+// An icon of `size` logical pixels at 1× and 2×, each drawn by `paint` into the rectangle given
+// (in logical pixels). With `fadedDisabled` the disabled state shows the same drawing at 45 %.
+QIcon iconAtScales(int size, const std::function<void(class QPainter*, const QRectF&)>& paint,
+                   bool fadedDisabled = false);
 // Draws the icon into `rect` with the painter's current transform.
 void paintTwIcon(class QPainter* painter, TwIcon icon, const QRectF& rect, const QColor& color);
 

@@ -1,5 +1,7 @@
 #include "pages/home_shell_parts/pane_icons.h"
 
+#include "widgets/tw_icons.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -18,13 +20,8 @@ void drawRing(QPainter* p) {
 
 void paintPaneIcon(QPainter* p, PaneIcon icon, const QRectF& rect, const QColor& color) {
     p->save();
-    p->setRenderHint(QPainter::Antialiasing);
-    // Drawn on a 24 × 24 grid.
-    p->translate(rect.topLeft());
-    p->scale(rect.width() / 24.0, rect.height() / 24.0);
-    QPen pen(color, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    p->setPen(pen);
-    p->setBrush(Qt::NoBrush);
+    beginIconGrid(p, rect, color);
+    QPen pen = p->pen();
     switch (icon) {
     case PaneIcon::Server:
         p->drawRoundedRect(QRectF(3.5, 4, 17, 7), 2, 2);
@@ -166,17 +163,7 @@ void paintPaneIcon(QPainter* p, PaneIcon icon, const QRectF& rect, const QColor&
 }
 
 QIcon paneIcon(PaneIcon icon, const QColor& color, int size) {
-    QIcon result;
-    for (const double scale : {1.0, 2.0}) {
-        QPixmap pixmap(QSize(size, size) * scale);
-        pixmap.setDevicePixelRatio(scale);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        paintPaneIcon(&painter, icon, QRectF(0, 0, size, size), color);
-        painter.end();
-        result.addPixmap(pixmap);
-    }
-    return result;
+    return iconAtScales(size, [&](QPainter* p, const QRectF& r) { paintPaneIcon(p, icon, r, color); });
 }
 
 } // namespace tidewick::detail
