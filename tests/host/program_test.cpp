@@ -28,6 +28,10 @@ protected:
         _env.insert(QStringLiteral("XDG_RUNTIME_DIR"), _dir.filePath(QStringLiteral("xdg")));
         _env.insert(QStringLiteral("TIDEWICK_STARTUP_PROBE"), QStringLiteral("1"));
         _env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // No session bus and no display: the receiver must not reach the user's own keyring, nor
+        // have D-Bus autolaunch a bus whose keyring waits on a prompt.
+        _env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        _env.remove(QStringLiteral("DISPLAY"));
     }
 
     void TearDown() override {
