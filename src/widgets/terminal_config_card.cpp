@@ -3,6 +3,7 @@
 #include "theme/tidewick_theme.h"
 #include "util/terminal_labels.h"
 #include "widgets/tw_controls.h"
+#include "widgets/tw_icons.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -63,21 +64,11 @@ private:
 namespace {
 
 QIcon refreshIcon(const QColor& color) {
-    QIcon icon;
-    for (const double scale : {1.0, 2.0}) {
-        QPixmap pixmap(QSize(18, 18) * scale);
-        pixmap.setDevicePixelRatio(scale);
-        pixmap.fill(Qt::transparent);
-        QPainter p(&pixmap);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.scale(18.0 / 24.0, 18.0 / 24.0);
-        p.setPen(QPen(color, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.drawArc(QRectF(4, 4, 16, 16), 60 * 16, 290 * 16);
-        p.drawPolyline(QPolygonF({QPointF(19.5, 3.5), QPointF(19.5, 8.5), QPointF(14.5, 8.5)}));
-        p.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
+    return iconAtScales(18, [&](QPainter* p, const QRectF& r) {
+        beginIconGrid(p, r, color);
+        p->drawArc(QRectF(4, 4, 16, 16), 60 * 16, 290 * 16);
+        p->drawPolyline(QPolygonF({QPointF(19.5, 3.5), QPointF(19.5, 8.5), QPointF(14.5, 8.5)}));
+    });
 }
 
 QLabel* sized(const QString& text, int px, int weight, const QString& role, QWidget* parent) {

@@ -17,22 +17,30 @@ void beginIconGrid(QPainter* p, const QRectF& rect, const QColor& color) {
     p->setBrush(Qt::NoBrush);
 }
 
-QIcon iconAtScales(int size, const std::function<void(QPainter*, const QRectF&)>& paint, bool fadedDisabled) {
+QIcon iconAtScales(int size, const std::function<void(QPainter*, const QRectF&)>& paint,
+                   qreal disabledOpacity) {
+    // 1× and 2×, and the screen's own ratio where it is another (125 %, 150 % …), so that no
+    // pixmap is scaled on the way to the screen.
+    QList<qreal> scales{1.0, 2.0};
+    if (const qreal screen = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0; !scales.contains(screen)) {
+        scales.append(screen);
+    }
     QIcon result;
-    for (const int scale : {1, 2}) {
-        QPixmap pixmap(size * scale, size * scale);
+    for (const qreal scale : std::as_const(scales)) {
+        const int side = qRound(size * scale);
+        QPixmap pixmap(side, side);
         pixmap.setDevicePixelRatio(scale);
         pixmap.fill(Qt::transparent);
         QPainter painter(&pixmap);
         paint(&painter, QRectF(0, 0, size, size));
         painter.end();
         result.addPixmap(pixmap, QIcon::Normal);
-        if (fadedDisabled) {
+        if (disabledOpacity > 0) {
             QPixmap faded(pixmap.size());
             faded.setDevicePixelRatio(scale);
             faded.fill(Qt::transparent);
             QPainter fade(&faded);
-            fade.setOpacity(0.45);
+            fade.setOpacity(disabledOpacity);
             fade.drawPixmap(0, 0, pixmap);
             fade.end();
             result.addPixmap(faded, QIcon::Disabled);

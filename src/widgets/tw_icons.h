@@ -29,10 +29,11 @@ QIcon twIcon(TwIcon icon, const QColor& color, int size = 16);
 // round 2-unit pen in `color`, no brush. Every icon set of the program draws this way; the caller
 // saves and restores the painter around it.
 void beginIconGrid(class QPainter* painter, const QRectF& rect, const QColor& color);
-// An icon of `size` logical pixels at 1× and 2×, each drawn by `paint` into the rectangle given
-// (in logical pixels). With `fadedDisabled` the disabled state shows the same drawing at 45 %.
+// An icon of `size` logical pixels at 1×, 2× and the screen's ratio, each drawn by `paint` into the
+// rectangle given (in logical pixels). With a `disabledOpacity` above 0 the disabled state shows
+// the same drawing at that opacity.
 QIcon iconAtScales(int size, const std::function<void(class QPainter*, const QRectF&)>& paint,
-                   bool fadedDisabled = false);
+                   qreal disabledOpacity = 0);
 // Draws the icon into `rect` with the painter's current transform.
 void paintTwIcon(class QPainter* painter, TwIcon icon, const QRectF& rect, const QColor& color);
 

@@ -1,6 +1,7 @@
 #include "pages/home_shell_parts/home_shell_widgets.h"
 
 #include "theme/tidewick_theme.h"
+#include "widgets/tw_icons.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -235,25 +236,8 @@ void paintShellIcon(QPainter* p, ShellIcon icon, const QRectF& rect, const QColo
 }
 
 QIcon shellIcon(ShellIcon icon, const QColor& color, int size) {
-    const qreal dpr = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
-    QPixmap pixmap(QSize(size, size) * dpr);
-    pixmap.setDevicePixelRatio(dpr);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    paintShellIcon(&p, icon, QRectF(0, 0, size, size), color);
-    p.end();
-    QIcon result;
-    result.addPixmap(pixmap, QIcon::Normal);
-    result.addPixmap(pixmap, QIcon::Active);
-    QPixmap disabled(pixmap.size());
-    disabled.setDevicePixelRatio(dpr);
-    disabled.fill(Qt::transparent);
-    QPainter d(&disabled);
-    d.setOpacity(0.38);
-    d.drawPixmap(0, 0, pixmap);
-    d.end();
-    result.addPixmap(disabled, QIcon::Disabled);
-    return result;
+    return iconAtScales(
+        size, [&](QPainter* p, const QRectF& r) { paintShellIcon(p, icon, r, color); }, 0.38);
 }
 
 const QList<NavItem>& navItems() {
