@@ -9,18 +9,23 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-AgentConfig paired(const QString& url) { return AgentConfig(url, u"终端 1&x"_s, u" sec "_s, true, {}); }
+AgentConfig paired(const QString& url) {
+    return AgentConfig(url, u"终端 1&x"_s, u" sec "_s, true, {});
+}
 
 } // namespace
 
 TEST(ServiceHttp, AgentAddresses) {
     const std::pair<QString, QString> cases[] = {
-        {u"https://h.example:8443/ "_s, u"https://h.example:8443/api/agent/mobile-inbox?limit=20&offset=0&terminal_id="_s},
-        {u"https://h.example//"_s, u"https://h.example//api/agent/mobile-inbox?limit=20&offset=0&terminal_id="_s},
+        {u"https://h.example:8443/ "_s,
+         u"https://h.example:8443/api/agent/mobile-inbox?limit=20&offset=0&terminal_id="_s},
+        {u"https://h.example//"_s,
+         u"https://h.example//api/agent/mobile-inbox?limit=20&offset=0&terminal_id="_s},
     };
     for (const auto& [server, prefix] : cases) {
         const QUrl url = http::agentUri(paired(server), u"/api/agent/mobile-inbox?limit=20&offset=0"_s);
-        EXPECT_EQ(url.toString(QUrl::FullyEncoded), prefix + u"%E7%BB%88%E7%AB%AF+1%26x"_s) << server.toStdString();
+        EXPECT_EQ(url.toString(QUrl::FullyEncoded), prefix + u"%E7%BB%88%E7%AB%AF+1%26x"_s)
+            << server.toStdString();
     }
     // An existing terminal_id keeps its place and takes the configured value.
     const QUrl kept = http::agentUri(paired(u"http://h"_s), u"/p?terminal_id=old&b=2"_s);
@@ -67,7 +72,8 @@ TEST(ServiceHttp, CharsetDecoding) {
 TEST(ServiceHttp, FailureTexts) {
     const QString timeout = u"请求超时了"_s;
     EXPECT_EQ(http::failureText(TimeoutError(u"x"_s), timeout), timeout);
-    EXPECT_EQ(http::failureText(ConnectionError(u"Connection refused"_s), timeout), u"无法连接服务端：Connection refused"_s);
+    EXPECT_EQ(http::failureText(ConnectionError(u"Connection refused"_s), timeout),
+              u"无法连接服务端：Connection refused"_s);
     EXPECT_EQ(http::failureText(ReceiverException(u"拒绝"_s), timeout), u"拒绝"_s);
     EXPECT_EQ(http::failureText(JsonFormatError(u"JSON 格式错误"_s), timeout), u"JSON 格式错误"_s);
     EXPECT_EQ(http::failureText(std::runtime_error("boom"), timeout), u"boom"_s);
