@@ -1,5 +1,6 @@
 #include "pages/pane_kit.h"
 
+#include "pages/home_shell_parts/pane_icons.h"
 #include "theme/tidewick_theme.h"
 #include "widgets/tw_icons.h"
 
@@ -148,11 +149,7 @@ void paintKitIcon(QPainter* p, KitIcon icon, const QRectF& rect, const QColor& c
         p->restore();
         break;
     case KitIcon::Delete:
-        p->drawLine(QPointF(4, 6.5), QPointF(20, 6.5));
-        p->drawPolyline(QPolygonF({QPointF(9, 6.5), QPointF(9, 3.5), QPointF(15, 3.5), QPointF(15, 6.5)}));
-        p->drawPolyline(QPolygonF({QPointF(6, 6.5), QPointF(7, 20.5), QPointF(17, 20.5), QPointF(18, 6.5)}));
-        p->drawLine(QPointF(10, 10.5), QPointF(10, 16.5));
-        p->drawLine(QPointF(14, 10.5), QPointF(14, 16.5));
+        detail::paintPaneIcon(p, detail::PaneIcon::Delete, QRectF(0, 0, 24, 24), color);
         break;
     case KitIcon::Refresh:
         drawCircularArrows(p, false);
@@ -163,9 +160,7 @@ void paintKitIcon(QPainter* p, KitIcon icon, const QRectF& rect, const QColor& c
         p->drawEllipse(QPointF(12, 12), 1.4, 1.4);
         break;
     case KitIcon::Desktop:
-        p->drawRoundedRect(QRectF(3, 4, 18, 12), 2, 2);
-        p->drawLine(QPointF(12, 16), QPointF(12, 20));
-        p->drawLine(QPointF(8, 20), QPointF(16, 20));
+        detail::paintPaneIcon(p, detail::PaneIcon::Desktop, QRectF(0, 0, 24, 24), color);
         break;
     case KitIcon::Calendar:
         drawCalendar(p);

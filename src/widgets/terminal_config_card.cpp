@@ -63,14 +63,6 @@ private:
 
 namespace {
 
-QIcon refreshIcon(const QColor& color) {
-    return iconAtScales(18, [&](QPainter* p, const QRectF& r) {
-        beginIconGrid(p, r, color);
-        p->drawArc(QRectF(4, 4, 16, 16), 60 * 16, 290 * 16);
-        p->drawPolyline(QPolygonF({QPointF(19.5, 3.5), QPointF(19.5, 8.5), QPointF(14.5, 8.5)}));
-    });
-}
-
 QLabel* sized(const QString& text, int px, int weight, const QString& role, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     if (!role.isEmpty()) {
@@ -202,7 +194,7 @@ bool TerminalConfigCard::showsNotLoaded() const {
 }
 
 void TerminalConfigCard::_refreshIcon() {
-    _refresh->setIcon(refreshIcon(TidewickTokens::of(this).textSecondary));
+    _refresh->setIcon(twIcon(TwIcon::Refresh, TidewickTokens::of(this).textSecondary, 18));
 }
 
 void TerminalConfigCard::changeEvent(QEvent* event) {

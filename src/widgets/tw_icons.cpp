@@ -115,6 +115,10 @@ void paintTwIcon(QPainter* p, TwIcon icon, const QRectF& rect, const QColor& col
         p->drawPath(half);
         break;
     }
+    case TwIcon::Refresh:
+        p->drawArc(QRectF(4, 4, 16, 16), 60 * 16, 290 * 16);
+        p->drawPolyline(QPolygonF({QPointF(19.5, 3.5), QPointF(19.5, 8.5), QPointF(14.5, 8.5)}));
+        break;
     case TwIcon::FilterOff:
         p->drawPolyline(QPolygonF({QPointF(8, 4), QPointF(20, 4), QPointF(14.5, 11.5), QPointF(14.5, 16)}));
         p->drawPolyline(QPolygonF({QPointF(4, 4), QPointF(9.5, 11.5), QPointF(9.5, 20), QPointF(14.5, 17)}));

@@ -21,6 +21,7 @@ enum class TwIcon {
     Moon,      // dark theme
     Auto,      // follow the system theme
     FilterOff, // a funnel, struck through (empty filtered lists)
+    Refresh,   // a circular arrow
 };
 
 QIcon twIcon(TwIcon icon, const QColor& color, int size = 16);

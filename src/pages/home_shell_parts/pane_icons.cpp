@@ -94,11 +94,9 @@ void paintPaneIcon(QPainter* p, PaneIcon icon, const QRectF& rect, const QColor&
         p->drawPolygon(star);
         break;
     }
-    case PaneIcon::Refresh: {
-        p->drawArc(QRectF(4, 4, 16, 16), 60 * 16, 290 * 16);
-        p->drawPolyline(QPolygonF({QPointF(19.5, 3.5), QPointF(19.5, 8.5), QPointF(14.5, 8.5)}));
+    case PaneIcon::Refresh:
+        paintTwIcon(p, TwIcon::Refresh, QRectF(0, 0, 24, 24), color);
         break;
-    }
     case PaneIcon::Sweep:
         p->drawLine(QPointF(19.5, 3), QPointF(12.5, 11));
         p->drawPolygon(QPolygonF({QPointF(10, 9.5), QPointF(15, 14), QPointF(11, 21), QPointF(3, 14)}));
