@@ -65,14 +65,7 @@ DownloadPane::DownloadPane(ReceiverController& controller, UiSeams& seams, QWidg
     setObjectName(u"downloadPane"_s);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* content = new QWidget(scroll);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 4, 0);
-    column->setSpacing(12);
+    const auto [scroll, content, column] = detail::paneScrollColumn(this, QMargins(0, 0, 4, 0));
 
     QWidget* versionCard = nullptr;
     QVBoxLayout* version = titledCard(content, u"downloadVersionCard"_s, KitIcon::Desktop, kBlue,

@@ -97,14 +97,7 @@ HelpPane::HelpPane(QWidget* parent) : QWidget(parent) {
     setObjectName(u"helpPane"_s);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* content = new QWidget(scroll);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 4, 0);
-    column->setSpacing(12);
+    const auto [scroll, content, column] = detail::paneScrollColumn(this, QMargins(0, 0, 4, 0));
     column->addWidget(introCard(content));
 
     const HelpSection sections[] = {

@@ -93,14 +93,7 @@ MessageDetailPage::MessageDetailPage(MessageEntry message, UiSeams& seams, QWidg
     line->setProperty("twRole", u"divider"_s);
     outer->addWidget(line);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* content = new QWidget(scroll);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(20, 16, 20, 20);
-    column->setSpacing(12);
+    const auto [scroll, content, column] = detail::paneScrollColumn(this, QMargins(20, 16, 20, 20));
     auto* id =
         detail::paneLabel(u"delivery_id=%1"_s.arg(_message.deliveryId()), 12, 400, u"secondary"_s, content);
     id->setObjectName(u"messageDetailDeliveryId"_s);

@@ -363,15 +363,8 @@ DownlinkPane::DownlinkPane(ReceiverController& controller, UiSeams& seams, QWidg
     setObjectName(u"downlinkPane"_s);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* content = new QWidget(scroll);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 4, 0);
+    const auto [scroll, content, column] = detail::paneScrollColumn(this, QMargins(0, 0, 4, 0));
     // Hidden cards take no room and no gap, so the 12-px gaps follow only the cards shown.
-    column->setSpacing(12);
     column->addWidget(_buildAICard());
     column->addWidget(_buildNotice());
     column->addWidget(_buildSendCard());

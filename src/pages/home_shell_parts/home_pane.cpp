@@ -266,14 +266,7 @@ HomePane::HomePane(ReceiverController& controller, QWidget* parent)
     setObjectName(u"homePane"_s);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* content = new QWidget(scroll);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 4, 0);
-    column->setSpacing(12);
+    const auto [scroll, content, column] = paneScrollColumn(this, QMargins(0, 0, 4, 0));
 
     _banner = new ConnectionBanner(content);
     column->addWidget(_banner);

@@ -9,7 +9,9 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QTextLayout>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -407,6 +409,19 @@ TintBox* paneCard(QWidget* parent) {
     card->setOutline(ToneColor::Token::Border, 1.0);
     card->setRadius(12);
     return card;
+}
+
+ScrollColumn paneScrollColumn(QWidget* page, const QMargins& margins) {
+    ScrollColumn body;
+    body.scroll = new QScrollArea(page);
+    body.scroll->setWidgetResizable(true);
+    body.scroll->setFrameShape(QFrame::NoFrame);
+    body.scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    body.content = new QWidget(body.scroll);
+    body.column = new QVBoxLayout(body.content);
+    body.column->setContentsMargins(margins);
+    body.column->setSpacing(12);
+    return body;
 }
 
 } // namespace tidewick::detail

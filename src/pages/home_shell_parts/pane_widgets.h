@@ -8,11 +8,15 @@
 
 #include <QColor>
 #include <QFont>
+#include <QMargins>
 #include <QMetaType>
 #include <QString>
 #include <QWidget>
 
 #include <vector>
+
+class QScrollArea;
+class QVBoxLayout;
 
 class QAbstractButton;
 class QLabel;
@@ -185,6 +189,16 @@ private:
 
 // A card of the panes: surface fill, border outline, radius 12.
 TintBox* paneCard(QWidget* parent);
+
+// The scrolling body of a page: a frameless scroll area (no horizontal scroll bar) holding
+// `content`, whose column of cards has the given margins and 12 px between cards. The caller fills
+// the column, then puts content into the scroll area and the scroll area into its layout.
+struct ScrollColumn {
+    QScrollArea* scroll = nullptr;
+    QWidget* content = nullptr;
+    QVBoxLayout* column = nullptr;
+};
+ScrollColumn paneScrollColumn(QWidget* page, const QMargins& margins);
 
 } // namespace tidewick::detail
 
