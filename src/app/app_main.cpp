@@ -11,7 +11,6 @@
 #include "desktop/secret_protector.h"
 #include "storage/desktop_store.h"
 #include "theme/tidewick_theme.h"
-#include "util/memory_release.h"
 
 #include <QApplication>
 #include <QDir>
@@ -133,14 +132,7 @@ QCoro::Task<void> startUp(Application* app, QString assetDir, StartupOptions opt
     app->shell =
         std::make_unique<ReceiverDesktopApp>(*app->controller, app->store, mode, *window, shellOptions);
     QMetaObject::invokeMethod(
-        window,
-        [clock] {
-            probe("ready", clock);
-            // Reading the history, building the first screen and loading fonts leave freed
-            // blocks scattered over the allocator's arenas; give their pages back once.
-            releaseFreedMemory();
-        },
-        Qt::QueuedConnection);
+        window, [clock] { probe("ready", clock); }, Qt::QueuedConnection);
 }
 
 } // namespace
