@@ -57,4 +57,13 @@ inline MessageEntry message(qint64 id, const QString& receivedAt,
     return MessageEntry(std::move(f));
 }
 
+// How many run-log lines read exactly `text`.
+inline int timesLogged(const ReceiverController& c, const QString& text) {
+    int n = 0;
+    for (const LogEntry& l : c.logs()) {
+        n += l.message() == text ? 1 : 0;
+    }
+    return n;
+}
+
 } // namespace tidewick::test

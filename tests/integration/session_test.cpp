@@ -297,16 +297,8 @@ TEST(Session, RefusedConnectionRetriesAndStalledLinkIsClosed) {
     runTask(c.enroll(service.createPairingCode(), relay.baseUrl()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return c.status().stage() == u"connected"; }, 5000));
     relay.setStalled(true);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            for (const LogEntry& l : c.logs()) {
-                if (l.message() == u"WebSocket 读空闲超时，准备重连") {
-                    return true;
-                }
-            }
-            return false;
-        },
-        3000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return timesLogged(c, u"WebSocket 读空闲超时，准备重连"_s) > 0; }, 3000));
     relay.setStalled(false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return c.status().stage() == u"connected"; }, 5000));
 }

@@ -30,11 +30,17 @@ public:
         _wall0 = QDateTime::currentMSecsSinceEpoch();
         _mono0 = std::chrono::steady_clock::now();
     }
-    ~WallClock() { write("+0"); }
+    ~WallClock() { set("+0"); }
 
     // Moves the wall clock by `offset` from real time (libfaketime's relative form: "+1h", "-1h").
     // Callers check offsetSeconds() afterwards: a move that did not take would prove nothing.
-    void set(const char* offset) { write(offset); }
+    static void set(const char* offset) {
+        const QString path = qEnvironmentVariable("FAKETIME_TIMESTAMP_FILE");
+        ASSERT_FALSE(path.isEmpty()) << "run with libfaketime preloaded (FAKETIME_TIMESTAMP_FILE unset)";
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+        out.write(QByteArray(offset) + '\n');
+    }
 
     // How far the wall clock now stands from real time, in seconds.
     double offsetSeconds() const {
@@ -45,14 +51,6 @@ public:
     }
 
 private:
-    static void write(const char* offset) {
-        const QString path = qEnvironmentVariable("FAKETIME_TIMESTAMP_FILE");
-        ASSERT_FALSE(path.isEmpty()) << "run with libfaketime preloaded (FAKETIME_TIMESTAMP_FILE unset)";
-        QFile out(path);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-        out.write(QByteArray(offset) + '\n');
-    }
-
     qint64 _wall0 = 0;
     std::chrono::steady_clock::time_point _mono0;
 };
@@ -63,18 +61,6 @@ ControllerTimings idleTimings() {
     t.idleCheck = std::chrono::milliseconds(50);
     t.idleLimit = std::chrono::milliseconds(700);
     return t;
-}
-
-int timesLogged(const ReceiverController& c, const QString& text) {
-    int n = 0;
-    for (const LogEntry& l : c.logs()) {
-        n += l.message() == text ? 1 : 0;
-    }
-    return n;
-}
-
-bool logged(const ReceiverController& c, const QString& text) {
-    return timesLogged(c, text) > 0;
 }
 
 } // namespace
@@ -98,7 +84,7 @@ TEST(WallClockJump, NeitherTriggersNorSuppressesTheIdleCheck) {
         EXPECT_NEAR(std::abs(clock.offsetSeconds()), 3600.0, 5.0)
             << offset << ": the wall clock did not move";
         QTest::qWait(1500); // more than twice the idle limit
-        EXPECT_FALSE(logged(c, kIdleLine)) << "idle check fired after a jump of " << offset;
+        EXPECT_EQ(timesLogged(c, kIdleLine), 0) << "idle check fired after a jump of " << offset;
         EXPECT_EQ(c.status().stage(), u"connected"_s) << offset;
         EXPECT_EQ(timesLogged(c, u"WebSocket 已连接"_s), 1)
             << "the link was replaced after a jump of " << offset;
@@ -108,7 +94,7 @@ TEST(WallClockJump, NeitherTriggersNorSuppressesTheIdleCheck) {
     relay.setStalled(true);
     clock.set("-2h");
     EXPECT_NEAR(clock.offsetSeconds(), -7200.0, 5.0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return logged(c, kIdleLine); }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return timesLogged(c, kIdleLine) > 0; }, 5000))
         << "a backward jump suppressed the idle check";
     relay.setStalled(false);
     EXPECT_TRUE(QTest::qWaitFor([&] { return c.status().stage() == u"connected"; }, 5000));
