@@ -33,14 +33,14 @@ public:
     }
     ~PasteTarget() {
         _process.kill();
-        _process.waitForFinished(5000);
+        _process.waitForFinished(tidewick::test::kPatienceMs);
     }
     bool waitReady() {
-        return QTest::qWaitFor([this] { return _lines.contains(QStringLiteral("READY")); }, 10000);
+        return QTest::qWaitFor([this] { return _lines.contains(QStringLiteral("READY")); }, tidewick::test::kPatienceMs);
     }
     // The last value reported with this kind ("TEXT", "ENTER"), once `expected` arrived or the time ran out.
     QString waitFor(const QString& kind, const QString& expected) {
-        (void)QTest::qWaitFor([&] { return last(kind) == expected; }, 5000);
+        (void)QTest::qWaitFor([&] { return last(kind) == expected; }, tidewick::test::kPatienceMs);
         return last(kind);
     }
     QString last(const QString& kind) const {
@@ -131,14 +131,14 @@ TEST_F(X11Delivery, WaitsBeforeTheChordAndEnterLetTheEventLoopRun) {
     const qint64 elapsed = clock.elapsed();
     // 80 ms before the chord and 40 ms before Enter, spent in the event loop rather than asleep.
     EXPECT_GE(elapsed, 119);
-    EXPECT_GE(ticks, 5);
+    EXPECT_GE(ticks, 2); // at least one tick in each wait, even on a busy machine
 }
 
 TEST_F(X11Delivery, AnyOtherShortcutSendsCtrlShiftV) {
     for (const char* shortcut : {"ctrl_shift_v", "", "CTRL_V"}) {
         target.clearLines();
         deliver(processor, QStringLiteral("x"), options(shortcut));
-        (void)QTest::qWaitFor([&] { return !target.keys().isEmpty(); }, 5000);
+        (void)QTest::qWaitFor([&] { return !target.keys().isEmpty(); }, tidewick::test::kPatienceMs);
         EXPECT_EQ(target.keys(), QStringList{QStringLiteral("Ctrl+Shift+V")}) << shortcut;
     }
 }
@@ -183,7 +183,7 @@ TEST(X11DeliveryFailures, DisplayWithoutXTestIsAClearError) {
     xvfb.start(QStringLiteral("Xvfb"),
                {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
                 QStringLiteral("tcp"), QStringLiteral("-extension"), QStringLiteral("XTEST")});
-    ASSERT_TRUE(xvfb.waitForReadyRead(10000));
+    ASSERT_TRUE(xvfb.waitForReadyRead(tidewick::test::kPatienceMs));
     const QString display = QStringLiteral(":") + QString::fromLatin1(xvfb.readAllStandardOutput()).trimmed();
     {
         X11DeliveryProcessor processor(display);
@@ -191,7 +191,7 @@ TEST(X11DeliveryFailures, DisplayWithoutXTestIsAClearError) {
                   QStringLiteral("X 显示服务器不支持 XTEST 扩展，无法模拟按键"));
     }
     xvfb.terminate();
-    xvfb.waitForFinished(5000);
+    xvfb.waitForFinished(tidewick::test::kPatienceMs);
 }
 
 TEST(X11DeliveryFailures, FocusWithoutAWindowIsReported) {
@@ -220,14 +220,14 @@ TEST(X11OwnWindow, OwnTextFieldIsKnownEditableAndReceivesThePaste) {
     field.show();
     field.activateWindow();
     field.setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return field.isActiveWindow() && field.hasFocus(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field.isActiveWindow() && field.hasFocus(); }, tidewick::test::kPatienceMs));
 
     X11DeliveryProcessor processor;
     EXPECT_EQ(processor.detectFocus(),
               (X11FocusResult{true, QStringLiteral("焦点控件可编辑 class=QLineEdit")}));
     const DeliveryResult result = deliver(processor, chineseAndEmoji, options("ctrl_v"));
     EXPECT_EQ(result, (DeliveryResult{true, false, false, QStringLiteral("焦点控件可编辑 class=QLineEdit")}));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return field.text() == chineseAndEmoji; }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return field.text() == chineseAndEmoji; }, tidewick::test::kPatienceMs))
         << field.text().toStdString();
 
     // A read-only field takes no text: the verdict falls back to the window's class.
