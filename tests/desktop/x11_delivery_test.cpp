@@ -14,6 +14,11 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <vector>
 
 using namespace tidewick;
 
@@ -87,6 +92,51 @@ QString deliveryError(X11DeliveryProcessor& processor, const QString& text, cons
 }
 
 const QString chineseAndEmoji = QStringLiteral("你好，潮汐灯芯 😀🎉 ok");
+
+// Takes a key symbol out of the display's keyboard map while it lives, so that no key code produces it.
+class UnmappedKeysym {
+public:
+    UnmappedKeysym(Display* display, KeySym keysym) : _display(display) {
+        int first = 0, last = 0;
+        XDisplayKeycodes(display, &first, &last);
+        KeySym* map = XGetKeyboardMapping(display, KeyCode(first), last - first + 1, &_perCode);
+        for (int code = first; code <= last; ++code) {
+            const KeySym* row = map + (code - first) * _perCode;
+            if (std::find(row, row + _perCode, keysym) == row + _perCode)
+                continue;
+            _saved.push_back({code, std::vector<KeySym>(row, row + _perCode)});
+            std::vector<KeySym> blank(size_t(_perCode), NoSymbol);
+            XChangeKeyboardMapping(display, code, _perCode, blank.data(), 1);
+        }
+        XFree(map);
+        XSync(display, False);
+    }
+    ~UnmappedKeysym() {
+        for (auto& [code, row] : _saved)
+            XChangeKeyboardMapping(_display, code, _perCode, row.data(), 1);
+        XSync(_display, False);
+    }
+    UnmappedKeysym(const UnmappedKeysym&) = delete;
+    UnmappedKeysym& operator=(const UnmappedKeysym&) = delete;
+    bool removedAny() const { return !_saved.empty(); }
+
+private:
+    Display* _display;
+    int _perCode = 0;
+    std::vector<std::pair<int, std::vector<KeySym>>> _saved;
+};
+
+// The key codes the server reports as held down right now.
+QList<int> keysDown(Display* display) {
+    char keys[32] = {};
+    XQueryKeymap(display, keys);
+    QList<int> down;
+    for (int code = 0; code < 256; ++code) {
+        if (keys[code / 8] & (1 << (code % 8)))
+            down.append(code);
+    }
+    return down;
+}
 
 class X11Delivery : public ::testing::Test {
 protected:
@@ -192,6 +242,36 @@ TEST(X11DeliveryFailures, DisplayWithoutXTestIsAClearError) {
     }
     xvfb.terminate();
     xvfb.waitForFinished(tidewick::test::kPatienceMs);
+}
+
+TEST(X11DeliveryFailures, FailedKeyInTheChordLeavesNoKeyDown) {
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    // A key the keyboard map lacks fails the chord after the keys before it went down.
+    struct Case {
+        const char* shortcut;
+        KeySym missing;
+        QString error;
+    } cases[] = {
+        {"ctrl_shift_v", XK_v, QStringLiteral("模拟按键失败 keysym=v")}, // Ctrl and Shift are down
+        {"ctrl_shift_v", XK_Shift_L, QStringLiteral("模拟按键失败 keysym=Shift_L")}, // Ctrl is down
+        {"ctrl_v", XK_v, QStringLiteral("模拟按键失败 keysym=v")},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(keysDown(display), QList<int>{});
+        UnmappedKeysym unmapped(display, c.missing);
+        ASSERT_TRUE(unmapped.removedAny());
+        X11DeliveryProcessor processor; // its own connection reads the changed map
+        EXPECT_EQ(deliveryError(processor, QStringLiteral("x"), options(c.shortcut, true)), c.error);
+        // A round trip on the processor's connection: whatever it sent has reached the server.
+        (void)processor.detectFocus();
+        const QList<int> down = keysDown(display);
+        EXPECT_EQ(down, QList<int>{}) << c.shortcut << " without " << XKeysymToString(c.missing);
+        for (const int code : down) // leave the keyboard clean for the next case
+            XTestFakeKeyEvent(display, unsigned(code), False, CurrentTime);
+        XSync(display, False);
+    }
+    XCloseDisplay(display);
 }
 
 TEST(X11DeliveryFailures, FocusWithoutAWindowIsReported) {
