@@ -147,7 +147,8 @@ struct PaneHost {
 
 inline void click(QWidget* w) {
     ASSERT_NE(w, nullptr);
-    ASSERT_TRUE(w->isVisible());
+    // A list's rows appear a moment after their data (the list takes over from the skeleton).
+    ASSERT_TRUE(tidewick::test::waitUntil([w] { return w->isVisible(); }));
     ASSERT_TRUE(w->isEnabled());
     QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
     settle();
