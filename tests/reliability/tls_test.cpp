@@ -133,16 +133,21 @@ TEST_P(TlsTest, SessionFailsClosed) {
     ControllerFixture f;
     f.writeConfig(AgentConfig(u"https://127.0.0.1:%1"_s.arg(server.serverPort()), u"t"_s, u"s"_s, true, {}));
     f.load();
-    (void)QTest::qWaitFor([&] { return f.controller->status().stage() == u"connected"; }, tidewick::test::kPatienceMs);
+    const auto failureLogged = [&] {
+        for (const LogEntry& l : f.controller->logs()) {
+            if (l.message().startsWith(u"连接失败："_s)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    // Either way the first attempt ends: connected, or refused with its log line.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return f.controller->status().stage() == u"connected" || failureLogged(); },
+        tidewick::test::kPatienceMs));
     EXPECT_EQ(f.controller->status().stage() == u"connected", trusted());
     EXPECT_EQ(sessions > 0, trusted());
-    if (!trusted()) {
-        bool logged = false;
-        for (const LogEntry& l : f.controller->logs()) {
-            logged = logged || l.message().startsWith(u"连接失败："_s);
-        }
-        EXPECT_TRUE(logged);
-    }
+    EXPECT_EQ(failureLogged(), !trusted());
 }
 
 INSTANTIATE_TEST_SUITE_P(Certificates, TlsTest,
