@@ -399,7 +399,7 @@ void expectAckFailures(ReceiverController& c, qint64 textId, qint64 fileId) {
         }
         return MessageEntry();
     };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return byDelivery(fileId).status() == u"failed"; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return byDelivery(fileId).status() == u"failed"; }, kPatienceMs));
     const QString reason = u"当前未连接到服务端"_s;
     EXPECT_EQ(byDelivery(textId).status(), u"failed"_s);
     EXPECT_EQ(byDelivery(textId).statusDetail(), u"发送 ack 失败："_s + reason);
@@ -483,8 +483,8 @@ TEST(Frames, HarmlessAndOddFrames) {
     s->sendTextMessage(
         uR"({"type":"paste","delivery_id":51,"content_type":"application/pdf","file_name":"a.pdf"})"_s);
     s->close();
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return f.delivery->holding() && f.controller->openSocketCount() == 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.delivery->holding() && f.controller->openSocketCount() == 0; },
+                                kPatienceMs));
     f.delivery->release();
     expectAckFailures(*f.controller, 50, 51);
     for (const QString& ack : peer.received) {
@@ -498,7 +498,7 @@ TEST(Frames, AckOnASocketThatOnlyClaimsToBeOpenFails) {
     ControllerFixture f(quickTimings());
     runTask(f.store->saveConfig(AgentConfig(peer.url(), u"t"_s, u"s"_s, true, {})));
     runTask(f.controller->load());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.controller->status().stage() == u"connected"; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.controller->status().stage() == u"connected"; }, kPatienceMs));
     auto* client = f.controller->findChild<QWebSocket*>(QString(), Qt::FindDirectChildrenOnly);
     ASSERT_NE(client, nullptr);
     auto* link = client->findChild<QTcpSocket*>();
@@ -509,7 +509,7 @@ TEST(Frames, AckOnASocketThatOnlyClaimsToBeOpenFails) {
     s->sendTextMessage(uR"({"type":"paste","delivery_id":60,"body":"b"})"_s);
     s->sendTextMessage(
         uR"({"type":"paste","delivery_id":61,"content_type":"image/png","file_name":"p.png"})"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return arrived.size() == 2 && f.delivery->holding(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return arrived.size() == 2 && f.delivery->holding(); }, kPatienceMs));
     // The connection underneath goes away without the web socket hearing of it: it still reports
     // itself connected, and a send takes nothing.
     link->blockSignals(true);
@@ -525,7 +525,7 @@ TEST(Frames, UncertainFocusAsksToPasteByHand) {
     QSignalSpy acks(&p.service, &DevService::ackReceived);
     p.f.delivery->pasteResult = DeliveryResult{true, false, true, QString()};
     const qint64 id = p.service.queueText(p.terminal(), u"焦点不明"_s);
-    ASSERT_TRUE(acks.wait(5000));
+    ASSERT_TRUE(acks.wait(kPatienceMs));
     EXPECT_EQ(acks[0][0].toLongLong(), id);
     EXPECT_TRUE(acks[0][1].toBool());
     const MessageEntry m = p.c.messages().first();
@@ -562,7 +562,7 @@ TEST(HistorySync, MergesNewAndUpdatedItemsAndKeepsHiddenOnesAway) {
     ReceiverController& c = *f.controller;
     c.setSelectedTab(3);
     runTask(c.load());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.status().stage() == u"reconnecting"; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.status().stage() == u"reconnecting"; }, kPatienceMs));
     runTask(c.syncServerMessages());
     const auto byDelivery = [&](qint64 id) {
         for (const MessageEntry& m : c.messages()) {
@@ -620,7 +620,7 @@ struct ScriptedHistory {
         f.writeConfig(AgentConfig(server.baseUrl(), u"tid"_s, u"sec"_s, true, {}));
         c.setSelectedTab(3);
         f.load();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return c.status().stage() == u"reconnecting"; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return c.status().stage() == u"reconnecting"; }, kPatienceMs));
     }
     void answer(const QJsonArray& deliveries) {
         server.answerJson("GET", u"/api/agent/deliveries"_s, 200,
