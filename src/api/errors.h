@@ -57,6 +57,13 @@ public:
     using TextError::TextError;
 };
 
+// A local file exists but cannot be read, or does not hold what we write there (no access, locked,
+// truncated, another format). Never to be taken for a missing file.
+class StoreReadError : public TextError {
+public:
+    using TextError::TextError;
+};
+
 // The text form of any failure: the message of our own errors, what() of others.
 QString errorText(const std::exception& error);
 

@@ -1,8 +1,10 @@
 #include "api/tidewick_api.h"
 
 #include "api/detached.h"
+#include "api/errors.h"
 #include "storage/desktop_store.h"
 
+#include <QMultiHash>
 #include <QNetworkAccessManager>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
@@ -14,6 +16,78 @@
 namespace tidewick {
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// One list of a reloaded history, with what changed in memory while the reload waited on top:
+// entries added or changed in memory win, entries deleted from memory stay deleted, and a reloaded
+// entry that shares its number with a different entry added in memory gets the next free number.
+template <typename T, typename Renumber>
+QList<T> mergeReloadedList(const QList<T>& reloaded, const QList<T>& before, const QList<T>& now,
+                           qint64& nextId, Renumber renumber) {
+    QMultiHash<qint64, T> beforeById;
+    for (const T& e : before) {
+        beforeById.insert(e.id(), e);
+    }
+    QSet<qint64> nowIds;
+    QSet<qint64> replacedIds;
+    QMultiHash<qint64, T> added;
+    QList<T> changed;
+    for (const T& e : now) {
+        nowIds.insert(e.id());
+        if (beforeById.contains(e.id(), e)) {
+            continue;
+        }
+        changed.append(e);
+        if (beforeById.contains(e.id())) {
+            replacedIds.insert(e.id());
+        } else {
+            added.insert(e.id(), e);
+        }
+    }
+    QSet<qint64> deletedIds;
+    for (const T& e : before) {
+        if (!nowIds.contains(e.id())) {
+            deletedIds.insert(e.id());
+        }
+    }
+    QList<T> result;
+    result.reserve(reloaded.size() + changed.size());
+    for (const T& e : reloaded) {
+        if (deletedIds.contains(e.id()) || replacedIds.contains(e.id()) || added.contains(e.id(), e)) {
+            continue;
+        }
+        result.append(added.contains(e.id()) ? renumber(e, nextId++) : e);
+    }
+    result.append(changed);
+    return result;
+}
+
+MessageEntry messageWithId(const MessageEntry& m, qint64 id) {
+    MessageEntry::Fields f;
+    f.id = id;
+    f.deliveryId = m.deliveryId();
+    f.body = m.body();
+    f.receivedAt = m.receivedAt();
+    f.day = m.day();
+    f.status = m.status();
+    f.statusDetail = m.statusDetail();
+    f.contentType = m.contentType();
+    f.fileName = m.fileName();
+    f.fileSize = m.fileSize();
+    f.downloadUrl = m.downloadUrl();
+    return MessageEntry(std::move(f));
+}
+
+template <typename T> qint64 largestId(const QList<T>& items) {
+    qint64 largest = 0;
+    for (const T& e : items) {
+        largest = std::max(largest, e.id());
+    }
+    return largest;
+}
+
+} // namespace
 
 ReceiverController::ReceiverController(std::shared_ptr<FileReceiverStore> store,
                                        std::shared_ptr<ReceiverNotificationService> notifications,
@@ -135,6 +209,9 @@ void ReceiverController::_flushStateSave() {
         return;
     }
     _saveScheduled = false;
+    if (_stateSaveHeld) {
+        return; // the unread file on disk holds the history; it is not written over
+    }
     (void)_store->enqueueSaveState(ReceiverPersistedState(_messages, _logs, _hiddenDeliveryIds));
 }
 
@@ -173,6 +250,36 @@ void ReceiverController::_applyPersistedState(const ReceiverPersistedState& stat
     }
 }
 
+void ReceiverController::_mergeReloadedState(const ReceiverPersistedState& reloaded,
+                                             const ReceiverPersistedState& before) {
+    // Numbers stay unique even when the file was replaced by one with higher numbers.
+    _nextMessageId = std::max(_nextMessageId, largestId(reloaded.messages()) + 1);
+    _nextLogId = std::max(_nextLogId, largestId(reloaded.logs()) + 1);
+    QList<MessageEntry> messages =
+        mergeReloadedList(reloaded.messages(), before.messages(), _messages, _nextMessageId, messageWithId);
+    QList<LogEntry> logs = mergeReloadedList(
+        reloaded.logs(), before.logs(), _logs, _nextLogId,
+        [](const LogEntry& l, qint64 id) { return LogEntry(id, l.timestamp(), l.level(), l.message()); });
+    QList<qint64> hidden = reloaded.hiddenDeliveryIds();
+    const QSet<qint64> hiddenBefore(before.hiddenDeliveryIds().cbegin(), before.hiddenDeliveryIds().cend());
+    for (const qint64 id : _hiddenDeliveryIds) {
+        if (!hiddenBefore.contains(id)) {
+            hidden.append(id); // removed by the user since: history sync must keep leaving it out
+        }
+    }
+    const ReceiverPersistedState merged(std::move(messages), std::move(logs), std::move(hidden));
+    _applyPersistedState(merged);
+    if (_messages.size() > maxMessages) {
+        _messages.resize(maxMessages);
+    }
+    if (_logs.size() > maxLogs) {
+        _logs.resize(maxLogs);
+    }
+    if (!(merged == reloaded)) {
+        _saveState(); // the file does not hold what was kept from memory yet
+    }
+}
+
 void ReceiverController::_addHiddenDeliveryId(qint64 deliveryId) {
     if (!_hiddenSet.contains(deliveryId)) {
         _hiddenSet.insert(deliveryId);
@@ -200,9 +307,30 @@ QCoro::Task<void> ReceiverController::load() {
                                 .registered = _config.registered(),
                                 .stage = _config.registered() ? u"ready"_s : u"awaiting_enroll_code"_s});
 
-    const ReceiverPersistedState state = co_await _store->loadState();
+    ReceiverPersistedState state;
+    QString unreadable; // why an existing history file could not be read
+    try {
+        state = co_await _store->loadState();
+    } catch (const StoreReadError& e) {
+        unreadable = e.message();
+    }
     if (!self) {
         co_return;
+    }
+    // An unreadable file is never replaced by the empty history: it is moved aside, or, when even
+    // that fails (locked), nothing is written over it until a refresh reads it.
+    QString keptAs;
+    bool keptInPlace = false;
+    if (!unreadable.isEmpty()) {
+        try {
+            keptAs = co_await _store->setStateAside();
+        } catch (const std::exception&) {
+            keptInPlace = true;
+        }
+        if (!self) {
+            co_return;
+        }
+        _stateSaveHeld = keptInPlace;
     }
     _applyPersistedState(state);
     qint64 maxMessageId = 0;
@@ -222,6 +350,14 @@ QCoro::Task<void> ReceiverController::load() {
     _logStartupDiagnostics();
     if (!storageWarning.isEmpty()) {
         _log(u"warn"_s, storageWarning);
+    }
+    if (keptInPlace) {
+        _log(u"warn"_s, u"本地历史记录无法读取，暂不保存新的记录以免覆盖它，可稍后刷新重试："_s + unreadable);
+    } else if (!keptAs.isEmpty()) {
+        _log(u"warn"_s,
+             u"本地历史记录无法读取，原文件已另存为 %1，本次从空记录开始："_s.arg(keptAs) + unreadable);
+    } else if (!unreadable.isEmpty()) {
+        _log(u"warn"_s, u"本地历史记录无法读取，本次从空记录开始："_s + unreadable);
     }
     _log(u"info"_s, u"桌面接收端已加载本地配置"_s);
     _notifyControllerListeners();
@@ -285,12 +421,30 @@ QCoro::Task<void> ReceiverController::refreshActiveView() {
         break;
     default: {
         _flushStateSave(); // the reload below must see every change made so far
-        const ReceiverPersistedState state = co_await _store->loadState();
+        // What the file is known to hold: the history as it is now, or nothing of it while the file
+        // has never been read. Whatever changes in memory while the reload waits is kept on top.
+        const ReceiverPersistedState before =
+            _stateSaveHeld ? ReceiverPersistedState::empty()
+                           : ReceiverPersistedState(_messages, _logs, _hiddenDeliveryIds);
+        std::optional<ReceiverPersistedState> reloaded;
+        QString unreadable;
+        try {
+            reloaded = co_await _store->loadState();
+        } catch (const StoreReadError& e) {
+            unreadable = e.message();
+        }
         if (!self) {
             co_return;
         }
-        _applyPersistedState(state);
-        _notifyControllerListeners();
+        if (reloaded) {
+            _stateSaveHeld = false;
+            _mergeReloadedState(*reloaded, before);
+            _notifyControllerListeners();
+        } else {
+            // The history in memory stays; the next save writes it back (not over a file that was
+            // never read).
+            _log(u"warn"_s, u"本地历史记录读取失败，已保留当前记录："_s + unreadable);
+        }
         co_await syncServerMessages();
         if (self && _selectedTab == 0) {
             co_await loadHomeContext();

@@ -291,6 +291,9 @@ private:
     QCoro::Task<void> _runSessionAttempt(quint64 generation);
     bool _isCurrentLoop(quint64 generation) const { return generation == _loopGeneration; }
     void _applyPersistedState(const ReceiverPersistedState& state);
+    // Takes a reloaded history: it replaces `before` (what the file was known to hold when the reload
+    // began), and whatever changed in memory since then is kept on top of it.
+    void _mergeReloadedState(const ReceiverPersistedState& reloaded, const ReceiverPersistedState& before);
     QList<MessageEntry> _messagesOfSelectedDay() const;
     QList<LogEntry> _filteredLogs() const;
     void _addHiddenDeliveryId(qint64 deliveryId);
@@ -329,7 +332,12 @@ private:
     qint64 _nextMessageId = 1;
     qint64 _nextLogId = 1;
     bool _historySynced = false;
+    // Service deliveries skipped by the history sync for a creation time out of range (logged once).
+    QSet<qint64> _unusableDeliveryIds;
     bool _saveScheduled = false;
+    // desktop-state.json could not be read at start and is still in its place: nothing is written
+    // over it until a refresh has read it.
+    bool _stateSaveHeld = false;
 
     // Session loop: the socket and keep-alive timer of the current loop, and the loop's generation.
     // A loop whose generation is no longer current stops at its next step.

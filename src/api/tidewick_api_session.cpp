@@ -236,10 +236,16 @@ void ReceiverController::_teardownSocket() {
 }
 
 void ReceiverController::_sendFrame(const json::OrderedObject& frame) {
-    if (!_socket || _socket->state() != QAbstractSocket::ConnectedState) {
+    if (!_socket || _socket->state() != QAbstractSocket::ConnectedState || !_socket->isValid()) {
         throw ReceiverException(u"当前未连接到服务端"_s);
     }
-    _socket->sendTextMessage(QString::fromUtf8(json::writeCompact(frame)));
+    const QString text = QString::fromUtf8(json::writeCompact(frame));
+    // The socket answers with the bytes it took; anything short of the whole frame is a failed send.
+    const qint64 sent = _socket->sendTextMessage(text);
+    if (sent != text.toUtf8().size()) {
+        const QString reason = _socket ? _socket->errorString() : QString();
+        throw ConnectionError(reason.isEmpty() ? u"消息未能完整写入连接"_s : reason);
+    }
 }
 
 int ReceiverController::openSocketCount() const {

@@ -94,6 +94,7 @@ QCoro::Task<void> ReceiverController::syncServerMessages() {
         }
     }
     qint64 nextId = _nextMessageId;
+    QList<const Delivery*> unusable; // a creation time no date can hold
     int added = 0;
     int updated = 0;
     const QDateTime now = QDateTime::currentDateTime();
@@ -105,7 +106,8 @@ QCoro::Task<void> ReceiverController::syncServerMessages() {
         if (d.createdAt >= 1) {
             created = QDateTime::fromSecsSinceEpoch(d.createdAt).toLocalTime();
             if (!created.isValid() || created.date().year() > 9999) {
-                co_return; // out of the representable range: the sync ends without a change
+                unusable.append(&d); // skipped; the others still merge
+                continue;
             }
         }
         const QString body = d.body.isEmpty() && !d.fileName.isEmpty() ? u"[文件] "_s + d.fileName : d.body;
@@ -139,6 +141,14 @@ QCoro::Task<void> ReceiverController::syncServerMessages() {
                                     .fileName = d.fileName,
                                     .fileSize = d.fileSize});
             ++updated;
+        }
+    }
+    for (const Delivery* d : unusable) {
+        // Once per delivery and run: the service keeps sending it at every sync.
+        if (!_unusableDeliveryIds.contains(d->id)) {
+            _unusableDeliveryIds.insert(d->id);
+            _log(u"warn"_s,
+                 u"跳过创建时间无效的历史消息 delivery_id=%1 created_at=%2"_s.arg(d->id).arg(d->createdAt));
         }
     }
     if (added == 0 && updated == 0 && _historySynced) {

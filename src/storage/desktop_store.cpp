@@ -4,9 +4,13 @@
 #include "api/json_read.h"
 
 #include <QCoro/QCoroFuture>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcessEnvironment>
+
+#include <variant>
 
 namespace tidewick {
 
@@ -21,6 +25,37 @@ std::optional<QByteArray> readWholeFile(const QString& path) {
         return std::nullopt;
     }
     return file.readAll();
+}
+
+// The state file's text; nothing when it does not exist. A file that exists but cannot be read is
+// an error, never an empty history.
+std::optional<QByteArray> readExistingState(const QString& path) {
+    QFile file(path);
+    if (!file.exists()) {
+        return std::nullopt;
+    }
+    const QString name = QFileInfo(path).fileName();
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw StoreReadError(u"%1 无法读取：%2"_s.arg(name, file.errorString()));
+    }
+    QByteArray text = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        throw StoreReadError(u"%1 读取中断：%2"_s.arg(name, file.errorString()));
+    }
+    return text;
+}
+
+ReceiverPersistedState decodeExistingState(const QString& path, const QByteArray& text) {
+    const QString name = QFileInfo(path).fileName();
+    try {
+        const QJsonValue value = json::parse(text);
+        if (!value.isObject()) {
+            throw JsonFormatError(u"不是 JSON 对象"_s);
+        }
+        return ReceiverPersistedState::fromJson(value.toObject());
+    } catch (const std::exception& e) {
+        throw StoreReadError(u"%1 内容已损坏：%2"_s.arg(name, errorText(e)));
+    }
 }
 
 } // namespace
@@ -137,19 +172,52 @@ QCoro::Task<void> FileReceiverStore::saveConfig(AgentConfig config) {
 
 QCoro::Task<ReceiverPersistedState> FileReceiverStore::loadState() {
     const QString path = statePath();
-    QFuture<ReceiverPersistedState> future = _stateQueue->read<ReceiverPersistedState>([path]() {
-        const auto text = readWholeFile(path);
-        if (!text) {
-            return ReceiverPersistedState::empty();
-        }
+    // The worker hands back the state or the reason it could not be read; the error is raised here,
+    // on the caller's side.
+    using Outcome = std::variant<ReceiverPersistedState, QString>;
+    QFuture<Outcome> future = _stateQueue->read<Outcome>([path]() -> Outcome {
         try {
-            return ReceiverPersistedState::decode(*text);
-        } catch (const std::exception&) {
-            return ReceiverPersistedState::empty();
+            const auto text = readExistingState(path);
+            return text ? decodeExistingState(path, *text) : ReceiverPersistedState::empty();
+        } catch (const StoreReadError& e) {
+            return e.message();
         }
     });
-    ReceiverPersistedState state = co_await future;
-    co_return state;
+    Outcome outcome = co_await future;
+    if (const QString* error = std::get_if<QString>(&outcome)) {
+        throw StoreReadError(*error);
+    }
+    co_return std::get<ReceiverPersistedState>(std::move(outcome));
+}
+
+QCoro::Task<QString> FileReceiverStore::setStateAside() {
+    const QString path = statePath();
+    struct Outcome {
+        QString keptAs;  // the new name, "" when there was nothing to move
+        QString failure; // why it could not be moved
+    };
+    QFuture<Outcome> future = _stateQueue->read<Outcome>([path]() -> Outcome {
+        const QFileInfo info(path);
+        if (!info.exists()) {
+            return {};
+        }
+        const QDir dir = info.dir();
+        const QString stamp = QDateTime::currentDateTime().toString(u"yyyyMMdd-HHmmss"_s);
+        QString name = u"desktop-state.unreadable-%1.json"_s.arg(stamp);
+        for (int n = 2; QFileInfo::exists(dir.filePath(name)); ++n) {
+            name = u"desktop-state.unreadable-%1-%2.json"_s.arg(stamp).arg(n);
+        }
+        // A plain rename: whatever the file holds is kept as it is.
+        if (!QDir(dir).rename(info.fileName(), name)) {
+            return {QString(), u"无法将 %1 另存为 %2"_s.arg(info.fileName(), name)};
+        }
+        return {name, QString()};
+    });
+    const Outcome outcome = co_await future;
+    if (!outcome.failure.isEmpty()) {
+        throw StoreWriteError(outcome.failure);
+    }
+    co_return outcome.keptAs;
 }
 
 QFuture<QString> FileReceiverStore::enqueueSaveState(ReceiverPersistedState state) {

@@ -36,7 +36,14 @@ public:
     QCoro::Task<AgentConfig> loadConfig();
     // Throws StoreWriteError when the file cannot be written.
     QCoro::Task<void> saveConfig(AgentConfig config);
+    // A missing file gives the empty state. Throws StoreReadError when the file exists but cannot be
+    // read or does not hold a state (truncated, locked, no access, another format).
     QCoro::Task<ReceiverPersistedState> loadState();
+    // Moves a desktop-state.json that could not be read out of the way, to
+    // desktop-state.unreadable-<date>-<time>.json beside it, so that no later save replaces it.
+    // Completes with the new file name, or "" when there is no file any more. Throws
+    // StoreWriteError when it cannot be moved.
+    QCoro::Task<QString> setStateAside();
     QCoro::Task<void> saveState(ReceiverPersistedState state);
     QCoro::Task<QString> loadThemePreference();
     QCoro::Task<void> saveThemePreference(QString value);

@@ -6,10 +6,12 @@
 #include "desktop/notification_service.h"
 #include "desktop/secret_protector.h"
 
+#include <QCoreApplication>
 #include <QList>
 #include <QString>
 
 #include <algorithm>
+#include <coroutine>
 #include <optional>
 #include <stdexcept>
 
@@ -29,9 +31,25 @@ public:
     std::optional<QString> failWith;
     // Result for manual-copy deliveries and for paste deliveries.
     DeliveryResult pasteResult{true, false, false, QString()};
+    // While set, each delivery stays in progress after being recorded until release().
+    bool hold = false;
+
+    // A delivery is in progress, held.
+    bool holding() const { return static_cast<bool>(_held); }
+    // Lets the held delivery (if any) and every later one go on.
+    void release() {
+        hold = false;
+        if (const std::coroutine_handle<> handle = std::exchange(_held, {})) {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
+        }
+    }
 
     QCoro::Task<DeliveryResult> process(QString text, qint64 deliveryId, DeliveryOptions options) override {
         calls.append({text, deliveryId, options});
+        if (hold) {
+            co_await Held{this};
+        }
         if (failWith) {
             throw DeliveryException(*failWith);
         }
@@ -43,6 +61,15 @@ public:
         }
         co_return pasteResult;
     }
+
+private:
+    struct Held {
+        RecordingDeliveryProcessor* owner;
+        bool await_ready() const { return false; }
+        void await_suspend(std::coroutine_handle<> handle) { owner->_held = handle; }
+        void await_resume() const {}
+    };
+    std::coroutine_handle<> _held;
 };
 
 // Records every hint; can be made to fail like a missing notification facility.

@@ -34,4 +34,24 @@ bool writeFile(const QString& path, const QByteArray& data) {
     return f.write(data) == data.size();
 }
 
+QString folderAtPathLimit(const QString& base) {
+#ifdef Q_OS_LINUX
+    // Paths handed to the system hold at most 4095 bytes. The folder leaves room for
+    // "/desktop-state.json" and a save's ".XXXXXX" suffix (26 bytes), with 4 to spare.
+    constexpr qsizetype length = 4095 - 30;
+    QString folder = base;
+    if (length - folder.size() < 2) {
+        return QString();
+    }
+    while (length - folder.size() > 201) {
+        folder += u'/' + QString(200, u'd');
+    }
+    folder += u'/' + QString(length - folder.size() - 1, u'd');
+    return QDir().mkpath(folder) ? folder : QString();
+#else
+    Q_UNUSED(base);
+    return QString();
+#endif
+}
+
 } // namespace tidewick::test

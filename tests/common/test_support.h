@@ -28,6 +28,11 @@ inline constexpr int kPatienceMs = 60000;
 QByteArray readFile(const QString& path);
 // Writes a whole file, creating the folder; returns false on failure.
 bool writeFile(const QString& path, const QByteArray& data);
+// Creates and returns a folder under `base` that is so deep that desktop-state.json in it, and the
+// temporary file a save writes beside it, stay within the platform's path limit while a name some 20
+// characters longer does not: the file there can be read and replaced, but not renamed to a longer
+// name. Empty where the platform has no such limit to use.
+QString folderAtPathLimit(const QString& base);
 
 namespace detail {
 

@@ -4,11 +4,13 @@
 #include "controller_fixture.h"
 #include "dev_service.h"
 #include "fault_relay.h"
+#include "scripted_server.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QWebSocket>
 #include <QWebSocketServer>
@@ -387,6 +389,32 @@ struct RawPeer {
     QString url() const { return u"http://127.0.0.1:%1"_s.arg(server.serverPort()); }
 };
 
+// A text message (textId) and a file message (fileId) whose acknowledgements could not be sent.
+void expectAckFailures(ReceiverController& c, qint64 textId, qint64 fileId) {
+    const auto byDelivery = [&](qint64 id) {
+        for (const MessageEntry& m : c.messages()) {
+            if (m.deliveryId() == id) {
+                return m;
+            }
+        }
+        return MessageEntry();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return byDelivery(fileId).status() == u"failed"; }, kPatienceMs));
+    const QString reason = u"当前未连接到服务端"_s;
+    EXPECT_EQ(byDelivery(textId).status(), u"failed"_s);
+    EXPECT_EQ(byDelivery(textId).statusDetail(), u"发送 ack 失败："_s + reason);
+    EXPECT_EQ(byDelivery(fileId).statusDetail(), u"发送 ack 失败："_s + reason);
+    QStringList lines;
+    for (const LogEntry& l : c.logs()) {
+        lines.append(l.level() + u":"_s + l.message());
+    }
+    EXPECT_TRUE(lines.contains(u"error:ack 发送失败 delivery_id=%1 err=%2"_s.arg(textId).arg(reason)));
+    EXPECT_TRUE(
+        lines.contains(u"error:文件消息 ack 发送失败 delivery_id=%1 err=%2"_s.arg(fileId).arg(reason)));
+    EXPECT_FALSE(lines.join(u'\n').contains(u"ack 已发送 delivery_id=%1 "_s.arg(textId)));
+    EXPECT_FALSE(lines.join(u'\n').contains(u"ack 已发送 delivery_id=%1 "_s.arg(fileId)));
+}
+
 } // namespace
 
 TEST(Frames, UndecodableFramesEndTheSessionAndReconnect) {
@@ -447,8 +475,65 @@ TEST(Frames, HarmlessAndOddFrames) {
     EXPECT_EQ(f.delivery->calls[1].options.pasteShortcut, u"ctrl_shift_v"_s);
     EXPECT_EQ(f.delivery->calls[3].text.size(), big.size());
     EXPECT_EQ(f.controller->messages().size(), 4);
-    // The socket closes under a delivery: the acknowledgement cannot be sent.
-    EXPECT_EQ(f.controller->status().stage(), u"connected"_s);
+
+    // The socket closes under a delivery: neither its acknowledgement nor the one of the file
+    // message behind it can be sent, and both messages say so.
+    f.delivery->hold = true;
+    s->sendTextMessage(uR"({"type":"paste","delivery_id":50,"body":"b"})"_s);
+    s->sendTextMessage(
+        uR"({"type":"paste","delivery_id":51,"content_type":"application/pdf","file_name":"a.pdf"})"_s);
+    s->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.delivery->holding() && f.controller->openSocketCount() == 0; },
+                                kPatienceMs));
+    f.delivery->release();
+    expectAckFailures(*f.controller, 50, 51);
+    for (const QString& ack : peer.received) {
+        EXPECT_FALSE(ack.contains(u"\"delivery_id\":50"_s) || ack.contains(u"\"delivery_id\":51"_s))
+            << ack.toStdString();
+    }
+}
+
+TEST(Frames, AckOnASocketThatOnlyClaimsToBeOpenFails) {
+    RawPeer peer;
+    ControllerFixture f(quickTimings());
+    runTask(f.store->saveConfig(AgentConfig(peer.url(), u"t"_s, u"s"_s, true, {})));
+    runTask(f.controller->load());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.controller->status().stage() == u"connected"; }, kPatienceMs));
+    auto* client = f.controller->findChild<QWebSocket*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(client, nullptr);
+    auto* link = client->findChild<QTcpSocket*>();
+    ASSERT_NE(link, nullptr);
+    f.delivery->hold = true;
+    QSignalSpy arrived(client, &QWebSocket::textMessageReceived);
+    QWebSocket* s = peer.sockets.first();
+    s->sendTextMessage(uR"({"type":"paste","delivery_id":60,"body":"b"})"_s);
+    s->sendTextMessage(
+        uR"({"type":"paste","delivery_id":61,"content_type":"image/png","file_name":"p.png"})"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return arrived.size() == 2 && f.delivery->holding(); }, kPatienceMs));
+    // The connection underneath goes away without the web socket hearing of it: it still reports
+    // itself connected, and a send takes nothing.
+    link->blockSignals(true);
+    link->abort();
+    ASSERT_EQ(client->state(), QAbstractSocket::ConnectedState);
+    f.delivery->release();
+    expectAckFailures(*f.controller, 60, 61);
+}
+
+TEST(Frames, UncertainFocusAsksToPasteByHand) {
+    Paired p;
+    p.pair();
+    QSignalSpy acks(&p.service, &DevService::ackReceived);
+    p.f.delivery->pasteResult = DeliveryResult{true, false, true, QString()};
+    const qint64 id = p.service.queueText(p.terminal(), u"焦点不明"_s);
+    ASSERT_TRUE(acks.wait(kPatienceMs));
+    EXPECT_EQ(acks[0][0].toLongLong(), id);
+    EXPECT_TRUE(acks[0][1].toBool());
+    const MessageEntry m = p.c.messages().first();
+    EXPECT_EQ(m.deliveryId(), id);
+    EXPECT_EQ(m.status(), u"done"_s);
+    EXPECT_EQ(m.statusDetail(), u"已尝试自动粘贴并回车；如果没有粘贴成功，请手动按 Ctrl+V"_s);
+    EXPECT_EQ(p.f.notifications->shown, (QStringList{u"焦点不明"_s}));
+    EXPECT_TRUE(p.logTexts().contains(u"info:ack 已发送 delivery_id=%1 ok=true"_s.arg(id)));
 }
 
 TEST(HistorySync, MergesNewAndUpdatedItemsAndKeepsHiddenOnesAway) {
@@ -458,7 +543,10 @@ TEST(HistorySync, MergesNewAndUpdatedItemsAndKeepsHiddenOnesAway) {
     const qint64 text1 = service.queueText(u"tid"_s, u"离线消息"_s);
     const qint64 hidden = service.queueText(u"tid"_s, u"已删除"_s);
     const qint64 file = service.queueFile(u"tid"_s, u"a.txt"_s, "abc");
-    ControllerFixture f(quickTimings());
+    // One refused session attempt, then the loop rests, so that only the sync writes logs and saves.
+    ControllerTimings timings = quickTimings();
+    timings.reconnectDelay = std::chrono::hours(1);
+    ControllerFixture f(timings);
     // The local history already has the file delivery as a text message, and the hidden id.
     MessageEntry::Fields local;
     local.id = 1;
@@ -474,6 +562,7 @@ TEST(HistorySync, MergesNewAndUpdatedItemsAndKeepsHiddenOnesAway) {
     ReceiverController& c = *f.controller;
     c.setSelectedTab(3);
     runTask(c.load());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.status().stage() == u"reconnecting"; }, kPatienceMs));
     runTask(c.syncServerMessages());
     const auto byDelivery = [&](qint64 id) {
         for (const MessageEntry& m : c.messages()) {
@@ -496,14 +585,160 @@ TEST(HistorySync, MergesNewAndUpdatedItemsAndKeepsHiddenOnesAway) {
         EXPECT_FALSE(l.message().startsWith(u"已更新 "_s));
     }
     EXPECT_TRUE(addedLine);
+    EXPECT_EQ(f.savedState().messages(), c.messages());
     // Nothing new: no save, no log line.
     const qsizetype logs = c.logs().size();
+    const int writes = f.store->stateWritesDone();
     runTask(c.syncServerMessages());
     EXPECT_EQ(c.logs().size(), logs);
+    (void)f.savedState(); // lands a save if one was asked for
+    EXPECT_EQ(f.store->stateWritesDone(), writes);
 
     // A refused answer changes nothing.
     service.failNext(u"/api/agent/deliveries"_s, 1, 401, u"未授权"_s);
     const auto before = c.messages();
     runTask(c.syncServerMessages());
     EXPECT_EQ(c.messages(), before);
+}
+
+namespace {
+
+// A paired controller whose service answers the delivery history with a scripted body. Its session
+// attempt is refused once and the loop then rests, so only the sync logs and saves.
+struct ScriptedHistory {
+    ScriptedServer server;
+    ControllerFixture f{[] {
+        ControllerTimings t = quickTimings();
+        t.reconnectDelay = std::chrono::hours(1);
+        return t;
+    }()};
+    ReceiverController& c = *f.controller;
+
+    void start(const ReceiverPersistedState& local) {
+        ASSERT_NE(server.start(), 0);
+        f.writeState(local);
+        f.writeConfig(AgentConfig(server.baseUrl(), u"tid"_s, u"sec"_s, true, {}));
+        c.setSelectedTab(3);
+        f.load();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return c.status().stage() == u"reconnecting"; }, kPatienceMs));
+    }
+    void answer(const QJsonArray& deliveries) {
+        server.answerJson("GET", u"/api/agent/deliveries"_s, 200,
+                          QJsonDocument(QJsonObject{{u"deliveries"_s, deliveries}}).toJson());
+    }
+    std::optional<MessageEntry> byDelivery(qint64 id) const {
+        for (const MessageEntry& m : c.messages()) {
+            if (m.deliveryId() == id) {
+                return m;
+            }
+        }
+        return std::nullopt;
+    }
+    int linesStartingWith(const QString& prefix) const {
+        int n = 0;
+        for (const LogEntry& l : c.logs()) {
+            n += l.message().startsWith(prefix) ? 1 : 0;
+        }
+        return n;
+    }
+};
+
+// Seconds since the epoch of a local date-time.
+qint64 secondsAt(const QString& localIso) {
+    return QDateTime::fromString(localIso, Qt::ISODate).toSecsSinceEpoch();
+}
+
+} // namespace
+
+TEST(HistorySync, MapsStatusesKeepsTheNewestAndSkipsUnusableTimes) {
+    ScriptedHistory h;
+    // 1500 local messages of 2024, oldest last.
+    QList<MessageEntry> local;
+    for (int i = 1500; i >= 1; --i) {
+        local.append(
+            message(i, QDateTime(QDate(2024, 1, 1), QTime(0, 0)).addSecs(i * 60).toString(Qt::ISODateWithMs),
+                    u"done"_s, 100000 + i));
+    }
+    h.start(ReceiverPersistedState(local, {}, {}));
+
+    const qint64 base = secondsAt(u"2025-05-01T08:00:00"_s);
+    QJsonArray deliveries;
+    // The service's status words, with and without an error text.
+    const std::tuple<QString, std::optional<QString>, QString, QString> statuses[] = {
+        {u"success"_s, std::nullopt, u"done"_s, u"来自服务端历史记录"_s},
+        {u"failed"_s, u"目标窗口不可用"_s, u"failed"_s, u"目标窗口不可用"_s},
+        {u"pushed"_s, std::nullopt, u"processing"_s, u"来自服务端历史记录"_s},
+        {u"pending"_s, std::nullopt, u"received"_s, u"来自服务端历史记录"_s},
+        {u"exploded"_s, std::nullopt, u"received"_s, u"来自服务端历史记录"_s},
+        {QString(), std::nullopt, u"received"_s, u"来自服务端历史记录"_s},
+    };
+    qint64 id = 1;
+    for (const auto& [status, errorText, localStatus, detail] : statuses) {
+        QJsonObject d{{u"id"_s, id}, {u"created_at"_s, base + id}, {u"body"_s, u"s%1"_s.arg(id)}};
+        if (!status.isNull()) {
+            d.insert(u"status"_s, status);
+        }
+        if (errorText) {
+            d.insert(u"error_text"_s, *errorText);
+        }
+        deliveries.append(d);
+        ++id;
+    }
+    // One delivery stamped in milliseconds (a year far past 9999) among them, then 994 more.
+    deliveries.append(QJsonObject{{u"id"_s, 999999}, {u"created_at"_s, base * 1000}, {u"body"_s, u"ms"_s}});
+    for (; id <= 1000; ++id) {
+        deliveries.append(
+            QJsonObject{{u"id"_s, id}, {u"created_at"_s, base + id}, {u"status"_s, u"success"_s}});
+    }
+    h.answer(deliveries);
+    runTask(h.c.syncServerMessages());
+
+    qint64 n = 1;
+    for (const auto& [status, errorText, localStatus, detail] : statuses) {
+        const auto m = h.byDelivery(n++);
+        ASSERT_TRUE(m.has_value()) << status.toStdString();
+        EXPECT_EQ(m->status(), localStatus) << status.toStdString();
+        EXPECT_EQ(m->statusDetail(), detail) << status.toStdString();
+    }
+    EXPECT_FALSE(h.byDelivery(999999).has_value());
+    EXPECT_EQ(
+        timesLogged(h.c, u"跳过创建时间无效的历史消息 delivery_id=999999 created_at=%1"_s.arg(base * 1000)),
+        1);
+    EXPECT_EQ(timesLogged(h.c, u"已从服务端同步 1000 条历史消息"_s), 1);
+    // 2500 after merging: the newest 2000 stay (every service item and the newest 1000 local ones),
+    // and that is what is saved.
+    ASSERT_EQ(h.c.messages().size(), 2000);
+    EXPECT_TRUE(h.byDelivery(1000).has_value());
+    EXPECT_TRUE(h.byDelivery(100000 + 501).has_value());
+    EXPECT_FALSE(h.byDelivery(100000 + 500).has_value());
+    EXPECT_EQ(h.f.savedState().messages(), h.c.messages());
+
+    // The same answer again: nothing new, no line (the skipped item is reported once), no save.
+    const qsizetype lines = h.c.logs().size();
+    const int writes = h.f.store->stateWritesDone();
+    runTask(h.c.syncServerMessages());
+    EXPECT_EQ(h.c.logs().size(), lines);
+    (void)h.f.savedState();
+    EXPECT_EQ(h.f.store->stateWritesDone(), writes);
+
+    // A text message that turns out to carry a file gains the file's details and keeps its own time
+    // and status; the line says what was updated.
+    const MessageEntry before = *h.byDelivery(3);
+    h.answer({QJsonObject{{u"id"_s, 3},
+                          {u"created_at"_s, base},
+                          {u"content_type"_s, u"application/pdf"_s},
+                          {u"file_name"_s, u"r.pdf"_s},
+                          {u"file_size"_s, 2048},
+                          {u"download_url"_s, u"https://files.example/r.pdf"_s},
+                          {u"status"_s, u"success"_s}}});
+    runTask(h.c.syncServerMessages());
+    const MessageEntry after = *h.byDelivery(3);
+    EXPECT_TRUE(after.isFile());
+    EXPECT_EQ(after.body(), u"[文件] r.pdf"_s);
+    EXPECT_EQ(after.fileSize(), 2048);
+    EXPECT_EQ(after.receivedAt(), before.receivedAt());
+    EXPECT_EQ(after.status(), before.status());
+    EXPECT_EQ(after.id(), before.id());
+    EXPECT_EQ(timesLogged(h.c, u"已更新 1 条消息的附件信息"_s), 1);
+    EXPECT_EQ(h.f.savedState().messages(), h.c.messages());
 }

@@ -1,12 +1,21 @@
 #include "controller_fixture.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <optional>
+#include <thread>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 using namespace tidewick;
 using namespace tidewick::test;
@@ -348,3 +357,240 @@ TEST(ControllerViews, LastMessage) {
     fill(f, 3);
     EXPECT_EQ(f.controller->lastMessageBody(), u"body 3"_s);
 }
+
+namespace {
+
+const QByteArray truncatedState = "{\"messages\": [ {\"id\": 1, \"bo";
+
+// Ways a state file that exists can be unreadable. Returns false when this user can read it anyway.
+enum class Damage { truncated, notAnObject, folder, noReadPermission };
+
+bool damage(const QString& path, Damage how) {
+    QFile::remove(path);
+    switch (how) {
+    case Damage::truncated:
+        return writeFile(path, truncatedState);
+    case Damage::notAnObject:
+        return writeFile(path, "[]");
+    case Damage::folder:
+        return QDir().mkpath(path + u"/inside"_s);
+    case Damage::noReadPermission: {
+        writeFile(path, "{}");
+        QFile::setPermissions(path, QFileDevice::WriteOwner);
+        QFile probe(path);
+        return !probe.open(QIODevice::ReadOnly);
+    }
+    }
+    return false;
+}
+
+const char* damageName(Damage how) {
+    switch (how) {
+    case Damage::truncated:
+        return "truncated";
+    case Damage::notAnObject:
+        return "not an object";
+    case Damage::folder:
+        return "a folder in its place";
+    case Damage::noReadPermission:
+        return "no read permission";
+    }
+    return "";
+}
+
+ReceiverPersistedState storedHistory() {
+    return ReceiverPersistedState({message(2, u"2025-03-07T09:00:00.000"_s, u"done"_s, 12),
+                                   message(1, u"2025-03-06T09:00:00.000"_s, u"failed"_s, 11)},
+                                  {LogEntry(1, u"2025-03-06T08:00:00.000"_s, u"info"_s, u"旧日志"_s)}, {5});
+}
+
+int linesStartingWith(const ReceiverController& c, const QString& prefix) {
+    int n = 0;
+    for (const LogEntry& l : c.logs()) {
+        n += l.message().startsWith(prefix) ? 1 : 0;
+    }
+    return n;
+}
+
+} // namespace
+
+TEST(ControllerLoad, UnreadableHistoryIsSetAsideAndANewOneBegins) {
+    for (const Damage how : {Damage::truncated, Damage::folder}) {
+        SCOPED_TRACE(damageName(how));
+        ControllerFixture f;
+        ASSERT_TRUE(damage(f.store->statePath(), how));
+        f.load();
+        ReceiverController& c = *f.controller;
+        EXPECT_TRUE(c.messages().isEmpty());
+        const QString prefix = u"本地历史记录无法读取，原文件已另存为 desktop-state.unreadable-"_s;
+        ASSERT_EQ(linesStartingWith(c, prefix), 1);
+        const QString line = c.logs()[1].message();
+        ASSERT_TRUE(line.startsWith(prefix)) << line.toStdString();
+        const QString keptAs = line.mid(line.indexOf(u"desktop-state.unreadable-"_s)).section(u'，', 0, 0);
+        const QString kept = QFileInfo(f.store->statePath()).dir().filePath(keptAs);
+        if (how == Damage::truncated) {
+            EXPECT_EQ(readFile(kept), truncatedState);
+        } else {
+            EXPECT_TRUE(QFileInfo::exists(kept + u"/inside"_s));
+        }
+        // The new history is saved as usual.
+        EXPECT_EQ(f.savedState().logs(), c.logs());
+    }
+}
+
+TEST(ControllerLoad, UnreadableHistoryThatCannotBeMovedIsNeverWrittenOver) {
+    QTemporaryDir base;
+    const QString folder = folderAtPathLimit(base.path());
+    if (folder.isEmpty()) {
+        GTEST_SKIP() << "no path limit on this platform to keep the file from being moved aside";
+    }
+    ControllerFixture f;
+    f.controller.reset();
+    f.store = std::make_shared<FileReceiverStore>(folder);
+    f.controller = std::make_unique<ReceiverController>(f.store, f.notifications, f.delivery,
+                                                        ControllerFixture::fastTimings());
+    ReceiverController& c = *f.controller;
+    ASSERT_TRUE(writeFile(f.store->statePath(), truncatedState));
+    f.load();
+    EXPECT_EQ(linesStartingWith(c, u"本地历史记录无法读取，暂不保存新的记录以免覆盖它，可稍后刷新重试："_s),
+              1);
+    const qint64 arrived = c._pushMessage(31, u"本次收到"_s, u"text"_s, {}, {}, 0);
+    c.deleteMessage(c._pushMessage(32, u"本次删除"_s, u"text"_s, {}, {}, 0));
+
+    // Neither the run's changes nor a refresh that still cannot read it write over the file.
+    test::runTask(c.refreshActiveView());
+    EXPECT_EQ(linesStartingWith(c, u"本地历史记录读取失败，已保留当前记录："_s), 1);
+    EXPECT_EQ(c.messages().size(), 1);
+    c._flushStateSave();
+    EXPECT_THROW(test::runTask(f.store->loadState()), StoreReadError); // after every save asked for
+    EXPECT_EQ(readFile(f.store->statePath()), truncatedState);
+    EXPECT_EQ(f.store->stateWritesDone(), 0);
+
+    // Once it can be read, a refresh takes its history and keeps the run's on top; a stored message
+    // that shares its number with one of this run gets a new number. Saving resumes.
+    ASSERT_TRUE(writeFile(f.store->statePath(), storedHistory().encode()));
+    test::runTask(c.refreshActiveView());
+    ASSERT_EQ(c.messages().size(), 3);
+    QSet<qint64> ids;
+    QSet<qint64> deliveries;
+    for (const MessageEntry& m : c.messages()) {
+        ids.insert(m.id());
+        deliveries.insert(m.deliveryId());
+        if (m.deliveryId() == 31) {
+            EXPECT_EQ(m.id(), arrived);
+        }
+    }
+    EXPECT_EQ(ids.size(), 3);
+    EXPECT_EQ(deliveries, (QSet<qint64>{11, 12, 31}));
+    EXPECT_EQ(c.hiddenDeliveryIds(), (QList<qint64>{5, 32}));
+    EXPECT_EQ(timesLogged(c, u"旧日志"_s), 1);
+    EXPECT_EQ(timesLogged(c, u"桌面接收端已加载本地配置"_s), 1);
+    const ReceiverPersistedState saved = f.savedState();
+    EXPECT_EQ(saved.messages(), c.messages());
+    EXPECT_EQ(saved.hiddenDeliveryIds(), c.hiddenDeliveryIds());
+}
+
+TEST(ControllerRefresh, UnreadableFileKeepsTheHistoryInMemory) {
+    for (const Damage how :
+         {Damage::truncated, Damage::notAnObject, Damage::folder, Damage::noReadPermission}) {
+        SCOPED_TRACE(damageName(how));
+        ControllerFixture f;
+        f.writeState(storedHistory());
+        f.load();
+        ReceiverController& c = *f.controller;
+        (void)f.savedState();
+        const QList<MessageEntry> messages = c.messages();
+        const QList<LogEntry> logs = c.logs();
+        if (!damage(f.store->statePath(), how)) {
+            QFile::setPermissions(f.store->statePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            std::cout << "[  SKIPPED ] " << damageName(how)
+                      << ": file permissions do not stop this user from reading (root); the folder case "
+                         "covers an unreadable file\n";
+            continue;
+        }
+        test::runTask(c.refreshActiveView());
+        EXPECT_EQ(c.messages(), messages);
+        EXPECT_EQ(c.hiddenDeliveryIds(), (QList<qint64>{5}));
+        ASSERT_EQ(c.logs().size(), logs.size() + 1);
+        EXPECT_EQ(c.logs().mid(1), logs);
+        EXPECT_EQ(c.logs().first().level(), u"warn"_s);
+        EXPECT_TRUE(c.logs().first().message().startsWith(u"本地历史记录读取失败，已保留当前记录："_s))
+            << c.logs().first().message().toStdString();
+        if (how == Damage::folder) {
+            continue; // nothing can replace a folder
+        }
+        // The next save writes the history back from memory (keeping the file's permissions).
+        QFile::setPermissions(f.store->statePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        const ReceiverPersistedState saved = f.savedState();
+        EXPECT_EQ(saved.messages(), c.messages());
+        EXPECT_EQ(saved.logs(), c.logs());
+        EXPECT_EQ(saved.hiddenDeliveryIds(), c.hiddenDeliveryIds());
+    }
+}
+
+#ifdef Q_OS_UNIX
+TEST(ControllerRefresh, KeepsWhatChangesWhileTheReloadWaits) {
+    // The reload reads a pipe in the file's place: it waits until the test has changed the history
+    // and then hands over what another program put there.
+    MessageEntry::Fields other;
+    other.id = 3; // the number the message arriving during the reload gets
+    other.deliveryId = 14;
+    other.body = u"别处写入"_s;
+    other.receivedAt = u"2025-03-08T09:00:00.000"_s;
+    other.day = u"2025-03-08"_s;
+    ReceiverPersistedState replacement = storedHistory();
+    replacement = ReceiverPersistedState(
+        replacement.messages() + QList<MessageEntry>{MessageEntry(other)},
+        {LogEntry(500, u"2025-03-08T10:00:00.000"_s, u"info"_s, u"别处的日志"_s)}, {5, 8});
+    for (const bool complete : {true, false}) {
+        SCOPED_TRACE(complete ? "replaced by another history" : "replaced by a truncated one");
+        ControllerFixture f;
+        f.writeState(storedHistory());
+        f.load();
+        ReceiverController& c = *f.controller;
+        (void)f.savedState();
+        const QString path = f.store->statePath();
+        ASSERT_TRUE(QFile::remove(path));
+        ASSERT_EQ(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+
+        QCoro::Task<void> refresh = c.refreshActiveView();
+        const qint64 arrived = c._pushMessage(13, u"刷新中收到"_s, u"text"_s, {}, {}, 0);
+        c._log(u"info"_s, u"刷新中的日志"_s);
+        c._setMessageStatus(1, u"done"_s, u"刷新中完成"_s);
+        c.deleteMessage(2);
+        const QList<MessageEntry> during = c.messages();
+        std::thread writer([&] {
+            QFile pipe(path);
+            if (pipe.open(QIODevice::WriteOnly)) {
+                pipe.write(complete ? replacement.encode() : truncatedState);
+            }
+        });
+        test::runTask(std::move(refresh));
+        writer.join();
+
+        if (complete) {
+            // The file's history, with the changes made meanwhile on top.
+            ASSERT_EQ(c.messages().size(), 3);
+            EXPECT_EQ(c.messages()[0].deliveryId(), 13);
+            EXPECT_EQ(c.messages()[0].id(), arrived);
+            EXPECT_EQ(c.messages()[1].deliveryId(), 14);
+            EXPECT_NE(c.messages()[1].id(), arrived); // renumbered
+            EXPECT_EQ(c.messages()[2].deliveryId(), 11);
+            EXPECT_EQ(c.messages()[2].statusDetail(), u"刷新中完成"_s);
+            EXPECT_EQ(c.hiddenDeliveryIds(), (QList<qint64>{5, 8, 12}));
+            EXPECT_EQ(timesLogged(c, u"别处的日志"_s), 1);
+            EXPECT_EQ(timesLogged(c, u"刷新中的日志"_s), 1);
+            EXPECT_EQ(timesLogged(c, u"桌面接收端已加载本地配置"_s), 0); // replaced by the file's log
+        } else {
+            EXPECT_EQ(c.messages(), during);
+            EXPECT_EQ(c.hiddenDeliveryIds(), (QList<qint64>{5, 12}));
+            EXPECT_EQ(timesLogged(c, u"刷新中的日志"_s), 1);
+            EXPECT_EQ(linesStartingWith(c, u"本地历史记录读取失败，已保留当前记录："_s), 1);
+        }
+        const ReceiverPersistedState saved = f.savedState();
+        EXPECT_EQ(saved.messages(), c.messages());
+        EXPECT_EQ(saved.logs(), c.logs());
+        EXPECT_EQ(saved.hiddenDeliveryIds(), c.hiddenDeliveryIds());
+    }
+}
+#endif

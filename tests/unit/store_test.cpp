@@ -96,16 +96,68 @@ TEST_F(StoreTest, SavesConfigProtectedInOrderAndPrivate) {
     EXPECT_EQ(tidewick::test::runTask(store.loadConfig()), config);
 }
 
-TEST_F(StoreTest, StateFallsBackToEmptyAndIsReplacedWhole) {
-    const QByteArray broken[] = {"", "{\"messages\": [ {\"id\": 1, \"bo", "{\"messages\":[{\"id\":\"x\"}]}",
-                                 "\xff\xfe"};
+TEST_F(StoreTest, StateMissingIsEmptyButUnreadableIsAnError) {
+    EXPECT_EQ(tidewick::test::runTask(store.loadState()), ReceiverPersistedState::empty());
+    // Truncated, empty, of the wrong types, not text, not an object: an error, and left as it is.
+    const QByteArray broken[] = {
+        "",    "{\"messages\": [ {\"id\": 1, \"bo", "{\"messages\":[{\"id\":\"x\"}]}", "\xff\xfe", "[1]",
+        "null"};
     for (const QByteArray& text : broken) {
         writeFile(store.statePath(), text);
-        EXPECT_EQ(tidewick::test::runTask(store.loadState()), ReceiverPersistedState::empty());
+        EXPECT_THROW(tidewick::test::runTask(store.loadState()), StoreReadError) << text.toStdString();
+        EXPECT_EQ(readFile(store.statePath()), text);
     }
+    // A folder in the file's place cannot be read either.
+    QFile::remove(store.statePath());
+    ASSERT_TRUE(QDir().mkpath(store.statePath()));
+    EXPECT_THROW(tidewick::test::runTask(store.loadState()), StoreReadError);
+    ASSERT_TRUE(QDir(store.statePath()).removeRecursively());
+
     const ReceiverPersistedState state({}, {LogEntry(1, u"t"_s, u"info"_s, u"m"_s)}, {9});
     tidewick::test::runTask(store.saveState(state));
     EXPECT_EQ(tidewick::test::runTask(store.loadState()), state);
+}
+
+TEST_F(StoreTest, StateWithoutReadPermissionIsAnError) {
+    tidewick::test::runTask(store.saveState(ReceiverPersistedState({}, {}, {3})));
+    ASSERT_TRUE(QFile::setPermissions(store.statePath(), QFileDevice::WriteOwner));
+    QFile probe(store.statePath());
+    if (probe.open(QIODevice::ReadOnly)) {
+        QFile::setPermissions(store.statePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        GTEST_SKIP() << "file permissions do not stop this user from reading (root); the folder in the "
+                        "file's place covers an unreadable file";
+    }
+    EXPECT_THROW(tidewick::test::runTask(store.loadState()), StoreReadError);
+    QFile::setPermissions(store.statePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_EQ(tidewick::test::runTask(store.loadState()).hiddenDeliveryIds(), (QList<qint64>{3}));
+}
+
+TEST_F(StoreTest, UnreadableStateIsSetAsideWhole) {
+    const QByteArray truncated = "{\"messages\": [ {\"id\": 1";
+    writeFile(store.statePath(), truncated);
+    const QString name = tidewick::test::runTask(store.setStateAside());
+    EXPECT_TRUE(name.startsWith(u"desktop-state.unreadable-"_s) && name.endsWith(u".json"_s))
+        << name.toStdString();
+    EXPECT_EQ(readFile(folder() + u"/"_s + name), truncated);
+    EXPECT_FALSE(QFile::exists(store.statePath()));
+    EXPECT_EQ(tidewick::test::runTask(store.loadState()), ReceiverPersistedState::empty());
+    // Another one gets a name of its own, even within the same second; with no file nothing moves.
+    writeFile(store.statePath(), "x");
+    const QString second = tidewick::test::runTask(store.setStateAside());
+    EXPECT_NE(second, name);
+    EXPECT_EQ(readFile(folder() + u"/"_s + second), QByteArray("x"));
+    EXPECT_EQ(tidewick::test::runTask(store.setStateAside()), QString());
+
+    // A file that cannot be renamed stays where it is, and the caller hears of it.
+    QTemporaryDir deepBase;
+    const QString deep = tidewick::test::folderAtPathLimit(deepBase.path());
+    if (deep.isEmpty()) {
+        GTEST_SKIP() << "no path limit on this platform to keep a file from being renamed";
+    }
+    FileReceiverStore deepStore(deep, protector);
+    ASSERT_TRUE(writeFile(deepStore.statePath(), truncated));
+    EXPECT_THROW(tidewick::test::runTask(deepStore.setStateAside()), StoreWriteError);
+    EXPECT_EQ(readFile(deepStore.statePath()), truncated);
 }
 
 TEST_F(StoreTest, ThemePreference) {
