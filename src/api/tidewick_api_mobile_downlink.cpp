@@ -208,6 +208,8 @@ QCoro::Task<void> ReceiverController::_putFileToOSSInner(OSSUploadPrepare ticket
     http::Request request;
     request.method = "PUT";
     request.url = url;
+    // The object store's address carries no credential of ours.
+    request.redirects = http::Redirects::NoLessSafe;
     for (const auto& [name, value] : ticket.headers()) {
         request.headers.append({name.toUtf8(), value.toUtf8()});
     }

@@ -36,6 +36,7 @@ inline http::Request publicGet(const AgentConfig& config, const QString& path,
     http::Request request;
     request.url = http::baseUri(config, path);
     request.headers = {{"Accept", "application/json"}};
+    request.redirects = http::Redirects::NoLessSafe;
     request.limit = limit;
     return request;
 }
