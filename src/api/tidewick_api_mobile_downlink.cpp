@@ -79,7 +79,7 @@ QCoro::Task<void> ReceiverController::prevDownlinkPage() {
 
 QCoro::Task<void> ReceiverController::_withDownlinkRequest(Action action) {
     if (!_isPaired()) {
-        throw ReceiverException(u"请先完成接收端绑定"_s);
+        throw ReceiverException(_notPairedText());
     }
     co_await _runWrapped(&ReceiverController::_downlinkBusy, downlinkTimeoutText, std::move(action));
 }
