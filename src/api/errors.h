@@ -45,6 +45,13 @@ public:
     using TextError::TextError;
 };
 
+// The service answered with a redirect that the request may not follow (to another origin while it
+// carries the credential). The message says where it pointed.
+class RedirectRefusedError : public TextError {
+public:
+    using TextError::TextError;
+};
+
 // Any other transport failure, carrying the platform's text.
 class TransportError : public TextError {
 public:

@@ -44,6 +44,19 @@ bool isConnectionFailure(QNetworkReply::NetworkError error) {
     }
 }
 
+// What the user reads about a redirect that was not followed: where it pointed (scheme, host and
+// port only), so that a service address that moved can be corrected.
+QString refusedRedirectText(const QUrl& from, const QByteArray& location) {
+    const QUrl target = from.resolved(QUrl::fromEncoded(location));
+    const QString where = target.isValid() && !target.host().isEmpty()
+                              ? target
+                                    .adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment |
+                                              QUrl::RemoveUserInfo)
+                                    .toString()
+                              : u"其他地址"_s;
+    return u"服务端要求跳转到 %1，为保护终端凭据已拒绝，请检查服务端地址"_s.arg(where);
+}
+
 // Form-encodes a query value the way HTML forms do (space as "+").
 QString formEncode(const QString& value) {
     QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(value, "*"));
@@ -136,7 +149,9 @@ QString decodeBody(const QByteArray& body, const QByteArray& contentType) {
 
 QCoro::Task<Response> send(QNetworkAccessManager& client, Request request) {
     QNetworkRequest req(request.url);
-    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                     request.redirects == Redirects::SameOrigin ? QNetworkRequest::SameOriginRedirectPolicy
+                                                                : QNetworkRequest::NoLessSafeRedirectPolicy);
     for (const auto& [name, value] : request.headers) {
         req.setRawHeader(name, value);
     }
@@ -174,6 +189,9 @@ QCoro::Task<Response> send(QNetworkAccessManager& client, Request request) {
         // The limit passed first. The request goes on; its late answer is dropped with the reply.
         throw TimeoutError(u"请求超时"_s);
     }
+    if (reply->error() == QNetworkReply::InsecureRedirectError) {
+        throw RedirectRefusedError(refusedRedirectText(request.url, reply->rawHeader("Location")));
+    }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
         const QNetworkReply::NetworkError error = reply->error();
@@ -207,6 +225,9 @@ QString failureText(const std::exception& error, const QString& timeoutText) {
     }
     if (const auto* connection = dynamic_cast<const ConnectionError*>(&error)) {
         return u"无法连接服务端："_s + connection->message();
+    }
+    if (const auto* redirect = dynamic_cast<const RedirectRefusedError*>(&error)) {
+        return redirect->message();
     }
     return errorText(error);
 }

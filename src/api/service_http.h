@@ -47,8 +47,18 @@ struct Response {
     QString text; // decoded by decodeBody
 };
 
+// Where a redirect of a request may lead.
+enum class Redirects {
+    // Only to the same scheme, host and port: the requests that carry the credential (in a header or
+    // in the body), whose headers and body a redirect would hand to whoever it points at.
+    SameOrigin,
+    // Also to another host, but never from https to http: requests without credentials.
+    NoLessSafe,
+};
+
 struct Request {
     QByteArray method = "GET";
+    Redirects redirects = Redirects::SameOrigin;
     QUrl url;
     Headers headers;
     std::optional<QByteArray> body;
@@ -63,8 +73,9 @@ struct Request {
 
 // Sends the request and waits for the answer within its time limit. Any HTTP status is an answer.
 // Throws TimeoutError when the limit passes first (the request goes on; its late answer is
-// ignored), ConnectionError when the connection could not be made or kept, TransportError for
-// any other transport failure (TLS included).
+// ignored), ConnectionError when the connection could not be made or kept, RedirectRefusedError
+// when the answer redirects where the request may not follow, TransportError for any other
+// transport failure (TLS included).
 QCoro::Task<Response> send(QNetworkAccessManager& client, Request request);
 
 // The body of a JSON request: the object's JSON text as UTF-8, keys in the order given.
@@ -73,7 +84,8 @@ QByteArray jsonBody(const json::OrderedObject& object);
 QJsonValue parseJson(const Response& response);
 
 // The user-facing text of a failure: the operation's time-out text, "无法连接服务端：" and the
-// socket layer's message, a ReceiverException's message, or the error's own text.
+// socket layer's message, the text of a refused redirect, a ReceiverException's message, or the
+// error's own text.
 QString failureText(const std::exception& error, const QString& timeoutText);
 
 } // namespace tidewick::http

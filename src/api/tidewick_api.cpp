@@ -294,6 +294,7 @@ QCoro::Task<void> ReceiverController::load() {
         co_return;
     }
     const QString storageWarning = _store->protector().takeWarning();
+    const QString credentialUnreadable = _store->secretUnavailable();
     const AgentConfig migrated = migrateLegacyServerUrl(config);
     if (!(migrated == config)) {
         co_await _store->saveConfig(migrated);
@@ -359,12 +360,15 @@ QCoro::Task<void> ReceiverController::load() {
     } else if (!unreadable.isEmpty()) {
         _log(u"warn"_s, u"本地历史记录无法读取，本次从空记录开始："_s + unreadable);
     }
+    if (!credentialUnreadable.isEmpty() && _config.registered()) {
+        _noteCredentialUnreadable(credentialUnreadable);
+    }
     _log(u"info"_s, u"桌面接收端已加载本地配置"_s);
     _notifyControllerListeners();
 
     _ensureSessionLoop();
     _startDetached(syncServerMessages());
-    if (_config.registered()) {
+    if (_config.registered() && _credentialUnreadable.isEmpty()) {
         _startHomeLoads();
     }
 }
@@ -387,7 +391,7 @@ QCoro::Task<void> ReceiverController::setDeliveryMode(QString mode) {
     }
     _config = _config.copyWith({.deliveryMode = normalized});
     QPointer<ReceiverController> self(this);
-    co_await _store->saveConfig(_config);
+    co_await _saveConfig();
     if (!self) {
         co_return;
     }
@@ -406,6 +410,11 @@ void ReceiverController::clearError() {
 
 QCoro::Task<void> ReceiverController::refreshActiveView() {
     QPointer<ReceiverController> self(this);
+    // A credential that its keyring could not give or take is asked for again first.
+    co_await _retryCredential(SecretRead::MayAsk);
+    if (!self) {
+        co_return;
+    }
     switch (_selectedTab) {
     case 4:
         co_await loadFeedback();
@@ -454,19 +463,6 @@ QCoro::Task<void> ReceiverController::refreshActiveView() {
         }
         break;
     }
-    }
-}
-
-QCoro::Task<void> ReceiverController::_saveConfig() {
-    QPointer<ReceiverController> self(this);
-    co_await _store->saveConfig(_config);
-    if (!self) {
-        co_return;
-    }
-    // A first save without a reachable keyring reports where the credential went.
-    const QString warning = _store->protector().takeWarning();
-    if (!warning.isEmpty()) {
-        _log(u"warn"_s, warning);
     }
 }
 

@@ -5,6 +5,7 @@
 //   tidewick_api.cpp             construction, listeners, load, run log, status, delivery mode, tabs
 //   tidewick_api_views.cpp       message and log views, paging, deletion
 //   tidewick_api_enrollment.cpp  pairing and its reset
+//   tidewick_api_credential.cpp  a credential that its keyring cannot give or take for now
 //   tidewick_api_session.cpp     the session loop and frame sending
 //   tidewick_api_frames.cpp      frame handling and acknowledgements
 //   tidewick_api_sync.cpp        merging the service's delivery history
@@ -17,6 +18,7 @@
 #include "api/timings.h"
 #include "desktop/delivery_processor.h"
 #include "desktop/notification_service.h"
+#include "desktop/secret_protector.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -95,6 +97,9 @@ public:
     qint64 copiedMessageId() const { return _copiedMessageId; }
     bool manualCopyMode() const { return _config.deliveryMode() == u"manual_copy"; }
     bool sessionLoopRunning() const { return _sessionLoopActive; }
+    // Why the stored credential cannot be read for now ("" when it can): the receiver stays paired
+    // and asks its keyring again at refresh and while the session loop waits.
+    const QString& credentialUnreadable() const { return _credentialUnreadable; }
 
     // ---- Start-up and general operations ----
     QCoro::Task<void> load();
@@ -165,7 +170,14 @@ public:
     qint64 _pushMessage(qint64 deliveryId, const QString& body, const QString& contentType,
                         const QString& downloadUrl, const QString& fileName, qint64 fileSize);
     void _setMessageStatus(qint64 id, const QString& status, const QString& detail);
+    // Saves the configuration; a credential that its keyring cannot take for now stays unsaved (and
+    // is saved again at the next refresh or reconnect) and the error is passed on.
     QCoro::Task<void> _saveConfig();
+    // Asks again for a credential that could not be read or saved; on success the session is
+    // (re)started. Never fails.
+    QCoro::Task<void> _retryCredential(SecretRead read);
+    // The text of a call that needs the pairing when the receiver is not (or not yet) usable.
+    QString _notPairedText() const;
 
     // Number of session sockets this controller holds open right now (0 or 1).
     int openSocketCount() const;
@@ -297,6 +309,9 @@ private:
     QList<MessageEntry> _messagesOfSelectedDay() const;
     QList<LogEntry> _filteredLogs() const;
     void _addHiddenDeliveryId(qint64 deliveryId);
+    void _noteCredentialProblem(const QString& text);
+    void _noteCredentialUnreadable(const QString& reason);
+    void _clearCredentialProblem();
     // Starts a task without waiting; an escaped error goes to the run log.
     void _startDetached(QCoro::Task<void> task);
 
@@ -338,6 +353,11 @@ private:
     // desktop-state.json could not be read at start and is still in its place: nothing is written
     // over it until a refresh has read it.
     bool _stateSaveHeld = false;
+    // The credential: why the stored one cannot be read for now, whether the one in memory could not
+    // be saved yet, and the text they put into errorMessage.
+    QString _credentialUnreadable;
+    bool _credentialUnsaved = false;
+    QString _credentialNotice;
 
     // Session loop: the socket and keep-alive timer of the current loop, and the loop's generation.
     // A loop whose generation is no longer current stops at its next step.

@@ -50,10 +50,16 @@ QCoro::Task<void> ReceiverController::enroll(QString code, QString serverUrl) {
             throw ReceiverException(http::parseErrorBody(response.text));
         }
         _config = AgentConfig(address, terminalId, secret, true, u"auto_paste"_s);
-        co_await _saveConfig();
+        try {
+            co_await _saveConfig();
+        } catch (const SecretUnavailableError&) {
+            // The service has paired this terminal: the credential stays in memory, the session
+            // runs, and the save is tried again at the next refresh or reconnect (the banner says so).
+        }
         if (!self) {
             co_return;
         }
+        _credentialUnreadable.clear();
         _setStatus(u"终端登记成功"_s, {.serverUrl = address,
                                        .terminalId = terminalId,
                                        .registered = true,
@@ -85,6 +91,9 @@ QCoro::Task<void> ReceiverController::resetEnrollment() {
     _sessionLoopActive = false;
     _teardownSocket();
     _config = AgentConfig(_config.serverUrl(), QString(), QString(), false, _config.deliveryMode());
+    _credentialUnreadable.clear();
+    _credentialUnsaved = false;
+    _clearCredentialProblem();
     QPointer<ReceiverController> self(this);
     co_await _saveConfig();
     if (!self) {

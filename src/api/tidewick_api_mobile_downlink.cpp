@@ -79,7 +79,7 @@ QCoro::Task<void> ReceiverController::prevDownlinkPage() {
 
 QCoro::Task<void> ReceiverController::_withDownlinkRequest(Action action) {
     if (!_isPaired()) {
-        throw ReceiverException(u"请先完成接收端绑定"_s);
+        throw ReceiverException(_notPairedText());
     }
     co_await _runWrapped(&ReceiverController::_downlinkBusy, downlinkTimeoutText, std::move(action));
 }
@@ -208,6 +208,8 @@ QCoro::Task<void> ReceiverController::_putFileToOSSInner(OSSUploadPrepare ticket
     http::Request request;
     request.method = "PUT";
     request.url = url;
+    // The object store's address carries no credential of ours.
+    request.redirects = http::Redirects::NoLessSafe;
     for (const auto& [name, value] : ticket.headers()) {
         request.headers.append({name.toUtf8(), value.toUtf8()});
     }

@@ -16,7 +16,7 @@ qint64 ReceiverController::feedbackPage() const {
 
 QCoro::Task<void> ReceiverController::_withFeedbackRequest(Action action) {
     if (!_isPaired()) {
-        throw ReceiverException(u"请先完成接收端绑定"_s);
+        throw ReceiverException(_notPairedText());
     }
     co_await _runWrapped(&ReceiverController::_feedbackBusy, u"反馈请求超时，请检查网络"_s,
                          std::move(action));

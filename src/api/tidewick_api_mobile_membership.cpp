@@ -9,17 +9,11 @@ namespace tidewick {
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-const QString notPairedText = u"请先完成接收端绑定"_s;
-
-} // namespace
-
 QCoro::Task<void> ReceiverController::loadMembership() {
     if (!_isPaired()) {
         _membershipPlans.clear();
         _membership.reset();
-        _membershipError = notPairedText;
+        _membershipError = _notPairedText();
         _notifyControllerListeners();
         co_return;
     }
@@ -71,7 +65,7 @@ QCoro::Task<void> ReceiverController::_fetchMembership() {
 QCoro::Task<void> ReceiverController::loadUsageStats() {
     if (!_isPaired()) {
         _usageStats.reset();
-        _usageStatsError = notPairedText;
+        _usageStatsError = _notPairedText();
         _notifyControllerListeners();
         co_return;
     }

@@ -19,6 +19,10 @@ namespace tidewick::mobile {
 inline http::Request agentRequest(const AgentConfig& config, QByteArray method, const QString& pathAndQuery,
                                   std::chrono::milliseconds limit,
                                   std::optional<json::OrderedObject> body = std::nullopt) {
+    if (config.secret().trimmed().isEmpty()) {
+        // An agent request without its credential can only be refused: it is not sent.
+        throw ReceiverException(QStringLiteral("请先完成接收端绑定"));
+    }
     http::Request request;
     request.method = std::move(method);
     request.url = http::agentUri(config, pathAndQuery);
@@ -36,6 +40,7 @@ inline http::Request publicGet(const AgentConfig& config, const QString& path,
     http::Request request;
     request.url = http::baseUri(config, path);
     request.headers = {{"Accept", "application/json"}};
+    request.redirects = http::Redirects::NoLessSafe;
     request.limit = limit;
     return request;
 }

@@ -93,7 +93,29 @@ void ReceiverController::_ensureSessionLoop(bool forceRestart) {
 
 QCoro::Task<void> ReceiverController::_runSessionLoop(quint64 generation) {
     QPointer<ReceiverController> self(this);
+    bool reconnecting = false;
     while (_config.registered()) {
+        if (!_credentialUnreadable.isEmpty()) {
+            // Without its credential the session cannot sign in. Rather than knocking at the service
+            // with an empty one every 2 seconds, wait and ask the keyring again, quietly: unlocking
+            // is left to the user (or to a refresh). A credential that comes restarts the loop.
+            _setStatus(u"等待系统密钥环提供终端凭据"_s, {.wsConnected = false, .stage = u"reconnecting"_s});
+            co_await QCoro::sleepFor(_timings.credentialRetry);
+            if (!self || !_isCurrentLoop(generation)) {
+                co_return;
+            }
+            co_await _retryCredential(SecretRead::Quietly);
+            if (!self || !_isCurrentLoop(generation)) {
+                co_return;
+            }
+            continue;
+        }
+        if (reconnecting && _credentialUnsaved) {
+            co_await _retryCredential(SecretRead::MayAsk);
+            if (!self || !_isCurrentLoop(generation)) {
+                co_return;
+            }
+        }
         co_await _runSessionAttempt(generation);
         if (!self || !_isCurrentLoop(generation)) {
             co_return;
@@ -106,6 +128,7 @@ QCoro::Task<void> ReceiverController::_runSessionLoop(quint64 generation) {
         if (!self || !_isCurrentLoop(generation)) {
             co_return;
         }
+        reconnecting = true;
     }
     _sessionLoopActive = false;
 }

@@ -14,6 +14,9 @@ struct ControllerTimings {
     std::chrono::milliseconds requestLimit{15'000};
     std::chrono::milliseconds uploadLimit{60'000};
     std::chrono::milliseconds copyFeedback{1'200};
+    // While the stored credential cannot be read (keyring locked or not answering), the session
+    // loop asks the keyring again this often instead of connecting.
+    std::chrono::milliseconds credentialRetry{30'000};
 
     static ControllerTimings standard() { return {}; }
 };

@@ -103,22 +103,32 @@ FileReceiverStore::defaultStore(std::shared_ptr<SecretProtector> protector) {
     return std::make_shared<FileReceiverStore>(defaultFolder(), std::move(protector));
 }
 
-AgentConfig FileReceiverStore::decodeConfig(const QByteArray& text, SecretProtector& protector) {
+FileReceiverStore::DecodedConfig
+FileReceiverStore::decodeConfigFully(const QByteArray& text, SecretProtector& protector, SecretRead read) {
+    DecodedConfig decoded{AgentConfig::empty(), {}, {}};
     AgentConfig config;
     try {
         const QJsonValue value = json::parse(text);
         if (!value.isObject()) {
-            return AgentConfig::empty();
+            return decoded;
         }
         config = AgentConfig::fromJson(value.toObject());
     } catch (const std::exception&) {
-        return AgentConfig::empty();
+        return decoded;
     }
     if (protector.isProtected(config.secret())) {
+        const QString stored = config.secret();
         try {
-            config =
-                AgentConfig(config.serverUrl(), config.terminalId(), protector.unprotect(config.secret()),
-                            config.registered(), config.deliveryMode());
+            const QString plain = read == SecretRead::Quietly ? protector.unprotectQuietly(stored)
+                                                              : protector.unprotect(stored);
+            config = AgentConfig(config.serverUrl(), config.terminalId(), plain, config.registered(),
+                                 config.deliveryMode());
+        } catch (const SecretUnavailableError& e) {
+            // Locked or not answering for now: the pairing stays, the value is kept for later.
+            decoded.heldSecret = stored;
+            decoded.unavailable = QString::fromUtf8(e.what());
+            config = AgentConfig(config.serverUrl(), config.terminalId(), QString(), config.registered(),
+                                 config.deliveryMode());
         } catch (const std::exception&) {
             // Written by another user or on another machine: start unpaired so the user pairs again.
             config =
@@ -128,7 +138,8 @@ AgentConfig FileReceiverStore::decodeConfig(const QByteArray& text, SecretProtec
     if (config.serverUrl().trimmed().isEmpty()) {
         config = config.copyWith({.serverUrl = defaultServerUrl()});
     }
-    return config;
+    decoded.config = config;
+    return decoded;
 }
 
 QString FileReceiverStore::decodeThemePreference(const QByteArray& text) {
@@ -146,28 +157,85 @@ QCoro::Task<void> FileReceiverStore::awaitWrite(QFuture<QString> future) {
     }
 }
 
-QCoro::Task<AgentConfig> FileReceiverStore::loadConfig() {
+QCoro::Task<AgentConfig> FileReceiverStore::loadConfig(SecretRead read) {
     const QString path = configPath();
     auto protector = _protector;
     // Keep co_await operands free of temporaries with destructors: the futures are built first.
-    QFuture<AgentConfig> future = _configQueue->read<AgentConfig>([path, protector]() {
+    QFuture<DecodedConfig> future = _configQueue->read<DecodedConfig>([path, protector, read]() {
         const auto text = readWholeFile(path);
-        return text ? decodeConfig(*text, *protector) : AgentConfig::empty();
+        return text ? decodeConfigFully(*text, *protector, read)
+                    : DecodedConfig{AgentConfig::empty(), {}, {}};
     });
-    AgentConfig config = co_await future;
-    co_return config;
+    DecodedConfig decoded = co_await future;
+    _heldSecret = decoded.heldSecret;
+    _secretUnavailable = decoded.unavailable;
+    co_return decoded.config;
+}
+
+QCoro::Task<std::optional<QString>> FileReceiverStore::retryHeldSecret(SecretRead read) {
+    const QString held = _heldSecret;
+    if (held.isEmpty()) {
+        co_return std::nullopt;
+    }
+    struct Outcome {
+        std::optional<QString> secret;
+        QString unavailable;
+    };
+    auto protector = _protector;
+    QFuture<Outcome> future = _configQueue->read<Outcome>([held, protector, read]() {
+        try {
+            return Outcome{read == SecretRead::Quietly ? protector->unprotectQuietly(held)
+                                                       : protector->unprotect(held),
+                           {}};
+        } catch (const SecretUnavailableError& e) {
+            return Outcome{std::nullopt, QString::fromUtf8(e.what())};
+        } catch (const std::exception&) {
+            // The keyring says it no longer has it. The pairing stays as it is until the next start.
+            return Outcome{std::nullopt, {}};
+        }
+    });
+    Outcome outcome = co_await future;
+    if (_heldSecret != held) {
+        co_return std::nullopt; // a save replaced it meanwhile
+    }
+    if (outcome.secret) {
+        _heldSecret.clear();
+        _secretUnavailable.clear();
+    } else if (!outcome.unavailable.isEmpty()) {
+        _secretUnavailable = outcome.unavailable;
+    }
+    co_return outcome.secret;
 }
 
 QCoro::Task<void> FileReceiverStore::saveConfig(AgentConfig config) {
     auto protector = _protector;
+    // A paired configuration without its credential is the one whose credential could not be read:
+    // its protected value goes back unchanged.
+    const QString held = config.registered() && config.secret().isEmpty() ? _heldSecret : QString();
+    auto unavailable = std::make_shared<std::optional<QString>>();
     QFuture<QString> future = _configQueue->write(
-        [config, protector]() {
+        [config, protector, held, unavailable]() {
             QJsonObject json = config.toJson();
-            json.insert("secret"_L1, protector->protect(config.secret()));
+            try {
+                json.insert("secret"_L1, held.isEmpty() ? protector->protect(config.secret()) : held);
+            } catch (const SecretUnavailableError& e) {
+                *unavailable = QString::fromUtf8(e.what());
+                throw;
+            }
             return json::writeIndented(json);
         },
         {.ownerOnly = true});
-    co_await awaitWrite(future);
+    const QString error = co_await future;
+    if (unavailable->has_value()) {
+        throw SecretUnavailableError(unavailable->value().toStdString());
+    }
+    if (!error.isEmpty()) {
+        throw StoreWriteError(error);
+    }
+    if (held.isEmpty()) {
+        _heldSecret.clear();
+        _secretUnavailable.clear();
+    }
 }
 
 QCoro::Task<ReceiverPersistedState> FileReceiverStore::loadState() {

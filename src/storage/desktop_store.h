@@ -33,8 +33,18 @@ public:
     QString statePath() const { return _folder + QStringLiteral("/desktop-state.json"); }
     QString themePath() const { return _folder + QStringLiteral("/theme.txt"); }
 
-    QCoro::Task<AgentConfig> loadConfig();
-    // Throws StoreWriteError when the file cannot be written.
+    // When the stored credential cannot be read now (its keyring is locked or does not answer), the
+    // configuration keeps its pairing with an empty credential, secretUnavailable() tells why, and
+    // the protected value is held: saves of that configuration write it back unchanged.
+    QCoro::Task<AgentConfig> loadConfig(SecretRead read = SecretRead::MayAsk);
+    // Why the credential of the last loaded configuration could not be read; "" when it was read or
+    // there was none.
+    const QString& secretUnavailable() const { return _secretUnavailable; }
+    // Reads the held credential again: the credential when it can be read now (it is no longer held
+    // then), otherwise nothing and it stays held. Nothing when none is held.
+    QCoro::Task<std::optional<QString>> retryHeldSecret(SecretRead read);
+    // Throws StoreWriteError when the file cannot be written, SecretUnavailableError (file untouched)
+    // when the credential's keyring cannot take it now.
     QCoro::Task<void> saveConfig(AgentConfig config);
     // A missing file gives the empty state. Throws StoreReadError when the file exists but cannot be
     // read or does not hold a state (truncated, locked, no access, another format).
@@ -55,7 +65,16 @@ public:
     int stateWritesDone() const { return _stateQueue->writesDone(); }
 
     // Reading rules, usable without the queue (tests, tools).
-    static AgentConfig decodeConfig(const QByteArray& text, SecretProtector& protector);
+    struct DecodedConfig {
+        AgentConfig config;
+        QString heldSecret;  // the protected value that could not be read now
+        QString unavailable; // why
+    };
+    static DecodedConfig decodeConfigFully(const QByteArray& text, SecretProtector& protector,
+                                           SecretRead read = SecretRead::MayAsk);
+    static AgentConfig decodeConfig(const QByteArray& text, SecretProtector& protector) {
+        return decodeConfigFully(text, protector).config;
+    }
     static QString decodeThemePreference(const QByteArray& text);
 
 private:
@@ -63,6 +82,9 @@ private:
 
     const QString _folder;
     std::shared_ptr<SecretProtector> _protector;
+    // Both only touched on the thread that calls loadConfig and saveConfig.
+    QString _heldSecret;
+    QString _secretUnavailable;
     QThreadPool _pool;
     std::unique_ptr<SerialFileQueue> _configQueue;
     std::unique_ptr<SerialFileQueue> _stateQueue;

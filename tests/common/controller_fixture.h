@@ -21,8 +21,11 @@ struct ControllerFixture {
     std::shared_ptr<FakeNotificationService> notifications = std::make_shared<FakeNotificationService>();
     std::unique_ptr<ReceiverController> controller;
 
-    explicit ControllerFixture(ControllerTimings timings = fastTimings()) {
-        store = std::make_shared<FileReceiverStore>(dir.path() + QStringLiteral("/state"));
+    explicit ControllerFixture(
+        ControllerTimings timings = fastTimings(),
+        std::shared_ptr<SecretProtector> protector = std::make_shared<PlainSecretProtector>()) {
+        store =
+            std::make_shared<FileReceiverStore>(dir.path() + QStringLiteral("/state"), std::move(protector));
         controller = std::make_unique<ReceiverController>(store, notifications, delivery, timings);
     }
 

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <atomic>
 #include <coroutine>
 #include <optional>
 #include <stdexcept>
@@ -87,12 +88,21 @@ public:
     }
 };
 
-// A reversible stand-in for the platform's data protection: "prot:" + reversed text.
+// A reversible stand-in for the platform's data protection: "prot:" + reversed text. While
+// `unavailable` is set it behaves like a locked keyring: protecting and unprotecting a credential
+// fail with SecretUnavailableError (the store calls it from its pool threads).
 class ReversingProtector final : public SecretProtector {
 public:
+    std::atomic<bool> unavailable{false};
+    std::atomic<int> reads{0};
+    std::atomic<int> quietReads{0};
+
     QString protect(const QString& plain) override {
         if (plain.isEmpty()) {
             return plain;
+        }
+        if (unavailable) {
+            throw SecretUnavailableError("系统密钥环已锁定");
         }
         return QStringLiteral("prot:") + reversed(plain);
     }
@@ -100,9 +110,22 @@ public:
         return stored.startsWith(QStringLiteral("prot:"));
     }
     QString unprotect(const QString& stored) override {
+        ++reads;
+        return read(stored);
+    }
+    QString unprotectQuietly(const QString& stored) override {
+        ++quietReads;
+        return read(stored);
+    }
+
+private:
+    QString read(const QString& stored) const {
         const QString body = stored.mid(5);
         if (body.startsWith(u'!')) {
             throw std::runtime_error("cannot unprotect");
+        }
+        if (unavailable) {
+            throw SecretUnavailableError("系统密钥环已锁定");
         }
         return reversed(body);
     }

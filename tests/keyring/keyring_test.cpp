@@ -2,20 +2,30 @@
 // WithKeyring.* runs under tests/keyring/with_keyring (a private session bus with an unlocked
 // gnome-keyring-daemon); WithoutKeyring.* runs with a session bus address that leads nowhere.
 
+#include "controller_fixture.h"
 #include "desktop/keyring_secret_protector.h"
 #include "storage/desktop_store.h"
 #include "test_support.h"
 
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUuid>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <signal.h>
 #include <thread>
 #include <vector>
 
@@ -37,6 +47,79 @@ QString keyringLookup(const QString& service, const QString& key) {
     }
     return QString::fromUtf8(tool.readAllStandardOutput());
 }
+
+// The private keyring daemon of with_keyring, driven over the session bus as its user would: locking
+// the login collection, unlocking it with the test password, stopping and ending the daemon.
+namespace daemon {
+
+const QString name = QStringLiteral("org.freedesktop.secrets");
+const QString root = QStringLiteral("/org/freedesktop/secrets");
+constexpr int callTimeoutMs = 20'000;
+
+QDBusMessage call(const QString& interface, const QString& method, const QVariantList& arguments) {
+    QDBusMessage message = QDBusMessage::createMethodCall(name, root, interface, method);
+    message.setArguments(arguments);
+    return QDBusConnection::sessionBus().call(message, QDBus::Block, callTimeoutMs);
+}
+
+QDBusObjectPath loginCollection() {
+    const QDBusMessage reply = call(QStringLiteral("org.freedesktop.Secret.Service"),
+                                    QStringLiteral("ReadAlias"), {QStringLiteral("default")});
+    return qdbus_cast<QDBusObjectPath>(reply.arguments().value(0));
+}
+
+bool lock() {
+    const QDBusMessage reply = call(QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("Lock"),
+                                    {QVariant::fromValue(QList<QDBusObjectPath>{loginCollection()})});
+    return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+// Unlocks the login collection with its password, without a prompt (gnome-keyring's own interface).
+bool unlock() {
+    const QDBusMessage opened =
+        call(QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("OpenSession"),
+             {QStringLiteral("plain"), QVariant::fromValue(QDBusVariant(QString()))});
+    if (opened.type() != QDBusMessage::ReplyMessage || opened.arguments().size() != 2) {
+        return false;
+    }
+    QDBusArgument secret;
+    secret.beginStructure();
+    secret << qdbus_cast<QDBusObjectPath>(opened.arguments().at(1)) << QByteArray()
+           << qgetenv("TIDEWICK_TEST_KEYRING_PASSWORD") << QStringLiteral("text/plain");
+    secret.endStructure();
+    const QDBusMessage reply =
+        call(QStringLiteral("org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface"),
+             QStringLiteral("UnlockWithMasterPassword"),
+             {QVariant::fromValue(loginCollection()), QVariant::fromValue(secret)});
+    return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+bool running() {
+    return QDBusConnection::sessionBus().interface()->isServiceRegistered(name).value();
+}
+
+// The daemon that with_keyring started (or the bus started again).
+pid_t pid() {
+    return pid_t(QDBusConnection::sessionBus().interface()->servicePid(name).value());
+}
+
+// Stops the daemon (it keeps its name but answers nothing) until this goes.
+class Stopped {
+public:
+    Stopped() : _pid(pid()) { _stopped = _pid > 0 && kill(_pid, SIGSTOP) == 0; }
+    ~Stopped() {
+        if (_stopped) {
+            kill(_pid, SIGCONT);
+        }
+    }
+    bool ok() const { return _stopped; }
+
+private:
+    pid_t _pid;
+    bool _stopped = false;
+};
+
+} // namespace daemon
 
 class KeyringStore : public ::testing::Test {
 protected:
@@ -109,6 +192,153 @@ TEST_F(WithKeyring, MarkerWithoutAnEntryStartsUnpaired) {
     EXPECT_EQ(loaded.terminalId(), QStringLiteral("t-1"));
 }
 
+TEST_F(WithKeyring, LockedKeyringKeepsThePairingAndTheFile) {
+    const QString secret = QStringLiteral("cred-") + QUuid::createUuid().toString(QUuid::Id128);
+    runTask(store->saveConfig(paired(secret)));
+    ASSERT_TRUE(daemon::lock());
+    struct Unlock {
+        ~Unlock() { daemon::unlock(); }
+    } unlockAtEnd;
+    const QByteArray before = test::readFile(store->configPath());
+
+    // The next start: still paired, the credential waits for the keyring, nothing is written.
+    FileReceiverStore restarted(dir.path(), newProtector());
+    const AgentConfig loaded = runTask(restarted.loadConfig());
+    EXPECT_TRUE(loaded.registered());
+    EXPECT_EQ(loaded.terminalId(), QStringLiteral("t-1"));
+    EXPECT_EQ(loaded.secret(), QString());
+    EXPECT_EQ(restarted.secretUnavailable(), QStringLiteral("系统密钥环已锁定"));
+    EXPECT_EQ(test::readFile(store->configPath()), before);
+
+    // A save of that configuration puts the protected value back as it was.
+    runTask(restarted.saveConfig(loaded.copyWith({.deliveryMode = QStringLiteral("auto_paste")})));
+    EXPECT_EQ(fileJson().value(QStringLiteral("secret")).toString(), QStringLiteral("keyring:") + key);
+    EXPECT_EQ(fileJson().value(QStringLiteral("delivery_mode")).toString(), QStringLiteral("auto_paste"));
+    EXPECT_TRUE(fileJson().value(QStringLiteral("registered")).toBool());
+
+    // A new credential is not written out as plain text: the save fails and the file stays.
+    const QByteArray held = test::readFile(store->configPath());
+    EXPECT_THROW(runTask(restarted.saveConfig(paired(QStringLiteral("new-cred")))), SecretUnavailableError);
+    EXPECT_EQ(test::readFile(store->configPath()), held);
+
+    // Asked again quietly it stays locked; once unlocked it is read.
+    EXPECT_EQ(runTask(restarted.retryHeldSecret(SecretRead::Quietly)), std::nullopt);
+    ASSERT_TRUE(daemon::unlock());
+    EXPECT_EQ(runTask(restarted.retryHeldSecret(SecretRead::Quietly)), secret);
+    EXPECT_EQ(restarted.secretUnavailable(), QString());
+    EXPECT_EQ(restarted.protector().takeWarning(), QString());
+}
+
+TEST_F(WithKeyring, SlowKeyringIsWaitedForNeverWrittenAround) {
+    const QString secret = QStringLiteral("cred-") + QUuid::createUuid().toString(QUuid::Id128);
+    runTask(store->saveConfig(paired(secret)));
+    const QByteArray before = test::readFile(store->configPath());
+    auto slowProtector =
+        std::make_shared<KeyringSecretProtector>(service, key, std::chrono::milliseconds(500));
+    FileReceiverStore restarted(dir.path(), slowProtector);
+    {
+        daemon::Stopped stopped;
+        ASSERT_TRUE(stopped.ok());
+        const AgentConfig loaded = runTask(restarted.loadConfig());
+        EXPECT_TRUE(loaded.registered());
+        EXPECT_EQ(loaded.secret(), QString());
+        EXPECT_EQ(restarted.secretUnavailable(), QStringLiteral("系统密钥环无响应"));
+
+        // While the read still hangs, later calls fail as "not answering" instead of queueing behind
+        // it, even those of a protector that would wait ten minutes.
+        KeyringSecretProtector patient(service, key, std::chrono::minutes(10));
+        try {
+            patient.unprotect(QStringLiteral("keyring:") + key);
+            ADD_FAILURE() << "read from a stopped keyring";
+        } catch (const SecretUnavailableError& e) {
+            EXPECT_STREQ(e.what(), "系统密钥环无响应");
+        }
+        EXPECT_THROW(runTask(restarted.saveConfig(paired(QStringLiteral("new-cred")))),
+                     SecretUnavailableError);
+        EXPECT_EQ(runTask(restarted.retryHeldSecret(SecretRead::MayAsk)), std::nullopt);
+        EXPECT_EQ(test::readFile(store->configPath()), before);
+    }
+    // The late answer frees the keyring thread; the next try reads the credential.
+    std::optional<QString> read;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            read = runTask(restarted.retryHeldSecret(SecretRead::MayAsk));
+            return read.has_value();
+        },
+        60'000));
+    EXPECT_EQ(read, secret);
+    EXPECT_EQ(test::readFile(store->configPath()), before);
+}
+
+TEST_F(WithKeyring, DaemonEndedMidRunNeverMovesTheCredentialIntoTheFile) {
+    const QString secret = QStringLiteral("cred-") + QUuid::createUuid().toString(QUuid::Id128);
+    runTask(store->saveConfig(paired(secret)));
+    ASSERT_EQ(runTask(store->loadConfig()), paired(secret));
+
+    const pid_t pid = daemon::pid();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !daemon::running(); }, 30'000));
+    struct Unlock {
+        ~Unlock() { daemon::unlock(); }
+    } unlockAtEnd;
+
+    // A change of the delivery mode keeps the credential where it is.
+    runTask(store->saveConfig(paired(secret).copyWith({.deliveryMode = QStringLiteral("auto_paste")})));
+    EXPECT_EQ(fileJson().value(QStringLiteral("secret")).toString(), QStringLiteral("keyring:") + key);
+    EXPECT_EQ(fileJson().value(QStringLiteral("delivery_mode")).toString(), QStringLiteral("auto_paste"));
+
+    // A new credential finds no keyring that takes it (the bus starts the daemon again, locked).
+    const QByteArray before = test::readFile(store->configPath());
+    EXPECT_THROW(runTask(store->saveConfig(paired(QStringLiteral("new-cred")))), SecretUnavailableError);
+    EXPECT_EQ(test::readFile(store->configPath()), before);
+
+    FileReceiverStore restarted(dir.path(), newProtector());
+    const AgentConfig loaded = runTask(restarted.loadConfig());
+    EXPECT_TRUE(loaded.registered());
+    EXPECT_EQ(loaded.secret(), QString());
+    EXPECT_NE(restarted.secretUnavailable(), QString());
+    EXPECT_EQ(restarted.protector().takeWarning(), QString());
+
+    ASSERT_TRUE(daemon::unlock());
+    EXPECT_EQ(runTask(restarted.retryHeldSecret(SecretRead::Quietly)), secret);
+}
+
+TEST_F(WithKeyring, ControllerStaysPairedWhileTheKeyringIsLockedAndReadsItAtRefresh) {
+    const QString secret = QStringLiteral("cred-") + QUuid::createUuid().toString(QUuid::Id128);
+    // The session loop may knock at a loopback port where nothing listens.
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const QString address = QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort());
+    probe.close();
+    runTask(store->saveConfig(
+        AgentConfig(address, QStringLiteral("t-1"), secret, true, QStringLiteral("auto_paste"))));
+    ASSERT_TRUE(daemon::lock());
+    struct Unlock {
+        ~Unlock() { daemon::unlock(); }
+    } unlockAtEnd;
+
+    test::ControllerFixture f;
+    f.store = std::make_shared<FileReceiverStore>(dir.path(), newProtector());
+    f.controller = std::make_unique<ReceiverController>(f.store, f.notifications, f.delivery,
+                                                        test::ControllerFixture::fastTimings());
+    ReceiverController& c = *f.controller;
+    f.load();
+    EXPECT_TRUE(c.config().registered());
+    EXPECT_NE(c.status().stage(), QStringLiteral("awaiting_enroll_code"));
+    const QString banner =
+        QStringLiteral("暂时无法从系统密钥环读取终端凭据（系统密钥环已锁定），已保留绑定，将自动重试");
+    EXPECT_EQ(c.errorMessage(), banner);
+    EXPECT_EQ(test::timesLogged(c, banner), 1);
+
+    ASSERT_TRUE(daemon::unlock());
+    runTask(c.refreshActiveView());
+    EXPECT_EQ(c.config().secret(), secret);
+    EXPECT_EQ(c.errorMessage(), QString());
+    EXPECT_EQ(test::timesLogged(c, QStringLiteral("已从系统密钥环读取终端凭据")), 1);
+    EXPECT_EQ(fileJson().value(QStringLiteral("secret")).toString(), QStringLiteral("keyring:") + key);
+}
+
 TEST_F(WithKeyring, ProtectorsOnManyThreadsAtOnce) {
     constexpr int threads = 4;
     std::vector<QString> errors(threads);
@@ -118,9 +348,14 @@ TEST_F(WithKeyring, ProtectorsOnManyThreadsAtOnce) {
             KeyringSecretProtector own(service, key + QStringLiteral("/%1").arg(t), std::chrono::seconds(20));
             for (int round = 0; round < 3; ++round) {
                 const QString secret = QStringLiteral("thread %1 round %2").arg(t).arg(round);
-                const QString stored = own.protect(secret);
-                if (!own.isProtected(stored) || own.unprotect(stored) != secret) {
-                    errors[t] = QStringLiteral("round %1 stored %2").arg(round).arg(stored);
+                try {
+                    const QString stored = own.protect(secret);
+                    if (!own.isProtected(stored) || own.unprotect(stored) != secret) {
+                        errors[t] = QStringLiteral("round %1 stored %2").arg(round).arg(stored);
+                        return;
+                    }
+                } catch (const std::exception& e) {
+                    errors[t] = QStringLiteral("round %1: %2").arg(round).arg(QString::fromUtf8(e.what()));
                     return;
                 }
             }
@@ -154,14 +389,16 @@ TEST_F(WithoutKeyring, PlainFileFoundAtLoadIsReported) {
     EXPECT_EQ(protector->takeWarning(), KeyringSecretProtector::plainStorageWarning());
 }
 
-TEST_F(WithoutKeyring, MarkerStartsUnpaired) {
+TEST_F(WithoutKeyring, MarkerKeepsThePairingUntilTheKeyringStarts) {
     writeFile({{"terminal_id", "t-1"},
                {"secret", QString(QStringLiteral("keyring:") + key)},
                {"registered", true}});
     const AgentConfig loaded = runTask(store->loadConfig());
-    EXPECT_FALSE(loaded.registered());
+    EXPECT_TRUE(loaded.registered());
     EXPECT_EQ(loaded.secret(), QString());
+    EXPECT_EQ(store->secretUnavailable(), QStringLiteral("系统密钥环未启动"));
     EXPECT_EQ(protector->takeWarning(), QString()) << "the file holds no plain credential";
+    EXPECT_EQ(runTask(store->retryHeldSecret(SecretRead::Quietly)), std::nullopt);
 }
 
 } // namespace

@@ -184,6 +184,9 @@ void ScriptedServer::respond(QTcpSocket* socket, const ScriptedRequest& request)
     if (!reply.contentType.isEmpty()) {
         out += "Content-Type: " + reply.contentType + "\r\n";
     }
+    for (const auto& [name, value] : reply.headers) {
+        out += name + ": " + value + "\r\n";
+    }
     out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: keep-alive\r\n\r\n";
     out += reply.body;
     QPointer<QTcpSocket> target(socket);

@@ -20,6 +20,8 @@ struct ScriptedReply {
     int status = 200;
     QByteArray contentType = "application/json";
     QByteArray body;
+    // Further header lines (a redirect's Location, ...).
+    QList<QPair<QByteArray, QByteArray>> headers;
     int delayMs = 0;
     // Never answer (the client's time limit must end the wait).
     bool hang = false;
@@ -50,6 +52,7 @@ public:
     // Listens on 127.0.0.1 on a free port; returns the port (0 on failure).
     quint16 start();
     QString baseUrl() const;
+    quint16 port() const { return _server.serverPort(); }
 
     // The reply for every request of `method` to `path` (the path without its query). Routes without
     // a reply answer 404.

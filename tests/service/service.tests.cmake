@@ -21,3 +21,8 @@ tidewick_gtest(mobile_answers_test
           ${CMAKE_CURRENT_LIST_DIR}/service_fixture.h ${CMAKE_CURRENT_LIST_DIR}/service_fixture.cpp
   LIBS tidewick_core
   TIMEOUT 180)
+tidewick_gtest(redirect_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/redirect_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/scripted_server.h ${CMAKE_CURRENT_LIST_DIR}/scripted_server.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/service_fixture.h ${CMAKE_CURRENT_LIST_DIR}/service_fixture.cpp
+  LIBS tidewick_core)
