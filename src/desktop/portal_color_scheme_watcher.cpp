@@ -2,6 +2,7 @@
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
+#include <QDBusVariant>
 
 namespace tidewick {
 
@@ -23,8 +24,10 @@ void PortalColorSchemeWatcher::start() {
     if (!_connection.isConnected()) {
         return;
     }
+    // The whole message: a slot with typed arguments fails to connect while QDBusVariant has not
+    // been used in the process yet.
     _connection.connect(serviceName, objectPath, interfaceName, QStringLiteral("SettingChanged"), this,
-                        SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+                        SLOT(onSettingChanged(QDBusMessage)));
     // Read answers the value wrapped in one more variant than ReadOne; it is the one every portal
     // version has, and preferenceOf unwraps either form.
     QDBusMessage call =
@@ -71,13 +74,14 @@ ColorSchemePreference PortalColorSchemeWatcher::preferenceOf(const QVariant& val
     }
 }
 
-void PortalColorSchemeWatcher::onSettingChanged(const QString& nameSpace, const QString& key,
-                                                const QDBusVariant& value) {
-    if (nameSpace != appearanceNamespace || key != colorSchemeKey) {
+void PortalColorSchemeWatcher::onSettingChanged(const QDBusMessage& signal) {
+    const QList<QVariant> args = signal.arguments();
+    if (args.size() < 3 || args[0].toString() != appearanceNamespace ||
+        args[1].toString() != colorSchemeKey) {
         return;
     }
     _changeHeard = true;
-    setPreference(preferenceOf(value.variant()));
+    setPreference(preferenceOf(args[2]));
 }
 
 } // namespace tidewick

@@ -8,7 +8,7 @@
 #include "desktop/color_scheme_watcher.h"
 
 #include <QDBusConnection>
-#include <QDBusVariant>
+#include <QDBusMessage>
 
 namespace tidewick {
 
@@ -33,7 +33,8 @@ public:
     static ColorSchemePreference preferenceOf(const QVariant& value);
 
 private Q_SLOTS:
-    void onSettingChanged(const QString& nameSpace, const QString& key, const QDBusVariant& value);
+    // SettingChanged(namespace, key, value).
+    void onSettingChanged(const QDBusMessage& signal);
 
 private:
     QDBusConnection _connection;

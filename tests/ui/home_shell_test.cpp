@@ -233,7 +233,7 @@ TEST_F(HomeShellTest, MessageDetailPageTakesTheKeysUntilItCloses) {
     applyTestTheme(ThemeBrightness::Dark);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_2, Qt::ControlModifier);
     ASSERT_EQ(home.paneIndex(), 1);
-    auto* messages = qobject_cast<detail::MessagesPane*>(home.pane());
+    auto* messages = qobject_cast<tidewick::detail::MessagesPane*>(home.pane());
     ASSERT_NE(messages, nullptr);
     page = messages->openDetail(received);
     QCoreApplication::processEvents();

@@ -8,6 +8,7 @@
 #include "widgets/empty_state.h"
 #include "widgets/pager.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
