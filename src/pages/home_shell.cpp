@@ -317,6 +317,8 @@ void HomeShell::pushPage(QWidget* page) {
         for (QShortcut* shortcut : std::as_const(_shortcuts)) {
             shortcut->setEnabled(false);
         }
+        // Nor is the shell itself a Tab stop: the page's controls are all there is.
+        setFocusPolicy(Qt::NoFocus);
     }
     _pages.append(page);
     _restacking = true;
@@ -365,6 +367,7 @@ void HomeShell::_popPage(QWidget* page, bool destroyed) {
     for (QShortcut* shortcut : std::as_const(_shortcuts)) {
         shortcut->setEnabled(true);
     }
+    setFocusPolicy(Qt::StrongFocus);
     QWidget* focus = _focusBeforePage && _focusBeforePage->isVisible() ? _focusBeforePage.data() : this;
     _focusBeforePage = nullptr;
     focus->setFocus(Qt::OtherFocusReason);

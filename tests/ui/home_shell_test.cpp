@@ -213,7 +213,10 @@ TEST_F(HomeShellTest, MessageDetailPageTakesTheKeysUntilItCloses) {
     EXPECT_FALSE(f.controller->membershipLoading());
     for (int i = 0; i < 10; ++i) {
         QTest::keyClick(QApplication::focusWidget(), i % 2 ? Qt::Key_Tab : Qt::Key_Backtab);
-        ASSERT_TRUE(onPage()) << i;
+        ASSERT_TRUE(onPage()) << i << " "
+                              << (QApplication::focusWidget()
+                                      ? QApplication::focusWidget()->metaObject()->className()
+                                      : "none");
     }
     saveScreenshot(&home, QStringLiteral("home_message_detail_light"));
 

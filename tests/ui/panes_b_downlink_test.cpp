@@ -260,6 +260,7 @@ TEST(DownlinkPane, FileItemsShowLinkActionsOnlyWithALink) {
     UrlRecorder urls;
     DownlinkView v(r.c);
     ASSERT_TRUE(waitUntil([&] { return v.pane->tiles().size() == 2; }));
+    settle(); // new rows are shown by a queued call
 
     DownlinkTile* withLink = v.pane->tiles().at(0);
     DownlinkTile* without = v.pane->tiles().at(1);
@@ -291,6 +292,7 @@ TEST(DownlinkPane, DeleteAsksFirstAndOnlyYesDeletes) {
     Receiver r(s.url());
     DownlinkView v(r.c);
     ASSERT_TRUE(waitUntil([&] { return v.pane->tiles().size() == 1; }));
+    settle(); // new rows are shown by a queued call
 
     v.seams.queueConfirm(false);
     click(v.pane->tiles().first()->deleteButton());
@@ -522,7 +524,9 @@ TEST(DownlinkPane, TypedTextAndKeyOutliveThePaneUntilSentOrSaved) {
     view = std::make_unique<DownlinkView>(r.c, drafts);
     EXPECT_TRUE(view->pane->textField()->toPlainText().isEmpty());
 
-    // A failed send keeps the text.
+    // A failed send keeps the text. (The new pane reloads the membership first; the send waits.)
+    ASSERT_TRUE(waitUntil([&] { return view->pane->aiLoaded() && !r.c.membershipLoading(); }));
+    settle();
     typeText(view->pane->textField(), u"再来一条"_s);
     s.service.failNext(u"/api/agent/mobile-inbox"_s, 1, 500, u"暂不可用"_s);
     click(view->pane->sendButton());

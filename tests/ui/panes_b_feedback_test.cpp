@@ -116,7 +116,7 @@ TEST(FeedbackPane, AcceptedPostWithAFailedReloadIsSentOnceAndTheFormClears) {
     Receiver r(server.baseUrl());
     auto drafts = std::make_shared<PaneDrafts>();
     auto view = std::make_unique<FeedbackView>(r.c, drafts);
-    QTest::keyClicks(view->pane->contactField(), u"微信 tw"_s);
+    typeText(view->pane->contactField(), u"微信 tw"_s);
     typeText(view->pane->contentField(), u"托盘菜单加一个暂停"_s);
 
     // Another pane and back: what was typed is there again.
