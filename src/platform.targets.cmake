@@ -8,6 +8,7 @@ add_library(tidewick_platform STATIC
   ${TIDEWICK_DESKTOP_DIR}/blank_text.h
   ${TIDEWICK_DESKTOP_DIR}/delivery_delay.h ${TIDEWICK_DESKTOP_DIR}/delivery_delay.cpp
   ${TIDEWICK_DESKTOP_DIR}/desktop_environment.h ${TIDEWICK_DESKTOP_DIR}/desktop_environment.cpp
+  ${TIDEWICK_DESKTOP_DIR}/color_scheme_watcher.h ${TIDEWICK_DESKTOP_DIR}/color_scheme_watcher.cpp
   ${TIDEWICK_DESKTOP_DIR}/desktop_delivery_processor.h
   ${TIDEWICK_DESKTOP_DIR}/desktop_notifications.h ${TIDEWICK_DESKTOP_DIR}/desktop_notifications.cpp)
 
@@ -28,6 +29,7 @@ else()
     ${TIDEWICK_DESKTOP_DIR}/x11_delivery_processor.h ${TIDEWICK_DESKTOP_DIR}/x11_delivery_processor.cpp
     ${TIDEWICK_DESKTOP_DIR}/desktop_delivery_processor_linux.cpp
     ${TIDEWICK_DESKTOP_DIR}/dbus_notification_facility.h ${TIDEWICK_DESKTOP_DIR}/dbus_notification_facility.cpp
+    ${TIDEWICK_DESKTOP_DIR}/portal_color_scheme_watcher.h ${TIDEWICK_DESKTOP_DIR}/portal_color_scheme_watcher.cpp
     ${TIDEWICK_DESKTOP_DIR}/secret_protector_linux.cpp
     ${TIDEWICK_DESKTOP_DIR}/keyring_secret_protector.h ${TIDEWICK_DESKTOP_DIR}/keyring_secret_protector.cpp)
   target_link_libraries(tidewick_platform PRIVATE X11::X11 X11::Xtst)

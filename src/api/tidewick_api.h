@@ -212,6 +212,8 @@ public:
     bool terminalConfigBusy() const { return _terminalConfigBusy; }
     const std::optional<TwAgentTerminalConfig>& aiConfig() const { return _aiConfig; }
     bool aiConfigBusy() const { return _aiConfigBusy; }
+    // Why the last loadAIConfig could not read the settings; none after a load that read them.
+    const std::optional<QString>& aiConfigError() const { return _aiConfigError; }
     QList<TwAIProviderOption> aiProviders() const { return _aiProviders; }
     // The membership is known and grants AI text optimisation.
     bool canUseAIOptimize() const;
@@ -263,6 +265,8 @@ public:
     // Update check.
     const std::optional<AppReleaseFeed>& releaseFeed() const { return _releaseFeed; }
     bool appReleaseBusy() const { return _appReleaseBusy; }
+    // The last checkDesktopUpdate received no usable feed (releaseFeed may still hold an older one).
+    bool updateCheckFailed() const { return _updateCheckFailed; }
     const QString& desktopVersion() const { return _desktopVersion; }
     qint64 desktopBuildNumber() const { return _desktopBuildNumber; }
     bool versionInfoLoaded() const { return _versionInfoLoaded; }
@@ -367,7 +371,8 @@ private:
     bool _sessionLoopActive = false;
 
     // ==== Service feature state (the ReceiverControllerMobileApi group) ====
-    QCoro::Task<void> _fetchTerminalConfig();
+    // required: an answer without a configuration is a failure (the AI settings load), not a no-op.
+    QCoro::Task<void> _fetchTerminalConfig(bool required = false);
     QCoro::Task<void> _fetchHomeContext();
     QCoro::Task<void> _fetchAIConfig();
     QCoro::Task<void> _sendAIConfig(std::optional<QString> apiKey, bool enabled, qint64 providerId,
@@ -391,6 +396,7 @@ private:
     std::optional<TwTerminalConfig> _terminalConfig;
     std::optional<TwAgentTerminalConfig> _aiConfig;
     bool _aiConfigBusy = false;
+    std::optional<QString> _aiConfigError;
     QList<TwAIProviderOption> _aiProviders;
     QList<MobileInboxEntry> _downlinks;
     qint64 _downlinkTotal = 0;
@@ -408,6 +414,7 @@ private:
     QDateTime _usageStatsAnchor = QDateTime::currentDateTime();
     std::optional<AppReleaseFeed> _releaseFeed;
     bool _appReleaseBusy = false;
+    bool _updateCheckFailed = false;
     QString _desktopVersion;
     qint64 _desktopBuildNumber = 0;
     bool _versionInfoLoaded = false;

@@ -32,6 +32,7 @@ void ReceiverController::_startServiceLoadsForTab(int index) {
 void ReceiverController::_forgetPairingServiceData() {
     _terminalConfig.reset();
     _aiConfig.reset();
+    _aiConfigError.reset();
     _homeContext.reset();
     _membership.reset();
 }

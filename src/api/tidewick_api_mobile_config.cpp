@@ -35,21 +35,29 @@ QCoro::Task<void> ReceiverController::loadTerminalConfig() {
     co_await _runSilent(&ReceiverController::_terminalConfigBusy, fetch);
 }
 
-QCoro::Task<void> ReceiverController::_fetchTerminalConfig() {
+QCoro::Task<void> ReceiverController::_fetchTerminalConfig(bool required) {
     QPointer<ReceiverController> self(this);
     http::Request request = mobile::agentRequest(_config, "GET", terminalConfigPath, _timings.requestLimit);
     const http::Response response = co_await http::send(*_httpClient, std::move(request));
-    if (!self || response.status != 200) {
+    if (!self) {
+        co_return;
+    }
+    if (response.status != 200) {
+        if (required) {
+            mobile::refuse(response);
+        }
         co_return;
     }
     const auto answer = mobile::answerObject(response);
-    if (!answer) {
+    auto terminal = answer ? terminalOfAnswer(*answer) : std::nullopt;
+    if (!terminal) {
+        if (required) {
+            throw ReceiverException(u"终端配置响应无效"_s);
+        }
         co_return;
     }
-    if (auto terminal = terminalOfAnswer(*answer)) {
-        _aiConfig = terminal->aiConfig();
-        _terminalConfig = std::move(terminal);
-    }
+    _aiConfig = terminal->aiConfig();
+    _terminalConfig = std::move(terminal);
 }
 
 QCoro::Task<void> ReceiverController::loadHomeContext() {
@@ -82,11 +90,15 @@ QCoro::Task<void> ReceiverController::loadAIConfig() {
     if (!_config.registered() || !canUseAIOptimize()) {
         _aiConfig.reset();
         _aiProviders.clear();
+        _aiConfigError.reset();
         _notifyControllerListeners();
         co_return;
     }
+    // The settings are edited and saved from what this load reads, so a load that could not read
+    // them says so (aiConfigError) instead of leaving values that look like saved ones.
     const Action fetch = [this] { return _fetchAIConfig(); };
-    co_await _runSilent(&ReceiverController::_aiConfigBusy, fetch);
+    co_await _runWithErrorField(&ReceiverController::_aiConfigBusy, &ReceiverController::_aiConfigError,
+                                u"AI 配置请求超时，请检查网络"_s, fetch);
 }
 
 QCoro::Task<void> ReceiverController::_fetchAIConfig() {
@@ -107,7 +119,7 @@ QCoro::Task<void> ReceiverController::_fetchAIConfig() {
             }
         }
     }
-    co_await _fetchTerminalConfig();
+    co_await _fetchTerminalConfig(true);
 }
 
 QCoro::Task<void> ReceiverController::saveAIConfig(std::optional<QString> apiKey, bool enabled,

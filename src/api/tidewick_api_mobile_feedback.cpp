@@ -87,7 +87,15 @@ QCoro::Task<void> ReceiverController::_postFeedback(QString contact, QString con
         mobile::refuse(response);
     }
     _feedbackPage = 1;
-    co_await loadFeedback();
+    // The service has stored the feedback: the submit succeeded whatever the reload does. A failed
+    // reload is reported on its own in the banner, so that nobody sends the same text twice.
+    try {
+        co_await loadFeedback();
+    } catch (const std::exception&) {
+        if (self) {
+            _errorMessage = u"意见建议已提交，但刷新历史记录失败："_s + _errorMessage;
+        }
+    }
 }
 
 QCoro::Task<void> ReceiverController::nextFeedbackPage() {

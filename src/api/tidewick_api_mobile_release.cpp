@@ -34,6 +34,8 @@ QCoro::Task<void> ReceiverController::loadDesktopVersionInfo() {
 }
 
 QCoro::Task<void> ReceiverController::checkDesktopUpdate() {
+    // Failed until a usable feed arrives: an earlier feed must not pass for this check's answer.
+    _updateCheckFailed = true;
     if (trimServerUrl(_config.serverUrl()).isEmpty()) {
         co_return;
     }
@@ -51,6 +53,7 @@ QCoro::Task<void> ReceiverController::_fetchReleaseFeed() {
     }
     if (const auto answer = mobile::answerObject(response)) {
         _releaseFeed = AppReleaseFeed::fromJson(*answer);
+        _updateCheckFailed = false;
     }
 }
 

@@ -6,6 +6,7 @@
 #include "app/receiver_desktop_app.h"
 #include "app/single_instance.h"
 #include "app/startup_options.h"
+#include "app/system_color_scheme.h"
 #include "desktop/desktop_delivery_processor.h"
 #include "desktop/desktop_notifications.h"
 #include "desktop/secret_protector.h"
@@ -33,6 +34,7 @@ const QString kTitle = QStringLiteral("潮汐灯芯接收端");
 // so that no screen outlives the controller it reads.
 struct Application {
     std::unique_ptr<SingleInstance> instance;
+    std::shared_ptr<ColorSchemeWatcher> colorScheme;
     std::unique_ptr<MainWindow> window;
     std::shared_ptr<FileReceiverStore> store;
     std::shared_ptr<DesktopReceiverNotificationService> notifications;
@@ -96,7 +98,18 @@ QCoro::Task<void> startUp(Application* app, QString assetDir, StartupOptions opt
     const QString earlyTheme = themeFile.open(QIODevice::ReadOnly)
                                    ? FileReceiverStore::decodeThemePreference(themeFile.read(64))
                                    : QStringLiteral("system");
-    applyTidewickTheme(qApp, buildTidewickTheme(brightnessFor(themeModeFromString(earlyTheme))));
+    const ThemeMode earlyMode = themeModeFromString(earlyTheme);
+    app->colorScheme = createSystemColorSchemeWatcher();
+    applyTidewickTheme(qApp, buildTidewickTheme(brightnessFor(earlyMode, app->colorScheme.get())));
+    // The desktop may answer only after the first frame: until the shell follows it, the loading
+    // screen does.
+    QObject::connect(app->colorScheme.get(), &ColorSchemeWatcher::preferenceChanged, window,
+                     [app, earlyMode] {
+                         if (!app->shell && earlyMode == ThemeMode::System) {
+                             applyTidewickTheme(
+                                 qApp, buildTidewickTheme(brightnessFor(earlyMode, app->colorScheme.get())));
+                         }
+                     });
     window->prepare(kTitle);
     window->setContent(createLoadingPage());
     QObject::connect(window, &MainWindow::firstFrameShown, window, [clock] { probe("first-frame", clock); });
@@ -129,6 +142,7 @@ QCoro::Task<void> startUp(Application* app, QString assetDir, StartupOptions opt
 
     ReceiverDesktopApp::Options shellOptions;
     shellOptions.trayIconPath = QDir(assetDir).filePath(QStringLiteral("assets/icon/tray_icon.ico"));
+    shellOptions.systemColorScheme = app->colorScheme;
     app->shell =
         std::make_unique<ReceiverDesktopApp>(*app->controller, app->store, mode, *window, shellOptions);
     QMetaObject::invokeMethod(

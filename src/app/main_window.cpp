@@ -118,7 +118,10 @@ bool MainWindow::event(QEvent* event) {
 #ifdef Q_OS_WIN
 bool MainWindow::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
     const auto* msg = static_cast<MSG*>(message);
-    if (msg && msg->message == WM_DWMCOLORIZATIONCOLORCHANGED) {
+    // The title bar follows the app preference as the window contents do (they re-theme through
+    // the system colour scheme watcher on the same announcement).
+    if (msg && (msg->message == WM_DWMCOLORIZATIONCOLORCHANGED ||
+                win32::isImmersiveColorSetChange(msg->message, msg->lParam))) {
         win32::applyTitleBarTheme(msg->hwnd);
     }
     return QWidget::nativeEvent(eventType, message, result);

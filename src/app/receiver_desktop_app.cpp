@@ -3,6 +3,7 @@
 #include "api/detached.h"
 #include "api/tidewick_api.h"
 #include "app/main_window.h"
+#include "app/system_color_scheme.h"
 #include "storage/desktop_store.h"
 #include "theme/theme_transition.h"
 
@@ -26,6 +27,14 @@ ReceiverDesktopApp::ReceiverDesktopApp(ReceiverController& controller,
         _options.endProcess = [] { QCoreApplication::exit(0); };
     }
     _applyTheme(false);
+    if (_options.systemColorScheme) {
+        // "跟随系统" follows the desktop while running, so the contents agree with the title bar.
+        connect(_options.systemColorScheme.get(), &ColorSchemeWatcher::preferenceChanged, this, [this] {
+            if (_themeMode == ThemeMode::System) {
+                _applyTheme(true);
+            }
+        });
+    }
     connect(&_window, &MainWindow::closeRequested, this, &ReceiverDesktopApp::onWindowClose);
     _listener = _controller.addListener([this] { _chooseScreen(); });
     _initTray();
@@ -110,8 +119,12 @@ void ReceiverDesktopApp::cycleThemeMode() {
     startDetached(_store->saveThemePreference(themeModeName(_themeMode)));
 }
 
+ThemeBrightness ReceiverDesktopApp::brightness() const {
+    return brightnessFor(_themeMode, _options.systemColorScheme.get());
+}
+
 void ReceiverDesktopApp::_applyTheme(bool animate) {
-    const TidewickTheme theme = buildTidewickTheme(brightnessFor(_themeMode));
+    const TidewickTheme theme = buildTidewickTheme(brightness());
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (!app ||
         (app->property("_tidewickTokens").isValid() && TidewickTokens::of(&_window) == theme.tokens)) {

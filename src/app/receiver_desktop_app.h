@@ -18,6 +18,7 @@ class QMenu;
 
 namespace tidewick {
 
+class ColorSchemeWatcher;
 class FileReceiverStore;
 class MainWindow;
 class ReceiverController;
@@ -32,6 +33,9 @@ public:
         ShellScreens screens = ShellScreens::standard();
         std::function<void()> endProcess; // after "退出程序"; ends the event loop by default
         int themeAnimationMs = 200;
+        // The desktop's light/dark preference, followed while the mode is "system"; without it the
+        // platform's guess at start is kept.
+        std::shared_ptr<ColorSchemeWatcher> systemColorScheme;
     };
 
     ReceiverDesktopApp(ReceiverController& controller, std::shared_ptr<FileReceiverStore> store,
@@ -40,6 +44,8 @@ public:
     ~ReceiverDesktopApp() override;
 
     ThemeMode themeMode() const { return _themeMode; }
+    // The brightness shown now: the mode's, with "system" as the desktop says.
+    ThemeBrightness brightness() const;
     Screen currentScreen() const { return _screen; }
     QSystemTrayIcon* tray() const { return _tray; }
     QMenu* trayMenu() const { return _trayMenu.get(); }

@@ -35,7 +35,9 @@ ShellScreens ShellScreens::standard() {
     screens.enrollment = [](ReceiverController& controller) -> QWidget* {
         return new EnrollmentPage(controller, &defaultUiSeams());
     };
-    screens.home = [](ReceiverController& controller, ReceiverDesktopApp& shell) -> QWidget* {
+    // What the user typed into the panes survives a new home shell (after re-pairing) as well.
+    auto drafts = std::make_shared<PaneDrafts>();
+    screens.home = [drafts](ReceiverController& controller, ReceiverDesktopApp& shell) -> QWidget* {
         QPointer<ReceiverDesktopApp> app(&shell);
         auto* home = new HomeShell(controller, {.themeMode = shell.themeMode(),
                                                 .cycleThemeMode =
@@ -45,7 +47,8 @@ ShellScreens ShellScreens::standard() {
                                                         }
                                                     },
                                                 .seams = &defaultUiSeams(),
-                                                .initialWidth = shell.window().width()});
+                                                .initialWidth = shell.window().width(),
+                                                .drafts = drafts});
         QObject::connect(&shell, &ReceiverDesktopApp::themeModeChanged, home, &HomeShell::setThemeMode);
         return home;
     };

@@ -37,18 +37,55 @@ QCoro::Task<bool> DBusNotificationFacility::setup(QString appName, QString short
     co_return true;
 }
 
+QCoro::Task<bool> DBusNotificationFacility::_serverReadsMarkup() {
+    const QDBusMessage call = QDBusMessage::createMethodCall(
+        serviceName, notificationsPath, notificationsInterface, QStringLiteral("GetCapabilities"));
+    const QDBusMessage reply = co_await _connection.asyncCall(call, notifyTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        // Unknown: taken as markup, so that a received text is never rendered as such.
+        co_return true;
+    }
+    co_return reply.arguments().constFirst().toStringList().contains(QStringLiteral("body-markup"));
+}
+
+QString DBusNotificationFacility::escapeBodyMarkup(const QString& body) {
+    QString out;
+    out.reserve(body.size());
+    for (const QChar c : body) {
+        switch (c.unicode()) {
+        case u'&':
+            out += QStringLiteral("&amp;");
+            break;
+        case u'<':
+            out += QStringLiteral("&lt;");
+            break;
+        case u'>':
+            out += QStringLiteral("&gt;");
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
 QCoro::Task<void> DBusNotificationFacility::show(SystemNotification notification) {
     if (!_connection.isConnected()) {
         throw NotificationException(_setupError.isEmpty() ? QStringLiteral("D-Bus 会话总线不可用：") +
                                                                 _connection.lastError().message()
                                                           : _setupError);
     }
+    // The body carries text received from the phone: a server that reads markup in bodies would
+    // otherwise render its tags, entities, links and images. Asked at every notification, since
+    // the notification server may have been replaced meanwhile.
+    const bool markup = co_await _serverReadsMarkup();
+    const QString body = markup ? escapeBodyMarkup(notification.body) : notification.body;
     QDBusMessage call = QDBusMessage::createMethodCall(serviceName, notificationsPath, notificationsInterface,
                                                        QStringLiteral("Notify"));
     QVariantMap hints;
     if (notification.silent)
         hints.insert(QStringLiteral("suppress-sound"), true);
-    call << _appName << uint(0) << QString() << notification.title << notification.body
+    call << _appName << uint(0) << QString() << notification.title << body
          << QStringList{QStringLiteral("default"), QStringLiteral("打开")} << hints << int(-1);
     const QDBusMessage reply = co_await _connection.asyncCall(call, notifyTimeoutMs);
     if (reply.type() == QDBusMessage::ErrorMessage)

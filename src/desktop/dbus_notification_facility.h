@@ -10,7 +10,8 @@
 namespace tidewick {
 
 // freedesktop notifications over D-Bus: Notify with a default action; ActionInvoked on one of ours
-// is reported as a click on it.
+// is reported as a click on it. The body is sent as plain text: escaped when the server reads
+// markup in bodies ("body-markup" among its capabilities).
 class DBusNotificationFacility final : public QObject, public NotificationFacility {
     Q_OBJECT
 public:
@@ -21,10 +22,17 @@ public:
     QCoro::Task<bool> setup(QString appName, QString shortcutPolicy) override;
     QCoro::Task<void> show(SystemNotification notification) override;
 
+    // The body as markup that shows it literally (&, < and > as entities; quotes matter only inside
+    // tags, and there are none).
+    static QString escapeBodyMarkup(const QString& body);
+
 private Q_SLOTS:
     void onActionInvoked(uint serverId, const QString& actionKey);
 
 private:
+    // Whether the server renders markup in bodies; true when it cannot say.
+    QCoro::Task<bool> _serverReadsMarkup();
+
     QDBusConnection _connection;
     QString _appName;
     QString _setupError;

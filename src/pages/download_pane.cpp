@@ -263,12 +263,13 @@ QCoro::Task<void> DownloadPane::_checkUpdate() {
         co_return;
     }
     const auto& feed = c->releaseFeed();
-    if (c->desktopUpdateAvailable()) {
+    // A failed check answers nothing, whatever an earlier check found (its release stays on the card).
+    if (c->updateCheckFailed() || !feed) {
+        seams.showSnackBar(this, u"暂时无法获取版本信息，请稍后重试"_s);
+    } else if (c->desktopUpdateAvailable()) {
         seams.showSnackBar(
             this,
             u"发现新版本 %1（build %2）"_s.arg(feed->latest().version()).arg(feed->latest().buildNumber()));
-    } else if (!feed) {
-        seams.showSnackBar(this, u"暂时无法获取版本信息，请稍后重试"_s);
     } else {
         seams.showSnackBar(this, u"当前已是最新版本"_s);
     }

@@ -24,6 +24,7 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTextCursor>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -178,8 +179,10 @@ public:
 
 } // namespace
 
-FeedbackPane::FeedbackPane(UiSeams& seams, FeedbackPaneInputs inputs, QWidget* parent)
-    : QWidget(parent), _seams(seams), _inputs(std::move(inputs)) {
+FeedbackPane::FeedbackPane(UiSeams& seams, FeedbackPaneInputs inputs, std::shared_ptr<PaneDrafts> drafts,
+                           QWidget* parent)
+    : QWidget(parent), _seams(seams), _inputs(std::move(inputs)),
+      _drafts(drafts ? std::move(drafts) : std::make_shared<PaneDrafts>()) {
     setObjectName(u"feedbackPane"_s);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -213,12 +216,22 @@ FeedbackPane::FeedbackPane(UiSeams& seams, FeedbackPaneInputs inputs, QWidget* p
     column->addWidget(paneLabel(u"联系方式"_s, 12.5, 500, u"secondary"_s, card));
     _contact = new QLineEdit(card);
     _contact->setObjectName(u"feedbackContact"_s);
-    _contact->setText(_inputs.defaultContact);
+    // A contact typed earlier wins over the service's suggestion.
+    _contact->setText(_drafts->feedbackContact.trimmed().isEmpty() ? _inputs.defaultContact
+                                                                   : _drafts->feedbackContact);
+    connect(_contact, &QLineEdit::textChanged, this,
+            [this](const QString& text) { _drafts->feedbackContact = text; });
     column->addWidget(_contact);
     column->addSpacing(6);
     column->addWidget(paneLabel(u"内容"_s, 12.5, 500, u"secondary"_s, card));
     _content = new ContentEdit(card);
     _content->setObjectName(u"feedbackContentField"_s);
+    if (!_drafts->feedbackContent.isEmpty()) {
+        _content->setPlainText(_drafts->feedbackContent);
+        _content->moveCursor(QTextCursor::End);
+    }
+    connect(_content, &QPlainTextEdit::textChanged, this,
+            [this] { _drafts->feedbackContent = _content->toPlainText(); });
     column->addWidget(_content);
     column->addSpacing(8);
     _submit = new QPushButton(u"提交"_s, card);
@@ -347,6 +360,7 @@ QCoro::Task<void> FeedbackPane::_submitForm() {
     _submitting = true;
     _render();
     const QString contact = _contact->text().trimmed();
+    const std::shared_ptr<PaneDrafts> drafts = _drafts;
     std::exception_ptr failure;
     try {
         QCoro::Task<void> sending = _inputs.submit(contact, content);
@@ -355,6 +369,10 @@ QCoro::Task<void> FeedbackPane::_submitForm() {
         failure = std::current_exception();
     }
     if (!self) {
+        // Sent while another pane was shown: the content must not come back for a second send.
+        if (!failure) {
+            clearSentDraft(drafts->feedbackContent, content);
+        }
         co_return;
     }
     if (failure) {
@@ -376,8 +394,9 @@ QCoro::Task<void> FeedbackPane::_submitForm() {
     _render();
 }
 
-FeedbackPane* bindFeedbackPane(ReceiverController& controller, UiSeams& seams, QWidget* parent) {
-    auto* pane = new FeedbackPane(seams, feedbackInputsOf(controller), parent);
+FeedbackPane* bindFeedbackPane(ReceiverController& controller, UiSeams& seams,
+                               std::shared_ptr<PaneDrafts> drafts, QWidget* parent) {
+    auto* pane = new FeedbackPane(seams, feedbackInputsOf(controller), std::move(drafts), parent);
     ReceiverController* c = &controller;
     const ReceiverController::ListenerId id =
         c->addListener([pane, c] { pane->setInputs(feedbackInputsOf(*c)); });

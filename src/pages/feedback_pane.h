@@ -6,6 +6,7 @@
 // bindFeedbackPane does that for a controller.
 
 #include "api/service_models.h"
+#include "pages/pane_drafts.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -13,6 +14,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QLineEdit;
@@ -96,7 +98,10 @@ private:
 class FeedbackPane final : public QWidget {
     Q_OBJECT
 public:
-    FeedbackPane(UiSeams& seams, FeedbackPaneInputs inputs, QWidget* parent = nullptr);
+    // The contact and content fields start from the drafts and write every change back (a pane of
+    // its own when none are given).
+    FeedbackPane(UiSeams& seams, FeedbackPaneInputs inputs, std::shared_ptr<PaneDrafts> drafts = nullptr,
+                 QWidget* parent = nullptr);
 
     // A redraw with new inputs.
     void setInputs(FeedbackPaneInputs inputs);
@@ -126,6 +131,7 @@ protected:
 private:
     UiSeams& _seams;
     FeedbackPaneInputs _inputs;
+    std::shared_ptr<PaneDrafts> _drafts;
     bool _submitting = false;
 
     QTabBar* _tabs = nullptr;
@@ -146,6 +152,7 @@ private:
 };
 
 // A FeedbackPane fed from the controller: new inputs at every change of the controller.
-FeedbackPane* bindFeedbackPane(ReceiverController& controller, UiSeams& seams, QWidget* parent = nullptr);
+FeedbackPane* bindFeedbackPane(ReceiverController& controller, UiSeams& seams,
+                               std::shared_ptr<PaneDrafts> drafts = nullptr, QWidget* parent = nullptr);
 
 } // namespace tidewick::panes

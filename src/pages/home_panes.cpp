@@ -26,7 +26,7 @@ QWidget* createHomePane(int index, ReceiverController& controller, const HomePan
 
     // ---- 2 下发: downlink pane (controller) ----
     case 2:
-        return new panes::DownlinkPane(controller, context.seams);
+        return new panes::DownlinkPane(controller, context.seams, context.drafts);
 
     // ---- 3 日志: logs pane (controller) ----
     case 3:
@@ -34,7 +34,7 @@ QWidget* createHomePane(int index, ReceiverController& controller, const HomePan
 
     // ---- 4 反馈: FeedbackPane (feedback state and operations of the controller) ----
     case 4:
-        return panes::bindFeedbackPane(controller, context.seams);
+        return panes::bindFeedbackPane(controller, context.seams, context.drafts);
 
     // ---- 5 帮助: HelpPane ----
     case 5:

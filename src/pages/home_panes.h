@@ -17,10 +17,16 @@
 //   - context.wideLayout: true while the navigation rail is shown (window at least 900 px wide).
 //     A pane that lays out differently implements WideLayoutAware to hear later changes.
 //   - context.shell: the home shell widget (parent for dialogs); the pane is placed inside it.
+//   - context.drafts: the text typed into the panes (pages/pane_drafts.h); a pane fills its fields
+//     from it and writes every change back, so that a pane change loses nothing.
 // Navigation from a pane (e.g. the membership pane's support action) is
 // `controller.setSelectedTab(4)`; the shell swaps the pane after the current event.
 
+#include "pages/pane_drafts.h"
+
 #include <QWidget>
+
+#include <memory>
 
 namespace tidewick {
 
@@ -31,6 +37,7 @@ struct HomePaneContext {
     UiSeams& seams;
     bool wideLayout = true;
     QWidget* shell = nullptr;
+    std::shared_ptr<PaneDrafts> drafts;
 };
 
 // Panes whose layout depends on the navigation rail implement this; the shell calls it when the

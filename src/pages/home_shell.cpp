@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QShortcut>
+#include <QStackedLayout>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -82,26 +83,35 @@ HomeShell::HomeShell(ReceiverController& controller, HomeShellOptions options, Q
     setAttribute(Qt::WA_StyledBackground);
     setFocusPolicy(Qt::StrongFocus);
     _seams = _options.seams ? _options.seams : &defaultUiSeams();
+    if (!_options.drafts) {
+        _options.drafts = std::make_shared<PaneDrafts>();
+    }
     if (!_options.openUrl) {
         _options.openUrl = [](const QString& url) { openInBrowser(url); };
     }
 
-    auto* outer = new QVBoxLayout(this);
+    _stack = new QStackedLayout(this);
+    _stack->setContentsMargins(0, 0, 0, 0);
+    _screen = new QWidget(this);
+    _screen->setObjectName(QStringLiteral("homeScreen"));
+    _stack->addWidget(_screen);
+    QWidget* screen = _screen;
+    auto* outer = new QVBoxLayout(screen);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     outer->addWidget(_buildHeader());
-    outer->addWidget(new Divider(Qt::Horizontal, this));
+    outer->addWidget(new Divider(Qt::Horizontal, screen));
 
     auto* middle = new QHBoxLayout;
     middle->setContentsMargins(0, 0, 0, 0);
     middle->setSpacing(0);
     _rail = new shell::NavStrip(
-        shell::NavButton::Kind::Rail, [this](int i) { _select(i); }, this);
-    _railDivider = new Divider(Qt::Vertical, this);
+        shell::NavButton::Kind::Rail, [this](int i) { _select(i); }, screen);
+    _railDivider = new Divider(Qt::Vertical, screen);
     middle->addWidget(_rail);
     middle->addWidget(_railDivider);
 
-    auto* body = new QWidget(this);
+    auto* body = new QWidget(screen);
     body->setObjectName(QStringLiteral("homeBody"));
     auto* bodyColumn = new QVBoxLayout(body);
     bodyColumn->setContentsMargins(12, 12, 12, 12);
@@ -119,7 +129,7 @@ HomeShell::HomeShell(ReceiverController& controller, HomeShellOptions options, Q
     outer->addLayout(middle, 1);
 
     _bottomBar = new shell::NavStrip(
-        shell::NavButton::Kind::Bar, [this](int i) { _select(i); }, this);
+        shell::NavButton::Kind::Bar, [this](int i) { _select(i); }, screen);
     outer->addWidget(_bottomBar);
 
     // Keyboard shortcuts while the focus is anywhere inside the shell; a held key repeats.
@@ -128,6 +138,7 @@ HomeShell::HomeShell(ReceiverController& controller, HomeShellOptions options, Q
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         shortcut->setAutoRepeat(true);
         connect(shortcut, &QShortcut::activated, this, std::move(action));
+        _shortcuts.append(shortcut);
     };
     addShortcut(QKeySequence(Qt::Key_F5), [this] { _runAction(_controller.refreshActiveView()); });
     for (int i = 0; i < kHomePaneCount; ++i) {
@@ -141,10 +152,16 @@ HomeShell::HomeShell(ReceiverController& controller, HomeShellOptions options, Q
 
 HomeShell::~HomeShell() {
     _controller.removeListener(_listener);
+    // The pages go with the shell's children, after its members: they must not call back.
+    for (QWidget* page : std::as_const(_pages)) {
+        page->removeEventFilter(this);
+        disconnect(page, nullptr, this, nullptr);
+    }
+    _pages.clear();
 }
 
 QWidget* HomeShell::_buildHeader() {
-    auto* header = new QWidget(this);
+    auto* header = new QWidget(_screen);
     header->setObjectName(QStringLiteral("homeHeader"));
     header->setFixedHeight(kHeaderHeight);
     auto* row = new QHBoxLayout(header);
@@ -280,13 +297,80 @@ void HomeShell::_showPane(int index) {
         _pane = nullptr;
     }
     _paneIndex = index;
-    const HomePaneContext context{.seams = *_seams, .wideLayout = _wide, .shell = this};
+    const HomePaneContext context{
+        .seams = *_seams, .wideLayout = _wide, .shell = this, .drafts = _options.drafts};
     _pane = createHomePane(index, _controller, context);
     if (_pane) {
         _pane->setProperty("homePaneIndex", index);
         _paneSlot->addWidget(_pane);
         _pane->show();
     }
+}
+
+void HomeShell::pushPage(QWidget* page) {
+    if (!page || _pages.contains(page)) {
+        return;
+    }
+    if (_pages.isEmpty()) {
+        QWidget* focus = QApplication::focusWidget();
+        _focusBeforePage = isAncestorOf(focus) ? focus : nullptr;
+        for (QShortcut* shortcut : std::as_const(_shortcuts)) {
+            shortcut->setEnabled(false);
+        }
+        // Nor is the shell itself a Tab stop: the page's controls are all there is.
+        setFocusPolicy(Qt::NoFocus);
+    }
+    _pages.append(page);
+    _restacking = true;
+    _stack->addWidget(page);
+    _stack->setCurrentWidget(page);
+    _restacking = false;
+    page->installEventFilter(this);
+    connect(page, &QObject::destroyed, this, [this, page] { _popPage(page, true); });
+    page->setFocus(Qt::OtherFocusReason);
+}
+
+QWidget* HomeShell::pushedPage() const {
+    return _pages.isEmpty() ? nullptr : _pages.constLast();
+}
+
+bool HomeShell::eventFilter(QObject* watched, QEvent* event) {
+    // A page that closes itself hides first and goes later: the shell comes back at once. Hiding
+    // the whole window (to the tray) hides no page explicitly, and neither does the stack's own
+    // switching between the pages.
+    if (event->type() == QEvent::Hide && !_restacking) {
+        auto* page = qobject_cast<QWidget*>(watched);
+        if (page && page->isHidden() && _pages.contains(page)) {
+            _popPage(page, false);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void HomeShell::_popPage(QWidget* page, bool destroyed) {
+    if (!_pages.removeOne(page)) {
+        return;
+    }
+    _restacking = true;
+    if (!destroyed) {
+        // A destroyed page has left the layout by itself; a hidden one stays a hidden child.
+        page->removeEventFilter(this);
+        _stack->removeWidget(page);
+    }
+    QWidget* top = pushedPage();
+    _stack->setCurrentWidget(top ? top : _screen);
+    _restacking = false;
+    if (top) {
+        top->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    for (QShortcut* shortcut : std::as_const(_shortcuts)) {
+        shortcut->setEnabled(true);
+    }
+    setFocusPolicy(Qt::StrongFocus);
+    QWidget* focus = _focusBeforePage && _focusBeforePage->isVisible() ? _focusBeforePage.data() : this;
+    _focusBeforePage = nullptr;
+    focus->setFocus(Qt::OtherFocusReason);
 }
 
 void HomeShell::_select(int index) {

@@ -15,15 +15,22 @@
 //   connect(&app, &ReceiverDesktopApp::themeModeChanged, home, &HomeShell::setThemeMode);
 
 #include "pages/home_shell_parts/home_shell_widgets.h"
+#include "pages/page_host.h"
+#include "pages/pane_drafts.h"
 #include "theme/tidewick_theme.h"
 
 #include <QCoro/QCoroTask>
+#include <QList>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QMenu;
+class QShortcut;
+class QStackedLayout;
 class QToolButton;
 class QVBoxLayout;
 
@@ -47,9 +54,12 @@ struct HomeShellOptions {
     // The width the shell is about to get (its window's), so that the first pane is made for the
     // right layout; without it the shell starts wide. Its own width decides once it is laid out.
     std::optional<int> initialWidth;
+    // The text typed into the panes; kept by whoever outlives the shell (the application keeps one
+    // for the whole run). The shell makes its own when none is given.
+    std::shared_ptr<PaneDrafts> drafts;
 };
 
-class HomeShell final : public QWidget {
+class HomeShell final : public QWidget, public PageHost {
     Q_OBJECT
 public:
     static constexpr int kWideBreakpoint = 900;
@@ -82,11 +92,19 @@ public:
 
     static QString themeTooltip(ThemeMode mode);
 
+    // A page over the whole shell (the message detail page). While it is up, the header, the
+    // navigation and the pane are hidden and the shortcuts rest, so keys and Tab reach only the
+    // page; when it closes (hidden or deleted) they come back and the focus returns.
+    void pushPage(QWidget* page) override;
+    // The page on top, or null.
+    QWidget* pushedPage() const;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* _buildHeader();
@@ -100,6 +118,7 @@ private:
     void _runAction(QCoro::Task<void> task);
     QCoro::Task<void> _guarded(QCoro::Task<void> task);
     QCoro::Task<void> _rebind();
+    void _popPage(QWidget* page, bool destroyed);
 
     ReceiverController& _controller;
     HomeShellOptions _options;
@@ -110,6 +129,13 @@ private:
     int _paneIndex = -1;
     QWidget* _pane = nullptr;
     QString _iconKey;
+    // The shell's own screen (header, navigation, body) and the pages pushed over it, newest last.
+    QStackedLayout* _stack = nullptr;
+    QWidget* _screen = nullptr;
+    QList<QWidget*> _pages;
+    bool _restacking = false;
+    QPointer<QWidget> _focusBeforePage;
+    QList<QShortcut*> _shortcuts;
 
     widgets::AppHeaderTitle* _title = nullptr;
     QToolButton* _themeButton = nullptr;

@@ -2,6 +2,7 @@
 
 #include "pages/home_shell_parts/pane_icons.h"
 #include "pages/home_shell_parts/pane_widgets.h"
+#include "pages/page_host.h"
 #include "theme/tidewick_theme.h"
 #include "util/external_url.h"
 #include "widgets/tw_controls.h"
@@ -173,6 +174,12 @@ QString MessageDetailPage::title() const {
 }
 
 MessageDetailPage* MessageDetailPage::push(QWidget* host, const MessageEntry& message, UiSeams& seams) {
+    // The home shell shows it in place of its own screen, whose keys then rest.
+    if (auto* pages = dynamic_cast<PageHost*>(host)) {
+        auto* page = new MessageDetailPage(message, seams);
+        pages->pushPage(page);
+        return page;
+    }
     auto* page = new MessageDetailPage(message, seams, host);
     page->setGeometry(host->rect());
     host->installEventFilter(page);

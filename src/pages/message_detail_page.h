@@ -33,6 +33,7 @@ public:
     MessageDetailPage(MessageEntry message, UiSeams& seams, QWidget* parent = nullptr);
 
     // Shows a detail page over `host` (covering it and following its size) and gives it the focus.
+    // A host that shows pages itself (PageHost: the home shell) takes it in place of its screen.
     static MessageDetailPage* push(QWidget* host, const MessageEntry& message, UiSeams& seams);
 
     const MessageEntry& message() const { return _message; }

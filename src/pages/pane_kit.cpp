@@ -2,6 +2,7 @@
 
 #include "pages/home_shell_parts/pane_icons.h"
 #include "theme/tidewick_theme.h"
+#include "widgets/tw_controls.h"
 #include "widgets/tw_icons.h"
 
 #include <QEvent>
@@ -343,15 +344,18 @@ void ButtonBusy::_frame() {
     if (!_button) {
         return;
     }
-    QPixmap pixmap(_ringSize * 2, _ringSize * 2);
-    pixmap.setDevicePixelRatio(2);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    paintRing(&painter, QRectF(0, 0, _ringSize, _ringSize), _ringColor, _angle);
-    painter.end();
+    const auto ring = [this](const QColor& color) {
+        QPixmap pixmap(_ringSize * 2, _ringSize * 2);
+        pixmap.setDevicePixelRatio(2);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        paintRing(&painter, QRectF(0, 0, _ringSize, _ringSize), color, _angle);
+        painter.end();
+        return pixmap;
+    };
     QIcon icon;
-    icon.addPixmap(pixmap, QIcon::Normal);
-    icon.addPixmap(pixmap, QIcon::Disabled);
+    icon.addPixmap(ring(_ringColor), QIcon::Normal);
+    icon.addPixmap(ring(twBusyRingOnDisabledFill(TidewickTokens::of(_button))), QIcon::Disabled);
     _button->setIcon(icon);
 }
 

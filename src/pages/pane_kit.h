@@ -100,7 +100,8 @@ public:
     void setIdle(const QIcon& icon, const QString& caption);
     void setBusy(bool busy);
     bool busy() const { return _busy; }
-    // The ring's colour: the button's text colour.
+    // The ring's colour on the enabled button: its text colour. On the disabled button (a primary
+    // button is disabled while its work runs) the ring takes the theme's colour for the disabled fill.
     void setRingColor(const QColor& color);
 
 private:

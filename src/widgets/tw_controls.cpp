@@ -39,6 +39,14 @@ void setTwButtonStyle(QAbstractButton* button, TwButtonStyle style) {
     button->update();
 }
 
+QColor twPrimaryDisabledFill(const TidewickTokens& t) {
+    return t.border;
+}
+
+QColor twBusyRingOnDisabledFill(const TidewickTokens& t) {
+    return t.accent;
+}
+
 QString twPrimaryFilledButtonStyle(const TidewickTokens& t) {
     const QColor hover = t.accent.lightness() > 128 ? t.accent.lighter(110) : t.accent.darker(110);
     return QStringLiteral("QPushButton[twButton=\"primaryFilled\"], QToolButton[twButton=\"primaryFilled\"] {"
@@ -50,7 +58,7 @@ QString twPrimaryFilledButtonStyle(const TidewickTokens& t) {
                           "QPushButton[twButton=\"primaryFilled\"]:disabled, "
                           "QToolButton[twButton=\"primaryFilled\"]:disabled {"
                           " background: %3; border-color: %3; color: %4; }\n")
-        .arg(cssColor(t.accent), cssColor(hover), cssColor(t.border),
+        .arg(cssColor(t.accent), cssColor(hover), cssColor(twPrimaryDisabledFill(t)),
              cssColor(withOpacity(t.textSecondary, 0.7)));
 }
 

@@ -7,6 +7,7 @@
 //   setTwButtonStyle(save, TwButtonStyle::PrimaryFilled);   // main action of a card
 //   setTwButtonStyle(prev, TwButtonStyle::CompactOutlined); // secondary and paging actions
 
+#include <QColor>
 #include <QString>
 
 class QAbstractButton;
@@ -26,6 +27,11 @@ enum class TwButtonStyle {
 };
 
 void setTwButtonStyle(QAbstractButton* button, TwButtonStyle style);
+
+// A disabled primary button: its fill, and the colour of the busy ring drawn on it while its work
+// runs (at least 3:1 against the fill in both themes; white would all but vanish on it).
+QColor twPrimaryDisabledFill(const TidewickTokens& tokens);
+QColor twBusyRingOnDisabledFill(const TidewickTokens& tokens);
 
 // The style-sheet rules of the two shared looks for the given tokens; the theme includes them.
 QString twPrimaryFilledButtonStyle(const TidewickTokens& tokens);

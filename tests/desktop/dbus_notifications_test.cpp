@@ -42,6 +42,30 @@ TEST_F(DBusNotifications, NotifyCarriesTheHintWithADefaultAction) {
     EXPECT_EQ(call.expireTimeout, -1);
 }
 
+TEST_F(DBusNotifications, BodyIsEscapedOnlyForServersThatReadMarkup) {
+    DesktopReceiverNotificationService service([] {}, facility);
+    const QString text =
+        QStringLiteral("<b>粗体</b> & <a href=\"https://x.example\">链接</a><img src=\"y\">");
+    const QString plainBody = DesktopReceiverNotificationService::manualPasteHintBody(text);
+
+    test::runTask(service.showManualPasteHint(text)); // "actions", "body": shown as it is
+    server.setCapabilities({QStringLiteral("actions"), QStringLiteral("body"), QStringLiteral("body-markup"),
+                            QStringLiteral("body-hyperlinks"), QStringLiteral("body-images")});
+    test::runTask(service.showManualPasteHint(text));
+    ASSERT_EQ(server.calls().size(), 2);
+    EXPECT_EQ(server.calls()[0].body, plainBody);
+    const QString escaped = server.calls()[1].body;
+    EXPECT_FALSE(escaped.contains(u'<')) << escaped.toStdString();
+    EXPECT_TRUE(escaped.contains(QStringLiteral("&lt;b&gt;粗体&lt;/b&gt; &amp; &lt;a href=")));
+    // Unescaping gives back exactly the plain body: nothing of the text is lost.
+    QString back = escaped;
+    back.replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+        .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+        .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+    EXPECT_EQ(back, plainBody);
+    EXPECT_EQ(server.calls()[1].summary, QStringLiteral("内容已复制"));
+}
+
 TEST_F(DBusNotifications, ClickOnOurNotificationActivatesOnceAndOthersDoNothing) {
     int activations = 0;
     DesktopReceiverNotificationService service([&] { ++activations; }, facility);

@@ -36,6 +36,12 @@ tidewick_desktop_wrapped_test(desktop_dbus_notifications_test
   LIBS tidewick_platform tidewick_fake_notification_server
   ENV QT_QPA_PLATFORM=offscreen)
 
+tidewick_desktop_wrapped_test(desktop_portal_color_scheme_test
+  WRAPPER dbus-run-session --
+  SOURCES ${TIDEWICK_DESKTOP_TESTS}/portal_color_scheme_test.cpp
+  LIBS tidewick_platform
+  ENV QT_QPA_PLATFORM=offscreen)
+
 add_executable(tidewick_paste_target ${TIDEWICK_DESKTOP_TESTS}/paste_target.cpp)
 target_link_libraries(tidewick_paste_target PRIVATE Qt6::Widgets)
 tidewick_warnings(tidewick_paste_target)

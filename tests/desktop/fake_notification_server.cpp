@@ -50,7 +50,7 @@ uint FakeNotificationServer::Notify(const QString& app_name, uint replaces_id, c
 }
 
 QStringList FakeNotificationServer::GetCapabilities() {
-    return {QStringLiteral("actions"), QStringLiteral("body")};
+    return _capabilities;
 }
 
 void FakeNotificationServer::CloseNotification(uint id) {

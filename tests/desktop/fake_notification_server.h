@@ -33,6 +33,8 @@ public:
     void stop();
 
     const QList<Call>& calls() const { return _calls; }
+    // What GetCapabilities answers ("actions" and "body" unless told otherwise).
+    void setCapabilities(QStringList capabilities) { _capabilities = std::move(capabilities); }
     void invokeAction(uint id, const QString& actionKey);
     void close(uint id, uint reason);
 
@@ -46,6 +48,7 @@ public Q_SLOTS:
 private:
     QDBusConnection _connection;
     QList<Call> _calls;
+    QStringList _capabilities{QStringLiteral("actions"), QStringLiteral("body")};
     uint _nextId = 1;
 };
 

@@ -130,6 +130,50 @@ TEST_F(MobileAnswers, AIProvidersSkipNonObjectsAndFailuresSkipTheConfiguration) 
     EXPECT_FALSE(f.controller->aiConfigBusy());
 }
 
+TEST_F(MobileAnswers, AISettingsLoadSaysWhyItCouldNotReadThem) {
+    giveMembershipWithAI();
+    server.answerJson("GET", u"/api/agent/ai-providers"_s, 200, R"({"providers":[]})");
+    server.answerJson("GET", u"/api/agent/terminal-config"_s, 200, R"({"terminal":{"ai_provider_id":2}})");
+    f.run(f.controller->loadAIConfig());
+    EXPECT_FALSE(f.controller->aiConfigError().has_value());
+    const TwAgentTerminalConfig good = *f.controller->aiConfig();
+
+    // Every load that reads no settings names its reason; the settings read before stay.
+    const struct {
+        const char* providers;
+        int status;
+        const char* terminal;
+        QString error;
+    } cases[] = {
+        {R"({"providers":[]})", 500, R"({"error":"配置暂不可用"})", u"配置暂不可用"_s},
+        {R"({"providers":[]})", 200, R"({"ok":true})", u"终端配置响应无效"_s},
+        {R"({"providers":[]})", 200, R"({"terminal":"x"})", u"终端配置响应无效"_s},
+        {R"({"providers":[{"id":"1"}]})", 200, R"({"terminal":{}})", QString()},
+    };
+    for (const auto& c : cases) {
+        server.answerJson("GET", u"/api/agent/ai-providers"_s, 200, c.providers);
+        server.answerJson("GET", u"/api/agent/terminal-config"_s, c.status, c.terminal);
+        f.run(f.controller->loadAIConfig());
+        ASSERT_TRUE(f.controller->aiConfigError().has_value()) << c.terminal;
+        if (!c.error.isEmpty()) {
+            EXPECT_EQ(*f.controller->aiConfigError(), c.error);
+        }
+        EXPECT_EQ(*f.controller->aiConfig(), good) << c.terminal;
+        EXPECT_FALSE(f.controller->aiConfigBusy());
+        EXPECT_EQ(f.controller->errorMessage(), u""); // a background load: no banner
+    }
+
+    // No answer in time: the time-out text. A good answer clears the error again.
+    server.answer("GET", u"/api/agent/terminal-config"_s, {.hang = true});
+    server.answerJson("GET", u"/api/agent/ai-providers"_s, 200, R"({"providers":[]})");
+    f.run(f.controller->loadAIConfig());
+    EXPECT_EQ(f.controller->aiConfigError(), u"AI 配置请求超时，请检查网络"_s);
+    server.answerJson("GET", u"/api/agent/terminal-config"_s, 200, R"({"terminal":{}})");
+    f.run(f.controller->loadAIConfig());
+    EXPECT_FALSE(f.controller->aiConfigError().has_value());
+    EXPECT_EQ(*f.controller->aiConfig(), TwAgentTerminalConfig(false, 0, false));
+}
+
 TEST_F(MobileAnswers, SavedConfigurationIsTakenFromTheAnswerWhenPresent) {
     giveMembershipWithAI();
     server.answerJson("PATCH", u"/api/agent/terminal-config"_s, 200, R"({"ok":true})");
@@ -516,12 +560,23 @@ TEST_F(MobileAnswers, UpdateCheckComparesBuildNumbersOnly) {
     }
     EXPECT_EQ(f.controller->releaseFeed()->latest().notes(), (QList<QString>{u"3"_s, u"修复"_s}));
 
-    // A listed release with a string build number fails the check silently; the old feed stays.
+    EXPECT_FALSE(f.controller->updateCheckFailed());
+
+    // A listed release with a string build number fails the check silently; the old feed stays,
+    // and the check is known to have failed. So does a refused one, and a good one ends that.
     server.answerJson("GET", u"/api/app/releases"_s, 200,
                       R"({"latest":{"build_number":99},"items":[{"build_number":"99"}]})");
     f.run(f.controller->checkDesktopUpdate());
     EXPECT_EQ(f.controller->releaseFeed()->latest().buildNumber(), 14);
     EXPECT_FALSE(f.controller->appReleaseBusy());
+    EXPECT_TRUE(f.controller->updateCheckFailed());
+    server.answerJson("GET", u"/api/app/releases"_s, 200, R"({"latest":{"build_number":14}})");
+    f.run(f.controller->checkDesktopUpdate());
+    EXPECT_FALSE(f.controller->updateCheckFailed());
+    server.answerJson("GET", u"/api/app/releases"_s, 503, "");
+    f.run(f.controller->checkDesktopUpdate());
+    EXPECT_TRUE(f.controller->updateCheckFailed());
+    EXPECT_EQ(f.controller->releaseFeed()->latest().buildNumber(), 14);
 
     // An unreadable running build (0) sees every positive build as an update.
     f.controller->setVersionReader(std::make_shared<FixedVersionReader>(u"dev"_s));
@@ -571,9 +626,13 @@ TEST_F(MobileAnswers, SubmitNeedsStatus201) {
     EXPECT_FALSE(f.controller->feedbackBusy());
     EXPECT_TRUE(server.requestsTo(u"/api/agent/feedback"_s).size() == 1); // no reload after a refusal
 
-    // Stored by the service, but the reload fails: reported as a failure.
+    // Stored by the service, but the reload fails: the submit succeeds (a second press would send
+    // the same text again), and the banner tells of the reload on its own.
     server.answerJson("POST", u"/api/agent/feedback"_s, 201, R"({"item":{}})");
     server.answerJson("GET", u"/api/agent/feedback"_s, 500, R"({"error":"列表暂不可用"})");
-    EXPECT_EQ(f.failureOf(f.controller->submitFeedback(u""_s, u"内容"_s)), u"列表暂不可用");
+    server.clearRequests();
+    f.run(f.controller->submitFeedback(u""_s, u"内容"_s));
+    EXPECT_EQ(f.controller->errorMessage(), u"意见建议已提交，但刷新历史记录失败：列表暂不可用");
     EXPECT_FALSE(f.controller->feedbackBusy());
+    EXPECT_EQ(server.requestsTo(u"/api/agent/feedback"_s).size(), 2); // the post and one reload
 }

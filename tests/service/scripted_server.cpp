@@ -5,6 +5,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <utility>
+
 namespace tidewick::test {
 
 QByteArray ScriptedRequest::header(const QByteArray& lowerName) const {
@@ -173,11 +175,25 @@ void ScriptedServer::onReadyRead(QTcpSocket* socket) {
     }
 }
 
-void ScriptedServer::respond(QTcpSocket* socket, const ScriptedRequest& request) {
+int ScriptedServer::releaseHeld() {
+    const auto held = std::exchange(_held, {});
+    for (const auto& [socket, request] : held) {
+        if (socket) {
+            respond(socket, request, true);
+        }
+    }
+    return static_cast<int>(held.size());
+}
+
+void ScriptedServer::respond(QTcpSocket* socket, const ScriptedRequest& request, bool released) {
     const ScriptedReply reply =
         _replies.value(QString::fromLatin1(request.method) + u' ' + request.path,
                        ScriptedReply{.status = 404, .body = R"({"error":"no route"})"});
     if (reply.hang) {
+        return;
+    }
+    if (reply.hold && !released) {
+        _held.append({QPointer<QTcpSocket>(socket), request});
         return;
     }
     QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " Scripted\r\n";

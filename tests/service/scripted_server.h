@@ -9,6 +9,7 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QPointer>
 #include <QString>
 #include <QTcpServer>
 
@@ -27,6 +28,8 @@ struct ScriptedReply {
     bool hang = false;
     // Stop reading the request body after its head (the sender's uploads stall); implies hang.
     bool stallBody = false;
+    // Keep the answer until releaseHeld(), which sends the route's reply of that moment.
+    bool hold = false;
 };
 
 struct ScriptedRequest {
@@ -63,6 +66,9 @@ public:
 
     // Reads the stalled request bodies again (their requests stay unanswered).
     void resumeStalled();
+    // Answers the held requests, each with its route's reply now; returns how many there were.
+    int releaseHeld();
+    int heldCount() const { return static_cast<int>(_held.size()); }
 
     // Bodies longer than this are counted but not kept.
     void setBodyKeepLimit(qint64 bytes) { _bodyKeepLimit = bytes; }
@@ -75,12 +81,13 @@ public:
 private:
     struct Connection;
     void onReadyRead(QTcpSocket* socket);
-    void respond(QTcpSocket* socket, const ScriptedRequest& request);
+    void respond(QTcpSocket* socket, const ScriptedRequest& request, bool released = false);
 
     QTcpServer _server;
     QHash<QString, ScriptedReply> _replies;
     QList<ScriptedRequest> _requests;
     QHash<QTcpSocket*, Connection*> _connections;
+    QList<QPair<QPointer<QTcpSocket>, ScriptedRequest>> _held;
     qint64 _bodyKeepLimit = 64 * 1024 * 1024;
 };
 

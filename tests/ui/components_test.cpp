@@ -1,3 +1,5 @@
+#include "pages/pane_kit.h"
+#include "screenshot.h"
 #include "test_support.h"
 #include "theme/tidewick_theme.h"
 #include "widgets/copy_button.h"
@@ -5,10 +7,12 @@
 #include "widgets/hoverable.h"
 #include "widgets/pager.h"
 #include "widgets/skeleton_list.h"
+#include "widgets/tw_controls.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QEnterEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -17,6 +21,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "wait_until.h"
@@ -209,4 +215,59 @@ TEST_F(EmptyStateTest, ShowsTextsAsTextAndFollowsTheTheme) {
     auto* fixed =
         new EmptyState(TwIcon::List, QStringLiteral("t"), QStringLiteral("s"), QColor(Qt::red), &_host);
     EXPECT_EQ(fixed->color(), QColor(Qt::red));
+}
+
+namespace {
+
+// WCAG 2 contrast ratio of two opaque colours.
+double relativeLuminance(const QColor& c) {
+    const auto channel = [](double v) {
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+double contrast(const QColor& a, const QColor& b) {
+    const double la = relativeLuminance(a);
+    const double lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+} // namespace
+
+TEST(BusyRing, RingOnABusyPrimaryButtonStandsOutInBothThemes) {
+    for (const ThemeBrightness b : {ThemeBrightness::Light, ThemeBrightness::Dark}) {
+        const TidewickTokens t = TidewickTokens::forBrightness(b);
+        EXPECT_GE(contrast(twBusyRingOnDisabledFill(t), twPrimaryDisabledFill(t)), 3.0);
+
+        // As drawn: a primary button is disabled while its work runs, and shows the ring on its fill.
+        QWidget host;
+        applyTidewickTheme(&host, buildTidewickTheme(b));
+        auto* row = new QHBoxLayout(&host);
+        QPushButton* buttons[2] = {new QPushButton(QStringLiteral("保存 AI 配置"), &host),
+                                   new QPushButton(QStringLiteral("发送文本"), &host)};
+        panes::ButtonBusy* rings[2] = {nullptr, nullptr};
+        for (int i = 0; i < 2; ++i) {
+            setTwButtonStyle(buttons[i], TwButtonStyle::PrimaryFilled);
+            rings[i] = new panes::ButtonBusy(buttons[i], i == 0 ? 18 : 16, i == 0);
+            rings[i]->setRingColor(Qt::white);
+            buttons[i]->setEnabled(false);
+            rings[i]->setBusy(true);
+            row->addWidget(buttons[i]);
+        }
+        host.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        const QImage image = buttons[0]->grab().toImage();
+        // The caption is hidden: the fill and the ring are all there is.
+        const QColor fill = image.pixelColor(6, image.height() / 2);
+        EXPECT_EQ(fill.rgb(), twPrimaryDisabledFill(t).rgb());
+        double best = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                best = std::max(best, contrast(image.pixelColor(x, y), fill));
+            }
+        }
+        EXPECT_GE(best, 3.0) << (b == ThemeBrightness::Light ? "light" : "dark");
+        test::saveScreenshot(&host, b == ThemeBrightness::Light ? QStringLiteral("busy_buttons_light")
+                                                                : QStringLiteral("busy_buttons_dark"));
+    }
 }

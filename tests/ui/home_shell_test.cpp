@@ -7,6 +7,8 @@
 #include "home_shell_test_support.h"
 #include "pages/home_panes.h"
 #include "pages/home_shell.h"
+#include "pages/home_shell_parts/messages_pane.h"
+#include "pages/message_detail_page.h"
 #include "screenshot.h"
 #include "storage/desktop_store.h"
 #include "wait_until.h"
@@ -15,6 +17,7 @@
 #include <QDialog>
 #include <QFileInfo>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -176,6 +179,76 @@ TEST_F(HomeShellTest, ShortcutsSelectPanesAndRefresh) {
     EXPECT_TRUE(waitUntil([&] { return requestsTo(u"/api/agent/membership"_qs) > before; }))
         << before << " " << requestsTo(u"/api/agent/membership"_qs) << " focus "
         << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+}
+
+TEST_F(HomeShellTest, MessageDetailPageTakesTheKeysUntilItCloses) {
+    const MessageEntry received =
+        message(1, QStringLiteral("2025-03-07T09:00:00"), QStringLiteral("done"), 1001);
+    f.writeState(ReceiverPersistedState({received}, {}, {}));
+    loadPaired();
+    auto& home = makeShell();
+    EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == &home; }));
+    // On the membership pane, where F5 starts a membership load at once.
+    QTest::keyClick(&home, Qt::Key_8, Qt::ControlModifier);
+    ASSERT_TRUE(
+        waitUntil([&] { return !f.controller->membershipLoading() && !f.controller->usageStatsLoading(); }));
+    auto* page = MessageDetailPage::push(&home, received, seams);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(home.pushedPage(), page);
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_EQ(page->geometry(), home.rect());
+    EXPECT_FALSE(home.navigationRail()->isVisible());
+    EXPECT_FALSE(home.pane()->isVisible());
+    EXPECT_FALSE(home.refreshButton()->isVisible());
+    const auto onPage = [&] {
+        QWidget* focus = QApplication::focusWidget();
+        return focus == page || page->isAncestorOf(focus);
+    };
+    ASSERT_TRUE(onPage());
+
+    // The hidden screen's shortcuts rest, and Tab stays on the page.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_3, Qt::ControlModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+    EXPECT_EQ(f.controller->selectedTab(), 7);
+    EXPECT_FALSE(f.controller->membershipLoading());
+    for (int i = 0; i < 10; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), i % 2 ? Qt::Key_Tab : Qt::Key_Backtab);
+        ASSERT_TRUE(onPage()) << i << " "
+                              << (QApplication::focusWidget()
+                                      ? QApplication::focusWidget()->metaObject()->className()
+                                      : "none");
+    }
+    saveScreenshot(&home, QStringLiteral("home_message_detail_light"));
+
+    // Escape closes it: the screen, its keys and the focus come back.
+    QPointer<MessageDetailPage> guard(page);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(home.pushedPage(), nullptr);
+    EXPECT_TRUE(home.navigationRail()->isVisible());
+    EXPECT_TRUE(home.pane()->isVisible());
+    EXPECT_TRUE(home.isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == &home);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(guard.isNull());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_3, Qt::ControlModifier);
+    EXPECT_EQ(f.controller->selectedTab(), 2);
+
+    // Opened from a message card, in the dark theme: the back button closes it.
+    applyTestTheme(ThemeBrightness::Dark);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_2, Qt::ControlModifier);
+    ASSERT_EQ(home.paneIndex(), 1);
+    auto* messages = qobject_cast<tidewick::detail::MessagesPane*>(home.pane());
+    ASSERT_NE(messages, nullptr);
+    page = messages->openDetail(received);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(home.pushedPage(), page);
+    EXPECT_FALSE(home.pane()->isVisible());
+    saveScreenshot(&home, QStringLiteral("home_message_detail_dark"));
+    QTest::mouseClick(page->backButton(), Qt::LeftButton);
+    EXPECT_EQ(home.pushedPage(), nullptr);
+    EXPECT_TRUE(home.pane()->isVisible());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_1, Qt::ControlModifier);
+    EXPECT_EQ(f.controller->selectedTab(), 0);
+    applyTestTheme(ThemeBrightness::Light);
 }
 
 TEST_F(HomeShellTest, HeaderActionsHaveTheirTooltipsAndOrder) {

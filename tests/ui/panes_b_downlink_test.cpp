@@ -8,6 +8,7 @@
 #include "widgets/empty_state.h"
 #include "widgets/pager.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -29,7 +30,9 @@ struct DownlinkView {
     TestUiSeams seams;
     PaneHost host;
     DownlinkPane* pane = nullptr;
-    explicit DownlinkView(ReceiverController& c) { pane = host.hold(new DownlinkPane(c, seams)); }
+    explicit DownlinkView(ReceiverController& c, std::shared_ptr<PaneDrafts> drafts = nullptr) {
+        pane = host.hold(new DownlinkPane(c, seams, std::move(drafts)));
+    }
     QString lastSnack() const {
         return seams.snackBars().isEmpty() ? QString() : seams.snackBars().last().text;
     }
@@ -98,9 +101,10 @@ TEST(DownlinkPane, WhileTheMembershipLoadsBothControlsAreLockedAndTheNoticeSaysS
     EXPECT_FALSE(v.pane->noticeCard()->isVisible());
     EXPECT_TRUE(v.pane->sendButton()->isEnabled());
     EXPECT_TRUE(v.pane->uploadButton()->isEnabled());
-    // Medium includes AI optimisation: the card shows up with the initial values.
+    // Medium includes AI optimisation: the card shows up and reads the settings at once (never
+    // offering to save values that were not read).
     EXPECT_TRUE(v.pane->aiCard()->isVisible());
-    EXPECT_FALSE(v.pane->aiLoaded());
+    ASSERT_TRUE(waitUntil([&] { return v.pane->aiLoaded(); }));
 }
 
 TEST(DownlinkPane, AFailedMembershipLoadNamesTheFreePlanAndLocksBoth) {
@@ -256,6 +260,7 @@ TEST(DownlinkPane, FileItemsShowLinkActionsOnlyWithALink) {
     UrlRecorder urls;
     DownlinkView v(r.c);
     ASSERT_TRUE(waitUntil([&] { return v.pane->tiles().size() == 2; }));
+    settle(); // new rows are shown by a queued call
 
     DownlinkTile* withLink = v.pane->tiles().at(0);
     DownlinkTile* without = v.pane->tiles().at(1);
@@ -287,6 +292,7 @@ TEST(DownlinkPane, DeleteAsksFirstAndOnlyYesDeletes) {
     Receiver r(s.url());
     DownlinkView v(r.c);
     ASSERT_TRUE(waitUntil([&] { return v.pane->tiles().size() == 1; }));
+    settle(); // new rows are shown by a queued call
 
     v.seams.queueConfirm(false);
     click(v.pane->tiles().first()->deleteButton());
@@ -370,11 +376,162 @@ TEST(DownlinkPane, NoAICardWithoutAIAndTheSettingsLoadOnTheNextVisit) {
     QTest::keyClicks(v.pane->apiKeyField(), u"  sk-123  "_s);
     click(v.pane->saveAIButton());
     ASSERT_TRUE(waitUntil([&] { return v.lastSnack() == u"AI 语义校正配置已保存"_s; }));
-    EXPECT_EQ(v.pane->apiKeyField()->text(), u"  sk-123  "_s);
+    // The service holds the key now; a blank field keeps it there.
+    EXPECT_TRUE(v.pane->apiKeyField()->text().isEmpty());
     const auto terminal = s.service.terminal(kTerminal);
     ASSERT_TRUE(terminal.has_value());
     EXPECT_TRUE(terminal->aiOptimizeEnabled);
     EXPECT_TRUE(terminal->aiApiKeySet);
+}
+
+// A plan with AI (and downlink) on a scripted server; the AI settings say: off, provider 3,
+// semantic-friendly on.
+struct AIAccount {
+    ScriptedAccount account{{planJson(u"medium"_s, u"专业版"_s, 1990, 0, true, true, 500, 1000)},
+                            membershipJson(u"medium"_s, u"专业版"_s, true, true, 500, 1000)};
+    std::unique_ptr<Receiver> r;
+    AIAccount() {
+        ScriptedServer& server = account.server;
+        server.answerJson("GET", u"/api/agent/ai-providers"_s, 200,
+                          R"({"providers":[{"id":3,"provider_name":"甲"},{"id":4,"provider_name":"乙"}]})");
+        server.answerJson("GET", u"/api/agent/terminal-config"_s, 200, terminal);
+        server.answerJson("PATCH", u"/api/agent/terminal-config"_s, 200, terminal);
+        r = std::make_unique<Receiver>(account.url(), true, patientTimings());
+        runTask(r->c.loadMembership());
+        EXPECT_TRUE(r->c.canUseAIOptimize());
+    }
+    ScriptedServer& server() { return account.server; }
+    static constexpr const char* terminal =
+        R"({"terminal":{"ai_optimize_enabled":false,"ai_provider_id":3,"ai_semantic_friendly":true}})";
+};
+
+TEST(DownlinkPane, AFailedLoadOfTheAISettingsSaysSoOffersARetryAndNeverASave) {
+    AIAccount a;
+    a.server().answerJson("GET", u"/api/agent/terminal-config"_s, 503, R"({"error":"配置暂不可用"})");
+    DownlinkView v(a.r->c);
+    ASSERT_TRUE(waitUntil([&] { return !v.pane->aiFailureText().isEmpty(); }));
+    settle();
+    EXPECT_EQ(v.pane->aiFailureText(), u"未能读取当前 AI 配置：配置暂不可用"_s);
+    EXPECT_TRUE(v.pane->aiRetryButton()->isVisible());
+    EXPECT_FALSE(v.pane->aiLoaded());
+    EXPECT_FALSE(v.pane->aiProgress()->isVisible());
+    // Off, no provider, off are not the service's values: they cannot be saved.
+    v.pane->aiSwitch()->toggle()->click();
+    settle();
+    EXPECT_TRUE(v.pane->saveAIButton()->isVisible());
+    EXPECT_FALSE(v.pane->saveAIButton()->isEnabled());
+    for (const ThemeBrightness b : {ThemeBrightness::Light, ThemeBrightness::Dark}) {
+        useTheme(b);
+        shoot(v.pane->aiCard(),
+              b == ThemeBrightness::Light ? u"downlink_ai_failed_light"_s : u"downlink_ai_failed_dark"_s);
+    }
+    useTheme(ThemeBrightness::Light);
+
+    // The retry reads them; the switch the user turned on stays on, the rest is the service's.
+    a.server().answerJson("GET", u"/api/agent/terminal-config"_s, 200, AIAccount::terminal);
+    click(v.pane->aiRetryButton());
+    ASSERT_TRUE(waitUntil([&] { return v.pane->aiLoaded(); }));
+    settle();
+    EXPECT_TRUE(v.pane->aiFailureText().isEmpty());
+    EXPECT_TRUE(v.pane->aiEnabled());
+    EXPECT_EQ(v.pane->aiProviderId(), 3);
+    EXPECT_TRUE(v.pane->aiSemanticFriendly());
+    EXPECT_TRUE(v.pane->saveAIButton()->isEnabled());
+    EXPECT_TRUE(a.server().requestsTo(u"/api/agent/terminal-config"_s).size() >= 2);
+    for (const ScriptedRequest& req : a.server().requestsTo(u"/api/agent/terminal-config"_s)) {
+        EXPECT_EQ(req.method, "GET"); // nothing was saved
+    }
+}
+
+TEST(DownlinkPane, SwitchesChangedWhileTheSettingsLoadAreNotReplacedByTheAnswer) {
+    AIAccount a;
+    // The pane reloads the membership first; that answer waits until the user has acted.
+    a.server().answer(
+        "GET", u"/api/agent/membership"_s,
+        {.body = membershipJson(u"medium"_s, u"专业版"_s, true, true, 500, 1000), .hold = true});
+    DownlinkView v(a.r->c);
+    ASSERT_TRUE(waitUntil([&] { return a.server().heldCount() == 1; }));
+    settle();
+    ASSERT_TRUE(v.pane->aiCard()->isVisible());
+    EXPECT_TRUE(v.pane->aiProgress()->isVisible());
+    EXPECT_FALSE(v.pane->saveAIButton()->isEnabled());
+    v.pane->aiSwitch()->toggle()->click(); // on, where the service says off
+    settle();
+    ASSERT_TRUE(v.pane->aiEnabled());
+
+    a.server().releaseHeld();
+    ASSERT_TRUE(waitUntil([&] { return v.pane->aiLoaded(); }));
+    settle();
+    EXPECT_TRUE(v.pane->aiEnabled());          // the user's
+    EXPECT_EQ(v.pane->aiProviderId(), 3);      // the service's
+    EXPECT_TRUE(v.pane->aiSemanticFriendly()); // the service's
+    EXPECT_TRUE(v.pane->semanticSwitch()->isChecked());
+    EXPECT_EQ(v.pane->providerBox()->currentText(), u"甲"_s);
+    click(v.pane->saveAIButton());
+    ASSERT_TRUE(waitUntil([&] { return v.lastSnack() == u"AI 语义校正配置已保存"_s; }));
+    const QList<ScriptedRequest> patches = [&] {
+        QList<ScriptedRequest> out;
+        for (const ScriptedRequest& req : a.server().requestsTo(u"/api/agent/terminal-config"_s)) {
+            if (req.method == "PATCH") {
+                out.append(req);
+            }
+        }
+        return out;
+    }();
+    ASSERT_EQ(patches.size(), 1);
+    EXPECT_EQ(patches.first().body,
+              R"({"ai_optimize_enabled":true,"ai_provider_id":3,"ai_semantic_friendly":true})");
+}
+
+TEST(DownlinkPane, TypedTextAndKeyOutliveThePaneUntilSentOrSaved) {
+    Service s;
+    ASSERT_TRUE(s.service.setPlan(u"medium"_s));
+    Receiver r(s.url(), true, patientTimings());
+    runTask(r.c.loadMembership());
+    auto drafts = std::make_shared<PaneDrafts>();
+    auto view = std::make_unique<DownlinkView>(r.c, drafts);
+    ASSERT_TRUE(waitUntil([&] { return view->pane->aiLoaded(); }));
+    settle();
+    typeText(view->pane->textField(), u"还没发的文字"_s);
+    view->pane->aiSwitch()->toggle()->click();
+    settle();
+    QTest::keyClicks(view->pane->apiKeyField(), u"sk-draft"_s);
+
+    // Another pane and back: a new pane with the same drafts.
+    view = std::make_unique<DownlinkView>(r.c, drafts);
+    EXPECT_EQ(view->pane->textField()->toPlainText(), u"还没发的文字"_s);
+    EXPECT_EQ(view->pane->apiKeyField()->text(), u"sk-draft"_s);
+
+    // Saved: the key is with the service and leaves the field and the draft.
+    ASSERT_TRUE(waitUntil([&] { return view->pane->aiLoaded(); }));
+    settle();
+    view->pane->aiSwitch()->toggle()->click();
+    settle();
+    click(view->pane->saveAIButton());
+    ASSERT_TRUE(waitUntil([&] { return view->lastSnack() == u"AI 语义校正配置已保存"_s; }));
+    EXPECT_TRUE(view->pane->apiKeyField()->text().isEmpty());
+    EXPECT_TRUE(drafts->aiApiKey.isEmpty());
+    EXPECT_TRUE(s.service.terminal(kTerminal)->aiApiKeySet);
+
+    // Sent after the pane was left: the draft does not come back for a second send.
+    s.service.delayNext(u"/api/agent/mobile-inbox"_s, 1, 2000);
+    click(view->pane->sendButton());
+    ASSERT_TRUE(r.c.downlinkBusy());
+    view.reset();
+    ASSERT_TRUE(waitUntil([&] { return !r.c.downlinkBusy(); }));
+    EXPECT_TRUE(drafts->downlinkText.isEmpty());
+    ASSERT_EQ(s.service.inboxItems(kTerminal).size(), 1);
+    view = std::make_unique<DownlinkView>(r.c, drafts);
+    EXPECT_TRUE(view->pane->textField()->toPlainText().isEmpty());
+
+    // A failed send keeps the text. (The new pane reloads the membership first; the send waits.)
+    ASSERT_TRUE(waitUntil([&] { return view->pane->aiLoaded() && !r.c.membershipLoading(); }));
+    settle();
+    typeText(view->pane->textField(), u"再来一条"_s);
+    s.service.failNext(u"/api/agent/mobile-inbox"_s, 1, 500, u"暂不可用"_s);
+    click(view->pane->sendButton());
+    ASSERT_TRUE(waitUntil([&] { return view->lastSnack() == u"暂不可用"_s; }));
+    EXPECT_EQ(drafts->downlinkText, u"再来一条"_s);
 }
 
 } // namespace

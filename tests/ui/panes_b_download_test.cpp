@@ -131,11 +131,12 @@ TEST(DownloadPane, VersionReadsFirstThenTheCheckFindsANewBuild) {
     ASSERT_EQ(urls.opened.size(), 1);
     EXPECT_EQ(urls.opened.first(), QUrl(u"https://files.example.test/receiver-16.exe"_s));
 
-    // A later failing check keeps the feed and its message.
+    // A later failing check says it failed; the earlier release stays on the card.
     s.answer(R"({"error":"维护中"})", 500);
     click(v.pane->checkButton());
     ASSERT_TRUE(waitUntil([&] { return v.seams.snackBars().size() == 2; }));
-    EXPECT_EQ(v.lastSnack(), u"发现新版本 1.0.13（build 16）"_s);
+    EXPECT_EQ(v.lastSnack(), u"暂时无法获取版本信息，请稍后重试"_s);
+    EXPECT_EQ(v.pane->latestText(), u"最新版本：1.0.13（build 16）"_s);
 }
 
 TEST(DownloadPane, LatestBuildZeroIsNoUpdateAndAnEmptyDownloadAddressAsksForACheck) {
@@ -150,12 +151,19 @@ TEST(DownloadPane, LatestBuildZeroIsNoUpdateAndAnEmptyDownloadAddressAsksForAChe
     EXPECT_EQ(v.pane->latestText(), u"服务端记录的最新版本：1.0.9"_s);
     EXPECT_FALSE(v.pane->downloadButton()->isVisible());
 
-    s.answer(feedJson(u"2.0.0"_s, 99, u"   "_s));
+    // Up to date before, unreachable now: not "当前已是最新版本" from the old answer.
+    s.answer("not json");
     click(v.pane->checkButton());
     ASSERT_TRUE(waitUntil([&] { return v.seams.snackBars().size() == 2; }));
+    EXPECT_EQ(v.lastSnack(), u"暂时无法获取版本信息，请稍后重试"_s);
+    EXPECT_EQ(v.pane->latestText(), u"服务端记录的最新版本：1.0.9"_s);
+
+    s.answer(feedJson(u"2.0.0"_s, 99, u"   "_s));
+    click(v.pane->checkButton());
+    ASSERT_TRUE(waitUntil([&] { return v.seams.snackBars().size() == 3; }));
     ASSERT_TRUE(v.pane->downloadButton()->isVisible());
     click(v.pane->downloadButton());
-    ASSERT_TRUE(waitUntil([&] { return v.seams.snackBars().size() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return v.seams.snackBars().size() == 4; }));
     EXPECT_EQ(v.lastSnack(), u"请先检测更新以获取下载链接"_s);
 }
 

@@ -25,7 +25,9 @@ struct FeedbackView {
     TestUiSeams seams;
     PaneHost host;
     FeedbackPane* pane = nullptr;
-    explicit FeedbackView(ReceiverController& c) { pane = host.hold(panes::bindFeedbackPane(c, seams)); }
+    explicit FeedbackView(ReceiverController& c, std::shared_ptr<PaneDrafts> drafts = nullptr) {
+        pane = host.hold(panes::bindFeedbackPane(c, seams, std::move(drafts)));
+    }
     QString lastSnack() const {
         return seams.snackBars().isEmpty() ? QString() : seams.snackBars().last().text;
     }
@@ -104,6 +106,57 @@ TEST(FeedbackPane, AFailedSubmitKeepsBothFields) {
     EXPECT_EQ(v.pane->contentField()->toPlainText(), u"一条建议"_s);
     EXPECT_EQ(v.pane->currentTab(), 0);
     EXPECT_TRUE(v.pane->submitButton()->isEnabled());
+}
+
+TEST(FeedbackPane, AcceptedPostWithAFailedReloadIsSentOnceAndTheFormClears) {
+    ScriptedServer server;
+    ASSERT_NE(server.start(), 0);
+    server.answerJson("POST", u"/api/agent/feedback"_s, 201, R"({"item":{}})");
+    server.answerJson("GET", u"/api/agent/feedback"_s, 500, R"({"error":"列表暂不可用"})");
+    Receiver r(server.baseUrl());
+    auto drafts = std::make_shared<PaneDrafts>();
+    auto view = std::make_unique<FeedbackView>(r.c, drafts);
+    typeText(view->pane->contactField(), u"微信 tw"_s);
+    typeText(view->pane->contentField(), u"托盘菜单加一个暂停"_s);
+
+    // Another pane and back: what was typed is there again.
+    view = std::make_unique<FeedbackView>(r.c, drafts);
+    EXPECT_EQ(view->pane->contactField()->text(), u"微信 tw"_s);
+    EXPECT_EQ(view->pane->contentField()->toPlainText(), u"托盘菜单加一个暂停"_s);
+
+    click(view->pane->submitButton());
+    ASSERT_TRUE(waitUntil([&] { return !view->seams.snackBars().isEmpty(); }));
+    EXPECT_EQ(view->lastSnack(), u"提交成功"_s);
+    EXPECT_TRUE(view->pane->contentField()->toPlainText().isEmpty());
+    EXPECT_TRUE(drafts->feedbackContent.isEmpty());
+    EXPECT_EQ(drafts->feedbackContact, u"微信 tw"_s);
+    // The reload's failure is told on its own, in the banner.
+    EXPECT_EQ(r.c.errorMessage(), u"意见建议已提交，但刷新历史记录失败：列表暂不可用"_s);
+    int posts = 0;
+    for (const ScriptedRequest& req : server.requestsTo(u"/api/agent/feedback"_s)) {
+        posts += req.method == "POST" ? 1 : 0;
+    }
+    EXPECT_EQ(posts, 1);
+}
+
+TEST(FeedbackPane, ASubmitThatEndsAfterThePaneWasLeftClearsItsDraft) {
+    ScriptedServer server;
+    ASSERT_NE(server.start(), 0);
+    server.answer("POST", u"/api/agent/feedback"_s, {.status = 201, .body = R"({"item":{}})", .hold = true});
+    server.answerJson("GET", u"/api/agent/feedback"_s, 200, R"({"items":[],"total":0})");
+    Receiver r(server.baseUrl(), true, patientTimings());
+    auto drafts = std::make_shared<PaneDrafts>();
+    auto view = std::make_unique<FeedbackView>(r.c, drafts);
+    typeText(view->pane->contentField(), u"离开前提交的建议"_s);
+    click(view->pane->submitButton());
+    ASSERT_TRUE(waitUntil([&] { return server.heldCount() == 1; }));
+    view.reset();
+    EXPECT_EQ(drafts->feedbackContent, u"离开前提交的建议"_s);
+    server.releaseHeld();
+    ASSERT_TRUE(waitUntil([&] { return !r.c.feedbackBusy(); }));
+    EXPECT_TRUE(drafts->feedbackContent.isEmpty());
+    view = std::make_unique<FeedbackView>(r.c, drafts);
+    EXPECT_TRUE(view->pane->contentField()->toPlainText().isEmpty());
 }
 
 TEST(FeedbackPane, DefaultContactFillsOnlyABlankField) {

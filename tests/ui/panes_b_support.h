@@ -52,12 +52,21 @@ struct Service {
     QString url() const { return service.baseUrl().toString(); }
 };
 
+// No request limit in reach: a held answer may wait as long as a test wants.
+inline ControllerTimings patientTimings() {
+    ControllerTimings t = ControllerFixture::fastTimings();
+    t.requestLimit = std::chrono::minutes(5);
+    return t;
+}
+
 // A controller on a temporary folder, loaded with the given address; paired unless told otherwise.
 struct Receiver {
     ControllerFixture f;
     ReceiverController& c = *f.controller;
 
-    explicit Receiver(const QString& serverUrl, bool paired = true) {
+    explicit Receiver(const QString& serverUrl, bool paired = true,
+                      ControllerTimings timings = ControllerFixture::fastTimings())
+        : f(timings) {
         f.writeConfig(
             paired ? AgentConfig(serverUrl, kTerminal, kSecret, true, QStringLiteral("auto_paste"))
                    : AgentConfig(serverUrl, QString(), QString(), false, QStringLiteral("auto_paste")));

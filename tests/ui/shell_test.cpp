@@ -5,6 +5,7 @@
 #include "app/receiver_desktop_app.h"
 #include "app/single_instance.h"
 #include "app/startup_options.h"
+#include "app/system_color_scheme.h"
 #include "controller_fixture.h"
 #include "screenshot.h"
 
@@ -20,6 +21,12 @@ using namespace tidewick;
 using namespace tidewick::test;
 
 namespace {
+
+// A desktop whose light/dark preference the test sets.
+class FakeDesktopScheme final : public ColorSchemeWatcher {
+public:
+    void say(ColorSchemePreference preference) { setPreference(preference); }
+};
 
 class ShellTest : public ::testing::Test {
 protected:
@@ -43,6 +50,7 @@ protected:
         options.trayIconPath = QStringLiteral(TIDEWICK_TRAY_ICON);
         options.endProcess = [this] { ++ended; };
         options.themeAnimationMs = 0;
+        options.systemColorScheme = desktop;
         shell = std::make_unique<ReceiverDesktopApp>(*f.controller, f.store, mode, window, options);
         return *shell;
     }
@@ -54,7 +62,13 @@ protected:
         qApp->setStyleSheet(QString());
     }
 
+    QColor windowColour() const { return QApplication::palette().color(QPalette::Window); }
+    static QColor background(ThemeBrightness brightness) {
+        return TidewickTokens::forBrightness(brightness).background;
+    }
+
     ControllerFixture f;
+    std::shared_ptr<FakeDesktopScheme> desktop = std::make_shared<FakeDesktopScheme>();
     MainWindow window;
     std::unique_ptr<ReceiverDesktopApp> shell;
     int ended = 0;
@@ -189,6 +203,34 @@ TEST_F(ShellTest, ThemeCyclesAndIsRemembered) {
         }
     }
     EXPECT_EQ(changes.count(), 3);
+}
+
+TEST_F(ShellTest, FollowingTheSystemFollowsTheDesktopWhileRunning) {
+    desktop->say(ColorSchemePreference::Dark);
+    auto& app = makeShell(ThemeMode::System);
+    EXPECT_EQ(app.brightness(), ThemeBrightness::Dark);
+    EXPECT_EQ(windowColour(), background(ThemeBrightness::Dark));
+
+    // The desktop changes while the program runs: the contents follow at once.
+    desktop->say(ColorSchemePreference::Light);
+    EXPECT_EQ(windowColour(), background(ThemeBrightness::Light));
+    desktop->say(ColorSchemePreference::Dark);
+    EXPECT_EQ(windowColour(), background(ThemeBrightness::Dark));
+
+    // A chosen mode ignores the desktop; back on "system" the desktop's current choice shows.
+    app.cycleThemeMode(); // light
+    desktop->say(ColorSchemePreference::Light);
+    desktop->say(ColorSchemePreference::Dark);
+    EXPECT_EQ(windowColour(), background(ThemeBrightness::Light));
+    app.cycleThemeMode(); // dark
+    desktop->say(ColorSchemePreference::Light);
+    EXPECT_EQ(windowColour(), background(ThemeBrightness::Dark));
+    app.cycleThemeMode(); // system
+    EXPECT_EQ(windowColour(), background(ThemeBrightness::Light));
+
+    // A desktop without a preference leaves the platform's own guess.
+    desktop->say(ColorSchemePreference::Unknown);
+    EXPECT_EQ(windowColour(), background(brightnessFor(ThemeMode::System)));
 }
 
 TEST_F(ShellTest, ScreenshotsOfTheShell) {

@@ -52,5 +52,7 @@ endif()
 if(TARGET tidewick_windows_qt_adapters)
   target_sources(tidewick_windows_qt_adapters PRIVATE
     ${TIDEWICK_SOURCE_DIR}/src/app/main_window.cpp
+    ${TIDEWICK_SOURCE_DIR}/src/app/system_color_scheme.cpp
+    ${TIDEWICK_SOURCE_DIR}/src/desktop/color_scheme_watcher.cpp
     ${TIDEWICK_SOURCE_DIR}/src/theme/tidewick_theme.cpp)
 endif()

@@ -212,3 +212,11 @@ TW_TEST(apps_use_light_theme_is_read_from_the_users_personalize_key) {
     TW_CHECK(!applyTitleBarTheme(nullptr));
     RegCloseKey(key);
 }
+
+TW_TEST(a_change_of_the_app_preference_is_told_apart_from_other_setting_changes) {
+    const auto named = [](const wchar_t* area) { return reinterpret_cast<LPARAM>(area); };
+    TW_CHECK(isImmersiveColorSetChange(WM_SETTINGCHANGE, named(L"ImmersiveColorSet")));
+    TW_CHECK(!isImmersiveColorSetChange(WM_SETTINGCHANGE, named(L"Environment")));
+    TW_CHECK(!isImmersiveColorSetChange(WM_SETTINGCHANGE, 0));
+    TW_CHECK(!isImmersiveColorSetChange(WM_THEMECHANGED, named(L"ImmersiveColorSet")));
+}

@@ -358,8 +358,10 @@ DownlinkPane::CounterTone DownlinkPane::counterTone(int count, qint64 limit) {
     return CounterTone::Normal;
 }
 
-DownlinkPane::DownlinkPane(ReceiverController& controller, UiSeams& seams, QWidget* parent)
-    : QWidget(parent), _controller(controller), _owner(&controller), _seams(seams) {
+DownlinkPane::DownlinkPane(ReceiverController& controller, UiSeams& seams, std::shared_ptr<PaneDrafts> drafts,
+                           QWidget* parent)
+    : QWidget(parent), _controller(controller), _owner(&controller), _seams(seams),
+      _drafts(drafts ? std::move(drafts) : std::make_shared<PaneDrafts>()) {
     setObjectName(u"downlinkPane"_s);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -398,7 +400,18 @@ void DownlinkPane::_runStartActions(bool loadHistory) {
     }
     startDetached(_loadAIIfNeeded());
     if (registered() && !_controller.membership()) {
-        startDetached(_controller.loadMembership());
+        startDetached(_loadMembershipThenAI());
+    }
+}
+
+QCoro::Task<void> DownlinkPane::_loadMembershipThenAI() {
+    QPointer<DownlinkPane> self(this);
+    QCoro::Task<void> membership = _controller.loadMembership();
+    co_await std::move(membership);
+    // A plan with AI shows the AI card now: it shows the settings read from the service, never
+    // values that only look saved.
+    if (self && aiAvailable() && !_aiLoaded && !_aiLoading) {
+        co_await _loadAISettings();
     }
 }
 
@@ -443,10 +456,28 @@ QWidget* DownlinkPane::_buildAICard() {
     column->setSpacing(0);
     column->addWidget(paneLabel(u"AI 文字优化校正"_s, 16, 700, QString(), card));
     column->addSpacing(8);
+    _aiFailureRow = new QWidget(card);
+    _aiFailureRow->setObjectName(u"aiFailureRow"_s);
+    auto* failure = new QHBoxLayout(_aiFailureRow);
+    failure->setContentsMargins(0, 0, 0, 8);
+    failure->setSpacing(10);
+    _aiFailureText = paneLabel(QString(), 13, 600, u"danger"_s, _aiFailureRow);
+    _aiFailureText->setObjectName(u"aiFailureText"_s);
+    _aiFailureText->setWordWrap(true);
+    _aiFailureText->setTextFormat(Qt::PlainText);
+    failure->addWidget(_aiFailureText, 1);
+    _aiRetry = new QPushButton(u"重试"_s, _aiFailureRow);
+    _aiRetry->setObjectName(u"aiRetry"_s);
+    setTwButtonStyle(_aiRetry, TwButtonStyle::CompactOutlined);
+    _aiRetry->setIconSize(QSize(16, 16));
+    connect(_aiRetry, &QPushButton::clicked, this, [this] { startDetached(_loadAISettings()); });
+    failure->addWidget(_aiRetry, 0, Qt::AlignVCenter);
+    column->addWidget(_aiFailureRow);
     _aiSwitch = new SwitchRow(u"启用 AI 文字优化校正"_s, u"未选厂商时使用平台默认 AI 渠道"_s, card);
     _aiSwitch->setObjectName(u"aiEnabledSwitch"_s);
     connect(_aiSwitch, &SwitchRow::toggled, this, [this](bool on) {
         _aiEnabled = on;
+        _aiEnabledEdited = true;
         _render();
     });
     column->addWidget(_aiSwitch);
@@ -462,6 +493,7 @@ QWidget* DownlinkPane::_buildAICard() {
     _provider->setPlaceholderText(u"AI 方案提供商（可选）"_s);
     connect(_provider, &QComboBox::activated, this, [this](int index) {
         _aiProviderId = index >= 0 ? _provider->itemData(index).toLongLong() : 0;
+        _aiProviderEdited = true;
         _render();
     });
     details->addWidget(_provider);
@@ -474,12 +506,15 @@ QWidget* DownlinkPane::_buildAICard() {
     _apiKey->setEchoMode(QLineEdit::Password);
     // "•" rather than the style's default mask character.
     _apiKey->setStyleSheet(u"lineedit-password-character: 8226;"_s);
+    _apiKey->setText(_drafts->aiApiKey);
+    connect(_apiKey, &QLineEdit::textChanged, this, [this](const QString& key) { _drafts->aiApiKey = key; });
     details->addWidget(_apiKey);
     details->addSpacing(4);
     _semantic = new SwitchRow(u"针对性 AI 语义友好"_s, u"让优化后的内容更便于 AI 理解"_s, _aiDetails);
     _semantic->setObjectName(u"aiSemanticSwitch"_s);
     connect(_semantic, &SwitchRow::toggled, this, [this](bool on) {
         _aiSemanticFriendly = on;
+        _aiSemanticEdited = true;
         _render();
     });
     details->addWidget(_semantic);
@@ -547,7 +582,16 @@ QWidget* DownlinkPane::_buildSendCard() {
     column->addWidget(paneLabel(u"下发到手机"_s, 16, 700, QString(), card));
     column->addSpacing(12);
     _text = new DownlinkTextEdit(card);
-    connect(_text, &QPlainTextEdit::textChanged, this, [this] { _renderCounter(); });
+    // The draft goes in before any body limit applies: text over a lowered limit is kept (the
+    // counter and the send say it is too long) rather than cut.
+    if (!_drafts->downlinkText.isEmpty()) {
+        _text->setPlainText(_drafts->downlinkText);
+        _text->moveCursor(QTextCursor::End);
+    }
+    connect(_text, &QPlainTextEdit::textChanged, this, [this] {
+        _drafts->downlinkText = _text->toPlainText();
+        _renderCounter();
+    });
     connect(_text, &DownlinkTextEdit::sendRequested, this, [this] {
         if (!_controller.downlinkBusy() && !textLocked()) {
             startDetached(_sendText());
@@ -715,9 +759,19 @@ void DownlinkPane::_renderAI() {
     _apiKey->setEnabled(!busy);
     _semantic->setChecked(_aiSemanticFriendly);
     _semantic->setEnabled(!busy);
-    _saveAI->setEnabled(!busy);
+    // Saving sends every value: only once the service's values are in the pane.
+    _saveAI->setEnabled(!busy && _aiLoaded);
     _saveAIBusy->setBusy(busy);
-    _aiProgress->setVisible(!_aiLoaded && busy);
+    _aiProgress->setVisible(!_aiLoaded && (busy || _aiLoading));
+    const bool failed = !_aiLoaded && !_aiLoading && !busy && _aiLoadFailure.has_value();
+    if (failed) {
+        _aiFailureText->setText(u"未能读取当前 AI 配置：%1"_s.arg(*_aiLoadFailure));
+    }
+    _aiFailureRow->setVisible(failed);
+}
+
+QString DownlinkPane::aiFailureText() const {
+    return _aiFailureRow->isVisibleTo(this) ? _aiFailureText->text() : QString();
 }
 
 void DownlinkPane::_renderCounter() {
@@ -791,6 +845,7 @@ void DownlinkPane::_restyle() {
     _upload->setIcon(kitIcon(KitIcon::Upload, t.textPrimary, 16));
     _refresh->setIcon(kitIcon(KitIcon::Refresh, t.textPrimary, 16));
     _saveAIBusy->setRingColor(Qt::white);
+    _aiRetry->setIcon(kitIcon(KitIcon::Refresh, t.textPrimary, 16));
     _renderCounter();
 }
 
@@ -809,21 +864,50 @@ QCoro::Task<void> DownlinkPane::_loadAIIfNeeded() {
     if (!registered() || !aiAvailable()) {
         co_return;
     }
+    _aiLoading = true;
+    _render();
     QCoro::Task<void> membership = c->loadMembership();
     co_await std::move(membership);
-    if (!self || !c->canUseAIOptimize()) {
+    if (!self) {
         co_return;
     }
+    _aiLoading = false;
+    if (!c->canUseAIOptimize()) {
+        _render();
+        co_return;
+    }
+    co_await _loadAISettings();
+}
+
+QCoro::Task<void> DownlinkPane::_loadAISettings() {
+    QPointer<DownlinkPane> self(this);
+    ReceiverController* c = &_controller;
+    _aiLoading = true;
+    _aiLoadFailure.reset();
+    _render();
     QCoro::Task<void> ai = c->loadAIConfig();
     co_await std::move(ai);
     if (!self) {
         co_return;
     }
+    _aiLoading = false;
     const auto& config = c->aiConfig();
+    if (c->aiConfigError() || !config) {
+        // Nothing was read: the card says so and offers a retry; nothing is saved from it.
+        _aiLoadFailure = c->aiConfigError().value_or(u"服务端未返回 AI 配置"_s);
+        _render();
+        co_return;
+    }
     _aiLoaded = true;
-    _aiEnabled = config ? config->aiOptimizeEnabled() : false;
-    _aiProviderId = config ? config->aiProviderId() : 0;
-    _aiSemanticFriendly = config ? config->aiSemanticFriendly() : false;
+    if (!_aiEnabledEdited) {
+        _aiEnabled = config->aiOptimizeEnabled();
+    }
+    if (!_aiProviderEdited) {
+        _aiProviderId = config->aiProviderId();
+    }
+    if (!_aiSemanticEdited) {
+        _aiSemanticFriendly = config->aiSemanticFriendly();
+    }
     _render();
 }
 
@@ -831,6 +915,7 @@ QCoro::Task<void> DownlinkPane::_saveAIConfig() {
     QPointer<DownlinkPane> self(this);
     ReceiverController* c = &_controller;
     UiSeams& seams = _seams;
+    const std::shared_ptr<PaneDrafts> drafts = _drafts;
     const QString key = _apiKey->text().trimmed();
     const std::optional<QString> apiKey = key.isEmpty() ? std::nullopt : std::optional<QString>(key);
     std::exception_ptr failure;
@@ -839,6 +924,14 @@ QCoro::Task<void> DownlinkPane::_saveAIConfig() {
         co_await std::move(saving);
     } catch (...) {
         failure = std::current_exception();
+    }
+    if (!failure) {
+        // The service holds the key now; a blank field keeps it there at the next save.
+        if (self) {
+            _apiKey->clear();
+        } else {
+            clearSentDraft(drafts->aiApiKey, key);
+        }
     }
     if (!self) {
         co_return;
@@ -861,6 +954,7 @@ QCoro::Task<void> DownlinkPane::_sendText() {
         seams.showSnackBar(this, u"正文超过 %1 字限制"_s.arg(limit));
         co_return;
     }
+    const std::shared_ptr<PaneDrafts> drafts = _drafts;
     std::exception_ptr failure;
     try {
         QCoro::Task<void> sending = c->sendMobileInboxText(text);
@@ -869,6 +963,10 @@ QCoro::Task<void> DownlinkPane::_sendText() {
         failure = std::current_exception();
     }
     if (!self) {
+        // Sent while another pane was shown: the draft must not come back for a second send.
+        if (!failure) {
+            clearSentDraft(drafts->downlinkText, text);
+        }
         co_return;
     }
     if (failure) {

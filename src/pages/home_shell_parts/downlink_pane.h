@@ -7,12 +7,16 @@
 
 #include "api/service_models.h"
 #include "pages/home_shell_parts/pane_widgets.h"
+#include "pages/pane_drafts.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QWidget>
+
+#include <memory>
+#include <optional>
 
 class QComboBox;
 class QLabel;
@@ -117,7 +121,10 @@ private:
 class DownlinkPane final : public QWidget {
     Q_OBJECT
 public:
-    DownlinkPane(ReceiverController& controller, UiSeams& seams, QWidget* parent = nullptr);
+    // The text and key fields start from the drafts and write every change back (a pane of its own
+    // when none are given).
+    DownlinkPane(ReceiverController& controller, UiSeams& seams, std::shared_ptr<PaneDrafts> drafts = nullptr,
+                 QWidget* parent = nullptr);
     ~DownlinkPane() override;
 
     // Derived values of the current controller state.
@@ -153,6 +160,10 @@ public:
     SwitchRow* semanticSwitch() const { return _semantic; }
     QPushButton* saveAIButton() const { return _saveAI; }
     QProgressBar* aiProgress() const { return _aiProgress; }
+    // Shown when the settings could not be read: the reason and a retry button.
+    QWidget* aiFailureRow() const { return _aiFailureRow; }
+    QString aiFailureText() const;
+    QPushButton* aiRetryButton() const { return _aiRetry; }
     bool aiLoaded() const { return _aiLoaded; }
     bool aiEnabled() const { return _aiEnabled; }
     qint64 aiProviderId() const { return _aiProviderId; }
@@ -160,6 +171,8 @@ public:
 
     // The pane's operations.
     QCoro::Task<void> _loadAIIfNeeded();
+    // Reads the AI settings into the pane (the membership is known to grant AI).
+    QCoro::Task<void> _loadAISettings();
     QCoro::Task<void> _saveAIConfig();
     QCoro::Task<void> _sendText();
     QCoro::Task<void> _pickAndUpload();
@@ -186,18 +199,25 @@ private:
     void _renderCounter();
     void _restyle();
     void _runStartActions(bool loadHistory);
+    QCoro::Task<void> _loadMembershipThenAI();
 
     ReceiverController& _controller;
     // Null once the controller is gone (a pane that outlives it does nothing more).
     QPointer<ReceiverController> _owner;
     UiSeams& _seams;
     quint64 _listener = 0;
+    std::shared_ptr<PaneDrafts> _drafts;
 
-    // What the user edits.
+    // What the user edits. A value the user changed before the settings arrived is kept.
     bool _aiEnabled = false;
     qint64 _aiProviderId = 0;
     bool _aiSemanticFriendly = false;
+    bool _aiEnabledEdited = false;
+    bool _aiProviderEdited = false;
+    bool _aiSemanticEdited = false;
     bool _aiLoaded = false;
+    bool _aiLoading = false;
+    std::optional<QString> _aiLoadFailure;
 
     QWidget* _aiCard = nullptr;
     SwitchRow* _aiSwitch = nullptr;
@@ -209,6 +229,9 @@ private:
     QPushButton* _saveAI = nullptr;
     ButtonBusy* _saveAIBusy = nullptr;
     QProgressBar* _aiProgress = nullptr;
+    QWidget* _aiFailureRow = nullptr;
+    QLabel* _aiFailureText = nullptr;
+    QPushButton* _aiRetry = nullptr;
 
     detail::TintBox* _notice = nullptr;
     QLabel* _noticeTitle = nullptr;
