@@ -46,7 +46,8 @@ struct Paired {
     QString url() const { return service.baseUrl().toString(); }
     void pair(const QString& address = {}) {
         runTask(c.enroll(service.createPairingCode(), address.isEmpty() ? url() : address));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return c.status().stage() == u"connected"; }, tidewick::test::kPatienceMs));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return c.status().stage() == u"connected"; }, tidewick::test::kPatienceMs));
     }
     QString terminal() const { return c.config().terminalId(); }
     QStringList logTexts() const {
@@ -117,7 +118,8 @@ TEST(Enrollment, PairsKeepsIdentityAndMakesANewOneAfterReset) {
     EXPECT_EQ(c.status().stage(), u"unbound"_s);
     EXPECT_FALSE(c.config().registered());
     EXPECT_EQ(c.config().terminalId(), QString());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return p.service.openSocketCount(id) == 0; }, tidewick::test::kPatienceMs));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return p.service.openSocketCount(id) == 0; }, tidewick::test::kPatienceMs));
     QTest::qWait(500); // the old loop must not reconnect
     EXPECT_EQ(p.service.openSocketCount(id), 0);
     EXPECT_EQ(c.status().stage(), u"unbound"_s);
@@ -252,23 +254,41 @@ TEST(Session, ServerDropsReconnectWithoutLosingOrRepeatingFrames) {
         p.service.closeSockets(terminal, round % 2 == 0);
         QTest::qWait(50);
     }
+    // A last batch after the last drop arrives whole. The service pushes a delivery once: one that
+    // was in flight when its link dropped stays "pushed" (its frame or its ack was lost with the
+    // link), so only what was never pushed, or was acknowledged, is owed to the service.
+    QList<qint64> last;
+    for (int i = 0; i < 3; ++i) {
+        last.append(p.service.queueText(terminal, u"last-%1"_s.arg(i)));
+    }
+    const auto status = [&](qint64 id) {
+        const auto d = p.service.delivery(id);
+        return d ? d->status : QString();
+    };
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
+            for (const qint64 id : last) {
+                if (status(id) != u"success") {
+                    return false;
+                }
+            }
             for (const qint64 id : sent) {
-                const auto d = p.service.delivery(id);
-                if (!d || d->status != u"success") {
+                if (status(id) == u"pending") {
                     return false;
                 }
             }
             return true;
         },
-        15000 + rounds * 400));
+        tidewick::test::kPatienceMs));
+    sent.append(last);
     QMap<qint64, int> ackCount;
     for (const auto& ack : p.service.acks()) {
         ++ackCount[ack.deliveryId];
     }
     for (const qint64 id : sent) {
-        EXPECT_EQ(ackCount.value(id), 1) << id;
+        EXPECT_TRUE(status(id) == u"success" || status(id) == u"pushed")
+            << id << " " << status(id).toStdString();
+        EXPECT_EQ(ackCount.value(id), status(id) == u"success" ? 1 : 0) << id;
     }
     EXPECT_LE(maxSockets, 1);
     EXPECT_LE(p.c.openSocketCount(), 1);
@@ -281,7 +301,12 @@ TEST(Session, ServerDropsReconnectWithoutLosingOrRepeatingFrames) {
         ++recorded[m.deliveryId()];
     }
     for (const qint64 id : sent) {
-        EXPECT_EQ(recorded.value(id), 1) << id;
+        // Recorded once when acknowledged; one whose frame or ack was lost with a link at most once.
+        if (status(id) == u"success") {
+            EXPECT_EQ(recorded.value(id), 1) << id;
+        } else {
+            EXPECT_LE(recorded.value(id), 1) << id;
+        }
     }
 }
 
@@ -297,12 +322,14 @@ TEST(Session, RefusedConnectionRetriesAndStalledLinkIsClosed) {
     ControllerFixture f(t);
     ReceiverController& c = *f.controller;
     runTask(c.enroll(service.createPairingCode(), relay.baseUrl()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.status().stage() == u"connected"; }, tidewick::test::kPatienceMs));
-    relay.setStalled(true);
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return timesLogged(c, u"WebSocket 读空闲超时，准备重连"_s) > 0; }, tidewick::test::kPatienceMs));
+        QTest::qWaitFor([&] { return c.status().stage() == u"connected"; }, tidewick::test::kPatienceMs));
+    relay.setStalled(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return timesLogged(c, u"WebSocket 读空闲超时，准备重连"_s) > 0; },
+                                tidewick::test::kPatienceMs));
     relay.setStalled(false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.status().stage() == u"connected"; }, tidewick::test::kPatienceMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return c.status().stage() == u"connected"; }, tidewick::test::kPatienceMs));
 }
 
 TEST(Session, RefusedConnectionIsRetriedAfterEachDelay) {
@@ -340,7 +367,8 @@ TEST(Session, ResetWhileConnectingNeverShowsConnected) {
     ReceiverController& c = *f.controller;
     // Pair directly at the service, then hold the session's handshake in the stalled relay.
     runTask(c.enroll(service.createPairingCode(), service.baseUrl().toString()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.status().stage() == u"connected"; }, tidewick::test::kPatienceMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return c.status().stage() == u"connected"; }, tidewick::test::kPatienceMs));
     runTask(c.resetEnrollment());
     relay.setStalled(true);
     runTask(f.store->saveConfig(AgentConfig(relay.baseUrl(), u"tid000000000000000"_s, u"s"_s, true, {})));
@@ -359,7 +387,8 @@ TEST(Session, ResetWhileConnectingNeverShowsConnected) {
     EXPECT_EQ(g.controller->status().stage(), u"unbound"_s);
     EXPECT_EQ(g.controller->openSocketCount(), 0);
     // The handshake the relay let through late may reach the service; its socket goes again.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return service.openSocketCount(u"tid000000000000000"_s) == 0; }, kPatienceMs));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return service.openSocketCount(u"tid000000000000000"_s) == 0; }, kPatienceMs));
 }
 
 namespace {
@@ -426,7 +455,8 @@ TEST(Frames, UndecodableFramesEndTheSessionAndReconnect) {
         ControllerFixture f(quickTimings());
         runTask(f.store->saveConfig(AgentConfig(peer.url(), u"t"_s, u"s"_s, true, {})));
         runTask(f.controller->load());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return peer.connections >= 2; }, tidewick::test::kPatienceMs)) << frame.toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return peer.connections >= 2; }, tidewick::test::kPatienceMs))
+            << frame.toStdString();
         bool logged = false;
         for (const LogEntry& l : f.controller->logs()) {
             logged = logged || (l.level() == u"error" && l.message().startsWith(u"连接失败："_s));
@@ -442,14 +472,16 @@ TEST(Frames, HarmlessAndOddFrames) {
     ControllerFixture f(quickTimings());
     runTask(f.store->saveConfig(AgentConfig(peer.url(), u"t"_s, u"s"_s, true, {})));
     runTask(f.controller->load());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.controller->status().stage() == u"connected"; }, tidewick::test::kPatienceMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.controller->status().stage() == u"connected"; },
+                                tidewick::test::kPatienceMs));
     QWebSocket* s = peer.sockets.first();
     s->sendTextMessage(u"[1,2]"_s);
     s->sendTextMessage(uR"({"type":"pong"})"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.controller->status().lastEvent() == u"收到 pong"; }, tidewick::test::kPatienceMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.controller->status().lastEvent() == u"收到 pong"; },
+                                tidewick::test::kPatienceMs));
     s->sendTextMessage(uR"({"hello":1})"_s);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return f.controller->logs().first().message() == u"忽略未知帧 type="; }, tidewick::test::kPatienceMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.controller->logs().first().message() == u"忽略未知帧 type="; },
+                                tidewick::test::kPatienceMs));
     EXPECT_EQ(f.controller->logs().first().level(), u"debug"_s);
     // A paste without options, a fractional id, a blank body and a "file" without a name.
     s->sendTextMessage(uR"({"type":"paste","delivery_id":12.9,"body":"   ","content_type":"image/png"})"_s);

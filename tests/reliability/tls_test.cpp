@@ -142,9 +142,9 @@ TEST_P(TlsTest, SessionFailsClosed) {
         return false;
     };
     // Either way the first attempt ends: connected, or refused with its log line.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return f.controller->status().stage() == u"connected" || failureLogged(); },
-        tidewick::test::kPatienceMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return f.controller->status().stage() == u"connected" || failureLogged(); },
+                        tidewick::test::kPatienceMs));
     EXPECT_EQ(f.controller->status().stage() == u"connected", trusted());
     EXPECT_EQ(sessions > 0, trusted());
     EXPECT_EQ(failureLogged(), !trusted());
