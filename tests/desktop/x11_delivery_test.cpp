@@ -41,7 +41,8 @@ public:
         _process.waitForFinished(tidewick::test::kPatienceMs);
     }
     bool waitReady() {
-        return QTest::qWaitFor([this] { return _lines.contains(QStringLiteral("READY")); }, tidewick::test::kPatienceMs);
+        return QTest::qWaitFor([this] { return _lines.contains(QStringLiteral("READY")); },
+                               tidewick::test::kPatienceMs);
     }
     // The last value reported with this kind ("TEXT", "ENTER"), once `expected` arrived or the time ran out.
     QString waitFor(const QString& kind, const QString& expected) {
@@ -300,7 +301,8 @@ TEST(X11OwnWindow, OwnTextFieldIsKnownEditableAndReceivesThePaste) {
     field.show();
     field.activateWindow();
     field.setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return field.isActiveWindow() && field.hasFocus(); }, tidewick::test::kPatienceMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field.isActiveWindow() && field.hasFocus(); },
+                                tidewick::test::kPatienceMs));
 
     X11DeliveryProcessor processor;
     EXPECT_EQ(processor.detectFocus(),

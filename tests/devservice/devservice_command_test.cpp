@@ -97,7 +97,8 @@ TEST_F(SendCommandTest, NegativeAckAndErrorsGiveNonZeroExitCodes) {
 
     // No receiver listening: the paste waits and the command gives up after its time-out.
     _receiver.socket().close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return _service.openSocketCount(_terminalId) == 0; }, tidewick::test::kPatienceMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return _service.openSocketCount(_terminalId) == 0; },
+                                tidewick::test::kPatienceMs));
     const RunResult unanswered =
         send({QStringLiteral("--timeout"), QStringLiteral("1"), QStringLiteral("稍后")});
     EXPECT_EQ(unanswered.exitCode, 4);

@@ -88,7 +88,8 @@ TEST_F(ProgramTest, StartsToTheLoadedScreenAndKeepsOneInstancePerProfile) {
     EXPECT_FALSE(waitForLine(first, "tidewick-probe ready").isEmpty())
         << first->readAllStandardError().toStdString();
     EXPECT_TRUE(tidewick::test::waitUntil(
-        [&] { return QFile::exists(stateFolder() + QStringLiteral("/desktop-state.json")); }, tidewick::test::kPatienceMs));
+        [&] { return QFile::exists(stateFolder() + QStringLiteral("/desktop-state.json")); },
+        tidewick::test::kPatienceMs));
 
     QProcess* second = start(kReceiver, {});
     ASSERT_TRUE(second->waitForFinished(tidewick::test::kPatienceMs));

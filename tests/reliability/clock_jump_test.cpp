@@ -76,7 +76,8 @@ TEST(WallClockJump, NeitherTriggersNorSuppressesTheIdleCheck) {
     ControllerFixture f(t);
     ReceiverController& c = *f.controller;
     runTask(c.enroll(service.createPairingCode(), relay.baseUrl()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.status().stage() == u"connected"; }, tidewick::test::kPatienceMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return c.status().stage() == u"connected"; }, tidewick::test::kPatienceMs));
 
     // A healthy link stays up while the wall clock leaps an hour ahead and an hour back.
     for (const char* offset : {"+1h", "-1h"}) {
@@ -97,5 +98,6 @@ TEST(WallClockJump, NeitherTriggersNorSuppressesTheIdleCheck) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return timesLogged(c, kIdleLine) > 0; }, tidewick::test::kPatienceMs))
         << "a backward jump suppressed the idle check";
     relay.setStalled(false);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return c.status().stage() == u"connected"; }, tidewick::test::kPatienceMs));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return c.status().stage() == u"connected"; }, tidewick::test::kPatienceMs));
 }

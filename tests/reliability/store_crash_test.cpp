@@ -30,7 +30,8 @@ TEST(StoreCrashSafety, KilledWriterLeavesWholeSnapshots) {
         // Kill it at a random moment after its first snapshot landed, never before: on a loaded
         // machine the child may take long to start writing at all.
         while (!child.canReadLine()) {
-            ASSERT_TRUE(child.waitForReadyRead(test::kPatienceMs)) << "run " << run << ": the writer never saved";
+            ASSERT_TRUE(child.waitForReadyRead(test::kPatienceMs))
+                << "run " << run << ": the writer never saved";
         }
         ASSERT_EQ(child.readLine().trimmed(), "saved");
         QTest::qWait(static_cast<int>(QRandomGenerator::global()->bounded(0, 60)));

@@ -96,7 +96,8 @@ TEST(DownlinkPane, WhileTheMembershipLoadsBothControlsAreLockedAndTheNoticeSaysS
     EXPECT_FALSE(v.pane->textField()->isEnabled());
 
     // The default plan grants both: the notice goes away and the controls open.
-    ASSERT_TRUE(waitUntil([&] { return r.c.membership().has_value() && !r.c.membershipLoading(); }, tidewick::test::kPatienceMs));
+    ASSERT_TRUE(waitUntil([&] { return r.c.membership().has_value() && !r.c.membershipLoading(); },
+                          tidewick::test::kPatienceMs));
     settle();
     EXPECT_FALSE(v.pane->noticeCard()->isVisible());
     EXPECT_TRUE(v.pane->sendButton()->isEnabled());
@@ -336,7 +337,8 @@ TEST(DownlinkPane, UploadGoesThroughTheFileDialogSeam) {
     ASSERT_TRUE(writeFile(path, QByteArray(3000, 'p')));
     v.seams.queueFile(path);
     click(v.pane->uploadButton());
-    ASSERT_TRUE(waitUntil([&] { return v.lastSnack() == u"文件已下发到手机"_s; }, tidewick::test::kPatienceMs));
+    ASSERT_TRUE(
+        waitUntil([&] { return v.lastSnack() == u"文件已下发到手机"_s; }, tidewick::test::kPatienceMs));
     const QList<devservice::InboxItem> inbox = s.service.inboxItems(kTerminal);
     ASSERT_EQ(inbox.size(), 1);
     EXPECT_EQ(inbox.first().fileName, u"照片.png"_s);

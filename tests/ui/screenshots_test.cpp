@@ -137,8 +137,8 @@ void settle(Gallery& g) {
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
     QApplication::sendEvent(g.hovered, &enter);
     g.copied->click();
-    EXPECT_TRUE(
-        test::waitUntil([&] { return g.hovered->shadowStrength() == 1.0 && g.copied->copied(); }, tidewick::test::kPatienceMs));
+    EXPECT_TRUE(test::waitUntil([&] { return g.hovered->shadowStrength() == 1.0 && g.copied->copied(); },
+                                tidewick::test::kPatienceMs));
 }
 
 } // namespace

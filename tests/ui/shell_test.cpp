@@ -196,7 +196,8 @@ TEST_F(ShellTest, ThemeCyclesAndIsRemembered) {
     for (const auto& [mode, name] : steps) {
         app.cycleThemeMode();
         EXPECT_EQ(app.themeMode(), mode);
-        EXPECT_TRUE(test::waitUntil([&] { return themeFile() == QString::fromLatin1(name); }, tidewick::test::kPatienceMs));
+        EXPECT_TRUE(test::waitUntil([&] { return themeFile() == QString::fromLatin1(name); },
+                                    tidewick::test::kPatienceMs));
         if (mode != ThemeMode::System) {
             EXPECT_EQ(QApplication::palette().color(QPalette::Window),
                       TidewickTokens::forBrightness(brightnessFor(mode)).background);

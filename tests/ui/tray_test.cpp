@@ -26,7 +26,8 @@ void clickAt(const QPoint& global, int button) {
     xdotool.start(QStringLiteral("xdotool"),
                   {QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y()),
                    QStringLiteral("click"), QString::number(button)});
-    EXPECT_TRUE(test::waitUntil([&] { return xdotool.state() == QProcess::NotRunning; }, tidewick::test::kPatienceMs));
+    EXPECT_TRUE(test::waitUntil([&] { return xdotool.state() == QProcess::NotRunning; },
+                                tidewick::test::kPatienceMs));
 }
 
 class TrayTest : public ::testing::Test {

@@ -345,7 +345,8 @@ TEST(ControllerViews, CopyFeedbackMovesAndClears) {
         c.markMessageCopied(9);
         EXPECT_EQ(c.copiedMessageId(), 9);
     });
-    QTimer::singleShot(feedbackMs + 30, Qt::PreciseTimer, &c, [&] { shownAfterFirstReset = c.copiedMessageId(); });
+    QTimer::singleShot(feedbackMs + 30, Qt::PreciseTimer, &c,
+                       [&] { shownAfterFirstReset = c.copiedMessageId(); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return shownAfterFirstReset.has_value(); }, kPatienceMs));
     EXPECT_EQ(*shownAfterFirstReset, 9); // the first reset left 9 alone
     EXPECT_TRUE(QTest::qWaitFor([&] { return c.copiedMessageId() == 0; }, kPatienceMs));
