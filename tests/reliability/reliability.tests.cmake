@@ -1,12 +1,22 @@
 add_executable(tidewick_store_writer_child ${CMAKE_CURRENT_LIST_DIR}/store_writer_child.cpp)
 target_link_libraries(tidewick_store_writer_child PRIVATE tidewick_core tidewick_test_support)
 tidewick_warnings(tidewick_store_writer_child)
-tidewick_gtest(store_crash_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/store_crash_test.cpp LIBS tidewick_core TIMEOUT 300)
+set(crash_env)
+if(WIN32)
+  set(crash_env "TIDEWICK_CRASH_RUNS=40") # a process start under wine takes a good part of a second
+endif()
+tidewick_gtest(store_crash_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/store_crash_test.cpp LIBS tidewick_core TIMEOUT 300
+  ENV ${crash_env})
 target_compile_definitions(store_crash_test PRIVATE
   TIDEWICK_STORE_WRITER_CHILD="$<TARGET_FILE:tidewick_store_writer_child>")
 add_dependencies(store_crash_test tidewick_store_writer_child)
+# Not in the Windows build: under wine, Schannel (GnuTLS underneath) completes no handshake between
+# the test's TLS server and the receiver, not even for the trusted certificate, so the failing
+# cases would prove nothing there.
+if(NOT WIN32)
 tidewick_gtest(tls_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/tls_test.cpp LIBS tidewick_core Qt6::WebSockets)
 target_compile_definitions(tls_test PRIVATE TIDEWICK_TLS_DIR="${CMAKE_CURRENT_LIST_DIR}/tls")
+endif()
 # The rest runs the stand-in service inside the test (Linux only: it needs QHttpServer).
 if(NOT TARGET tidewick_devservice_lib)
   return()

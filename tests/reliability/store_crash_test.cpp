@@ -26,8 +26,10 @@ TEST(StoreCrashSafety, KilledWriterLeavesWholeSnapshots) {
     for (int run = 0; run < runs; ++run) {
         QProcess child;
         child.start(QStringLiteral(TIDEWICK_STORE_WRITER_CHILD), {folder});
-        ASSERT_TRUE(child.waitForStarted(5000));
-        QTest::qWait(static_cast<int>(QRandomGenerator::global()->bounded(5, 60)));
+        ASSERT_TRUE(child.waitForStarted(30000));
+        // Killed at a random moment once it has saved (however long starting a process takes).
+        ASSERT_TRUE(child.waitForReadyRead(30000)) << "run " << run;
+        QTest::qWait(static_cast<int>(QRandomGenerator::global()->bounded(0, 40)));
         child.kill();
         child.waitForFinished(5000);
 
@@ -50,5 +52,5 @@ TEST(StoreCrashSafety, KilledWriterLeavesWholeSnapshots) {
             ASSERT_EQ(config.secret(), u"secret"_s + config.terminalId().mid(1)) << "run " << run;
         }
     }
-    EXPECT_GT(sawState, runs / 2);
+    EXPECT_EQ(sawState, runs);
 }

@@ -1,6 +1,6 @@
 // Saves snapshots of both state files in a loop until it is killed. Snapshot n holds n % 40 + 1
 // log lines, each naming n, and the hidden id n: a reader can tell whether a file holds one whole
-// snapshot.
+// snapshot. It prints "saved" once its first snapshots are on disk.
 
 #include "api/models.h"
 #include "fakes.h"
@@ -8,6 +8,8 @@
 #include "test_support.h"
 
 #include <QCoreApplication>
+
+#include <cstdio>
 
 using namespace tidewick;
 
@@ -28,5 +30,10 @@ int main(int argc, char** argv) {
         (void)store.enqueueSaveState(ReceiverPersistedState({}, logs, {n}));
         test::runTask(store.saveConfig(AgentConfig(QStringLiteral("https://x"), QStringLiteral("t%1").arg(n),
                                                    QStringLiteral("secret%1").arg(n), true, {})));
+        if (n == 1) {
+            (void)test::runTask(store.loadState()); // waits for the state file's pending write
+            std::puts("saved");
+            std::fflush(stdout);
+        }
     }
 }

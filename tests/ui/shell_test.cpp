@@ -15,6 +15,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "wait_until.h"
 
 using namespace tidewick;
@@ -199,10 +201,14 @@ TEST_F(ShellTest, CloseIsInterceptedUntilExit) {
     auto& app = makeShell();
     window.show();
     EXPECT_FALSE(window.close());
-    // No tray on this platform: minimised instead of hidden, so the window stays reachable.
-    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
-    EXPECT_TRUE(window.isVisible());
-    EXPECT_TRUE(window.windowState() & Qt::WindowMinimized);
+    if (QSystemTrayIcon::isSystemTrayAvailable() && app.tray()->isVisible()) {
+        // Hidden to the tray (Windows has a tray even on the offscreen platform).
+        EXPECT_FALSE(window.isVisible());
+    } else {
+        // No tray: minimised instead of hidden, so the window stays reachable.
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_TRUE(window.windowState() & Qt::WindowMinimized);
+    }
     EXPECT_EQ(ended, 0);
     trayAction(app, "exit_app")->trigger();
     EXPECT_EQ(ended, 1);
@@ -218,7 +224,7 @@ TEST_F(ShellTest, WindowGeometry) {
     EXPECT_EQ(window.minimumSize(), QSize(760, 560));
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     if (screen.width() >= 1180 && screen.height() >= 760) {
-        EXPECT_LE((window.geometry().center() - screen.center()).manhattanLength(), 2);
+        EXPECT_LE((window.frameGeometry().center() - screen.center()).manhattanLength(), 2);
     }
 }
 
@@ -230,7 +236,8 @@ TEST_F(ShellTest, ThemeCyclesAndIsRemembered) {
     for (const auto& [mode, name] : steps) {
         app.cycleThemeMode();
         EXPECT_EQ(app.themeMode(), mode);
-        EXPECT_TRUE(test::waitUntil([&] { return themeFile() == QString::fromLatin1(name); }, 2000));
+        EXPECT_TRUE(test::waitUntil([&] { return themeFile() == QString::fromLatin1(name); }, 10000))
+            << "theme.txt holds " << themeFile().toStdString();
         if (mode != ThemeMode::System) {
             EXPECT_EQ(QApplication::palette().color(QPalette::Window),
                       TidewickTokens::forBrightness(brightnessFor(mode)).background);
@@ -258,8 +265,13 @@ TEST(SingleInstance, SecondStartAsksTheFirstToShow) {
     auto first = SingleInstance::claim(folder);
     ASSERT_NE(first, nullptr);
     QSignalSpy asked(first.get(), &SingleInstance::activationRequested);
-    EXPECT_EQ(SingleInstance::claim(folder), nullptr);
-    EXPECT_TRUE(asked.wait(3000));
+    // The second start runs beside the first one's event loop, as another process would (a pipe
+    // write may complete only once the first one reads it).
+    std::unique_ptr<SingleInstance> second;
+    std::thread start([&] { second = SingleInstance::claim(folder); });
+    EXPECT_TRUE(asked.wait(20000));
+    start.join();
+    EXPECT_EQ(second, nullptr);
     // Another state folder is another receiver.
     EXPECT_NE(SingleInstance::claim(dir.filePath(QStringLiteral("other"))), nullptr);
     // Once the first has ended, the folder can be claimed again.

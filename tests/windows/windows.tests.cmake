@@ -6,43 +6,18 @@
 # repository (or the folder TIDEWICK_WINDOWS_SDK_SOURCE names); it is unpacked into
 # <build>/windows-sdk/. Without it the Windows build and its tests are skipped with one line saying
 # so, except under CI=true, where a missing SDK fails the configuration.
-option(TIDEWICK_WINDOWS_BUILD "Cross-build the Windows program and run its tests under wine" ON)
-if(NOT TIDEWICK_WINDOWS_BUILD)
-  return()
+include(TidewickWindowsSdk)
+if(NOT TIDEWICK_WINDOWS_BUILD OR NOT TIDEWICK_WIN32_TESTS)
+  return() # switched off, or no mingw and wine (tests/win32/win32.tests.cmake says so)
 endif()
-
-set(TIDEWICK_WINDOWS_SDK_SOURCE "" CACHE PATH
-    "Folder holding tidewick-windows-sdk-*.tar.xz (default: ../shared/windows-sdk beside the repository)")
-set(sdk_sources ${TIDEWICK_WINDOWS_SDK_SOURCE})
-if(NOT sdk_sources)
-  get_filename_component(sdk_default ${CMAKE_SOURCE_DIR}/../shared/windows-sdk ABSOLUTE)
-  set(sdk_sources ${sdk_default})
-  # A linked git worktree lies elsewhere: then the repository's own folder counts.
-  execute_process(COMMAND git -C ${CMAKE_SOURCE_DIR} rev-parse --path-format=absolute --git-common-dir
-                  OUTPUT_VARIABLE common_dir OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE rc)
-  if(rc EQUAL 0 AND common_dir)
-    get_filename_component(repo_sdk ${common_dir}/../../shared/windows-sdk ABSOLUTE)
-    list(APPEND sdk_sources ${repo_sdk})
-  endif()
-endif()
-set(sdk_archive "")
-foreach(dir IN LISTS sdk_sources)
-  file(GLOB found ${dir}/tidewick-windows-sdk-*.tar.xz)
-  if(found)
-    list(SORT found)
-    list(GET found -1 sdk_archive)
-    break()
-  endif()
-endforeach()
-
+tidewick_find_windows_sdk(sdk_archive sdk_where)
 set(ci OFF)
 if(DEFINED ENV{CI} AND NOT "$ENV{CI}" STREQUAL "" AND NOT "$ENV{CI}" STREQUAL "false")
   set(ci ON)
 endif()
 if(NOT sdk_archive)
-  list(GET sdk_sources 0 sdk_where)
-  set(why "Windows build skipped: no Windows SDK (tidewick-windows-sdk-*.tar.xz) in ${sdk_where}; \
-copy it there from ../shared/windows-sdk/ or make one with its recipe build-sdk (README \"Windows\")")
+  set(why "Windows build skipped: no Windows SDK archive tidewick-windows-sdk-*.tar.xz in ${sdk_where} \
+(put one there or pass -DTIDEWICK_WINDOWS_SDK_SOURCE=<folder>; its recipe is build-sdk, README \"Windows\")")
   if(ci)
     message(FATAL_ERROR "${why}")
   endif()
