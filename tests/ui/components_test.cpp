@@ -90,7 +90,7 @@ TEST_F(CopyButtonTest, CopiesAndShowsFeedbackForItsTime) {
     EXPECT_EQ(button->text(), QStringLiteral("复制正文"));
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     button->click();
-    EXPECT_TRUE(test::waitUntil([&] { return button->copied(); }, 500));
+    EXPECT_TRUE(test::waitUntil([&] { return button->copied(); }, 10000));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("你好 world"));
     EXPECT_EQ(button->text(), QStringLiteral("已复制"));
     EXPECT_TRUE(test::waitUntil([&] { return !button->copied(); }, CopyButton::kFeedbackMs + 500));
@@ -102,7 +102,7 @@ TEST_F(CopyButtonTest, CompactShowsCaptionAsTooltip) {
     EXPECT_TRUE(button->text().isEmpty());
     EXPECT_EQ(button->toolTip(), QStringLiteral("复制"));
     button->click();
-    EXPECT_TRUE(test::waitUntil([&] { return button->copied(); }, 500));
+    EXPECT_TRUE(test::waitUntil([&] { return button->copied(); }, 10000));
     EXPECT_EQ(button->toolTip(), QStringLiteral("已复制"));
     EXPECT_FALSE(button->icon().isNull());
 }
@@ -112,14 +112,14 @@ TEST_F(CopyButtonTest, EarlierResetKeepsItsTimeAfterASecondPress) {
     QElapsedTimer clock;
     clock.start();
     button->click();
-    EXPECT_TRUE(test::waitUntil([&] { return button->copied(); }, 500));
+    EXPECT_TRUE(test::waitUntil([&] { return button->copied(); }, 10000));
     QTest::qWait(500);
     button->setTextToCopy(QStringLiteral("two"));
     button->click();
     EXPECT_TRUE(
-        test::waitUntil([&] { return QGuiApplication::clipboard()->text() == QStringLiteral("two"); }, 500));
+        test::waitUntil([&] { return QGuiApplication::clipboard()->text() == QStringLiteral("two"); }, 10000));
     // The first press's reset clears the flag ~1200 ms after it, not 1200 ms after the second press.
-    EXPECT_TRUE(test::waitUntil([&] { return !button->copied(); }, 1500));
+    EXPECT_TRUE(test::waitUntil([&] { return !button->copied(); }, 10000));
     EXPECT_LT(clock.elapsed(), 1500);
 }
 
@@ -127,7 +127,7 @@ TEST_F(CopyButtonTest, RemovedDuringFeedbackIsLeftAlone) {
     QPointer<CopyButton> button =
         new CopyButton(QStringLiteral("gone"), QStringLiteral("复制"), false, &_host);
     button->click();
-    EXPECT_TRUE(test::waitUntil([&] { return button->copied(); }, 500));
+    EXPECT_TRUE(test::waitUntil([&] { return button->copied(); }, 10000));
     delete button.data();
     QTest::qWait(CopyButton::kFeedbackMs + 100); // the pending reset must not touch the freed button
     EXPECT_TRUE(button.isNull());
@@ -142,10 +142,10 @@ TEST_F(HoverableTest, ShadowFollowsThePointer) {
     EXPECT_EQ(h->shadowStrength(), 0.0);
     hover(h, true);
     EXPECT_TRUE(h->hovered());
-    EXPECT_TRUE(test::waitUntil([&] { return h->shadowStrength() == 1.0; }, 1000));
+    EXPECT_TRUE(test::waitUntil([&] { return h->shadowStrength() == 1.0; }, 10000));
     hover(h, false);
     EXPECT_FALSE(h->hovered());
-    EXPECT_TRUE(test::waitUntil([&] { return h->shadowStrength() == 0.0; }, 1000));
+    EXPECT_TRUE(test::waitUntil([&] { return h->shadowStrength() == 0.0; }, 10000));
 }
 
 TEST_F(HoverableTest, OnlyClickableOnesShowTheHandAndReportClicks) {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 using namespace tidewick;
@@ -185,6 +186,8 @@ TEST_F(StoreTest, ReaderBesideSavesSeesOnlyCompleteSnapshots) {
                 }
                 ++reads;
             }
+            // A reader that reads again and again, not one that never lets go of the file.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
     for (int i = 0; i < 200; ++i) {
