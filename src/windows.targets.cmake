@@ -42,5 +42,5 @@ endwhile()
 set(stamp ${CMAKE_CURRENT_BINARY_DIR}/windows_runtime.stamp)
 add_custom_command(OUTPUT ${stamp} ${copy_commands} COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
                    DEPENDS ${TIDEWICK_WINDOWS_RUNTIME_DLLS} ${plugin_files} VERBATIM)
-add_custom_target(tidewick_windows_runtime DEPENDS ${stamp})
+add_custom_target(tidewick_windows_runtime ALL DEPENDS ${stamp})
 add_dependencies(tidewick_receiver tidewick_windows_runtime)
