@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QStackedLayout>
 #include <QTimer>
+#include <QWindow>
 
 #ifdef Q_OS_WIN
 #include "host/win32/title_bar_theme.h"
@@ -29,14 +30,17 @@ void MainWindow::prepare(const QString& title) {
     if (!screen) {
         screen = QGuiApplication::primaryScreen();
     }
-    if (screen) {
-        QRect frame(QPoint(0, 0), kSize);
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
 #ifdef Q_OS_WIN
     win32::applyTitleBarTheme(reinterpret_cast<HWND>(winId()));
 #endif
+    if (screen) {
+        // The whole window, title bar and borders included, is centred (where the platform knows
+        // them before the window is shown).
+        const QMargins margins = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+        QRect frame(QPoint(0, 0), kSize.grownBy(margins));
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
 }
 
 void MainWindow::setContent(QWidget* content) {

@@ -20,6 +20,7 @@ namespace tidewick {
 
 class ColorSchemeWatcher;
 class FileReceiverStore;
+class LaunchAtLogin;
 class MainWindow;
 class ReceiverController;
 
@@ -36,6 +37,8 @@ public:
         // The desktop's light/dark preference, followed while the mode is "system"; without it the
         // platform's guess at start is kept.
         std::shared_ptr<ColorSchemeWatcher> systemColorScheme;
+        // Start at login: the tray menu offers to switch it when given.
+        std::shared_ptr<LaunchAtLogin> launchAtLogin;
     };
 
     ReceiverDesktopApp(ReceiverController& controller, std::shared_ptr<FileReceiverStore> store,
@@ -63,6 +66,9 @@ public:
     void onWindowClose();
     // Runs the action of a tray menu entry by its key; unknown keys are ignored.
     void onTrayMenuItem(const QString& key);
+    // "开机自动启动": writes or removes the start-at-login entry; a failure is logged and the
+    // menu shows the entry's real state again.
+    void setLaunchAtLogin(bool enabled);
 
 signals:
     void themeModeChanged(ThemeMode mode);

@@ -1,7 +1,6 @@
 #include "desktop/desktop_notifications.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QUuid>
 
 namespace tidewick {
@@ -33,6 +32,12 @@ bool DesktopReceiverNotificationService::setupSucceeded() {
     return lastSetupSucceeded;
 }
 
+#ifndef Q_OS_WIN
+void setNotificationTrayIcon(QSystemTrayIcon*) {
+    // The freedesktop notifications need no icon of the program.
+}
+#endif
+
 QString DesktopReceiverNotificationService::staleShortcutPath(const QString& appData) {
     const QString base = appData.trimmed();
     if (base.isEmpty())
@@ -50,9 +55,9 @@ void DesktopReceiverNotificationService::removeStaleShortcut(const QString& appD
     const QString path = staleShortcutPath(appData);
     if (path.isEmpty())
         return;
-    const QFileInfo info(path);
-    if (info.exists() && info.isFile())
-        QFile::remove(path); // a read-only or locked file simply stays
+    // Removing is tried directly: to Qt a .lnk file is a link, so exists() and isFile() would judge
+    // its target, which for a stale shortcut is gone. A folder, a read-only or a locked file stays.
+    QFile::remove(path);
 }
 
 DesktopReceiverNotificationService::DesktopReceiverNotificationService(

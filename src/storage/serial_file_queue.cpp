@@ -5,6 +5,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QThread>
+
+#include <chrono>
 
 namespace tidewick {
 
@@ -108,6 +111,28 @@ QString SerialFileQueue::writeFile(const QByteArray& content, const WriteOptions
     if (!QDir().mkpath(folder)) {
         return QStringLiteral("无法创建目录 %1").arg(QDir::toNativeSeparators(folder));
     }
+#ifdef Q_OS_WIN
+    // Windows refuses to replace a file while another program has it open (an indexer, a virus
+    // scanner, a backup, an editor): such a moment passes, so the write is tried again for a while
+    // instead of losing the snapshot. (This runs on the queue's worker thread.)
+    using namespace std::chrono_literals;
+    constexpr auto patience = 3s;
+    constexpr auto pause = 15ms;
+    QString error;
+    for (auto waited = 0ms; waited <= patience; waited += pause) {
+        error = writeFileOnce(content, options);
+        if (error.isEmpty() || !QFileInfo(folder).isDir()) {
+            break;
+        }
+        QThread::msleep(static_cast<unsigned long>(pause.count()));
+    }
+    return error;
+#else
+    return writeFileOnce(content, options);
+#endif
+}
+
+QString SerialFileQueue::writeFileOnce(const QByteArray& content, const WriteOptions& options) const {
     QSaveFile file(_path);
     if (!file.open(QIODevice::WriteOnly)) {
         return file.errorString();

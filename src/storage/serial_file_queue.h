@@ -66,6 +66,7 @@ private:
     void startWorkerLocked();
     void drain();
     QString writeFile(const QByteArray& content, const WriteOptions& options) const;
+    QString writeFileOnce(const QByteArray& content, const WriteOptions& options) const;
 
     const QString _path;
     QThreadPool* _pool;

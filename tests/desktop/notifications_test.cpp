@@ -122,8 +122,13 @@ TEST(StaleShortcut, RemovedWhenPresentAndLeftAloneOtherwise) {
     ASSERT_TRUE(appData.isValid());
     const QString path = DesktopReceiverNotificationService::staleShortcutPath(
         QStringLiteral("  ") + appData.path() + QStringLiteral(" \n"));
+#ifdef Q_OS_WIN
+    EXPECT_EQ(path,
+              appData.path() + QStringLiteral("\\Microsoft\\Windows\\Start Menu\\Programs\\潮汐灯芯接收端.lnk"));
+#else
     EXPECT_EQ(path,
               appData.path() + QStringLiteral("/Microsoft/Windows/Start Menu/Programs/潮汐灯芯接收端.lnk"));
+#endif
     EXPECT_EQ(DesktopReceiverNotificationService::staleShortcutPath(QStringLiteral(" \t")), QString());
 
     ASSERT_TRUE(test::writeFile(path, "shortcut"));
@@ -133,7 +138,7 @@ TEST(StaleShortcut, RemovedWhenPresentAndLeftAloneOtherwise) {
     DesktopReceiverNotificationService::removeStaleShortcut(QString());
 
     // Something that cannot be removed as a file stays, without an error.
-    ASSERT_TRUE(QDir().mkpath(path + QStringLiteral("/inside")));
+    ASSERT_TRUE(QDir().mkpath(QDir::fromNativeSeparators(path) + QStringLiteral("/inside")));
     DesktopReceiverNotificationService::removeStaleShortcut(appData.path());
     EXPECT_TRUE(QFileInfo(path).isDir());
 }

@@ -353,10 +353,13 @@ TEST_F(MobileAnswers, StreamedPutThatTimesOutKeepsRunningSafely) {
               ReceiverController::uploadMemoryLimit);
     // The abandoned PUT sends the rest of the file once the store reads again.
     server.resumeStalled();
-    ASSERT_TRUE(ServiceFixture::waitUntil([&] {
-        return server.requestsTo(u"/store/put/obj-1"_s).first().bodyLength ==
-               ReceiverController::uploadMemoryLimit + 1;
-    }));
+    // (32 MiB over loopback: generous for a loaded machine or wine.)
+    ASSERT_TRUE(ServiceFixture::waitUntil(
+        [&] {
+            return server.requestsTo(u"/store/put/obj-1"_s).first().bodyLength ==
+                   ReceiverController::uploadMemoryLimit + 1;
+        },
+        90000));
     EXPECT_TRUE(server.requestsTo(u"/api/agent/oss/uploads/complete"_s).isEmpty());
     f.controller.reset();
     QTest::qWait(100);
@@ -388,7 +391,7 @@ TEST(UploadSize, UpTo32MiBFromMemoryLargerStreamed) {
 TEST_F(MobileAnswers, FilesAroundTheMemoryLimitArriveWholeWithTheirLength) {
     ServiceFixture big([] {
         ControllerTimings t = ServiceFixture::fastTimings();
-        t.uploadLimit = std::chrono::milliseconds(30000);
+        t.uploadLimit = std::chrono::milliseconds(120000); // about lengths, not speed
         return t;
     }());
     big.pairWith(server.baseUrl());

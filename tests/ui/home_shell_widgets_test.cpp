@@ -69,7 +69,7 @@ TEST_F(HomeShellWidgetsTest, SegmentsAreEquallyWideAndReportTheirValue) {
     EXPECT_TRUE(row->segment(3)->isSelected());
     EXPECT_TRUE(waitUntil(
         [&] { return row->segment(3)->selectedness() == 1.0 && row->segment(0)->selectedness() == 0.0; },
-        1000));
+        10000));
 
     // Redraws with the same values keep the segments; a value outside the list selects none.
     auto* first = row->segment(0);

@@ -7,6 +7,7 @@
 #include "app/startup_options.h"
 #include "app/system_color_scheme.h"
 #include "controller_fixture.h"
+#include "desktop/launch_at_login.h"
 #include "screenshot.h"
 
 #include <QApplication>
@@ -14,6 +15,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <thread>
 
 #include "wait_until.h"
 
@@ -51,6 +54,7 @@ protected:
         options.endProcess = [this] { ++ended; };
         options.themeAnimationMs = 0;
         options.systemColorScheme = desktop;
+        options.launchAtLogin = login;
         shell = std::make_unique<ReceiverDesktopApp>(*f.controller, f.store, mode, window, options);
         return *shell;
     }
@@ -69,6 +73,15 @@ protected:
 
     ControllerFixture f;
     std::shared_ptr<FakeDesktopScheme> desktop = std::make_shared<FakeDesktopScheme>();
+    // Start at login in a place of the test's own: a temporary autostart folder, or a test key.
+    QTemporaryDir autostart;
+#ifdef Q_OS_WIN
+    QString loginLocation = QStringLiteral("Software\\TidewickTest\\ShellRun");
+#else
+    QString loginLocation = autostart.path();
+#endif
+    std::shared_ptr<LaunchAtLogin> login = std::make_shared<LaunchAtLogin>(
+        autostart.path() + QStringLiteral("/tidewick_desktop"), QString(), loginLocation);
     MainWindow window;
     std::unique_ptr<ReceiverDesktopApp> shell;
     int ended = 0;
@@ -116,13 +129,50 @@ TEST_F(ShellTest, TrayHasItsTooltipIconAndMenu) {
     EXPECT_FALSE(app.tray()->icon().isNull());
     EXPECT_FALSE(app.tray()->icon().availableSizes().isEmpty());
     const auto actions = app.trayMenu()->actions();
-    ASSERT_EQ(actions.size(), 3);
+    ASSERT_EQ(actions.size(), 4);
     EXPECT_EQ(actions[0]->objectName(), QStringLiteral("show_main_window"));
     EXPECT_EQ(actions[0]->text(), QStringLiteral("显示主界面"));
-    EXPECT_TRUE(actions[1]->isSeparator());
-    EXPECT_EQ(actions[2]->objectName(), QStringLiteral("exit_app"));
-    EXPECT_EQ(actions[2]->text(), QStringLiteral("退出程序"));
+    EXPECT_EQ(actions[1]->objectName(), QStringLiteral("launch_at_login"));
+    EXPECT_EQ(actions[1]->text(), QStringLiteral("开机自动启动"));
+    EXPECT_TRUE(actions[1]->isCheckable());
+    EXPECT_FALSE(actions[1]->isChecked()); // off by default
+    EXPECT_TRUE(actions[2]->isSeparator());
+    EXPECT_EQ(actions[3]->objectName(), QStringLiteral("exit_app"));
+    EXPECT_EQ(actions[3]->text(), QStringLiteral("退出程序"));
 }
+
+TEST_F(ShellTest, LaunchAtLoginEntrySwitchesTheEntry) {
+    login->setEnabled(false);
+    auto& app = makeShell();
+    QAction* entry = trayAction(app, "launch_at_login");
+    ASSERT_NE(entry, nullptr);
+    entry->trigger();
+    EXPECT_TRUE(entry->isChecked());
+    EXPECT_TRUE(login->isEnabled());
+    // A new start shows what is in place.
+    shell.reset();
+    EXPECT_TRUE(trayAction(makeShell(), "launch_at_login")->isChecked());
+    trayAction(*shell, "launch_at_login")->trigger();
+    EXPECT_FALSE(login->isEnabled());
+    EXPECT_FALSE(trayAction(*shell, "launch_at_login")->isChecked());
+}
+
+#ifndef Q_OS_WIN
+TEST_F(ShellTest, LaunchAtLoginFailureIsLoggedAndTheEntryShowsTheRealState) {
+    // A file where the autostart folder should be: the entry cannot be written.
+    ASSERT_TRUE(writeFile(autostart.path() + QStringLiteral("/blocked"), "x"));
+    login = std::make_shared<LaunchAtLogin>(QStringLiteral("/usr/bin/tidewick_desktop"), QString(),
+                                            autostart.path() + QStringLiteral("/blocked"));
+    f.load();
+    auto& app = makeShell();
+    QAction* entry = trayAction(app, "launch_at_login");
+    entry->trigger();
+    EXPECT_FALSE(entry->isChecked());
+    ASSERT_FALSE(f.controller->logs().isEmpty());
+    EXPECT_EQ(f.controller->logs().first().level(), QStringLiteral("warn"));
+    EXPECT_TRUE(f.controller->logs().first().message().startsWith(QStringLiteral("开机自动启动设置失败：")));
+}
+#endif
 
 TEST_F(ShellTest, ShowMainWindowShowsRestoresAndMaximizes) {
     auto& app = makeShell();
@@ -165,10 +215,14 @@ TEST_F(ShellTest, CloseIsInterceptedUntilExit) {
     auto& app = makeShell();
     window.show();
     EXPECT_FALSE(window.close());
-    // No tray on this platform: minimised instead of hidden, so the window stays reachable.
-    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
-    EXPECT_TRUE(window.isVisible());
-    EXPECT_TRUE(window.windowState() & Qt::WindowMinimized);
+    if (QSystemTrayIcon::isSystemTrayAvailable() && app.tray()->isVisible()) {
+        // Hidden to the tray (Windows has a tray even on the offscreen platform).
+        EXPECT_FALSE(window.isVisible());
+    } else {
+        // No tray: minimised instead of hidden, so the window stays reachable.
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_TRUE(window.windowState() & Qt::WindowMinimized);
+    }
     EXPECT_EQ(ended, 0);
     trayAction(app, "exit_app")->trigger();
     EXPECT_EQ(ended, 1);
@@ -184,7 +238,7 @@ TEST_F(ShellTest, WindowGeometry) {
     EXPECT_EQ(window.minimumSize(), QSize(760, 560));
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     if (screen.width() >= 1180 && screen.height() >= 760) {
-        EXPECT_LE((window.geometry().center() - screen.center()).manhattanLength(), 2);
+        EXPECT_LE((window.frameGeometry().center() - screen.center()).manhattanLength(), 2);
     }
 }
 
@@ -196,8 +250,8 @@ TEST_F(ShellTest, ThemeCyclesAndIsRemembered) {
     for (const auto& [mode, name] : steps) {
         app.cycleThemeMode();
         EXPECT_EQ(app.themeMode(), mode);
-        EXPECT_TRUE(test::waitUntil([&] { return themeFile() == QString::fromLatin1(name); },
-                                    tidewick::test::kPatienceMs));
+        EXPECT_TRUE(test::waitUntil([&] { return themeFile() == QString::fromLatin1(name); }, tidewick::test::kPatienceMs))
+            << "theme.txt holds " << themeFile().toStdString();
         if (mode != ThemeMode::System) {
             EXPECT_EQ(QApplication::palette().color(QPalette::Window),
                       TidewickTokens::forBrightness(brightnessFor(mode)).background);
@@ -253,8 +307,13 @@ TEST(SingleInstance, SecondStartAsksTheFirstToShow) {
     auto first = SingleInstance::claim(folder);
     ASSERT_NE(first, nullptr);
     QSignalSpy asked(first.get(), &SingleInstance::activationRequested);
-    EXPECT_EQ(SingleInstance::claim(folder), nullptr);
+    // The second start runs beside the first one's event loop, as another process would (a pipe
+    // write may complete only once the first one reads it).
+    std::unique_ptr<SingleInstance> second;
+    std::thread start([&] { second = SingleInstance::claim(folder); });
     EXPECT_TRUE(asked.wait(tidewick::test::kPatienceMs));
+    start.join();
+    EXPECT_EQ(second, nullptr);
     // Another state folder is another receiver.
     EXPECT_NE(SingleInstance::claim(dir.filePath(QStringLiteral("other"))), nullptr);
     // Once the first has ended, the folder can be claimed again.

@@ -4,7 +4,12 @@
 #include "test_support.h"
 
 #include <QJsonDocument>
+#include <QProcessEnvironment>
 #include <gtest/gtest.h>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 using namespace tidewick;
 using namespace Qt::StringLiterals;
@@ -51,6 +56,20 @@ TEST(AgentConfigRecord, DefaultsTypesAndNormalisation) {
     EXPECT_EQ(c.copyWith({.deliveryMode = u"x"_s}).deliveryMode(), u"auto_paste"_s);
 }
 
+namespace {
+
+// Sets a variable that is present but empty. (The C runtime of Windows removes a variable set to ""
+// by putenv; the process environment itself can hold one.)
+void setEmptyEnvironmentVariable(const char* name) {
+#ifdef Q_OS_WIN
+    SetEnvironmentVariableW(QString::fromLatin1(name).toStdWString().c_str(), L"");
+#else
+    qputenv(name, "");
+#endif
+}
+
+} // namespace
+
 TEST(AgentConfigRecord, TrimAndLegacyMigration) {
     const std::pair<QString, QString> trims[] = {
         {u"  https://a.b/ "_s, u"https://a.b"_s},
@@ -66,7 +85,8 @@ TEST(AgentConfigRecord, TrimAndLegacyMigration) {
     qunsetenv("TIDEWICK_SERVER");
     EXPECT_EQ(migrateLegacyServerUrl(legacy).serverUrl(), defaultServerUrl());
     EXPECT_EQ(migrateLegacyServerUrl(legacy).terminalId(), u"t"_s);
-    qputenv("TIDEWICK_SERVER", "");
+    setEmptyEnvironmentVariable("TIDEWICK_SERVER");
+    ASSERT_TRUE(QProcessEnvironment::systemEnvironment().contains(u"TIDEWICK_SERVER"_s));
     EXPECT_EQ(migrateLegacyServerUrl(legacy).serverUrl(), u"http://127.0.0.1:8787/"_s);
     qunsetenv("TIDEWICK_SERVER");
     const AgentConfig other(u"http://127.0.0.1:8788"_s, {}, {}, false, {});

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 using namespace tidewick;
@@ -38,6 +39,15 @@ protected:
 
 TEST(StoreFolder, FollowsTheProfileVariable) {
     const QByteArray saved = qgetenv("USERPROFILE");
+#ifdef Q_OS_WIN
+    // Windows: .config\tidewick under the profile as given, else under the working directory.
+    qputenv("USERPROFILE", "C:\\Users\\some profile ");
+    EXPECT_EQ(FileReceiverStore::defaultFolder(), u"C:\\Users\\some profile \\.config\\tidewick"_s);
+    qputenv("USERPROFILE", "   ");
+    EXPECT_EQ(FileReceiverStore::defaultFolder(), QDir::currentPath() + u"\\.config\\tidewick"_s);
+    qunsetenv("USERPROFILE");
+    EXPECT_EQ(FileReceiverStore::defaultFolder(), QDir::currentPath() + u"\\.config\\tidewick"_s);
+#else
     qputenv("USERPROFILE", "/tmp/some profile");
     EXPECT_EQ(FileReceiverStore::defaultFolder(), u"/tmp/some profile/.config/tidewick"_s);
     qputenv("USERPROFILE", "   ");
@@ -45,6 +55,7 @@ TEST(StoreFolder, FollowsTheProfileVariable) {
     EXPECT_EQ(FileReceiverStore::defaultFolder(), u"/tmp/xdg/tidewick"_s);
     qunsetenv("XDG_CONFIG_HOME");
     EXPECT_EQ(FileReceiverStore::defaultFolder(), QDir::homePath() + u"/.config/tidewick"_s);
+#endif
     if (saved.isNull()) {
         qunsetenv("USERPROFILE");
     } else {
@@ -91,8 +102,11 @@ TEST_F(StoreTest, SavesConfigProtectedInOrderAndPrivate) {
   "delivery_mode": "manual_copy"
 })"));
     EXPECT_FALSE(text.contains("secret1"));
+#ifndef Q_OS_WIN
+    // (On Windows the profile folder's access list keeps other users out; there are no mode bits.)
     EXPECT_EQ(QFileInfo(store.configPath()).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
               0);
+#endif
     EXPECT_EQ(tidewick::test::runTask(store.loadConfig()), config);
 }
 
@@ -202,17 +216,21 @@ TEST_F(StoreTest, BurstOfSavesLandsTheLatestSnapshot) {
     EXPECT_EQ(tidewick::test::runTask(store.loadState()), last);
 }
 
+// Another program reading the file beside the saves (on Windows its open file also keeps the file
+// from being replaced for that moment): it sees only whole snapshots, and no save fails.
 TEST_F(StoreTest, ReaderBesideSavesSeesOnlyCompleteSnapshots) {
     tidewick::test::runTask(store.saveState(ReceiverPersistedState::empty()));
     std::atomic<bool> stop{false};
     std::atomic<int> reads{0};
     std::atomic<int> broken{0};
+    int failedSaves = 0;
     const QString path = store.statePath();
     std::thread reader([&] {
         while (!stop) {
             QFile f(path);
             if (f.open(QIODevice::ReadOnly)) {
                 const QByteArray text = f.readAll();
+                f.close();
                 try {
                     (void)ReceiverPersistedState::decode(text);
                 } catch (const std::exception&) {
@@ -220,6 +238,8 @@ TEST_F(StoreTest, ReaderBesideSavesSeesOnlyCompleteSnapshots) {
                 }
                 ++reads;
             }
+            // A reader that reads again and again, not one that never lets go of the file.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
     for (int i = 0; i < 200; ++i) {
@@ -230,10 +250,16 @@ TEST_F(StoreTest, ReaderBesideSavesSeesOnlyCompleteSnapshots) {
             f.body = QString(100 + i, u'x');
             messages.append(MessageEntry(f));
         }
-        tidewick::test::runTask(store.saveState(ReceiverPersistedState(messages, {}, {})));
+        try {
+            tidewick::test::runTask(store.saveState(ReceiverPersistedState(messages, {}, {})));
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "save " << i << " failed: " << e.what();
+            ++failedSaves;
+        }
     }
     stop = true;
     reader.join();
     EXPECT_GT(reads.load(), 0);
     EXPECT_EQ(broken.load(), 0);
+    EXPECT_EQ(failedSaves, 0);
 }

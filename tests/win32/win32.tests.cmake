@@ -17,15 +17,21 @@ if(TIDEWICK_WIN32_TESTS)
   file(GLOB TIDEWICK_WIN32_SNIPPETS CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.win32.cmake)
   list(SORT TIDEWICK_WIN32_SNIPPETS)
 
-  # Qt headers for compiling the Windows Qt adapters with mingw (see TIDEWICK_QT_INCLUDE_DIRS there).
+  # Qt headers for compiling the Windows Qt adapters with mingw (see TIDEWICK_QT_INCLUDE_DIRS there);
+  # not needed when the Windows SDK is at hand, since the Windows build (tests/windows) then builds
+  # and links them for real.
   set(TIDEWICK_WIN32_QT_INCLUDE_DIRS)
-  foreach(qt_target Qt6::Core Qt6::Gui Qt6::Widgets QCoro6::Core)
-    get_target_property(dirs ${qt_target} INTERFACE_INCLUDE_DIRECTORIES)
-    list(APPEND TIDEWICK_WIN32_QT_INCLUDE_DIRS ${dirs})
-  endforeach()
-  list(REMOVE_DUPLICATES TIDEWICK_WIN32_QT_INCLUDE_DIRS)
-  list(REMOVE_ITEM TIDEWICK_WIN32_QT_INCLUDE_DIRS /usr/include) # the host C library must stay out
-  string(REPLACE ";" "|" TIDEWICK_WIN32_QT_INCLUDE_DIRS "${TIDEWICK_WIN32_QT_INCLUDE_DIRS}")
+  include(TidewickWindowsSdk)
+  tidewick_find_windows_sdk(sdk_archive sdk_where)
+  if(NOT sdk_archive OR NOT TIDEWICK_WINDOWS_BUILD)
+    foreach(qt_target Qt6::Core Qt6::Gui Qt6::Widgets QCoro6::Core)
+      get_target_property(dirs ${qt_target} INTERFACE_INCLUDE_DIRECTORIES)
+      list(APPEND TIDEWICK_WIN32_QT_INCLUDE_DIRS ${dirs})
+    endforeach()
+    list(REMOVE_DUPLICATES TIDEWICK_WIN32_QT_INCLUDE_DIRS)
+    list(REMOVE_ITEM TIDEWICK_WIN32_QT_INCLUDE_DIRS /usr/include) # the host C library must stay out
+    string(REPLACE ";" "|" TIDEWICK_WIN32_QT_INCLUDE_DIRS "${TIDEWICK_WIN32_QT_INCLUDE_DIRS}")
+  endif()
 
   ExternalProject_Add(tidewick_win32
     LIST_SEPARATOR |
