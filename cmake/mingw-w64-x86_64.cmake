@@ -1,5 +1,9 @@
-# Cross-compiles Win32 code for x86-64 Windows with Debian's mingw-w64 (posix thread model).
-# Programs are linked statically so that they run under wine without the mingw runtime DLLs.
+# Cross-compiles for x86-64 Windows with Debian's mingw-w64 (posix thread model).
+#
+# The Windows program (Qt from the Windows SDK, see README "Windows") links the shared mingw runtime,
+# as the SDK's DLLs do. Pass the unpacked SDK folder as TIDEWICK_WINDOWS_SDK (and as CMAKE_PREFIX_PATH)
+# so that packages are found in it. The Qt-free wine test programs of tests/win32 link statically on
+# their own (see there), so that they run without the runtime DLLs.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -8,10 +12,13 @@ set(CMAKE_C_COMPILER ${TIDEWICK_MINGW_TRIPLET}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${TIDEWICK_MINGW_TRIPLET}-g++-posix)
 set(CMAKE_RC_COMPILER ${TIDEWICK_MINGW_TRIPLET}-windres)
 
+# try_compile projects read this file again: hand them the SDK folder too.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES TIDEWICK_WINDOWS_SDK)
 set(CMAKE_FIND_ROOT_PATH /usr/${TIDEWICK_MINGW_TRIPLET})
+if(TIDEWICK_WINDOWS_SDK)
+  list(APPEND CMAKE_FIND_ROOT_PATH ${TIDEWICK_WINDOWS_SDK})
+endif()
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")

@@ -16,10 +16,13 @@ tidewick_warnings(tidewick_app_shell)
 
 add_library(app SHARED ${CMAKE_CURRENT_SOURCE_DIR}/app/app_entry.cpp ${CMAKE_CURRENT_SOURCE_DIR}/host/app_entry.h)
 target_link_libraries(app PRIVATE tidewick_app_shell)
+# The file is data/app.so on every platform (on Windows a DLL under that name); the Windows import
+# library goes to lib/, out of the program's folder.
 set_target_properties(app PROPERTIES
   PREFIX "" SUFFIX ".so"
   LIBRARY_OUTPUT_DIRECTORY ${TIDEWICK_BIN_DIR}/data
   RUNTIME_OUTPUT_DIRECTORY ${TIDEWICK_BIN_DIR}/data
+  ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib
   CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 tidewick_warnings(app)
 
@@ -38,10 +41,7 @@ add_custom_target(tidewick_app_assets DEPENDS ${TIDEWICK_ASSET_OUTPUTS})
 add_dependencies(app tidewick_app_assets)
 # The whole program (host and library): `cmake --build <dir> --target tidewick_receiver`.
 add_custom_target(tidewick_receiver)
-add_dependencies(tidewick_receiver app)
-if(NOT WIN32)
-  add_dependencies(tidewick_receiver tidewick_desktop)
-endif()
+add_dependencies(tidewick_receiver app tidewick_desktop)
 
 # Draws the icon files under assets/icon/ (run by hand; the files are committed).
 add_executable(tidewick_make_icons EXCLUDE_FROM_ALL ${CMAKE_CURRENT_SOURCE_DIR}/assets/make_icons.cpp)

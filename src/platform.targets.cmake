@@ -1,7 +1,9 @@
 # tidewick_platform: the per-platform implementations of delivery, notifications and secret protection.
 # Windows sources pair a thin Qt adapter with Qt-free Win32 code in desktop/win32 (tested under wine by
 # tests/win32); Linux sources use the Qt clipboard, XTest/Xlib and D-Bus.
-find_package(QCoro6 REQUIRED COMPONENTS DBus)
+if(NOT WIN32)
+  find_package(QCoro6 REQUIRED COMPONENTS DBus)
+endif()
 
 set(TIDEWICK_DESKTOP_DIR ${CMAKE_CURRENT_SOURCE_DIR}/desktop)
 add_library(tidewick_platform STATIC
@@ -17,8 +19,7 @@ if(WIN32)
     ${TIDEWICK_DESKTOP_DIR}/*_win.h)
   target_sources(tidewick_platform PRIVATE ${TIDEWICK_DESKTOP_WIN32_SOURCES}
     ${TIDEWICK_DESKTOP_DIR}/windows_delivery_processor.h ${TIDEWICK_DESKTOP_DIR}/windows_delivery_processor.cpp)
-  target_compile_definitions(tidewick_platform PRIVATE UNICODE _UNICODE NOMINMAX)
-  target_link_libraries(tidewick_platform PUBLIC user32 kernel32 shell32 crypt32 version)
+  target_link_libraries(tidewick_platform PUBLIC user32 kernel32 shell32 advapi32 crypt32 version)
 else()
   find_package(X11 REQUIRED)
   if(NOT X11_XTest_FOUND)
@@ -36,5 +37,8 @@ else()
   target_link_libraries(tidewick_platform PRIVATE Qt6Keychain::Qt6Keychain)
 endif()
 
-target_link_libraries(tidewick_platform PUBLIC tidewick_core Qt6::Gui Qt6::Widgets Qt6::DBus QCoro6::Core QCoro6::DBus)
+target_link_libraries(tidewick_platform PUBLIC tidewick_core Qt6::Gui Qt6::Widgets QCoro6::Core)
+if(NOT WIN32)
+  target_link_libraries(tidewick_platform PUBLIC Qt6::DBus QCoro6::DBus)
+endif()
 tidewick_warnings(tidewick_platform)

@@ -3,6 +3,13 @@
 #include "host/app_entry.h"
 #include "app/app_main.h"
 
-extern "C" __attribute__((visibility("default"))) int tidewick_app_main(const TidewickHostStart* start) {
+// The library exports this one function and nothing else.
+#ifdef _WIN32
+#define TIDEWICK_APP_EXPORT __declspec(dllexport)
+#else
+#define TIDEWICK_APP_EXPORT __attribute__((visibility("default")))
+#endif
+
+extern "C" TIDEWICK_APP_EXPORT int tidewick_app_main(const TidewickHostStart* start) {
     return tidewick::runApplication(start);
 }
