@@ -38,6 +38,8 @@ SetCompressor /SOLID lzma
 !define EXE "tidewick_desktop.exe"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Tidewick"
 !define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
+; Name and icon that Windows shows on the program's notifications.
+!define APP_ID_KEY "Software\Classes\AppUserModelId\${APP_ID}"
 ; The shortcut lies in a folder of its own: the program deletes a shortcut named like itself
 ; directly under Programs at every start (a stale one of an earlier release).
 !define SHORTCUT_DIR "$SMPROGRAMS\潮汐灯芯"
@@ -130,6 +132,9 @@ Section "${PRODUCT}" SecProgram
   WriteUninstaller "$INSTDIR\uninstall.exe"
   Call CreateProgramShortcut
 
+  WriteRegStr HKCU "${APP_ID_KEY}" "DisplayName" "${PRODUCT}"
+  WriteRegStr HKCU "${APP_ID_KEY}" "IconUri" "$INSTDIR\data\app_assets\assets\icon\app_icon.png"
+
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "Tidewick"
@@ -190,6 +195,7 @@ Section "un.${PRODUCT}" UnSecProgram
       DeleteRegValue HKCU "${RUN_KEY}" "${RUN_VALUE}"
     ${EndIf}
   ${EndIf}
+  DeleteRegKey HKCU "${APP_ID_KEY}"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
 SectionEnd
 

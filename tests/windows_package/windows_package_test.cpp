@@ -43,6 +43,10 @@ QString env(const char* name) {
     return qEnvironmentVariable(name);
 }
 
+QString appIdKey() {
+    return QStringLiteral("Software\\Classes\\AppUserModelId\\") + env("TIDEWICK_APP_ID");
+}
+
 // A run of the program through the helper's "run": its own environment, its output in a file, and
 // ended by a stop file.
 class ProgramRun {
@@ -188,7 +192,10 @@ TEST_F(WindowsPackageTest, InstallerInstallsForTheUserAndUninstallsWhatItInstall
     ASSERT_EQ(link.exitCode, 0) << link.errors.toStdString();
     EXPECT_TRUE(link.output.contains(QStringLiteral("target=%1\n").arg(exe).toUtf8()))
         << link.output.toStdString();
-    EXPECT_EQ(regValue(kRunKey, QStringLiteral(TIDEWICK_AUTOSTART_VALUE)), u'"' + exe + u'"');
+    EXPECT_EQ(regValue(kRunKey, env("TIDEWICK_AUTOSTART_VALUE")), u'"' + exe + u'"');
+    // (wine keeps no properties in shortcuts, so the shortcut's application id is not seen here;
+    // its registration is.)
+    EXPECT_EQ(regValue(appIdKey(), QStringLiteral("DisplayName")), kTitle);
     EXPECT_EQ(regValue(kUninstallKey, QStringLiteral("DisplayVersion")),
               QStringLiteral(TIDEWICK_VERSION_TEXT));
     EXPECT_EQ(regValue(kUninstallKey, QStringLiteral("UninstallString")),
@@ -217,14 +224,15 @@ TEST_F(WindowsPackageTest, InstallerInstallsForTheUserAndUninstallsWhatItInstall
     EXPECT_FALSE(QFileInfo::exists(_wine->linuxPath(shortcut)));
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(_wine->linuxPath(shortcut)).path()));
     EXPECT_TRUE(waitUntil([&] { return !regValueExists(kUninstallKey, QStringLiteral("DisplayName")); }));
-    EXPECT_FALSE(regValueExists(kRunKey, QStringLiteral(TIDEWICK_AUTOSTART_VALUE)));
+    EXPECT_FALSE(regValueExists(kRunKey, env("TIDEWICK_AUTOSTART_VALUE")));
+    EXPECT_FALSE(regValueExists(appIdKey(), QStringLiteral("DisplayName")));
     EXPECT_TRUE(QFile::exists(profile + QStringLiteral("/.config/tidewick/desktop-state.json")));
 
     // Without /AUTOSTART nothing starts at login; /DELETEDATA also removes the state folder.
     install = _wine->run({_setup, QStringLiteral("/S")});
     ASSERT_EQ(install.exitCode, 0) << install.errors.toStdString();
     EXPECT_TRUE(QFile::exists(_wine->linuxPath(exe)));
-    EXPECT_FALSE(regValueExists(kRunKey, QStringLiteral(TIDEWICK_AUTOSTART_VALUE)));
+    EXPECT_FALSE(regValueExists(kRunKey, env("TIDEWICK_AUTOSTART_VALUE")));
     uninstall = _wine->helper({QStringLiteral("run"), QStringLiteral("--env"), userProfile,
                                QStringLiteral("--"), installDir + QStringLiteral("\\uninstall.exe"),
                                QStringLiteral("/S"), QStringLiteral("/DELETEDATA")});
