@@ -31,16 +31,17 @@ QCoro::Task<DeliveryResult> WindowsDeliveryProcessor::process(QString text, qint
     if (!prepared.sendKeys)
         co_return toResult(prepared.outcome);
 
+    win32::KeyPresser keys(apis.sendInput);
     co_await waitWithoutBlocking(_delays.beforePaste);
     try {
-        win32::sendPasteChord(win32::isCtrlV(options.pasteShortcut.toStdWString()), apis.sendInput);
+        win32::sendPasteChord(win32::isCtrlV(options.pasteShortcut.toStdWString()), keys);
     } catch (const win32::DeliveryError& error) {
         throw toException(error);
     }
     if (options.autoEnter) {
         co_await waitWithoutBlocking(_delays.beforeEnter);
         try {
-            win32::sendEnter(apis.sendInput);
+            win32::sendEnter(keys);
         } catch (const win32::DeliveryError& error) {
             throw toException(error);
         }

@@ -12,6 +12,9 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace tidewick {
 
 namespace {
@@ -58,6 +61,85 @@ QString classOf(Display* display, Window window) {
     if (hint.res_class)
         XFree(hint.res_class);
     return name;
+}
+
+// Every key event of a delivery goes through one KeyPresser, which keeps the list of the keys it holds
+// down: a key joins the list once its press was queued and leaves it once its release was. A key pressed
+// here is never left down for the whole desktop: a chord that fails lets go of every held key before the
+// failure is reported, and so does the destructor.
+class KeyPresser {
+public:
+    explicit KeyPresser(Display* display) : _display(display) {}
+    ~KeyPresser() { releaseAll(); }
+    KeyPresser(const KeyPresser&) = delete;
+    KeyPresser& operator=(const KeyPresser&) = delete;
+
+    // Throws DeliveryException "模拟按键失败 keysym=<name>" when the key has no key code or XTEST
+    // refuses the event; the list of held keys is then unchanged.
+    void press(KeySym keysym, const char* name) {
+        _held.reserve(_held.size() + 1); // the press must not go out unrecorded
+        _held.push_back(send(keysym, name, true));
+    }
+    void release(KeySym keysym, const char* name) {
+        const KeyCode code = send(keysym, name, false);
+        if (const auto it = std::find(_held.rbegin(), _held.rend(), code); it != _held.rend())
+            _held.erase(std::next(it).base());
+    }
+
+    // Releases every held key, the last pressed first, and sends the events on their way. A release that
+    // fails does not stop the others; never throws.
+    void releaseAll() noexcept {
+        if (_held.empty())
+            return;
+        while (!_held.empty()) {
+            XTestFakeKeyEvent(_display, _held.back(), False, CurrentTime);
+            _held.pop_back();
+        }
+        XFlush(_display);
+    }
+
+private:
+    KeyCode send(KeySym keysym, const char* name, bool press) {
+        const KeyCode code = XKeysymToKeycode(_display, keysym);
+        if (code == 0 || !XTestFakeKeyEvent(_display, code, press ? True : False, CurrentTime))
+            throw DeliveryException(QStringLiteral("模拟按键失败 keysym=") + QLatin1String(name));
+        return code;
+    }
+
+    Display* _display;
+    std::vector<KeyCode> _held;
+};
+
+// Runs the events of one chord and sends them on their way; on a failure, lets go of what is held
+// before the failure leaves.
+template <typename Events> void sendChord(Display* display, KeyPresser& keys, Events events) {
+    try {
+        events();
+    } catch (...) {
+        keys.releaseAll();
+        throw;
+    }
+    XFlush(display);
+}
+
+void sendPasteChord(Display* display, KeyPresser& keys, bool ctrlV) {
+    sendChord(display, keys, [&] {
+        keys.press(XK_Control_L, "Control_L");
+        if (!ctrlV)
+            keys.press(XK_Shift_L, "Shift_L");
+        keys.press(XK_v, "v");
+        keys.release(XK_v, "v");
+        if (!ctrlV)
+            keys.release(XK_Shift_L, "Shift_L");
+        keys.release(XK_Control_L, "Control_L");
+    });
+}
+
+void sendEnter(Display* display, KeyPresser& keys) {
+    sendChord(display, keys, [&] {
+        keys.press(XK_Return, "Return");
+        keys.release(XK_Return, "Return");
+    });
 }
 
 } // namespace
@@ -147,34 +229,6 @@ QString X11DeliveryProcessor::ownEditableFocus(const QList<unsigned long>& focus
     return QString::fromLatin1(object->metaObject()->className());
 }
 
-void X11DeliveryProcessor::sendPasteChord(bool ctrlV) {
-    Connection& x = connection();
-    const auto send = [&](KeySym keysym, const char* name, bool press) {
-        const KeyCode code = XKeysymToKeycode(x.display, keysym);
-        if (code == 0 || !XTestFakeKeyEvent(x.display, code, press ? True : False, CurrentTime))
-            throw DeliveryException(QStringLiteral("模拟按键失败 keysym=") + QLatin1String(name));
-    };
-    send(XK_Control_L, "Control_L", true);
-    if (!ctrlV)
-        send(XK_Shift_L, "Shift_L", true);
-    send(XK_v, "v", true);
-    send(XK_v, "v", false);
-    if (!ctrlV)
-        send(XK_Shift_L, "Shift_L", false);
-    send(XK_Control_L, "Control_L", false);
-    XFlush(x.display);
-}
-
-void X11DeliveryProcessor::sendEnter() {
-    Connection& x = connection();
-    const KeyCode code = XKeysymToKeycode(x.display, XK_Return);
-    for (const bool press : {true, false}) {
-        if (code == 0 || !XTestFakeKeyEvent(x.display, code, press ? True : False, CurrentTime))
-            throw DeliveryException(QStringLiteral("模拟按键失败 keysym=Return"));
-    }
-    XFlush(x.display);
-}
-
 QCoro::Task<DeliveryResult> X11DeliveryProcessor::process(QString text, qint64 deliveryId,
                                                           DeliveryOptions options) {
     Q_UNUSED(deliveryId);
@@ -198,11 +252,13 @@ QCoro::Task<DeliveryResult> X11DeliveryProcessor::process(QString text, qint64 d
         throw DeliveryException(QStringLiteral("X 显示服务器不支持 XTEST 扩展，无法模拟按键"));
     const X11FocusResult focus = detectFocus();
 
+    Display* display = connection().display;
+    KeyPresser keys(display);
     co_await waitWithoutBlocking(_delays.beforePaste);
-    sendPasteChord(options.pasteShortcut == QLatin1String("ctrl_v"));
+    sendPasteChord(display, keys, options.pasteShortcut == QLatin1String("ctrl_v"));
     if (options.autoEnter) {
         co_await waitWithoutBlocking(_delays.beforeEnter);
-        sendEnter();
+        sendEnter(display, keys);
     }
     co_return DeliveryResult{true, false, !focus.editable, focus.reason};
 }

@@ -33,7 +33,8 @@ public:
     X11DeliveryProcessor(const X11DeliveryProcessor&) = delete;
     X11DeliveryProcessor& operator=(const X11DeliveryProcessor&) = delete;
 
-    // Throws DeliveryException: clipboard unavailable, no X display, no XTEST, a failed key event.
+    // Throws DeliveryException: clipboard unavailable, no X display, no XTEST, a failed key event (the
+    // rest of the keys are not sent, and every key already pressed is released first).
     QCoro::Task<DeliveryResult> process(QString text, qint64 deliveryId, DeliveryOptions options) override;
 
     // The focus of this moment; throws DeliveryException only when there is no X display.
@@ -44,8 +45,6 @@ private:
     // The class of this process's focused text-taking widget when the X focus is in its window, else "".
     QString ownEditableFocus(const QList<unsigned long>& focusChain) const;
     Connection& connection();
-    void sendPasteChord(bool ctrlV);
-    void sendEnter();
 
     QString _displayName;
     DeliveryDelays _delays;

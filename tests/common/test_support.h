@@ -19,6 +19,11 @@ QT_END_NAMESPACE
 
 namespace tidewick::test {
 
+// How long a test waits for something that must happen (a connection, an answer, a child process's
+// line). Generous on purpose: tests run two at a time on a busy 2-core machine, under the sanitizers
+// too. A wait that succeeds returns at once, so this costs nothing when the machine is quick.
+inline constexpr int kPatienceMs = 60000;
+
 // Reads a whole file; empty when it cannot be read.
 QByteArray readFile(const QString& path);
 // Writes a whole file, creating the folder; returns false on failure.

@@ -52,9 +52,9 @@ TEST_F(DBusNotifications, ClickOnOurNotificationActivatesOnceAndOthersDoNothing)
     server.invokeAction(9999, QStringLiteral("default")); // not ours
     server.close(server.calls()[0].id, 1);                // closing changes nothing
     server.invokeAction(server.calls()[0].id, QStringLiteral("default"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return activations == 1; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return activations == 1; }, tidewick::test::kPatienceMs));
     server.invokeAction(server.calls()[1].id, QStringLiteral("default"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return activations == 2; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return activations == 2; }, tidewick::test::kPatienceMs));
     QTest::qWait(100);
     EXPECT_EQ(activations, 2);
 }

@@ -43,7 +43,7 @@ tidewick_warnings(tidewick_paste_target)
 tidewick_desktop_wrapped_test(desktop_x11_delivery_test GUI
   WRAPPER ${CMAKE_SOURCE_DIR}/scripts/with-xvfb
   SOURCES ${TIDEWICK_DESKTOP_TESTS}/x11_delivery_test.cpp
-  LIBS tidewick_platform X11::X11
+  LIBS tidewick_platform X11::X11 X11::Xtst
   ENV QT_QPA_PLATFORM=xcb)
 target_compile_definitions(desktop_x11_delivery_test PRIVATE
   TIDEWICK_PASTE_TARGET="$<TARGET_FILE:tidewick_paste_target>")

@@ -14,6 +14,11 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <vector>
 
 using namespace tidewick;
 
@@ -33,14 +38,14 @@ public:
     }
     ~PasteTarget() {
         _process.kill();
-        _process.waitForFinished(5000);
+        _process.waitForFinished(tidewick::test::kPatienceMs);
     }
     bool waitReady() {
-        return QTest::qWaitFor([this] { return _lines.contains(QStringLiteral("READY")); }, 10000);
+        return QTest::qWaitFor([this] { return _lines.contains(QStringLiteral("READY")); }, tidewick::test::kPatienceMs);
     }
     // The last value reported with this kind ("TEXT", "ENTER"), once `expected` arrived or the time ran out.
     QString waitFor(const QString& kind, const QString& expected) {
-        (void)QTest::qWaitFor([&] { return last(kind) == expected; }, 5000);
+        (void)QTest::qWaitFor([&] { return last(kind) == expected; }, tidewick::test::kPatienceMs);
         return last(kind);
     }
     QString last(const QString& kind) const {
@@ -88,6 +93,51 @@ QString deliveryError(X11DeliveryProcessor& processor, const QString& text, cons
 
 const QString chineseAndEmoji = QStringLiteral("你好，潮汐灯芯 😀🎉 ok");
 
+// Takes a key symbol out of the display's keyboard map while it lives, so that no key code produces it.
+class UnmappedKeysym {
+public:
+    UnmappedKeysym(Display* display, KeySym keysym) : _display(display) {
+        int first = 0, last = 0;
+        XDisplayKeycodes(display, &first, &last);
+        KeySym* map = XGetKeyboardMapping(display, KeyCode(first), last - first + 1, &_perCode);
+        for (int code = first; code <= last; ++code) {
+            const KeySym* row = map + (code - first) * _perCode;
+            if (std::find(row, row + _perCode, keysym) == row + _perCode)
+                continue;
+            _saved.push_back({code, std::vector<KeySym>(row, row + _perCode)});
+            std::vector<KeySym> blank(size_t(_perCode), NoSymbol);
+            XChangeKeyboardMapping(display, code, _perCode, blank.data(), 1);
+        }
+        XFree(map);
+        XSync(display, False);
+    }
+    ~UnmappedKeysym() {
+        for (auto& [code, row] : _saved)
+            XChangeKeyboardMapping(_display, code, _perCode, row.data(), 1);
+        XSync(_display, False);
+    }
+    UnmappedKeysym(const UnmappedKeysym&) = delete;
+    UnmappedKeysym& operator=(const UnmappedKeysym&) = delete;
+    bool removedAny() const { return !_saved.empty(); }
+
+private:
+    Display* _display;
+    int _perCode = 0;
+    std::vector<std::pair<int, std::vector<KeySym>>> _saved;
+};
+
+// The key codes the server reports as held down right now.
+QList<int> keysDown(Display* display) {
+    char keys[32] = {};
+    XQueryKeymap(display, keys);
+    QList<int> down;
+    for (int code = 0; code < 256; ++code) {
+        if (keys[code / 8] & (1 << (code % 8)))
+            down.append(code);
+    }
+    return down;
+}
+
 class X11Delivery : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -131,14 +181,14 @@ TEST_F(X11Delivery, WaitsBeforeTheChordAndEnterLetTheEventLoopRun) {
     const qint64 elapsed = clock.elapsed();
     // 80 ms before the chord and 40 ms before Enter, spent in the event loop rather than asleep.
     EXPECT_GE(elapsed, 119);
-    EXPECT_GE(ticks, 5);
+    EXPECT_GE(ticks, 2); // at least one tick in each wait, even on a busy machine
 }
 
 TEST_F(X11Delivery, AnyOtherShortcutSendsCtrlShiftV) {
     for (const char* shortcut : {"ctrl_shift_v", "", "CTRL_V"}) {
         target.clearLines();
         deliver(processor, QStringLiteral("x"), options(shortcut));
-        (void)QTest::qWaitFor([&] { return !target.keys().isEmpty(); }, 5000);
+        (void)QTest::qWaitFor([&] { return !target.keys().isEmpty(); }, tidewick::test::kPatienceMs);
         EXPECT_EQ(target.keys(), QStringList{QStringLiteral("Ctrl+Shift+V")}) << shortcut;
     }
 }
@@ -183,7 +233,7 @@ TEST(X11DeliveryFailures, DisplayWithoutXTestIsAClearError) {
     xvfb.start(QStringLiteral("Xvfb"),
                {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
                 QStringLiteral("tcp"), QStringLiteral("-extension"), QStringLiteral("XTEST")});
-    ASSERT_TRUE(xvfb.waitForReadyRead(10000));
+    ASSERT_TRUE(xvfb.waitForReadyRead(tidewick::test::kPatienceMs));
     const QString display = QStringLiteral(":") + QString::fromLatin1(xvfb.readAllStandardOutput()).trimmed();
     {
         X11DeliveryProcessor processor(display);
@@ -191,7 +241,37 @@ TEST(X11DeliveryFailures, DisplayWithoutXTestIsAClearError) {
                   QStringLiteral("X 显示服务器不支持 XTEST 扩展，无法模拟按键"));
     }
     xvfb.terminate();
-    xvfb.waitForFinished(5000);
+    xvfb.waitForFinished(tidewick::test::kPatienceMs);
+}
+
+TEST(X11DeliveryFailures, FailedKeyInTheChordLeavesNoKeyDown) {
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    // A key the keyboard map lacks fails the chord after the keys before it went down.
+    struct Case {
+        const char* shortcut;
+        KeySym missing;
+        QString error;
+    } cases[] = {
+        {"ctrl_shift_v", XK_v, QStringLiteral("模拟按键失败 keysym=v")}, // Ctrl and Shift are down
+        {"ctrl_shift_v", XK_Shift_L, QStringLiteral("模拟按键失败 keysym=Shift_L")}, // Ctrl is down
+        {"ctrl_v", XK_v, QStringLiteral("模拟按键失败 keysym=v")},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(keysDown(display), QList<int>{});
+        UnmappedKeysym unmapped(display, c.missing);
+        ASSERT_TRUE(unmapped.removedAny());
+        X11DeliveryProcessor processor; // its own connection reads the changed map
+        EXPECT_EQ(deliveryError(processor, QStringLiteral("x"), options(c.shortcut, true)), c.error);
+        // A round trip on the processor's connection: whatever it sent has reached the server.
+        (void)processor.detectFocus();
+        const QList<int> down = keysDown(display);
+        EXPECT_EQ(down, QList<int>{}) << c.shortcut << " without " << XKeysymToString(c.missing);
+        for (const int code : down) // leave the keyboard clean for the next case
+            XTestFakeKeyEvent(display, unsigned(code), False, CurrentTime);
+        XSync(display, False);
+    }
+    XCloseDisplay(display);
 }
 
 TEST(X11DeliveryFailures, FocusWithoutAWindowIsReported) {
@@ -220,14 +300,14 @@ TEST(X11OwnWindow, OwnTextFieldIsKnownEditableAndReceivesThePaste) {
     field.show();
     field.activateWindow();
     field.setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return field.isActiveWindow() && field.hasFocus(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field.isActiveWindow() && field.hasFocus(); }, tidewick::test::kPatienceMs));
 
     X11DeliveryProcessor processor;
     EXPECT_EQ(processor.detectFocus(),
               (X11FocusResult{true, QStringLiteral("焦点控件可编辑 class=QLineEdit")}));
     const DeliveryResult result = deliver(processor, chineseAndEmoji, options("ctrl_v"));
     EXPECT_EQ(result, (DeliveryResult{true, false, false, QStringLiteral("焦点控件可编辑 class=QLineEdit")}));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return field.text() == chineseAndEmoji; }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return field.text() == chineseAndEmoji; }, tidewick::test::kPatienceMs))
         << field.text().toStdString();
 
     // A read-only field takes no text: the verdict falls back to the window's class.

@@ -97,7 +97,7 @@ TEST_F(SendCommandTest, NegativeAckAndErrorsGiveNonZeroExitCodes) {
 
     // No receiver listening: the paste waits and the command gives up after its time-out.
     _receiver.socket().close();
-    QTest::qWait(200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return _service.openSocketCount(_terminalId) == 0; }, tidewick::test::kPatienceMs));
     const RunResult unanswered =
         send({QStringLiteral("--timeout"), QStringLiteral("1"), QStringLiteral("稍后")});
     EXPECT_EQ(unanswered.exitCode, 4);
@@ -171,13 +171,13 @@ TEST(ServiceExecutable, PrintsItsAddressFirstAndKeepsStateOnTermination) {
                   {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--state"), state,
                    QStringLiteral("--control-token"), QStringLiteral("tok-123")});
     QSignalSpy ready(&process, &QProcess::readyReadStandardOutput);
-    while (!process.canReadLine() && ready.wait(5000)) {
+    while (!process.canReadLine() && ready.wait(tidewick::test::kPatienceMs)) {
     }
     const QUrl base(QString::fromUtf8(process.readLine().trimmed()));
     ASSERT_TRUE(base.isValid());
     EXPECT_EQ(base.host(), QStringLiteral("127.0.0.1"));
     EXPECT_NE(base.port(), 8790);
-    while (!process.canReadLine() && ready.wait(5000)) {
+    while (!process.canReadLine() && ready.wait(tidewick::test::kPatienceMs)) {
     }
     EXPECT_EQ(process.readLine().trimmed(), "control-token: tok-123");
 
@@ -192,7 +192,7 @@ TEST(ServiceExecutable, PrintsItsAddressFirstAndKeepsStateOnTermination) {
 
     QSignalSpy finished(&process, &QProcess::finished);
     process.terminate();
-    ASSERT_TRUE(finished.wait(5000));
+    ASSERT_TRUE(finished.wait(tidewick::test::kPatienceMs));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0);
     EXPECT_EQ(parseObject(tidewick::test::readFile(state))["pairing_codes"].toArray().size(), 1);
@@ -201,7 +201,7 @@ TEST(ServiceExecutable, PrintsItsAddressFirstAndKeepsStateOnTermination) {
     busy.start(QStringLiteral(TIDEWICK_DEVSERVICE_PATH),
                {QStringLiteral("--port"), QString::number(base.port()), QStringLiteral("--listen"),
                 QStringLiteral("not-an-address")});
-    ASSERT_TRUE(busy.waitForFinished(5000));
+    ASSERT_TRUE(busy.waitForFinished(tidewick::test::kPatienceMs));
     EXPECT_EQ(busy.exitCode(), 2);
 }
 

@@ -24,7 +24,7 @@ TEST_F(SessionTest, HandshakeChecksTheCredential) {
     QSignalSpy connected(&_service, &DevService::socketConnected);
     SessionClient right;
     ASSERT_TRUE(right.open(_service.baseUrl(), _terminalId, _secret));
-    ASSERT_TRUE(connected.count() == 1 || connected.wait(2000));
+    ASSERT_TRUE(connected.count() == 1 || connected.wait(tidewick::test::kPatienceMs));
     EXPECT_EQ(connected.first().first().toString(), _terminalId);
     EXPECT_EQ(_service.openSocketCount(_terminalId), 1);
 
@@ -99,7 +99,7 @@ TEST_F(SessionTest, QueuedPastesArePushedOnConnectOneAfterAnother) {
     EXPECT_EQ(next["paste_shortcut"].toString(), QStringLiteral("ctrl_shift_v"));
     EXPECT_TRUE(next["auto_enter"].toBool());
     client.ack(second, false, QStringLiteral("剪贴板被占用"));
-    while (acked.count() < 2 && acked.wait(2000)) {
+    while (acked.count() < 2 && acked.wait(tidewick::test::kPatienceMs)) {
     }
     ASSERT_EQ(acked.count(), 2);
     EXPECT_EQ(acked.at(1).at(0).toLongLong(), second);
@@ -130,7 +130,7 @@ TEST_F(SessionTest, LargeDeliveryIdsStayExact) {
     EXPECT_EQ(client.nextFrame()["delivery_id"].toInteger(), big);
     client.send("{\"type\":\"ack\",\"delivery_id\":9007199254740993,\"ok\":true,\"error\":\"\"}");
     QSignalSpy acked(&_service, &DevService::ackReceived);
-    ASSERT_TRUE(acked.wait(2000));
+    ASSERT_TRUE(acked.wait(tidewick::test::kPatienceMs));
     EXPECT_EQ(_service.delivery(big)->status, QStringLiteral("success"));
     const HttpResult list =
         _http.send("GET", agentUrl(QStringLiteral("/api/agent/deliveries")), {}, agentHeaders());
@@ -143,8 +143,8 @@ TEST_F(SessionTest, ClosingSocketsSimulatesADropAndNewDeliveriesWait) {
     QSignalSpy closed(&client.socket(), &QWebSocket::disconnected);
     QSignalSpy gone(&_service, &DevService::socketDisconnected);
     EXPECT_EQ(_service.closeSockets(_terminalId), 1);
-    ASSERT_TRUE(closed.count() == 1 || closed.wait(2000));
-    ASSERT_TRUE(gone.count() == 1 || gone.wait(2000));
+    ASSERT_TRUE(closed.count() == 1 || closed.wait(tidewick::test::kPatienceMs));
+    ASSERT_TRUE(gone.count() == 1 || gone.wait(tidewick::test::kPatienceMs));
     EXPECT_EQ(_service.openSocketCount(_terminalId), 0);
 
     const qint64 id = _service.queueText(_terminalId, QStringLiteral("稍后"));
@@ -156,7 +156,7 @@ TEST_F(SessionTest, ClosingSocketsSimulatesADropAndNewDeliveriesWait) {
     // A new credential ends the sessions opened with the old one.
     QSignalSpy ended(&again.socket(), &QWebSocket::disconnected);
     _service.registerTerminal(_terminalId, QStringLiteral("another-secret-1"));
-    EXPECT_TRUE(ended.count() == 1 || ended.wait(2000));
+    EXPECT_TRUE(ended.count() == 1 || ended.wait(tidewick::test::kPatienceMs));
 }
 
 TEST_F(SessionTest, HandshakeFaultsRefuseTheNextConnections) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dev_service.h"
+#include "test_support.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -34,7 +35,7 @@ using Headers = QList<QPair<QByteArray, QByteArray>>;
 class Http {
 public:
     HttpResult send(const QByteArray& method, const QUrl& url, const QByteArray& body = {},
-                    const Headers& headers = {}, int timeoutMs = 10000);
+                    const Headers& headers = {}, int timeoutMs = tidewick::test::kPatienceMs);
     HttpResult sendDevice(const QByteArray& method, const QUrl& url, QIODevice* body, const Headers& headers,
                           int timeoutMs = 60000);
     QNetworkAccessManager& manager() { return _nam; }
@@ -48,7 +49,8 @@ private:
 class SessionClient {
 public:
     SessionClient();
-    bool open(const QUrl& base, const QString& terminalId, const QString& secret, int timeoutMs = 5000);
+    bool open(const QUrl& base, const QString& terminalId, const QString& secret,
+              int timeoutMs = tidewick::test::kPatienceMs);
     // The next frame not yet taken; an empty object after the time-out.
     QJsonObject nextFrame(int timeoutMs = 5000);
     bool hasFrame() const { return !_frames.isEmpty(); }

@@ -43,7 +43,7 @@ protected:
         // Started from elsewhere: the paths must be formed beside the executable, not the working folder.
         process.setWorkingDirectory(QDir::rootPath());
         process.start(_exe, args);
-        EXPECT_TRUE(process.waitForFinished(10000));
+        EXPECT_TRUE(process.waitForFinished(tidewick::test::kPatienceMs));
         HostRun result;
         result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
         QFile file(report);

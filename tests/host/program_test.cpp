@@ -38,7 +38,7 @@ protected:
         for (QProcess* p : _processes) {
             if (p->state() != QProcess::NotRunning) {
                 p->kill();
-                p->waitForFinished(5000);
+                p->waitForFinished(tidewick::test::kPatienceMs);
             }
             delete p;
         }
@@ -49,12 +49,12 @@ protected:
         _processes.append(p);
         p->setProcessEnvironment(_env);
         p->start(program, args);
-        EXPECT_TRUE(p->waitForStarted(10000)) << program.toStdString();
+        EXPECT_TRUE(p->waitForStarted(tidewick::test::kPatienceMs)) << program.toStdString();
         return p;
     }
 
     // Reads standard output until a line starting with `prefix`; returns that line.
-    static QString waitForLine(QProcess* p, const QByteArray& prefix, int ms = 20000) {
+    static QString waitForLine(QProcess* p, const QByteArray& prefix, int ms = tidewick::test::kPatienceMs) {
         QElapsedTimer clock;
         clock.start();
         while (clock.elapsed() < ms) {
@@ -88,10 +88,10 @@ TEST_F(ProgramTest, StartsToTheLoadedScreenAndKeepsOneInstancePerProfile) {
     EXPECT_FALSE(waitForLine(first, "tidewick-probe ready").isEmpty())
         << first->readAllStandardError().toStdString();
     EXPECT_TRUE(tidewick::test::waitUntil(
-        [&] { return QFile::exists(stateFolder() + QStringLiteral("/desktop-state.json")); }, 10000));
+        [&] { return QFile::exists(stateFolder() + QStringLiteral("/desktop-state.json")); }, tidewick::test::kPatienceMs));
 
     QProcess* second = start(kReceiver, {});
-    ASSERT_TRUE(second->waitForFinished(15000));
+    ASSERT_TRUE(second->waitForFinished(tidewick::test::kPatienceMs));
     EXPECT_EQ(second->exitCode(), 0);
     EXPECT_TRUE(second->readAllStandardError().contains("already running"));
     EXPECT_FALSE(second->readAllStandardOutput().contains("first-frame"));
@@ -100,11 +100,11 @@ TEST_F(ProgramTest, StartsToTheLoadedScreenAndKeepsOneInstancePerProfile) {
 
 TEST_F(ProgramTest, CommandLine) {
     QProcess* help = start(kReceiver, {QStringLiteral("--help")});
-    ASSERT_TRUE(help->waitForFinished(10000));
+    ASSERT_TRUE(help->waitForFinished(tidewick::test::kPatienceMs));
     EXPECT_EQ(help->exitCode(), 0);
     EXPECT_TRUE(help->readAllStandardOutput().contains("--pair-code-file"));
     QProcess* bad = start(kReceiver, {QStringLiteral("--pair-code-file")});
-    ASSERT_TRUE(bad->waitForFinished(10000));
+    ASSERT_TRUE(bad->waitForFinished(tidewick::test::kPatienceMs));
     EXPECT_EQ(bad->exitCode(), 2);
     EXPECT_FALSE(QFile::exists(stateFolder()));
 }
@@ -120,7 +120,7 @@ TEST_F(ProgramTest, PairsFromACodeFileWithoutRevealingTheCode) {
     pair.start(QStringLiteral(TIDEWICK_SEND_EXE),
                {QStringLiteral("--url"), address, QStringLiteral("--token-file"),
                 _dir.filePath(QStringLiteral("token")), QStringLiteral("pair")});
-    ASSERT_TRUE(pair.waitForFinished(10000));
+    ASSERT_TRUE(pair.waitForFinished(tidewick::test::kPatienceMs));
     const QString code =
         QJsonDocument::fromJson(pair.readAllStandardOutput()).object().value(u"code").toString();
     ASSERT_FALSE(code.isEmpty()) << pair.readAllStandardError().toStdString();
@@ -146,7 +146,7 @@ TEST_F(ProgramTest, PairsFromACodeFileWithoutRevealingTheCode) {
         },
         10000));
     receiver->kill();
-    receiver->waitForFinished(5000);
+    receiver->waitForFinished(tidewick::test::kPatienceMs);
     const QByteArray output = receiver->readAllStandardOutput() + receiver->readAllStandardError();
     EXPECT_TRUE(output.contains("paired as terminal")) << output.toStdString();
     for (const QByteArray& text :

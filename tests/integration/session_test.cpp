@@ -44,7 +44,7 @@ struct Paired {
     QString url() const { return service.baseUrl().toString(); }
     void pair(const QString& address = {}) {
         runTask(c.enroll(service.createPairingCode(), address.isEmpty() ? url() : address));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return c.status().stage() == u"connected"; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return c.status().stage() == u"connected"; }, tidewick::test::kPatienceMs));
     }
     QString terminal() const { return c.config().terminalId(); }
     QStringList logTexts() const {
@@ -115,7 +115,7 @@ TEST(Enrollment, PairsKeepsIdentityAndMakesANewOneAfterReset) {
     EXPECT_EQ(c.status().stage(), u"unbound"_s);
     EXPECT_FALSE(c.config().registered());
     EXPECT_EQ(c.config().terminalId(), QString());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return p.service.openSocketCount(id) == 0; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return p.service.openSocketCount(id) == 0; }, tidewick::test::kPatienceMs));
     QTest::qWait(500); // the old loop must not reconnect
     EXPECT_EQ(p.service.openSocketCount(id), 0);
     EXPECT_EQ(c.status().stage(), u"unbound"_s);
@@ -160,7 +160,7 @@ TEST(Frames, TextPasteIsDeliveredAndAcknowledged) {
     p.pair();
     QSignalSpy acks(&p.service, &DevService::ackReceived);
     const qint64 id = p.service.queueText(p.terminal(), u"你好，世界"_s, u"ctrl_v"_s, false);
-    ASSERT_TRUE(acks.wait(5000));
+    ASSERT_TRUE(acks.wait(tidewick::test::kPatienceMs));
     EXPECT_EQ(acks[0][0].toLongLong(), id);
     EXPECT_TRUE(acks[0][1].toBool());
     EXPECT_EQ(acks[0][2].toString(), QString());
@@ -189,7 +189,7 @@ TEST(Frames, FailedDeliveryFileMessageAndManualCopy) {
 
     p.f.delivery->failWith = u"打开剪贴板失败"_s;
     const qint64 failed = p.service.queueText(p.terminal(), u"x"_s);
-    ASSERT_TRUE(acks.wait(5000));
+    ASSERT_TRUE(acks.wait(tidewick::test::kPatienceMs));
     EXPECT_FALSE(acks.last()[1].toBool());
     EXPECT_EQ(acks.last()[2].toString(), u"打开剪贴板失败"_s);
     EXPECT_EQ(p.c.messages().first().status(), u"failed"_s);
@@ -200,7 +200,7 @@ TEST(Frames, FailedDeliveryFileMessageAndManualCopy) {
 
     const qsizetype callsBefore = p.f.delivery->calls.size();
     const qint64 file = p.service.queueFile(p.terminal(), u"报告.pdf"_s, QByteArray(1000, 'x'));
-    ASSERT_TRUE(acks.wait(5000));
+    ASSERT_TRUE(acks.wait(tidewick::test::kPatienceMs));
     EXPECT_EQ(acks.last()[0].toLongLong(), file);
     EXPECT_TRUE(acks.last()[1].toBool());
     EXPECT_EQ(p.f.delivery->calls.size(), callsBefore);
@@ -214,7 +214,7 @@ TEST(Frames, FailedDeliveryFileMessageAndManualCopy) {
     runTask(p.c.setDeliveryMode(u"manual_copy"_s));
     p.f.notifications->fail = true;
     const qint64 manual = p.service.queueText(p.terminal(), u"  多行\n文本  "_s);
-    ASSERT_TRUE(acks.wait(5000));
+    ASSERT_TRUE(acks.wait(tidewick::test::kPatienceMs));
     EXPECT_TRUE(acks.last()[1].toBool());
     EXPECT_TRUE(p.f.delivery->calls.last().options.manualCopy);
     EXPECT_EQ(p.c.messages().first().status(), u"copied"_s);
@@ -222,7 +222,7 @@ TEST(Frames, FailedDeliveryFileMessageAndManualCopy) {
         p.logTexts().join(u'\n').contains(u"warn:系统通知发送失败 delivery_id=%1 err="_s.arg(manual)));
     p.f.notifications->fail = false;
     p.service.queueText(p.terminal(), u"再来"_s);
-    ASSERT_TRUE(acks.wait(5000));
+    ASSERT_TRUE(acks.wait(tidewick::test::kPatienceMs));
     EXPECT_EQ(p.f.notifications->shown, (QStringList{u"再来"_s}));
 }
 
@@ -295,12 +295,12 @@ TEST(Session, RefusedConnectionRetriesAndStalledLinkIsClosed) {
     ControllerFixture f(t);
     ReceiverController& c = *f.controller;
     runTask(c.enroll(service.createPairingCode(), relay.baseUrl()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.status().stage() == u"connected"; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.status().stage() == u"connected"; }, tidewick::test::kPatienceMs));
     relay.setStalled(true);
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return timesLogged(c, u"WebSocket 读空闲超时，准备重连"_s) > 0; }, 3000));
+        QTest::qWaitFor([&] { return timesLogged(c, u"WebSocket 读空闲超时，准备重连"_s) > 0; }, tidewick::test::kPatienceMs));
     relay.setStalled(false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.status().stage() == u"connected"; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.status().stage() == u"connected"; }, tidewick::test::kPatienceMs));
 }
 
 TEST(Session, RefusedConnectionIsRetriedAfterEachDelay) {
@@ -312,15 +312,19 @@ TEST(Session, RefusedConnectionIsRetriedAfterEachDelay) {
             stages.append(f.controller->status().stage());
         }
     });
+    const auto failures = [&] {
+        int n = 0;
+        for (const LogEntry& l : f.controller->logs()) {
+            n += l.level() == u"error" && l.message().startsWith(u"连接失败："_s) ? 1 : 0;
+        }
+        return n;
+    };
+    QElapsedTimer clock;
+    clock.start();
     runTask(f.controller->load());
-    QTest::qWait(1100);
-    int failures = 0;
-    for (const LogEntry& l : f.controller->logs()) {
-        failures += l.level() == u"error" && l.message().startsWith(u"连接失败："_s) ? 1 : 0;
-    }
-    // One attempt at once, then one every 300 ms: 3 or 4 in 1.1 s, never more.
-    EXPECT_GE(failures, 3);
-    EXPECT_LE(failures, 4);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failures() >= 3; }, kPatienceMs));
+    // One attempt at once, then one every 300 ms: never more than the delays allow.
+    EXPECT_LE(failures(), 1 + clock.elapsed() / 300);
     EXPECT_TRUE(stages.contains(u"reconnecting"_s));
     EXPECT_FALSE(stages.contains(u"connected"_s));
 }
@@ -334,7 +338,7 @@ TEST(Session, ResetWhileConnectingNeverShowsConnected) {
     ReceiverController& c = *f.controller;
     // Pair directly at the service, then hold the session's handshake in the stalled relay.
     runTask(c.enroll(service.createPairingCode(), service.baseUrl().toString()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.status().stage() == u"connected"; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.status().stage() == u"connected"; }, tidewick::test::kPatienceMs));
     runTask(c.resetEnrollment());
     relay.setStalled(true);
     runTask(f.store->saveConfig(AgentConfig(relay.baseUrl(), u"tid000000000000000"_s, u"s"_s, true, {})));
@@ -344,7 +348,7 @@ TEST(Session, ResetWhileConnectingNeverShowsConnected) {
     QStringList stages;
     g.controller->addListener([&] { stages.append(g.controller->status().stage()); });
     runTask(g.controller->load());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return relay.accepted() > 0; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return relay.accepted() > 0; }, tidewick::test::kPatienceMs));
     EXPECT_EQ(g.controller->status().stage(), u"connecting"_s);
     runTask(g.controller->resetEnrollment());
     relay.setStalled(false);
@@ -352,7 +356,8 @@ TEST(Session, ResetWhileConnectingNeverShowsConnected) {
     EXPECT_FALSE(stages.contains(u"connected"_s));
     EXPECT_EQ(g.controller->status().stage(), u"unbound"_s);
     EXPECT_EQ(g.controller->openSocketCount(), 0);
-    EXPECT_EQ(service.openSocketCount(u"tid000000000000000"_s), 0);
+    // The handshake the relay let through late may reach the service; its socket goes again.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return service.openSocketCount(u"tid000000000000000"_s) == 0; }, kPatienceMs));
 }
 
 namespace {
@@ -393,7 +398,7 @@ TEST(Frames, UndecodableFramesEndTheSessionAndReconnect) {
         ControllerFixture f(quickTimings());
         runTask(f.store->saveConfig(AgentConfig(peer.url(), u"t"_s, u"s"_s, true, {})));
         runTask(f.controller->load());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return peer.connections >= 2; }, 5000)) << frame.toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return peer.connections >= 2; }, tidewick::test::kPatienceMs)) << frame.toStdString();
         bool logged = false;
         for (const LogEntry& l : f.controller->logs()) {
             logged = logged || (l.level() == u"error" && l.message().startsWith(u"连接失败："_s));
@@ -409,18 +414,18 @@ TEST(Frames, HarmlessAndOddFrames) {
     ControllerFixture f(quickTimings());
     runTask(f.store->saveConfig(AgentConfig(peer.url(), u"t"_s, u"s"_s, true, {})));
     runTask(f.controller->load());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.controller->status().stage() == u"connected"; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.controller->status().stage() == u"connected"; }, tidewick::test::kPatienceMs));
     QWebSocket* s = peer.sockets.first();
     s->sendTextMessage(u"[1,2]"_s);
     s->sendTextMessage(uR"({"type":"pong"})"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.controller->status().lastEvent() == u"收到 pong"; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.controller->status().lastEvent() == u"收到 pong"; }, tidewick::test::kPatienceMs));
     s->sendTextMessage(uR"({"hello":1})"_s);
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return f.controller->logs().first().message() == u"忽略未知帧 type="; }, 3000));
+        QTest::qWaitFor([&] { return f.controller->logs().first().message() == u"忽略未知帧 type="; }, tidewick::test::kPatienceMs));
     EXPECT_EQ(f.controller->logs().first().level(), u"debug"_s);
     // A paste without options, a fractional id, a blank body and a "file" without a name.
     s->sendTextMessage(uR"({"type":"paste","delivery_id":12.9,"body":"   ","content_type":"image/png"})"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !peer.received.isEmpty(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !peer.received.isEmpty(); }, tidewick::test::kPatienceMs));
     EXPECT_EQ(peer.received.first(), uR"({"type":"ack","delivery_id":12,"ok":true,"error":""})"_s);
     ASSERT_EQ(f.delivery->calls.size(), 1);
     EXPECT_EQ(f.delivery->calls[0].options.pasteShortcut, u"ctrl_shift_v"_s);
@@ -431,7 +436,7 @@ TEST(Frames, HarmlessAndOddFrames) {
     s->sendTextMessage(uR"({"type":"paste","delivery_id":40,"body":"a","paste_shortcut":"CTRL_V"})"_s);
     s->sendTextMessage(uR"({"type":"paste","delivery_id":40,"body":"a","paste_shortcut":"CTRL_V"})"_s);
     s->sendTextMessage(u"{\"type\":\"paste\",\"delivery_id\":41,\"body\":\""_s + big + u"\"}"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return peer.received.size() == 4; }, 15000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return peer.received.size() == 4; }, tidewick::test::kPatienceMs))
         << peer.received.size() << " acks; log: " << [&] {
                QStringList lines;
                for (const LogEntry& l : f.controller->logs()) {

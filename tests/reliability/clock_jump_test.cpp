@@ -59,7 +59,7 @@ ControllerTimings idleTimings() {
     ControllerTimings t = ControllerFixture::fastTimings();
     t.reconnectDelay = std::chrono::milliseconds(300);
     t.idleCheck = std::chrono::milliseconds(50);
-    t.idleLimit = std::chrono::milliseconds(700);
+    t.idleLimit = std::chrono::milliseconds(1500);
     return t;
 }
 
@@ -76,14 +76,14 @@ TEST(WallClockJump, NeitherTriggersNorSuppressesTheIdleCheck) {
     ControllerFixture f(t);
     ReceiverController& c = *f.controller;
     runTask(c.enroll(service.createPairingCode(), relay.baseUrl()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.status().stage() == u"connected"; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.status().stage() == u"connected"; }, tidewick::test::kPatienceMs));
 
     // A healthy link stays up while the wall clock leaps an hour ahead and an hour back.
     for (const char* offset : {"+1h", "-1h"}) {
         clock.set(offset);
         EXPECT_NEAR(std::abs(clock.offsetSeconds()), 3600.0, 5.0)
             << offset << ": the wall clock did not move";
-        QTest::qWait(1500); // more than twice the idle limit
+        QTest::qWait(3200); // more than twice the idle limit
         EXPECT_EQ(timesLogged(c, kIdleLine), 0) << "idle check fired after a jump of " << offset;
         EXPECT_EQ(c.status().stage(), u"connected"_s) << offset;
         EXPECT_EQ(timesLogged(c, u"WebSocket 已连接"_s), 1)
@@ -94,8 +94,8 @@ TEST(WallClockJump, NeitherTriggersNorSuppressesTheIdleCheck) {
     relay.setStalled(true);
     clock.set("-2h");
     EXPECT_NEAR(clock.offsetSeconds(), -7200.0, 5.0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return timesLogged(c, kIdleLine) > 0; }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return timesLogged(c, kIdleLine) > 0; }, tidewick::test::kPatienceMs))
         << "a backward jump suppressed the idle check";
     relay.setStalled(false);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return c.status().stage() == u"connected"; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return c.status().stage() == u"connected"; }, tidewick::test::kPatienceMs));
 }

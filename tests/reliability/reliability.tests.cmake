@@ -1,7 +1,13 @@
 add_executable(tidewick_store_writer_child ${CMAKE_CURRENT_LIST_DIR}/store_writer_child.cpp)
 target_link_libraries(tidewick_store_writer_child PRIVATE tidewick_core tidewick_test_support)
 tidewick_warnings(tidewick_store_writer_child)
-tidewick_gtest(store_crash_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/store_crash_test.cpp LIBS tidewick_core TIMEOUT 300)
+# Each run waits for the child's first save before it kills it; under the sanitizers a child takes
+# long to start, so that build kills fewer of them.
+if(TIDEWICK_SANITIZE)
+  set(TIDEWICK_CRASH_RUNS_ENV "TIDEWICK_CRASH_RUNS=60")
+endif()
+tidewick_gtest(store_crash_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/store_crash_test.cpp LIBS tidewick_core
+  ENV ${TIDEWICK_CRASH_RUNS_ENV} TIMEOUT 600)
 target_compile_definitions(store_crash_test PRIVATE
   TIDEWICK_STORE_WRITER_CHILD="$<TARGET_FILE:tidewick_store_writer_child>")
 add_dependencies(store_crash_test tidewick_store_writer_child)

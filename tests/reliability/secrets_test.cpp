@@ -69,13 +69,13 @@ TEST(Secrets, NeverLoggedStoredOrPrinted) {
     ReceiverController& c = *f.controller;
     const QString code = service.createPairingCode();
     runTask(c.enroll(code, service.baseUrl().toString()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.status().stage() == u"connected"; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.status().stage() == u"connected"; }, tidewick::test::kPatienceMs));
     const QString terminal = c.config().terminalId();
     const QString secret = c.config().secret();
 
     service.queueText(terminal, u"第一条"_s);
     service.queueFile(terminal, u"附件.txt"_s, "content");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return service.acks().size() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.acks().size() == 2; }, tidewick::test::kPatienceMs));
     runTask(c.syncServerMessages());
 
     QTemporaryFile upload;
@@ -93,7 +93,7 @@ TEST(Secrets, NeverLoggedStoredOrPrinted) {
         runTask(c.enroll(code, service.baseUrl().toString()));
     } catch (const std::exception&) {
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.status().stage() == u"connected"; }, 8000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.status().stage() == u"connected"; }, tidewick::test::kPatienceMs));
 
     QString signature;
     for (const auto& request : service.requests()) {

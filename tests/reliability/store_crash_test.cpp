@@ -26,10 +26,16 @@ TEST(StoreCrashSafety, KilledWriterLeavesWholeSnapshots) {
     for (int run = 0; run < runs; ++run) {
         QProcess child;
         child.start(QStringLiteral(TIDEWICK_STORE_WRITER_CHILD), {folder});
-        ASSERT_TRUE(child.waitForStarted(5000));
-        QTest::qWait(static_cast<int>(QRandomGenerator::global()->bounded(5, 60)));
+        ASSERT_TRUE(child.waitForStarted(test::kPatienceMs));
+        // Kill it at a random moment after its first snapshot landed, never before: on a loaded
+        // machine the child may take long to start writing at all.
+        while (!child.canReadLine()) {
+            ASSERT_TRUE(child.waitForReadyRead(test::kPatienceMs)) << "run " << run << ": the writer never saved";
+        }
+        ASSERT_EQ(child.readLine().trimmed(), "saved");
+        QTest::qWait(static_cast<int>(QRandomGenerator::global()->bounded(0, 60)));
         child.kill();
-        child.waitForFinished(5000);
+        child.waitForFinished(tidewick::test::kPatienceMs);
 
         const QByteArray stateText = test::readFile(folder + u"/desktop-state.json"_s);
         if (!stateText.isEmpty()) {
@@ -50,5 +56,5 @@ TEST(StoreCrashSafety, KilledWriterLeavesWholeSnapshots) {
             ASSERT_EQ(config.secret(), u"secret"_s + config.terminalId().mid(1)) << "run " << run;
         }
     }
-    EXPECT_GT(sawState, runs / 2);
+    EXPECT_EQ(sawState, runs); // the first snapshot had landed before every kill
 }

@@ -1,6 +1,7 @@
 // Saves snapshots of both state files in a loop until it is killed. Snapshot n holds n % 40 + 1
 // log lines, each naming n, and the hidden id n: a reader can tell whether a file holds one whole
-// snapshot.
+// snapshot. Once the first snapshot of both files is on disk it prints "saved" on a line of its own,
+// so the parent kills it only while it is really writing, however slow the machine is.
 
 #include "api/models.h"
 #include "fakes.h"
@@ -8,6 +9,8 @@
 #include "test_support.h"
 
 #include <QCoreApplication>
+
+#include <cstdio>
 
 using namespace tidewick;
 
@@ -25,8 +28,17 @@ int main(int argc, char** argv) {
                 LogEntry(i + 1, QStringLiteral("2025-01-01T00:00:00.000"), QStringLiteral("info"),
                          QStringLiteral("snapshot %1 line %2 %3").arg(n).arg(i).arg(QString(200, u'x'))));
         }
-        (void)store.enqueueSaveState(ReceiverPersistedState({}, logs, {n}));
+        ReceiverPersistedState state({}, logs, {n});
+        if (n == 1) {
+            test::runTask(store.saveState(std::move(state)));
+        } else {
+            (void)store.enqueueSaveState(std::move(state));
+        }
         test::runTask(store.saveConfig(AgentConfig(QStringLiteral("https://x"), QStringLiteral("t%1").arg(n),
                                                    QStringLiteral("secret%1").arg(n), true, {})));
+        if (n == 1) {
+            std::fputs("saved\n", stdout);
+            std::fflush(stdout);
+        }
     }
 }

@@ -133,7 +133,7 @@ TEST_P(TlsTest, SessionFailsClosed) {
     ControllerFixture f;
     f.writeConfig(AgentConfig(u"https://127.0.0.1:%1"_s.arg(server.serverPort()), u"t"_s, u"s"_s, true, {}));
     f.load();
-    (void)QTest::qWaitFor([&] { return f.controller->status().stage() == u"connected"; }, 3000);
+    (void)QTest::qWaitFor([&] { return f.controller->status().stage() == u"connected"; }, tidewick::test::kPatienceMs);
     EXPECT_EQ(f.controller->status().stage() == u"connected", trusted());
     EXPECT_EQ(sessions > 0, trusted());
     if (!trusted()) {

@@ -110,7 +110,7 @@ struct ServiceFixture {
     }
 
     // Lets the event loop run until the condition holds; false after the time-out.
-    static bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 10000) {
+    static bool waitUntil(const std::function<bool()>& condition, int timeoutMs = tidewick::test::kPatienceMs) {
         return QTest::qWaitFor(condition, timeoutMs);
     }
 };

@@ -14,7 +14,10 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include "wait_until.h"
 
@@ -90,7 +93,7 @@ TEST_F(CopyButtonTest, CopiesAndShowsFeedbackForItsTime) {
     EXPECT_EQ(button->text(), QStringLiteral("复制正文"));
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     button->click();
-    EXPECT_TRUE(test::waitUntil([&] { return button->copied(); }, 500));
+    EXPECT_TRUE(test::waitUntil([&] { return button->copied(); }));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("你好 world"));
     EXPECT_EQ(button->text(), QStringLiteral("已复制"));
     EXPECT_TRUE(test::waitUntil([&] { return !button->copied(); }, CopyButton::kFeedbackMs + 500));
@@ -102,32 +105,35 @@ TEST_F(CopyButtonTest, CompactShowsCaptionAsTooltip) {
     EXPECT_TRUE(button->text().isEmpty());
     EXPECT_EQ(button->toolTip(), QStringLiteral("复制"));
     button->click();
-    EXPECT_TRUE(test::waitUntil([&] { return button->copied(); }, 500));
+    EXPECT_TRUE(test::waitUntil([&] { return button->copied(); }));
     EXPECT_EQ(button->toolTip(), QStringLiteral("已复制"));
     EXPECT_FALSE(button->icon().isNull());
 }
 
 TEST_F(CopyButtonTest, EarlierResetKeepsItsTimeAfterASecondPress) {
     auto* button = new CopyButton(QStringLiteral("one"), QStringLiteral("复制"), false, &_host);
-    QElapsedTimer clock;
-    clock.start();
     button->click();
-    EXPECT_TRUE(test::waitUntil([&] { return button->copied(); }, 500));
-    QTest::qWait(500);
-    button->setTextToCopy(QStringLiteral("two"));
-    button->click();
-    EXPECT_TRUE(
-        test::waitUntil([&] { return QGuiApplication::clipboard()->text() == QStringLiteral("two"); }, 500));
-    // The first press's reset clears the flag ~1200 ms after it, not 1200 ms after the second press.
-    EXPECT_TRUE(test::waitUntil([&] { return !button->copied(); }, 1500));
-    EXPECT_LT(clock.elapsed(), 1500);
+    // The second press comes 500 ms later, and a probe is due a little after the first press's
+    // reset. Timers fire in the order they are due, so the probe sees what the first reset left,
+    // before any reset of the second press (due 1200 ms after it), however busy the machine is.
+    std::optional<bool> copiedAfterFirstReset;
+    QTimer::singleShot(500, Qt::PreciseTimer, button, [button] {
+        button->setTextToCopy(QStringLiteral("two"));
+        button->click();
+    });
+    QTimer::singleShot(CopyButton::kFeedbackMs + 100, Qt::PreciseTimer, button,
+                       [&] { copiedAfterFirstReset = button->copied(); });
+    EXPECT_TRUE(test::waitUntil([&] { return copiedAfterFirstReset.has_value(); }));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("two"));
+    // The first press's reset clears the flag 1200 ms after it, not 1200 ms after the second press.
+    EXPECT_EQ(copiedAfterFirstReset, std::optional<bool>(false));
 }
 
 TEST_F(CopyButtonTest, RemovedDuringFeedbackIsLeftAlone) {
     QPointer<CopyButton> button =
         new CopyButton(QStringLiteral("gone"), QStringLiteral("复制"), false, &_host);
     button->click();
-    EXPECT_TRUE(test::waitUntil([&] { return button->copied(); }, 500));
+    EXPECT_TRUE(test::waitUntil([&] { return button->copied(); }));
     delete button.data();
     QTest::qWait(CopyButton::kFeedbackMs + 100); // the pending reset must not touch the freed button
     EXPECT_TRUE(button.isNull());
@@ -142,10 +148,10 @@ TEST_F(HoverableTest, ShadowFollowsThePointer) {
     EXPECT_EQ(h->shadowStrength(), 0.0);
     hover(h, true);
     EXPECT_TRUE(h->hovered());
-    EXPECT_TRUE(test::waitUntil([&] { return h->shadowStrength() == 1.0; }, 1000));
+    EXPECT_TRUE(test::waitUntil([&] { return h->shadowStrength() == 1.0; }, tidewick::test::kPatienceMs));
     hover(h, false);
     EXPECT_FALSE(h->hovered());
-    EXPECT_TRUE(test::waitUntil([&] { return h->shadowStrength() == 0.0; }, 1000));
+    EXPECT_TRUE(test::waitUntil([&] { return h->shadowStrength() == 0.0; }, tidewick::test::kPatienceMs));
 }
 
 TEST_F(HoverableTest, OnlyClickableOnesShowTheHandAndReportClicks) {

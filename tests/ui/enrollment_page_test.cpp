@@ -153,7 +153,7 @@ TEST_F(EnrollmentPageTest, UnreachableServiceIsReported) {
     typeInto(page.serverField(), QStringLiteral("http://127.0.0.1:9"));
     typeInto(page.codeField(), QStringLiteral("123456"));
     QTest::mouseClick(page.submitButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return !seams.snackBars().isEmpty(); }, 8000));
+    ASSERT_TRUE(waitUntil([&] { return !seams.snackBars().isEmpty(); }, tidewick::test::kPatienceMs));
     EXPECT_TRUE(seams.snackBarTexts().constFirst().startsWith(QStringLiteral("无法连接服务端：")))
         << seams.snackBarTexts().constFirst().toStdString();
     EXPECT_TRUE(page.submitButton()->isEnabled());

@@ -250,9 +250,14 @@ TEST_F(HomeShellTest, ChoosingTheActiveDeliveryModeSavesAndLogsNothing) {
     EXPECT_TRUE(modeAction(u"auto_paste"_qs)->isChecked());
     EXPECT_FALSE(modeAction(u"manual_copy"_qs)->isChecked());
     modeAction(u"auto_paste"_qs)->trigger();
-    QTest::qWait(100);
-    EXPECT_EQ(f.controller->logs().size(), logsBefore);
-    EXPECT_EQ(notifications, 0);
+    EXPECT_EQ(notifications, 0); // nothing changed, so nothing is announced
+    QTest::qWait(100);           // a save or a log line of the switch would have come by now
+    // The fresh session's background loads may still log meanwhile: look only for the switch.
+    const auto modeLines = [&] {
+        return std::count_if(f.controller->logs().begin(), f.controller->logs().end(),
+                             [](const LogEntry& e) { return e.message().startsWith(u"本地处理模式"_qs); });
+    };
+    EXPECT_EQ(modeLines(), 0) << "of " << f.controller->logs().size() - logsBefore << " new lines";
     EXPECT_EQ(readFile(agentPath), savedBefore);
     EXPECT_EQ(QFileInfo(agentPath).lastModified(), modifiedBefore);
     EXPECT_TRUE(modeAction(u"auto_paste"_qs)->isChecked());

@@ -79,7 +79,7 @@ TEST(HomePane, BannerFollowsTheConnectionWithThePulsingHalo) {
     auto* pulse = banner->findChild<QWidget*>(u"connectionPulse"_s);
     ASSERT_NE(pulse, nullptr);
     const QPoint centre = pulse->mapTo(banner, QPoint(13, 13));
-    ASSERT_TRUE(waitUntil([&] { return banner->pulse() > 0.35 && banner->pulse() < 0.65; }, 4000));
+    ASSERT_TRUE(waitUntil([&] { return banner->pulse() > 0.35 && banner->pulse() < 0.65; }, tidewick::test::kPatienceMs));
     EXPECT_GT(greenAt(renderWidget(banner), centre, 9), 8);
     // The halo breathes: its size follows t between 14 and 26 px, its opacity the other way.
     EXPECT_DOUBLE_EQ(ConnectionBanner::haloDiameter(1), 26);
@@ -88,7 +88,7 @@ TEST(HomePane, BannerFollowsTheConnectionWithThePulsingHalo) {
     s.c._setStatus(u"连接已断开"_s, {.wsConnected = false, .stage = u"reconnecting"_s});
     EXPECT_EQ(banner->title(), u"未连接"_s);
     EXPECT_EQ(banner->stageText(), u"重连中"_s);
-    ASSERT_TRUE(waitUntil([&] { return banner->pulse() > 0.35 && banner->pulse() < 0.65; }, 4000));
+    ASSERT_TRUE(waitUntil([&] { return banner->pulse() > 0.35 && banner->pulse() < 0.65; }, tidewick::test::kPatienceMs));
     const QImage red = renderWidget(banner);
     EXPECT_LE(greenAt(red, centre, 9), 0);
     // Only the red dot.

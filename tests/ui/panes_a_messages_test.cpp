@@ -214,7 +214,7 @@ TEST(MessagesPane, CopyBodyShowsCopiedUntilTheFeedbackEnds) {
     EXPECT_EQ(s.cardFor(1)->copyBodyButton()->text(), u"复制正文"_s);
     // The status is not changed, so the card is the same one.
     EXPECT_EQ(s.cardFor(2), card);
-    EXPECT_TRUE(waitUntil([&] { return s.cardFor(2)->copyBodyButton()->text() == u"复制正文"_s; }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return s.cardFor(2)->copyBodyButton()->text() == u"复制正文"_s; }, tidewick::test::kPatienceMs));
 }
 
 TEST(MessagesPane, DeleteRemovesAtOnceAndClearAsksFirst) {

@@ -93,7 +93,7 @@ TEST(DownlinkPane, WhileTheMembershipLoadsBothControlsAreLockedAndTheNoticeSaysS
     EXPECT_FALSE(v.pane->textField()->isEnabled());
 
     // The default plan grants both: the notice goes away and the controls open.
-    ASSERT_TRUE(waitUntil([&] { return r.c.membership().has_value() && !r.c.membershipLoading(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return r.c.membership().has_value() && !r.c.membershipLoading(); }, tidewick::test::kPatienceMs));
     settle();
     EXPECT_FALSE(v.pane->noticeCard()->isVisible());
     EXPECT_TRUE(v.pane->sendButton()->isEnabled());
@@ -316,8 +316,8 @@ TEST(DownlinkPane, UploadGoesThroughTheFileDialogSeam) {
 
     v.seams.queueFile(std::nullopt);
     click(v.pane->uploadButton());
-    QTest::qWait(50);
-    EXPECT_EQ(v.seams.fileRequests().size(), 1);
+    ASSERT_TRUE(waitUntil([&] { return v.seams.fileRequests().size() == 1; }));
+    QTest::qWait(50); // a snack-bar message, if any, would have come by now
     EXPECT_TRUE(v.seams.snackBars().isEmpty());
 
     v.seams.queueFile(QString());
@@ -330,7 +330,7 @@ TEST(DownlinkPane, UploadGoesThroughTheFileDialogSeam) {
     ASSERT_TRUE(writeFile(path, QByteArray(3000, 'p')));
     v.seams.queueFile(path);
     click(v.pane->uploadButton());
-    ASSERT_TRUE(waitUntil([&] { return v.lastSnack() == u"文件已下发到手机"_s; }, 8000));
+    ASSERT_TRUE(waitUntil([&] { return v.lastSnack() == u"文件已下发到手机"_s; }, tidewick::test::kPatienceMs));
     const QList<devservice::InboxItem> inbox = s.service.inboxItems(kTerminal);
     ASSERT_EQ(inbox.size(), 1);
     EXPECT_EQ(inbox.first().fileName, u"照片.png"_s);

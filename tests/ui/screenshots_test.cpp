@@ -138,7 +138,7 @@ void settle(Gallery& g) {
     QApplication::sendEvent(g.hovered, &enter);
     g.copied->click();
     EXPECT_TRUE(
-        test::waitUntil([&] { return g.hovered->shadowStrength() == 1.0 && g.copied->copied(); }, 1000));
+        test::waitUntil([&] { return g.hovered->shadowStrength() == 1.0 && g.copied->copied(); }, tidewick::test::kPatienceMs));
 }
 
 } // namespace

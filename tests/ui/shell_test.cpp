@@ -182,7 +182,7 @@ TEST_F(ShellTest, ThemeCyclesAndIsRemembered) {
     for (const auto& [mode, name] : steps) {
         app.cycleThemeMode();
         EXPECT_EQ(app.themeMode(), mode);
-        EXPECT_TRUE(test::waitUntil([&] { return themeFile() == QString::fromLatin1(name); }, 2000));
+        EXPECT_TRUE(test::waitUntil([&] { return themeFile() == QString::fromLatin1(name); }, tidewick::test::kPatienceMs));
         if (mode != ThemeMode::System) {
             EXPECT_EQ(QApplication::palette().color(QPalette::Window),
                       TidewickTokens::forBrightness(brightnessFor(mode)).background);
@@ -211,7 +211,7 @@ TEST(SingleInstance, SecondStartAsksTheFirstToShow) {
     ASSERT_NE(first, nullptr);
     QSignalSpy asked(first.get(), &SingleInstance::activationRequested);
     EXPECT_EQ(SingleInstance::claim(folder), nullptr);
-    EXPECT_TRUE(asked.wait(3000));
+    EXPECT_TRUE(asked.wait(tidewick::test::kPatienceMs));
     // Another state folder is another receiver.
     EXPECT_NE(SingleInstance::claim(dir.filePath(QStringLiteral("other"))), nullptr);
     // Once the first has ended, the folder can be claimed again.

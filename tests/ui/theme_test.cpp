@@ -120,7 +120,7 @@ TEST(Theme, ChangeCrossFadesOverTheWindow) {
     ASSERT_EQ(overlays.size(), 1);
     EXPECT_EQ(overlays.first()->geometry(), window.rect());
     EXPECT_TRUE(test::waitUntil(
-        [&] { return window.findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly).isEmpty(); }, 2000));
+        [&] { return window.findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly).isEmpty(); }, tidewick::test::kPatienceMs));
     // A hidden window just changes.
     window.hide();
     crossFadeThemeChange(

@@ -26,7 +26,7 @@ void clickAt(const QPoint& global, int button) {
     xdotool.start(QStringLiteral("xdotool"),
                   {QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y()),
                    QStringLiteral("click"), QString::number(button)});
-    EXPECT_TRUE(test::waitUntil([&] { return xdotool.state() == QProcess::NotRunning; }, 10000));
+    EXPECT_TRUE(test::waitUntil([&] { return xdotool.state() == QProcess::NotRunning; }, tidewick::test::kPatienceMs));
 }
 
 class TrayTest : public ::testing::Test {
@@ -65,19 +65,19 @@ protected:
 
 TEST_F(TrayTest, CloseHidesToTheTrayAndALeftClickShowsAgain) {
     EXPECT_FALSE(window.close());
-    EXPECT_TRUE(test::waitUntil([&] { return !window.isVisible(); }, 3000));
+    EXPECT_TRUE(test::waitUntil([&] { return !window.isVisible(); }, tidewick::test::kPatienceMs));
     EXPECT_FALSE(window.windowState() & Qt::WindowMinimized);
     EXPECT_TRUE(shell->tray()->isVisible());
     EXPECT_EQ(ended, 0);
     clickAt(shell->tray()->geometry().center(), 1);
-    EXPECT_TRUE(test::waitUntil([&] { return window.isVisible(); }, 5000));
+    EXPECT_TRUE(test::waitUntil([&] { return window.isVisible(); }, tidewick::test::kPatienceMs));
     EXPECT_FALSE(window.windowState() & Qt::WindowMaximized);
     EXPECT_FALSE(saveScreenshot(&window, QStringLiteral("shell_after_tray_click")).isEmpty());
 }
 
 TEST_F(TrayTest, RightClickOpensTheMenu) {
     clickAt(shell->tray()->geometry().center(), 3);
-    EXPECT_TRUE(test::waitUntil([&] { return shell->trayMenu()->isVisible(); }, 5000));
+    EXPECT_TRUE(test::waitUntil([&] { return shell->trayMenu()->isVisible(); }, tidewick::test::kPatienceMs));
     shell->trayMenu()->hide();
     EXPECT_EQ(ended, 0);
 }

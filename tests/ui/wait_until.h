@@ -6,10 +6,12 @@
 #include <QElapsedTimer>
 #include <QTest>
 
+#include "test_support.h"
+
 namespace tidewick::test {
 
 // Runs the event loop until the condition holds or the time is up; answers the condition.
-template <typename Condition> bool waitUntil(Condition&& condition, int timeoutMs = 5000) {
+template <typename Condition> bool waitUntil(Condition&& condition, int timeoutMs = kPatienceMs) {
     QElapsedTimer clock;
     clock.start();
     while (!condition()) {

@@ -3,7 +3,10 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace tidewick;
 using namespace tidewick::test;
@@ -323,14 +326,20 @@ TEST(ControllerViews, LogPagingFilterAndDeletion) {
 TEST(ControllerViews, CopyFeedbackMovesAndClears) {
     ControllerFixture f;
     ReceiverController& c = *f.controller;
+    const int feedbackMs = static_cast<int>(ControllerFixture::fastTimings().copyFeedback.count());
+    // The second press and a probe due just after the first reset run on timers: timers fire in
+    // the order they are due, so the probe runs after the first reset and before the second one
+    // (due at least 60 ms later), however late a busy machine gets to them.
+    std::optional<qint64> shownAfterFirstReset;
     c.markMessageCopied(4);
-    QTest::qWait(60);
-    c.markMessageCopied(9);
-    EXPECT_EQ(c.copiedMessageId(), 9);
-    QTest::qWait(80); // the first reset fires now and leaves 9 alone
-    EXPECT_EQ(c.copiedMessageId(), 9);
-    QTest::qWait(100);
-    EXPECT_EQ(c.copiedMessageId(), 0);
+    QTimer::singleShot(60, Qt::PreciseTimer, &c, [&] {
+        c.markMessageCopied(9);
+        EXPECT_EQ(c.copiedMessageId(), 9);
+    });
+    QTimer::singleShot(feedbackMs + 30, Qt::PreciseTimer, &c, [&] { shownAfterFirstReset = c.copiedMessageId(); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownAfterFirstReset.has_value(); }, kPatienceMs));
+    EXPECT_EQ(*shownAfterFirstReset, 9); // the first reset left 9 alone
+    EXPECT_TRUE(QTest::qWaitFor([&] { return c.copiedMessageId() == 0; }, kPatienceMs));
 }
 
 TEST(ControllerViews, LastMessage) {

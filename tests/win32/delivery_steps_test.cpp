@@ -3,6 +3,8 @@
 #include "desktop/win32/windows_delivery.h"
 #include "win32_check.h"
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -87,6 +89,46 @@ struct RecordingKeys {
         };
     }
 };
+
+// Fails the `failAt`-th key event (counting from 1), or every event from that one on with `keepFailing`;
+// records the events that went out and those that were refused.
+struct FailingKeys {
+    int failAt = 0;
+    bool keepFailing = false;
+    int events = 0;
+    std::vector<RecordedKey> sent{};
+    std::vector<RecordedKey> refused{};
+
+    SendInputFunction function() {
+        return [this](UINT, INPUT* inputs, int) -> UINT {
+            const RecordedKey key{inputs[0].ki.wVk, inputs[0].ki.dwFlags == KEYEVENTF_KEYUP};
+            ++events;
+            if (events == failAt || (keepFailing && events > failAt)) {
+                refused.push_back(key);
+                return 0;
+            }
+            sent.push_back(key);
+            return 1;
+        };
+    }
+};
+
+// The keys a sequence of events leaves down, in the order they went down.
+std::vector<WORD> keysLeftDown(const std::vector<RecordedKey>& events) {
+    std::vector<WORD> down;
+    for (const RecordedKey& key : events) {
+        if (!key.up)
+            down.push_back(key.vk);
+        else if (const auto it = std::find(down.rbegin(), down.rend(), key.vk); it != down.rend())
+            down.erase(std::next(it).base());
+    }
+    return down;
+}
+
+const std::vector<RecordedKey> ctrlVEvents = {{0x11, false}, {0x56, false}, {0x56, true}, {0x11, true}};
+const std::vector<RecordedKey> ctrlShiftVEvents = {{0x11, false}, {0x10, false}, {0x56, false},
+                                                   {0x56, true},  {0x10, true},  {0x11, true}};
+const std::vector<RecordedKey> enterEvents = {{0x0D, false}, {0x0D, true}};
 
 std::wstring clipboardText() {
     std::wstring text;
@@ -218,34 +260,105 @@ TW_TEST(clipboard_held_open_elsewhere_fails_at_once) {
 }
 
 TW_TEST(paste_chords_and_enter_send_the_documented_events) {
-    const std::vector<RecordedKey> ctrlV = {{0x11, false}, {0x56, false}, {0x56, true}, {0x11, true}};
-    const std::vector<RecordedKey> ctrlShiftV = {{0x11, false}, {0x10, false}, {0x56, false},
-                                                 {0x56, true},  {0x10, true},  {0x11, true}};
-    const std::vector<RecordedKey> enter = {{0x0D, false}, {0x0D, true}};
     struct Case {
         std::wstring shortcut;
         const std::vector<RecordedKey>& expected;
-    } cases[] = {{L"ctrl_v", ctrlV},      {L"ctrl_shift_v", ctrlShiftV}, {L"", ctrlShiftV},
-                 {L"CTRL_V", ctrlShiftV}, {L" ctrl_v", ctrlShiftV},      {L"cmd_v", ctrlShiftV}};
+    } cases[] = {{L"ctrl_v", ctrlVEvents},       {L"ctrl_shift_v", ctrlShiftVEvents},
+                 {L"", ctrlShiftVEvents},        {L"CTRL_V", ctrlShiftVEvents},
+                 {L" ctrl_v", ctrlShiftVEvents}, {L"cmd_v", ctrlShiftVEvents}};
     for (const Case& c : cases) {
         RecordingKeys keys;
-        sendPasteChord(isCtrlV(c.shortcut), keys.function());
+        KeyPresser presser(keys.function());
+        sendPasteChord(isCtrlV(c.shortcut), presser);
         TW_CHECK(keys.sent == c.expected);
         TW_CHECK(keys.wellFormed);
+        TW_CHECK(presser.held().empty());
     }
     RecordingKeys keys;
-    sendEnter(keys.function());
-    TW_CHECK(keys.sent == enter);
+    KeyPresser presser(keys.function());
+    sendEnter(presser);
+    TW_CHECK(keys.sent == enterEvents);
     TW_CHECK(keys.wellFormed);
 }
 
-TW_TEST(failed_key_event_names_the_key_and_ends_the_chord) {
-    RecordingKeys keys{.failVk = 0x56};
-    TW_CHECK_THROWS(sendPasteChord(true, keys.function()), DeliveryError,
-                    TW_CHECK_EQ(std::string(e.what()), "模拟按键失败 vk=86"));
-    TW_CHECK(keys.sent == (std::vector<RecordedKey>{{0x11, false}}));
+TW_TEST(failed_key_event_releases_every_held_key_in_reverse_order) {
+    struct Chord {
+        std::function<void(KeyPresser&)> send;
+        const std::vector<RecordedKey>& events;
+    } chords[] = {{[](KeyPresser& k) { sendPasteChord(true, k); }, ctrlVEvents},
+                  {[](KeyPresser& k) { sendPasteChord(false, k); }, ctrlShiftVEvents},
+                  {[](KeyPresser& k) { sendEnter(k); }, enterEvents}};
+    // Every event of every chord fails once in turn: the events before it went out, then the key ups of
+    // whatever they left down, last pressed first; the failure names the key of the failed event.
+    for (const Chord& chord : chords) {
+        const std::vector<RecordedKey>& events = chord.events;
+        for (size_t n = 1; n <= events.size(); ++n) {
+            FailingKeys keys{.failAt = int(n)};
+            KeyPresser presser(keys.function());
+            TW_CHECK_THROWS(
+                chord.send(presser), DeliveryError,
+                TW_CHECK_EQ(std::string(e.what()), "模拟按键失败 vk=" + std::to_string(events[n - 1].vk)));
+            std::vector<RecordedKey> expected(events.begin(), events.begin() + std::ptrdiff_t(n - 1));
+            const std::vector<WORD> down = keysLeftDown(expected);
+            for (auto it = down.rbegin(); it != down.rend(); ++it)
+                expected.push_back({*it, true});
+            TW_CHECK(keys.sent == expected);
+            TW_CHECK(keysLeftDown(keys.sent).empty());
+            TW_CHECK(presser.held().empty());
+        }
+    }
 
-    // Through a whole delivery: neither the rest of the chord nor Enter goes out.
+    // The same, written out for Ctrl+Shift+V: a failed press, and a failed release that is sent again.
+    FailingKeys atVDown{.failAt = 3};
+    KeyPresser first(atVDown.function());
+    TW_CHECK_THROWS(sendPasteChord(false, first), DeliveryError,
+                    TW_CHECK_EQ(std::string(e.what()), "模拟按键失败 vk=86"));
+    TW_CHECK(atVDown.sent ==
+             (std::vector<RecordedKey>{{0x11, false}, {0x10, false}, {0x10, true}, {0x11, true}}));
+    FailingKeys atVUp{.failAt = 4};
+    KeyPresser second(atVUp.function());
+    TW_CHECK_THROWS(sendPasteChord(false, second), DeliveryError,
+                    TW_CHECK_EQ(std::string(e.what()), "模拟按键失败 vk=86"));
+    TW_CHECK(atVUp.sent ==
+             (std::vector<RecordedKey>{
+                 {0x11, false}, {0x10, false}, {0x56, false}, {0x56, true}, {0x10, true}, {0x11, true}}));
+}
+
+TW_TEST(releases_that_fail_too_are_each_tried_and_the_first_failure_is_reported) {
+    FailingKeys keys{.failAt = 3, .keepFailing = true};
+    KeyPresser presser(keys.function());
+    TW_CHECK_THROWS(sendPasteChord(false, presser), DeliveryError,
+                    TW_CHECK_EQ(std::string(e.what()), "模拟按键失败 vk=86"));
+    TW_CHECK(keys.sent == (std::vector<RecordedKey>{{0x11, false}, {0x10, false}}));
+    TW_CHECK(keys.refused == (std::vector<RecordedKey>{{0x56, false}, {0x10, true}, {0x11, true}}));
+    TW_CHECK(presser.held().empty());
+}
+
+TW_TEST(presser_tracks_its_held_keys_and_lets_go_of_them_when_it_ends) {
+    RecordingKeys keys;
+    {
+        KeyPresser presser(keys.function());
+        presser.press(vkControl);
+        presser.press(vkShift);
+        presser.press(vkV);
+        presser.release(vkShift);
+        TW_CHECK(presser.held() == (std::vector<WORD>{vkControl, vkV}));
+    }
+    TW_CHECK(keys.sent ==
+             (std::vector<RecordedKey>{
+                 {0x11, false}, {0x10, false}, {0x56, false}, {0x10, true}, {0x56, true}, {0x11, true}}));
+    TW_CHECK(keysLeftDown(keys.sent).empty());
+
+    // A press that was refused is not held.
+    RecordingKeys refusing{.failVk = vkShift};
+    KeyPresser presser(refusing.function());
+    TW_CHECK_THROWS(presser.press(vkShift), DeliveryError,
+                    TW_CHECK_EQ(std::string(e.what()), "模拟按键失败 vk=16"));
+    TW_CHECK(presser.held().empty());
+}
+
+TW_TEST(failed_key_event_ends_the_delivery_with_no_key_left_down) {
+    // A failure in the chord: neither the rest of it nor Enter goes out, Ctrl is released.
     RecordingKeys failingShift{.failVk = 0x10};
     Win32DeliveryApis apis = Win32DeliveryApis::system();
     apis.sendInput = failingShift.function();
@@ -253,8 +366,20 @@ TW_TEST(failed_key_event_names_the_key_and_ends_the_chord) {
     TW_CHECK_THROWS(deliverText(L"text", {.pasteShortcut = L"ctrl_shift_v", .autoEnter = true}, apis,
                                 [&](int) { ++waits; }),
                     DeliveryError, TW_CHECK_EQ(std::string(e.what()), "模拟按键失败 vk=16"));
-    TW_CHECK(failingShift.sent == (std::vector<RecordedKey>{{0x11, false}}));
+    TW_CHECK(failingShift.sent == (std::vector<RecordedKey>{{0x11, false}, {0x11, true}}));
     TW_CHECK_EQ(waits, 1);
+
+    // A failed Return up after the whole chord: Return is sent up again.
+    FailingKeys failingEnterUp{.failAt = 6};
+    apis.sendInput = failingEnterUp.function();
+    waits = 0;
+    TW_CHECK_THROWS(
+        deliverText(L"text", {.pasteShortcut = L"ctrl_v", .autoEnter = true}, apis, [&](int) { ++waits; }),
+        DeliveryError, TW_CHECK_EQ(std::string(e.what()), "模拟按键失败 vk=13"));
+    std::vector<RecordedKey> expected = ctrlVEvents;
+    expected.insert(expected.end(), {{0x0D, false}, {0x0D, true}});
+    TW_CHECK(failingEnterUp.sent == expected);
+    TW_CHECK_EQ(waits, 2);
 }
 
 TW_TEST(focus_detector_reasons) {

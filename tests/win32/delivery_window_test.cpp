@@ -32,6 +32,18 @@ std::wstring windowText(HWND window) {
     return text;
 }
 
+// Pumps messages until the control shows `expected` (the synthesized keys have been handled) or a
+// generous time is up, and answers what it shows then.
+std::wstring textOnceShown(HWND window, const std::wstring& expected) {
+    const DWORD end = GetTickCount() + 30000;
+    std::wstring text = windowText(window);
+    while (text != expected && static_cast<LONG>(end - GetTickCount()) > 0) {
+        pump(20);
+        text = windowText(window);
+    }
+    return text;
+}
+
 // The one top-level window of the program (without a window manager, wine spends seconds on hiding a
 // window), holding an edit box, a multi-line edit box, a rich edit box and a button.
 class TargetWindow {
@@ -99,8 +111,7 @@ TW_TEST(edit_control_receives_pasted_text_with_ctrl_v) {
     TargetWindow& window = targetWindow();
     window.focus(window.edit);
     const auto outcome = deliver(chineseAndEmoji, {.pasteShortcut = L"ctrl_v"});
-    pump(100);
-    TW_CHECK_EQ(windowText(window.edit), chineseAndEmoji);
+    TW_CHECK_EQ(textOnceShown(window.edit, chineseAndEmoji), chineseAndEmoji);
     TW_CHECK(outcome == (WindowsDeliveryOutcome{true, false, false, L"焦点控件可编辑 class=Edit"}));
 }
 
@@ -108,16 +119,16 @@ TW_TEST(multi_line_edit_receives_text_and_enter) {
     TargetWindow& window = targetWindow();
     window.focus(window.multiLine);
     deliver(L"  第一行\t", {.pasteShortcut = L"ctrl_v", .autoEnter = true});
-    pump(100);
     // The text arrives untrimmed, followed by the line break of Enter.
-    TW_CHECK_EQ(windowText(window.multiLine), std::wstring(L"  第一行\t\r\n"));
+    TW_CHECK_EQ(textOnceShown(window.multiLine, L"  第一行\t\r\n"), std::wstring(L"  第一行\t\r\n"));
 }
 
 TW_TEST(no_enter_unless_asked) {
     TargetWindow& window = targetWindow();
     window.focus(window.multiLine);
     deliver(L"abc", {.pasteShortcut = L"ctrl_v", .autoEnter = false});
-    pump(100);
+    TW_CHECK_EQ(textOnceShown(window.multiLine, L"abc"), std::wstring(L"abc"));
+    pump(100); // an Enter, had one been sent, would have arrived by now
     TW_CHECK_EQ(windowText(window.multiLine), std::wstring(L"abc"));
 }
 
@@ -125,8 +136,7 @@ TW_TEST(rich_edit_receives_pasted_text_and_is_editable) {
     TargetWindow& window = targetWindow();
     window.focus(window.richEdit);
     const auto outcome = deliver(chineseAndEmoji, {.pasteShortcut = L"ctrl_v"});
-    pump(100);
-    TW_CHECK_EQ(windowText(window.richEdit), chineseAndEmoji);
+    TW_CHECK_EQ(textOnceShown(window.richEdit, chineseAndEmoji), chineseAndEmoji);
     TW_CHECK(outcome == (WindowsDeliveryOutcome{true, false, false, L"焦点控件可编辑 class=RichEdit20W"}));
 }
 

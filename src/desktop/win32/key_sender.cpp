@@ -2,6 +2,7 @@
 
 #include "desktop/win32/delivery_error.h"
 
+#include <algorithm>
 #include <string>
 
 namespace tidewick::win32 {
@@ -13,7 +14,13 @@ SendInputFunction systemSendInput() {
     return [](UINT count, INPUT* inputs, int size) { return ::SendInput(count, inputs, size); };
 }
 
-void sendKey(WORD vk, bool keyUp, const SendInputFunction& sendInput) {
+KeyPresser::KeyPresser(SendInputFunction sendInput) : _sendInput(std::move(sendInput)) {}
+
+KeyPresser::~KeyPresser() {
+    releaseAll();
+}
+
+void KeyPresser::send(WORD vk, bool keyUp) {
     INPUT input{};
     input.type = INPUT_KEYBOARD;
     input.ki.wVk = vk;
@@ -21,33 +28,70 @@ void sendKey(WORD vk, bool keyUp, const SendInputFunction& sendInput) {
     input.ki.dwFlags = keyUp ? KEYEVENTF_KEYUP : 0;
     input.ki.time = 0;
     input.ki.dwExtraInfo = 0;
-    if (sendInput(1, &input, sizeof(INPUT)) != 1)
+    if (_sendInput(1, &input, sizeof(INPUT)) != 1)
         throw DeliveryError("模拟按键失败 vk=" + std::to_string(vk));
+}
+
+void KeyPresser::press(WORD vk) {
+    _held.reserve(_held.size() + 1); // the press must not go out unrecorded
+    send(vk, false);
+    _held.push_back(vk);
+}
+
+void KeyPresser::release(WORD vk) {
+    send(vk, true);
+    if (const auto it = std::find(_held.rbegin(), _held.rend(), vk); it != _held.rend())
+        _held.erase(std::next(it).base());
+}
+
+void KeyPresser::releaseAll() noexcept {
+    while (!_held.empty()) {
+        const WORD vk = _held.back();
+        _held.pop_back();
+        try {
+            send(vk, true);
+        } catch (...) {
+            // Nothing more can be done for this key; the others are still released.
+        }
+    }
 }
 
 bool isCtrlV(std::wstring_view pasteShortcut) {
     return pasteShortcut == L"ctrl_v";
 }
 
-void sendPasteChord(bool ctrlV, const SendInputFunction& sendInput) {
-    if (ctrlV) {
-        sendKey(vkControl, false, sendInput);
-        sendKey(vkV, false, sendInput);
-        sendKey(vkV, true, sendInput);
-        sendKey(vkControl, true, sendInput);
-        return;
+namespace {
+
+// Runs the events of one chord; on a failure, lets go of what is held before the failure leaves.
+template <typename Events> void sendChord(KeyPresser& keys, Events events) {
+    try {
+        events();
+    } catch (...) {
+        keys.releaseAll();
+        throw;
     }
-    sendKey(vkControl, false, sendInput);
-    sendKey(vkShift, false, sendInput);
-    sendKey(vkV, false, sendInput);
-    sendKey(vkV, true, sendInput);
-    sendKey(vkShift, true, sendInput);
-    sendKey(vkControl, true, sendInput);
 }
 
-void sendEnter(const SendInputFunction& sendInput) {
-    sendKey(vkReturn, false, sendInput);
-    sendKey(vkReturn, true, sendInput);
+} // namespace
+
+void sendPasteChord(bool ctrlV, KeyPresser& keys) {
+    sendChord(keys, [&] {
+        keys.press(vkControl);
+        if (!ctrlV)
+            keys.press(vkShift);
+        keys.press(vkV);
+        keys.release(vkV);
+        if (!ctrlV)
+            keys.release(vkShift);
+        keys.release(vkControl);
+    });
+}
+
+void sendEnter(KeyPresser& keys) {
+    sendChord(keys, [&] {
+        keys.press(vkReturn);
+        keys.release(vkReturn);
+    });
 }
 
 } // namespace tidewick::win32

@@ -31,11 +31,12 @@ WindowsDeliveryOutcome deliverText(const std::wstring& text, const WindowsDelive
     PreparedDelivery prepared = prepareDelivery(text, options.manualCopy, apis);
     if (!prepared.sendKeys)
         return prepared.outcome;
+    KeyPresser keys(apis.sendInput);
     wait(pasteDelayMs);
-    sendPasteChord(isCtrlV(options.pasteShortcut), apis.sendInput);
+    sendPasteChord(isCtrlV(options.pasteShortcut), keys);
     if (options.autoEnter) {
         wait(enterDelayMs);
-        sendEnter(apis.sendInput);
+        sendEnter(keys);
     }
     return prepared.outcome;
 }
