@@ -229,10 +229,13 @@ int runCommand(int argc, wchar_t** argv) {
     HANDLE outputFile = nullptr;
     if (!output.empty()) {
         SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-        outputFile = CreateFileW(output.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, &inherit,
-                                 CREATE_ALWAYS, 0, nullptr);
+        // (Shared for writing too: a program ended a moment ago may still hold the file of its run.)
+        outputFile =
+            CreateFileW(output.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        &inherit, CREATE_ALWAYS, 0, nullptr);
         if (outputFile == INVALID_HANDLE_VALUE) {
-            return fail("run: cannot create " + utf8(output));
+            return fail("run: cannot create " + utf8(output) + " (error " + std::to_string(GetLastError()) +
+                        ")");
         }
         startup.dwFlags = STARTF_USESTDHANDLES;
         startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
