@@ -268,8 +268,14 @@ protected:
 
     QString tokenFile() const { return _dir.filePath(QStringLiteral("token")); }
 
-    // Runs tidewick_send; its exit code and standard output.
-    std::pair<int, QByteArray> send(const QStringList& args) {
+    struct Sent {
+        int code = -1;
+        QByteArray output; // standard output: JSON
+        QByteArray errors;
+    };
+
+    // Runs tidewick_send.
+    Sent send(const QStringList& args) {
         QProcess p;
         p.setStandardInputFile(QProcess::nullDevice());
         p.start(QStringLiteral(TIDEWICK_SEND_EXE),
@@ -279,22 +285,23 @@ protected:
         if (!p.waitForFinished(90000)) {
             p.kill();
             p.waitForFinished();
-            return {-1, {}};
+            return {};
         }
-        return {p.exitCode(), p.readAllStandardOutput() + p.readAllStandardError()};
+        return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
     }
 
     // Sends a text and expects a positive acknowledgement.
     void sendAndExpectAck(const QString& text, const QStringList& options) {
-        const auto [code, output] = send(options + QStringList{QStringLiteral("--"), text});
-        EXPECT_EQ(code, 0) << output.toStdString();
-        EXPECT_TRUE(QJsonDocument::fromJson(output).object().value(u"ok").toBool()) << output.toStdString();
+        const Sent sent = send(options + QStringList{QStringLiteral("--"), text});
+        EXPECT_EQ(sent.code, 0) << sent.output.toStdString() << sent.errors.toStdString();
+        EXPECT_TRUE(QJsonDocument::fromJson(sent.output).object().value(u"ok").toBool())
+            << sent.output.toStdString();
     }
 
     bool sessionOpen() {
-        const auto [code, output] = send({QStringLiteral("terminals")});
-        const QJsonArray terminals = QJsonDocument::fromJson(output).object().value(u"terminals").toArray();
-        return code == 0 && terminals.size() == 1 &&
+        const Sent sent = send({QStringLiteral("terminals")});
+        const QJsonArray terminals = QJsonDocument::fromJson(sent.output).object().value(u"terminals").toArray();
+        return sent.code == 0 && terminals.size() == 1 &&
                terminals.first().toObject().value(u"open_sockets").toInt() > 0;
     }
 
@@ -349,9 +356,9 @@ TEST_F(EndToEndTest, PairsPastesCopiesAndRestartsFromTheZip) {
     const QString text = QStringLiteral("你好，潮汐灯芯 😀🎉 ok");
 
     // Pairing from a code file.
-    const auto [pairCode, pairOutput] = send({QStringLiteral("pair")});
-    ASSERT_EQ(pairCode, 0) << pairOutput.toStdString();
-    const QString code = QJsonDocument::fromJson(pairOutput).object().value(u"code").toString();
+    const Sent pair = send({QStringLiteral("pair")});
+    ASSERT_EQ(pair.code, 0) << pair.errors.toStdString();
+    const QString code = QJsonDocument::fromJson(pair.output).object().value(u"code").toString();
     const QString codeFile = _dir.filePath(QStringLiteral("code.txt"));
     ASSERT_TRUE(writeFile(codeFile, code.toUtf8() + "\n"));
     auto receiver = startReceiver(QStringLiteral("receiver-1"),
