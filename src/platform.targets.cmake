@@ -11,7 +11,8 @@ add_library(tidewick_platform STATIC
   ${TIDEWICK_DESKTOP_DIR}/delivery_delay.h ${TIDEWICK_DESKTOP_DIR}/delivery_delay.cpp
   ${TIDEWICK_DESKTOP_DIR}/desktop_environment.h ${TIDEWICK_DESKTOP_DIR}/desktop_environment.cpp
   ${TIDEWICK_DESKTOP_DIR}/desktop_delivery_processor.h
-  ${TIDEWICK_DESKTOP_DIR}/desktop_notifications.h ${TIDEWICK_DESKTOP_DIR}/desktop_notifications.cpp)
+  ${TIDEWICK_DESKTOP_DIR}/desktop_notifications.h ${TIDEWICK_DESKTOP_DIR}/desktop_notifications.cpp
+  ${TIDEWICK_DESKTOP_DIR}/launch_at_login.h ${TIDEWICK_DESKTOP_DIR}/launch_at_login.cpp)
 
 if(WIN32)
   file(GLOB TIDEWICK_DESKTOP_WIN32_SOURCES CONFIGURE_DEPENDS

@@ -8,6 +8,7 @@
 #include "app/startup_options.h"
 #include "desktop/desktop_delivery_processor.h"
 #include "desktop/desktop_notifications.h"
+#include "desktop/launch_at_login.h"
 #include "desktop/secret_protector.h"
 #include "storage/desktop_store.h"
 #include "theme/tidewick_theme.h"
@@ -22,6 +23,13 @@
 #include <cstdio>
 #include <memory>
 #include <vector>
+
+#ifdef Q_OS_WIN
+#include "desktop/version_reader_win.h"
+
+#include <io.h>
+#include <windows.h>
+#endif
 
 namespace tidewick {
 
@@ -47,6 +55,18 @@ struct Application {
 };
 
 void printLine(FILE* out, const QString& text) {
+#ifdef Q_OS_WIN
+    // A console shows the text as it is, whatever its code page; a file or pipe gets local 8-bit text.
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(out)));
+    DWORD mode = 0;
+    if (handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode)) {
+        std::fflush(out);
+        const QString line = text + u'\n';
+        DWORD written = 0;
+        WriteConsoleW(handle, line.utf16(), static_cast<DWORD>(line.size()), &written, nullptr);
+        return;
+    }
+#endif
     std::fputs(text.toLocal8Bit().constData(), out);
     std::fputc('\n', out);
     std::fflush(out);
@@ -86,7 +106,8 @@ QCoro::Task<void> pairFromOptions(ReceiverController* controller, StartupOptions
 }
 
 // The start-up sequence; every step is awaited before the next.
-QCoro::Task<void> startUp(Application* app, QString assetDir, StartupOptions options, QElapsedTimer clock) {
+QCoro::Task<void> startUp(Application* app, QString executableDir, QString assetDir, StartupOptions options,
+                          QElapsedTimer clock) {
     // Main window: size, minimum size, centred, title; shown once its first frame is ready.
     app->window = std::make_unique<MainWindow>();
     MainWindow* window = app->window.get();
@@ -120,6 +141,10 @@ QCoro::Task<void> startUp(Application* app, QString assetDir, StartupOptions opt
     });
     app->controller = std::make_unique<ReceiverController>(app->store, app->notifications,
                                                            std::make_shared<DesktopDeliveryProcessor>());
+#ifdef Q_OS_WIN
+    // The version shown and compared by the update check is the running executable's version block.
+    app->controller->setVersionReader(std::make_shared<Win32ExecutableVersionReader>());
+#endif
     co_await app->controller->load();
     if (!options.pairCodeFile.isEmpty()) {
         co_await pairFromOptions(app->controller.get(), options);
@@ -129,6 +154,13 @@ QCoro::Task<void> startUp(Application* app, QString assetDir, StartupOptions opt
 
     ReceiverDesktopApp::Options shellOptions;
     shellOptions.trayIconPath = QDir(assetDir).filePath(QStringLiteral("assets/icon/tray_icon.ico"));
+#ifdef Q_OS_WIN
+    const QString program = QDir(executableDir).filePath(QStringLiteral("tidewick_desktop.exe"));
+#else
+    const QString program = QDir(executableDir).filePath(QStringLiteral("tidewick_desktop"));
+#endif
+    shellOptions.launchAtLogin = std::make_shared<LaunchAtLogin>(
+        program, QDir(assetDir).filePath(QStringLiteral("assets/icon/app_icon.png")));
     app->shell =
         std::make_unique<ReceiverDesktopApp>(*app->controller, app->store, mode, *window, shellOptions);
     QMetaObject::invokeMethod(
@@ -186,7 +218,7 @@ int runApplication(const TidewickHostStart* start) {
         return 0;
     }
     bool failed = false;
-    startDetached(startUp(&app, assetDir, options, clock), [&failed](const QString& error) {
+    startDetached(startUp(&app, QString::fromUtf8(start->executableDir), assetDir, options, clock), [&failed](const QString& error) {
         printLine(stderr, QStringLiteral("tidewick: start-up failed: ") + error);
         failed = true;
         QCoreApplication::exit(1);

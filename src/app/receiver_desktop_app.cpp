@@ -3,6 +3,8 @@
 #include "api/detached.h"
 #include "api/tidewick_api.h"
 #include "app/main_window.h"
+#include "desktop/desktop_notifications.h"
+#include "desktop/launch_at_login.h"
 #include "storage/desktop_store.h"
 #include "theme/theme_transition.h"
 
@@ -14,6 +16,7 @@ namespace tidewick {
 
 namespace {
 const QString kShowMainWindow = QStringLiteral("show_main_window");
+const QString kLaunchAtLogin = QStringLiteral("launch_at_login");
 const QString kExitApp = QStringLiteral("exit_app");
 } // namespace
 
@@ -33,6 +36,7 @@ ReceiverDesktopApp::ReceiverDesktopApp(ReceiverController& controller,
 }
 
 ReceiverDesktopApp::~ReceiverDesktopApp() {
+    setNotificationTrayIcon(nullptr);
     _controller.removeListener(_listener);
 }
 
@@ -45,11 +49,23 @@ void ReceiverDesktopApp::_initTray() {
     _trayMenu = std::make_unique<QMenu>();
     QAction* show = _trayMenu->addAction(QStringLiteral("显示主界面"));
     show->setObjectName(kShowMainWindow);
+    if (_options.launchAtLogin) {
+        QAction* login = _trayMenu->addAction(QStringLiteral("开机自动启动"));
+        login->setObjectName(kLaunchAtLogin);
+        login->setCheckable(true);
+        login->setChecked(_options.launchAtLogin->isEnabled());
+    }
     _trayMenu->addSeparator();
     QAction* exit = _trayMenu->addAction(QStringLiteral("退出程序"));
     exit->setObjectName(kExitApp);
     connect(_trayMenu.get(), &QMenu::triggered, this,
-            [this](QAction* action) { onTrayMenuItem(action->objectName()); });
+            [this](QAction* action) {
+                if (action->objectName() == kLaunchAtLogin) {
+                    setLaunchAtLogin(action->isChecked());
+                } else {
+                    onTrayMenuItem(action->objectName());
+                }
+            });
     // The platform opens the context menu on a right click without raising the window.
     _tray->setContextMenu(_trayMenu.get());
     connect(_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
@@ -59,6 +75,26 @@ void ReceiverDesktopApp::_initTray() {
     });
     if (!_tray->icon().isNull()) {
         _tray->show();
+    }
+    // On Windows the manual-paste hints are balloons of this icon.
+    setNotificationTrayIcon(_tray);
+}
+
+void ReceiverDesktopApp::setLaunchAtLogin(bool enabled) {
+    if (!_options.launchAtLogin) {
+        return;
+    }
+    try {
+        _options.launchAtLogin->setEnabled(enabled);
+    } catch (const std::exception& error) {
+        _controller._log(QStringLiteral("warn"),
+                         QStringLiteral("开机自动启动设置失败：") + QString::fromUtf8(error.what()));
+    }
+    for (QAction* action : _trayMenu->actions()) {
+        if (action->objectName() == kLaunchAtLogin) {
+            const QSignalBlocker block(action);
+            action->setChecked(_options.launchAtLogin->isEnabled());
+        }
     }
 }
 

@@ -19,6 +19,7 @@ class QMenu;
 namespace tidewick {
 
 class FileReceiverStore;
+class LaunchAtLogin;
 class MainWindow;
 class ReceiverController;
 
@@ -32,6 +33,8 @@ public:
         ShellScreens screens = ShellScreens::standard();
         std::function<void()> endProcess; // after "退出程序"; ends the event loop by default
         int themeAnimationMs = 200;
+        // Start at login: the tray menu offers to switch it when given.
+        std::shared_ptr<LaunchAtLogin> launchAtLogin;
     };
 
     ReceiverDesktopApp(ReceiverController& controller, std::shared_ptr<FileReceiverStore> store,
@@ -57,6 +60,9 @@ public:
     void onWindowClose();
     // Runs the action of a tray menu entry by its key; unknown keys are ignored.
     void onTrayMenuItem(const QString& key);
+    // "开机自动启动": writes or removes the start-at-login entry; a failure is logged and the
+    // menu shows the entry's real state again.
+    void setLaunchAtLogin(bool enabled);
 
 signals:
     void themeModeChanged(ThemeMode mode);

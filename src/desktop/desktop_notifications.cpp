@@ -33,6 +33,12 @@ bool DesktopReceiverNotificationService::setupSucceeded() {
     return lastSetupSucceeded;
 }
 
+#ifndef Q_OS_WIN
+void setNotificationTrayIcon(QSystemTrayIcon*) {
+    // The freedesktop notifications need no icon of the program.
+}
+#endif
+
 QString DesktopReceiverNotificationService::staleShortcutPath(const QString& appData) {
     const QString base = appData.trimmed();
     if (base.isEmpty())

@@ -10,6 +10,8 @@
 #include <memory>
 #include <stdexcept>
 
+class QSystemTrayIcon;
+
 namespace tidewick {
 
 // One notification as the system facility shows it.
@@ -56,9 +58,14 @@ private:
     std::function<void(const QString&)> _clickHandler;
 };
 
-// The process-wide facility of this platform: freedesktop notifications over D-Bus on Linux, a balloon
-// of a notification-area icon on Windows. Created on first use (needs the Qt application).
+// The process-wide facility of this platform: freedesktop notifications over D-Bus on Linux, balloons
+// of the program's own notification-area icon on Windows. Created on first use (needs the Qt
+// application).
 std::shared_ptr<NotificationFacility> platformNotificationFacility();
+
+// The program's notification-area icon (the shell's tray), or nullptr when it goes away. On Windows
+// the hints are shown as its balloons, so that no second icon appears; elsewhere it is not used.
+void setNotificationTrayIcon(QSystemTrayIcon* tray);
 
 // The receiver's manual-paste hint.
 class DesktopReceiverNotificationService final : public ReceiverNotificationService {

@@ -1,10 +1,23 @@
 # Tests of the desktop delivery, notifications and secret protection (tidewick_platform).
 set(TIDEWICK_DESKTOP_TESTS ${CMAKE_CURRENT_LIST_DIR})
-find_package(X11 REQUIRED)
-
 tidewick_gtest(desktop_unit_test
   SOURCES ${TIDEWICK_DESKTOP_TESTS}/notifications_test.cpp ${TIDEWICK_DESKTOP_TESTS}/desktop_processor_test.cpp
+          ${TIDEWICK_DESKTOP_TESTS}/launch_at_login_test.cpp
   LIBS tidewick_platform)
+
+# Windows: the manual-paste hints as balloons of the program's own tray icon, on wine's real tray.
+if(WIN32)
+  tidewick_gtest(desktop_tray_notifications_test GUI
+    SOURCES ${TIDEWICK_DESKTOP_TESTS}/tray_notifications_test.cpp
+    LIBS tidewick_platform ENV QT_QPA_PLATFORM=windows)
+  set_tests_properties(windows_desktop_tray_notifications_test PROPERTIES RESOURCE_LOCK tidewick_wine_display)
+endif()
+
+# The rest needs a session bus or an X display: Linux only.
+if(WIN32)
+  return()
+endif()
+find_package(X11 REQUIRED)
 
 # A test whose program runs inside a wrapper command (a private bus, an Xvfb).
 function(tidewick_desktop_wrapped_test name)

@@ -29,6 +29,8 @@ TEST(DesktopEnvironment, KeepsTheDeliveryVariablesOfTheSnapshot) {
     qunsetenv("TIDEWICK_YDOTOOL_SOCKET");
 }
 
+#ifndef Q_OS_WIN
+// (Windows has one delivery and reads no backend variable.)
 TEST(DesktopDeliveryProcessor, UnknownClipboardBackendFailsClearly) {
     QProcessEnvironment environment;
     environment.insert(QStringLiteral("TIDEWICK_CLIPBOARD_BACKEND"), QStringLiteral("wl-clipboard"));
@@ -40,6 +42,7 @@ TEST(DesktopDeliveryProcessor, UnknownClipboardBackendFailsClearly) {
         EXPECT_EQ(e.message(), QStringLiteral("不支持的剪贴板后端 TIDEWICK_CLIPBOARD_BACKEND=wl-clipboard"));
     }
 }
+#endif
 
 TEST(PlatformSecretProtector, StoredFormGivesBackTheCredential) {
     const auto protector = platformSecretProtector();
@@ -47,4 +50,10 @@ TEST(PlatformSecretProtector, StoredFormGivesBackTheCredential) {
     const QString stored = protector->protect(QStringLiteral("s3cr3t-凭据"));
     const QString back = protector->isProtected(stored) ? protector->unprotect(stored) : stored;
     EXPECT_EQ(back, QStringLiteral("s3cr3t-凭据"));
+#ifdef Q_OS_WIN
+    // On Windows always the user-scoped data protection, never the credential itself.
+    EXPECT_TRUE(protector->isProtected(stored));
+    EXPECT_TRUE(stored.startsWith(QStringLiteral("dpapi:")));
+    EXPECT_FALSE(stored.contains(QStringLiteral("s3cr3t")));
+#endif
 }

@@ -1,6 +1,8 @@
 // A stand-in application library for the host tests: its entry point writes what it received to
 // the file named by TIDEWICK_HOST_TEST_REPORT (one "key=value" line each, UTF-8) and returns the
-// exit code given in TIDEWICK_HOST_TEST_EXIT (default 7). Plain C++: built for Linux and with mingw.
+// exit code given in TIDEWICK_HOST_TEST_EXIT (default 7). With TIDEWICK_HOST_TEST_PRINT set it also
+// writes "out:<value>" to standard output and "err:<value>" to standard error first, as the real
+// application does for --help and its errors. Plain C++: built for Linux and with mingw.
 
 #include "host/app_entry.h"
 
@@ -30,6 +32,12 @@ FILE* openReport() {
 } // namespace
 
 TIDEWICK_EXPORT int tidewick_app_main(const TidewickHostStart* start) {
+    if (const char* print = std::getenv("TIDEWICK_HOST_TEST_PRINT")) {
+        std::fprintf(stdout, "out:%s\n", print);
+        std::fflush(stdout);
+        std::fprintf(stderr, "err:%s\n", print);
+        std::fflush(stderr);
+    }
     FILE* out = openReport();
     if (!out) {
         return 99;

@@ -13,6 +13,10 @@ target_compile_definitions(store_crash_test PRIVATE
 add_dependencies(store_crash_test tidewick_store_writer_child)
 tidewick_gtest(tls_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/tls_test.cpp LIBS tidewick_core Qt6::WebSockets)
 target_compile_definitions(tls_test PRIVATE TIDEWICK_TLS_DIR="${CMAKE_CURRENT_LIST_DIR}/tls")
+# The rest runs the stand-in service inside the test (Linux only: it needs QHttpServer).
+if(NOT TARGET tidewick_devservice_lib)
+  return()
+endif()
 tidewick_gtest(secrets_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/secrets_test.cpp LIBS tidewick_core tidewick_devservice_lib)
 # The idle check under wall-clock jumps: libfaketime moves the wall clock (read from an offset file
 # the test writes) and leaves the monotonic clock alone. Not in the sanitizer build, whose runtime

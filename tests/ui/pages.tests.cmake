@@ -1,6 +1,10 @@
 # Screen tests of the enrollment page and the home shell, with the filter row and the seams they
 # bring (offscreen; screenshots go to build/screenshots/).
+# These two pair against the stand-in service running inside the test (Linux only).
 foreach(name IN ITEMS enrollment_page home_shell)
+  if(NOT TARGET tidewick_devservice_lib)
+    break()
+  endif()
   tidewick_gtest(ui_${name}_test GUI SOURCES ${CMAKE_CURRENT_LIST_DIR}/${name}_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/home_shell_test_support.h
     LIBS tidewick_app_shell tidewick_devservice_lib tidewick_ui_test_support Qt6::Test)

@@ -1,6 +1,8 @@
 // The home pane and the terminal configuration card, against fixtures and the stand-in service.
 
+#if TIDEWICK_IN_PROCESS_SERVICE
 #include "dev_service.h"
+#endif
 #include "pages/home_shell_parts/home_pane.h"
 #include "pages/home_shell_parts/pane_widgets.h"
 #include "panes_a_support.h"
@@ -228,6 +230,7 @@ TEST(TerminalConfigCard, RowsByConfiguration) {
     EXPECT_EQ(card->findChildren<QWidget*>(u"terminalConfigRow"_s), rowsBefore);
 }
 
+#if TIDEWICK_IN_PROCESS_SERVICE
 TEST(HomePane, WithTheServiceContextAndConfiguration) {
     devservice::DevService service({.port = 0});
     ASSERT_NE(service.start(), 0);
@@ -278,3 +281,4 @@ TEST(HomePane, WithTheServiceContextAndConfiguration) {
     clickWidget(pane->configCard()->refreshButton());
     EXPECT_TRUE(waitUntil([&] { return configRequests() == before + 1 && !c.terminalConfigBusy(); }));
 }
+#endif

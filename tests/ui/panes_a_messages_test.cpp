@@ -1,7 +1,9 @@
 // The messages pane and the message detail page against a controller filled with fixtures, and one
 // message flow from the stand-in service.
 
+#if TIDEWICK_IN_PROCESS_SERVICE
 #include "dev_service.h"
+#endif
 #include "pages/home_shell_parts/messages_pane.h"
 #include "pages/home_shell_parts/pane_widgets.h"
 #include "pages/message_detail_page.h"
@@ -430,6 +432,7 @@ TEST(MessagesPane, WideAndNarrowLayouts) {
     EXPECT_EQ(day->width(), MessagesPane::kDayPickerWidth);
 }
 
+#if TIDEWICK_IN_PROCESS_SERVICE
 TEST(MessagesPane, AMessageFromTheServiceAppearsAsACard) {
     devservice::DevService service({.port = 0});
     ASSERT_NE(service.start(), 0);
@@ -454,5 +457,6 @@ TEST(MessagesPane, AMessageFromTheServiceAppearsAsACard) {
     EXPECT_TRUE(pane->dayPicker()->tiles().first()->selected());
     EXPECT_EQ(pane->emptyState(), nullptr);
 }
+#endif
 
 #include "panes_a_messages_test.moc"

@@ -1,7 +1,9 @@
 // The help pane's content, and screenshots of the home, message, detail, log and help panes in the
 // light and the dark theme (written to the screenshots folder).
 
+#if TIDEWICK_IN_PROCESS_SERVICE
 #include "dev_service.h"
+#endif
 #include "pages/help_pane.h"
 #include "pages/home_shell_parts/home_pane.h"
 #include "pages/home_shell_parts/logs_pane.h"
@@ -113,6 +115,7 @@ TEST_P(PanesScreenshots, EveryPane) {
     const QString theme = themeName(brightness);
     useTheme(brightness);
 
+#if TIDEWICK_IN_PROCESS_SERVICE
     {
         devservice::DevService service({.port = 0});
         ASSERT_NE(service.start(), 0);
@@ -128,6 +131,7 @@ TEST_P(PanesScreenshots, EveryPane) {
         host.window.resize(720, 1000);
         shoot(&host.window, u"panes_a_home_narrow_"_s + theme);
     }
+#endif
     {
         FilledController filled;
         PaneHost host(1100, 860);

@@ -6,6 +6,7 @@
 #include "app/single_instance.h"
 #include "app/startup_options.h"
 #include "controller_fixture.h"
+#include "desktop/launch_at_login.h"
 #include "screenshot.h"
 
 #include <QApplication>
@@ -43,6 +44,7 @@ protected:
         options.trayIconPath = QStringLiteral(TIDEWICK_TRAY_ICON);
         options.endProcess = [this] { ++ended; };
         options.themeAnimationMs = 0;
+        options.launchAtLogin = login;
         shell = std::make_unique<ReceiverDesktopApp>(*f.controller, f.store, mode, window, options);
         return *shell;
     }
@@ -55,6 +57,15 @@ protected:
     }
 
     ControllerFixture f;
+    // Start at login in a place of the test's own: a temporary autostart folder, or a test key.
+    QTemporaryDir autostart;
+#ifdef Q_OS_WIN
+    QString loginLocation = QStringLiteral("Software\\TidewickTest\\ShellRun");
+#else
+    QString loginLocation = autostart.path();
+#endif
+    std::shared_ptr<LaunchAtLogin> login = std::make_shared<LaunchAtLogin>(
+        autostart.path() + QStringLiteral("/tidewick_desktop"), QString(), loginLocation);
     MainWindow window;
     std::unique_ptr<ReceiverDesktopApp> shell;
     int ended = 0;
@@ -102,13 +113,50 @@ TEST_F(ShellTest, TrayHasItsTooltipIconAndMenu) {
     EXPECT_FALSE(app.tray()->icon().isNull());
     EXPECT_FALSE(app.tray()->icon().availableSizes().isEmpty());
     const auto actions = app.trayMenu()->actions();
-    ASSERT_EQ(actions.size(), 3);
+    ASSERT_EQ(actions.size(), 4);
     EXPECT_EQ(actions[0]->objectName(), QStringLiteral("show_main_window"));
     EXPECT_EQ(actions[0]->text(), QStringLiteral("显示主界面"));
-    EXPECT_TRUE(actions[1]->isSeparator());
-    EXPECT_EQ(actions[2]->objectName(), QStringLiteral("exit_app"));
-    EXPECT_EQ(actions[2]->text(), QStringLiteral("退出程序"));
+    EXPECT_EQ(actions[1]->objectName(), QStringLiteral("launch_at_login"));
+    EXPECT_EQ(actions[1]->text(), QStringLiteral("开机自动启动"));
+    EXPECT_TRUE(actions[1]->isCheckable());
+    EXPECT_FALSE(actions[1]->isChecked()); // off by default
+    EXPECT_TRUE(actions[2]->isSeparator());
+    EXPECT_EQ(actions[3]->objectName(), QStringLiteral("exit_app"));
+    EXPECT_EQ(actions[3]->text(), QStringLiteral("退出程序"));
 }
+
+TEST_F(ShellTest, LaunchAtLoginEntrySwitchesTheEntry) {
+    login->setEnabled(false);
+    auto& app = makeShell();
+    QAction* entry = trayAction(app, "launch_at_login");
+    ASSERT_NE(entry, nullptr);
+    entry->trigger();
+    EXPECT_TRUE(entry->isChecked());
+    EXPECT_TRUE(login->isEnabled());
+    // A new start shows what is in place.
+    shell.reset();
+    EXPECT_TRUE(trayAction(makeShell(), "launch_at_login")->isChecked());
+    trayAction(*shell, "launch_at_login")->trigger();
+    EXPECT_FALSE(login->isEnabled());
+    EXPECT_FALSE(trayAction(*shell, "launch_at_login")->isChecked());
+}
+
+#ifndef Q_OS_WIN
+TEST_F(ShellTest, LaunchAtLoginFailureIsLoggedAndTheEntryShowsTheRealState) {
+    // A file where the autostart folder should be: the entry cannot be written.
+    ASSERT_TRUE(writeFile(autostart.path() + QStringLiteral("/blocked"), "x"));
+    login = std::make_shared<LaunchAtLogin>(QStringLiteral("/usr/bin/tidewick_desktop"), QString(),
+                                            autostart.path() + QStringLiteral("/blocked"));
+    f.load();
+    auto& app = makeShell();
+    QAction* entry = trayAction(app, "launch_at_login");
+    entry->trigger();
+    EXPECT_FALSE(entry->isChecked());
+    ASSERT_FALSE(f.controller->logs().isEmpty());
+    EXPECT_EQ(f.controller->logs().first().level(), QStringLiteral("warn"));
+    EXPECT_TRUE(f.controller->logs().first().message().startsWith(QStringLiteral("开机自动启动设置失败：")));
+}
+#endif
 
 TEST_F(ShellTest, ShowMainWindowShowsRestoresAndMaximizes) {
     auto& app = makeShell();

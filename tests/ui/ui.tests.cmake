@@ -17,6 +17,11 @@ target_include_directories(ui_shell_test PRIVATE ${CMAKE_SOURCE_DIR}/tests/commo
 target_compile_definitions(ui_shell_test PRIVATE
   TIDEWICK_TRAY_ICON="${CMAKE_SOURCE_DIR}/src/assets/icon/tray_icon.ico")
 
+# The rest drives an X display: Linux only.
+if(WIN32)
+  return()
+endif()
+
 # Reads the clipboard and grabs the screen of an X display (used by ./run).
 add_executable(tidewick_desktop_probe ${CMAKE_CURRENT_LIST_DIR}/desktop_probe.cpp)
 target_link_libraries(tidewick_desktop_probe PRIVATE Qt6::Gui)

@@ -15,9 +15,9 @@ tidewick_win32_test(win32_delivery_window_test DISPLAY
 tidewick_win32_test(win32_delivery_steps_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/delivery_steps_test.cpp ${TIDEWICK_DESKTOP_DELIVERY_WIN32})
 
-tidewick_win32_test(win32_balloon_notifier_test DISPLAY
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/balloon_notifier_test.cpp ${TIDEWICK_DESKTOP_WIN32}/balloon_notifier.cpp
-  LIBS shell32)
+tidewick_win32_test(win32_run_key_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/run_key_test.cpp ${TIDEWICK_DESKTOP_WIN32}/run_key.cpp
+  LIBS advapi32)
 
 # The delivery benchmark under wine (bench/delivery-bench runs it).
 tidewick_win32_program(tidewick_delivery_win32_bench

@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <vector>
 
@@ -48,17 +49,23 @@ struct Run {
     std::vector<std::string> report;
 };
 
-Run runHost(const fs::path& folder, const std::wstring& arguments) {
+// `output`, when given, becomes the host's standard output and error (a redirection by the parent).
+Run runHost(const fs::path& folder, const std::wstring& arguments, HANDLE output = nullptr) {
     const fs::path report = folder / L"report.txt";
     SetEnvironmentVariableW(L"TIDEWICK_HOST_TEST_REPORT", report.c_str());
     std::wstring commandLine = L"\"" + (folder / L"tidewick_desktop.exe").wstring() + L"\" " + arguments;
     STARTUPINFOW si{};
     si.cb = sizeof(si);
+    if (output) {
+        si.dwFlags = STARTF_USESTDHANDLES;
+        si.hStdOutput = output;
+        si.hStdError = output;
+    }
     PROCESS_INFORMATION pi{};
     // Started from another folder: the paths must not depend on the working directory.
     Run run;
-    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, L"C:\\", &si,
-                        &pi)) {
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, output ? TRUE : FALSE, 0, nullptr,
+                        L"C:\\", &si, &pi)) {
         return run;
     }
     WaitForSingleObject(pi.hProcess, 60000);
@@ -112,6 +119,66 @@ TW_TEST(exit_code_is_the_applications) {
     SetEnvironmentVariableW(L"TIDEWICK_HOST_TEST_EXIT", L"3");
     TW_CHECK_EQ(runHost(folder, L"x").exitCode, 3u);
     SetEnvironmentVariableW(L"TIDEWICK_HOST_TEST_EXIT", nullptr);
+}
+
+// Everything the console shows, as text.
+std::wstring consoleText(HANDLE console) {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!GetConsoleScreenBufferInfo(console, &info)) {
+        return {};
+    }
+    const DWORD cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
+    std::wstring text(cells, L' ');
+    DWORD read = 0;
+    ReadConsoleOutputCharacterW(console, text.data(), cells, COORD{0, 0}, &read);
+    text.resize(read);
+    return text;
+}
+
+// The host started from a console window, as from a terminal: a GUI program gets no standard handles
+// from it, so it attaches to the console and writes there; a parent's redirection wins over that.
+TW_TEST(output_reaches_the_parent_console_unless_redirected) {
+    const fs::path folder = install(L"tidewick-host-console", L"host_test_app.dll");
+    const HANDLE savedOut = GetStdHandle(STD_OUTPUT_HANDLE);
+    const HANDLE savedErr = GetStdHandle(STD_ERROR_HANDLE);
+    const HANDLE savedIn = GetStdHandle(STD_INPUT_HANDLE);
+    FreeConsole();
+    TW_REQUIRE(AllocConsole());
+    const HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                       nullptr, OPEN_EXISTING, 0, nullptr);
+    TW_REQUIRE(console != INVALID_HANDLE_VALUE);
+    // Nothing to inherit: only the console itself connects the two.
+    SetStdHandle(STD_OUTPUT_HANDLE, nullptr);
+    SetStdHandle(STD_ERROR_HANDLE, nullptr);
+    SetStdHandle(STD_INPUT_HANDLE, nullptr);
+
+    SetEnvironmentVariableW(L"TIDEWICK_HOST_TEST_PRINT", L"console-help");
+    TW_CHECK_EQ(runHost(folder, L"--help").exitCode, 7u);
+    const std::wstring shown = consoleText(console);
+    TW_CHECK(shown.find(L"out:console-help") != std::wstring::npos);
+    TW_CHECK(shown.find(L"err:console-help") != std::wstring::npos);
+
+    // Redirected by the parent (tidewick_desktop --help > file): the file gets it, the console not.
+    SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+    const fs::path outFile = folder / L"out.txt";
+    const HANDLE file = CreateFileW(outFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    TW_REQUIRE(file != INVALID_HANDLE_VALUE);
+    SetEnvironmentVariableW(L"TIDEWICK_HOST_TEST_PRINT", L"file-help");
+    TW_CHECK_EQ(runHost(folder, L"--help", file).exitCode, 7u);
+    CloseHandle(file);
+    std::ifstream in(outFile, std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    TW_CHECK(written.find("out:file-help") != std::string::npos);
+    TW_CHECK(written.find("err:file-help") != std::string::npos);
+    TW_CHECK(consoleText(console).find(L"file-help") == std::wstring::npos);
+
+    SetEnvironmentVariableW(L"TIDEWICK_HOST_TEST_PRINT", nullptr);
+    CloseHandle(console);
+    FreeConsole();
+    SetStdHandle(STD_OUTPUT_HANDLE, savedOut);
+    SetStdHandle(STD_ERROR_HANDLE, savedErr);
+    SetStdHandle(STD_INPUT_HANDLE, savedIn);
 }
 
 TW_TEST(missing_library_or_entry_point_ends_with_one) {

@@ -17,22 +17,42 @@
 
 namespace {
 
-// Attach to the console of the parent (a terminal that started us). Without one, a console is
-// created only when a debugger is attached, so that output stays visible while debugging.
+// A standard handle that the parent handed over (a file or pipe it redirected us to).
+bool handedOver(DWORD which) {
+    const HANDLE handle = GetStdHandle(which);
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetFileType(handle) != FILE_TYPE_UNKNOWN;
+}
+
+// Points a C stream (and the process's standard handle) at the console.
+void reopenOnConsole(FILE* stream, DWORD which) {
+    FILE* unused = nullptr;
+    if (freopen_s(&unused, "CONOUT$", "w", stream) == 0) {
+        setvbuf(stream, nullptr, _IONBF, 0);
+        SetStdHandle(which, reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))));
+    }
+}
+
+// Attach to the console of the parent (a terminal that started us), so that --help and errors show
+// there: a GUI program starts with no standard streams, so they are opened on that console, except
+// the ones the parent redirected, which keep going where they point. Without a parent console, one
+// is created only when a debugger is attached, so that output stays visible while debugging.
 void setUpConsole() {
-    if (AttachConsole(ATTACH_PARENT_PROCESS)) {
+    const bool outputGiven = handedOver(STD_OUTPUT_HANDLE);
+    const bool errorGiven = handedOver(STD_ERROR_HANDLE);
+    bool attached = AttachConsole(ATTACH_PARENT_PROCESS);
+    if (!attached && IsDebuggerPresent() && AllocConsole()) {
+        attached = true;
+    }
+    if (!attached) {
         return;
     }
-    if (IsDebuggerPresent() && AllocConsole()) {
-        FILE* unused = nullptr;
-        if (freopen_s(&unused, "CONOUT$", "w", stdout) == 0) {
-            _dup2(_fileno(stdout), 1);
-        }
-        if (freopen_s(&unused, "CONOUT$", "w", stderr) == 0) {
-            _dup2(_fileno(stdout), 2);
-        }
-        std::ios::sync_with_stdio();
+    if (!outputGiven) {
+        reopenOnConsole(stdout, STD_OUTPUT_HANDLE);
     }
+    if (!errorGiven) {
+        reopenOnConsole(stderr, STD_ERROR_HANDLE);
+    }
+    std::ios::sync_with_stdio();
 }
 
 std::wstring executableDir() {
