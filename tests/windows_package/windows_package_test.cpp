@@ -219,11 +219,12 @@ TEST_F(WindowsPackageTest, InstallerInstallsForTheUserAndUninstallsWhatItInstall
         _wine->helper({QStringLiteral("run"), QStringLiteral("--env"), userProfile, QStringLiteral("--"),
                        installDir + QStringLiteral("\\uninstall.exe"), QStringLiteral("/S")});
     ASSERT_EQ(uninstall.exitCode, 0) << uninstall.errors.toStdString();
-    EXPECT_TRUE(waitUntil([&] { return !QFileInfo::exists(_wine->linuxPath(installDir)); }))
+    // (Its last step removes its registration.)
+    ASSERT_TRUE(waitUntil([&] { return !regValueExists(kUninstallKey, QStringLiteral("DisplayName")); }));
+    EXPECT_FALSE(QFileInfo::exists(_wine->linuxPath(installDir)))
         << "left: " << QStringList(filesUnder(_wine->linuxPath(installDir)).keys()).join(u' ').toStdString();
     EXPECT_FALSE(QFileInfo::exists(_wine->linuxPath(shortcut)));
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(_wine->linuxPath(shortcut)).path()));
-    EXPECT_TRUE(waitUntil([&] { return !regValueExists(kUninstallKey, QStringLiteral("DisplayName")); }));
     EXPECT_FALSE(regValueExists(kRunKey, env("TIDEWICK_AUTOSTART_VALUE")));
     EXPECT_FALSE(regValueExists(appIdKey(), QStringLiteral("DisplayName")));
     EXPECT_TRUE(QFile::exists(profile + QStringLiteral("/.config/tidewick/desktop-state.json")));
@@ -300,7 +301,8 @@ protected:
 
     bool sessionOpen() {
         const Sent sent = send({QStringLiteral("terminals")});
-        const QJsonArray terminals = QJsonDocument::fromJson(sent.output).object().value(u"terminals").toArray();
+        const QJsonArray terminals =
+            QJsonDocument::fromJson(sent.output).object().value(u"terminals").toArray();
         return sent.code == 0 && terminals.size() == 1 &&
                terminals.first().toObject().value(u"open_sockets").toInt() > 0;
     }
@@ -403,7 +405,8 @@ TEST_F(EndToEndTest, PairsPastesCopiesAndRestartsFromTheZip) {
     EXPECT_TRUE(waitUntil([&] { return target.text() == text + QStringLiteral("\r\n"); }))
         << target.text().toStdString();
 
-    // Ctrl+Shift+V: the window gets exactly that chord (an EDIT control does not paste on it).
+    // Ctrl+Shift+V: the window gets exactly that chord. (Whether the EDIT control pastes on it differs
+    // between Windows and wine; the keys are what the receiver answers for.)
     ASSERT_TRUE(target.reset());
     sendAndExpectAck(
         text, {QStringLiteral("--shortcut"), QStringLiteral("ctrl_shift_v"), QStringLiteral("--no-enter")});
@@ -412,7 +415,6 @@ TEST_F(EndToEndTest, PairsPastesCopiesAndRestartsFromTheZip) {
                             QStringLiteral("up shift"),          QStringLiteral("up ctrl")};
     EXPECT_TRUE(waitUntil([&] { return target.keys().size() >= chord.size(); }));
     EXPECT_EQ(target.keys(), chord);
-    EXPECT_EQ(target.text(), QString());
 
     // What the user sees: the window with the Chinese text of the last message.
     screenshot(QStringLiteral("windows_receiver_home"));
