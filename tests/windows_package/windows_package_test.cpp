@@ -36,6 +36,9 @@ const QString kExe = QStringLiteral("tidewick_desktop.exe");
 const QString kPackageName =
     QStringLiteral("tidewick-desktop-%1-windows-x64").arg(QStringLiteral(TIDEWICK_VERSION_TEXT));
 const QString kRunKey = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Run");
+// The first program of a wine session may wait while wine builds its font cache (the CJK fonts are
+// large): a start gets more time than other waits.
+constexpr int kStartMs = 3 * kPatienceMs;
 const QString kUninstallKey =
     QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tidewick");
 
@@ -205,7 +208,7 @@ TEST_F(WindowsPackageTest, InstallerInstallsForTheUserAndUninstallsWhatItInstall
     {
         ProgramRun program(*_wine, _dir.path(), QStringLiteral("installed"), exe,
                            {userProfile, QStringLiteral("TIDEWICK_STARTUP_PROBE=1")});
-        ASSERT_TRUE(program.waitForLine("tidewick-probe ready")) << program.log().toStdString();
+        ASSERT_TRUE(program.waitForLine("tidewick-probe ready", kStartMs)) << program.log().toStdString();
         EXPECT_TRUE(waitUntil(
             [&] { return QFile::exists(profile + QStringLiteral("/.config/tidewick/desktop-state.json")); }));
         EXPECT_EQ(_wine->run({_setup, QStringLiteral("/S")}).exitCode, 2);
@@ -366,7 +369,7 @@ TEST_F(EndToEndTest, PairsPastesCopiesAndRestartsFromTheZip) {
     auto receiver = startReceiver(QStringLiteral("receiver-1"),
                                   {QStringLiteral("--pair-server"), _address,
                                    QStringLiteral("--pair-code-file"), Wine::windowsPath(codeFile)});
-    ASSERT_TRUE(receiver->waitForLine("tidewick-probe ready")) << receiver->log().toStdString();
+    ASSERT_TRUE(receiver->waitForLine("tidewick-probe ready", kStartMs)) << receiver->log().toStdString();
     ASSERT_TRUE(waitUntil([&] { return agentConfig().value(u"registered").toBool(); }))
         << receiver->log().toStdString();
     ASSERT_TRUE(waitUntil([&] { return sessionOpen(); }));
@@ -429,7 +432,7 @@ TEST_F(EndToEndTest, PairsPastesCopiesAndRestartsFromTheZip) {
     config.replace("\"auto_paste\"", "\"manual_copy\"");
     ASSERT_TRUE(writeFile(stateFolder() + QStringLiteral("/agent.json"), config));
     receiver = startReceiver(QStringLiteral("receiver-2"));
-    ASSERT_TRUE(receiver->waitForLine("tidewick-probe ready")) << receiver->log().toStdString();
+    ASSERT_TRUE(receiver->waitForLine("tidewick-probe ready", kStartMs)) << receiver->log().toStdString();
     ASSERT_TRUE(waitUntil([&] { return sessionOpen(); })) << receiver->log().toStdString();
     EXPECT_TRUE(agentConfig().value(u"registered").toBool());
     QMap<qint64, QString> after;
