@@ -7,6 +7,8 @@
 //       rounds default to 5; uses DISPLAY, or the offscreen platform. --breakdown also prints each
 //       measured process's resident memory grouped by mapping; --profile DIR keeps the profile it
 //       writes in DIR.
+//   tidewick_startup_bench --write-profile DIR
+//       only writes the profile into DIR (the Windows start-up benchmark uses it under wine).
 
 #include "api/models.h"
 #include "storage/desktop_store.h"
@@ -171,6 +173,10 @@ void writeProfile(const QString& profile) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
+    if (args.size() == 2 && args.first() == QStringLiteral("--write-profile")) {
+        writeProfile(args.at(1));
+        return 0;
+    }
     gBreakdown = args.removeAll(QStringLiteral("--breakdown")) > 0;
     const QString dir = QCoreApplication::applicationDirPath();
     const QString receiver = QStringLiteral(TIDEWICK_RECEIVER_EXE);

@@ -3,6 +3,7 @@
 // library's entry point. The toolkit and the window live in the library.
 
 #include "host/host_launch.h"
+#include "host/win32/app_user_model_id.h"
 #include "host/win32/command_line.h"
 
 #include <windows.h>
@@ -77,6 +78,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     using namespace tidewick;
     setUpConsole();
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    win32::setProcessAppUserModelId();
     const host::HostPaths paths = host::formHostPaths(win32::toUtf8OrEmpty(executableDir()), '\\');
     const std::vector<std::string> args = win32::commandLineArgumentsUtf8(GetCommandLineW());
     const int code = host::launchApplication(paths, args, [](const std::string& path) -> TidewickAppMain {

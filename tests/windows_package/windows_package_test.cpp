@@ -1,0 +1,470 @@
+// The Windows package as a user gets it, under wine: the installer installs for the user alone,
+// starts the program, refuses to replace it while it runs and uninstalls it again; and the program
+// from the zip pairs with the stand-in service, keeps its credential DPAPI-protected, pastes a
+// Chinese text with emoji into a real EDIT control of a focused window, copies in manual-copy
+// mode, stays paired with its history across a restart and keeps one instance per profile.
+//
+// ctest passes: TIDEWICK_PACKAGE_DIR (the zip and the installer), TIDEWICK_WINE_STATE_DIR (the
+// running wine session), TIDEWICK_WINE_HELPER (tidewick_wine_helper.exe), TIDEWICK_SOURCE_DIR.
+
+#include "test_support.h"
+#include "wait_until.h"
+#include "wine_driver.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace tidewick::test;
+
+namespace {
+
+const QString kTitle = QStringLiteral("潮汐灯芯接收端");
+const QString kExe = QStringLiteral("tidewick_desktop.exe");
+const QString kPackageName =
+    QStringLiteral("tidewick-desktop-%1-windows-x64").arg(QStringLiteral(TIDEWICK_VERSION_TEXT));
+const QString kRunKey = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Run");
+// The first program of a wine session may wait while wine builds its font cache (the CJK fonts are
+// large): a start gets more time than other waits.
+constexpr int kStartMs = 3 * kPatienceMs;
+const QString kUninstallKey =
+    QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tidewick");
+
+QString env(const char* name) {
+    return qEnvironmentVariable(name);
+}
+
+QString appIdKey() {
+    return QStringLiteral("Software\\Classes\\AppUserModelId\\") + env("TIDEWICK_APP_ID");
+}
+
+// A run of the program through the helper's "run": its own environment, its output in a file, and
+// ended by a stop file.
+class ProgramRun {
+public:
+    ProgramRun(Wine& wine, const QString& folder, const QString& name, const QString& exe,
+               const QStringList& environment, const QStringList& args = {})
+        : _log(QDir(folder).filePath(name + QStringLiteral(".log"))),
+          _stop(QDir(folder).filePath(name + QStringLiteral(".stop"))) {
+        QFile::remove(_log);
+        QFile::remove(_stop);
+        QStringList command{QStringLiteral("run"), QStringLiteral("--output"), Wine::windowsPath(_log),
+                            QStringLiteral("--stop-file"), Wine::windowsPath(_stop)};
+        for (const QString& e : environment) {
+            command << QStringLiteral("--env") << e;
+        }
+        command << QStringLiteral("--") << exe << args;
+        _process = wine.startHelper(command);
+    }
+    ~ProgramRun() { stop(); }
+    ProgramRun(const ProgramRun&) = delete;
+    ProgramRun& operator=(const ProgramRun&) = delete;
+
+    QByteArray log() const { return readFile(_log); }
+    bool waitForLine(const QByteArray& text, int ms = kPatienceMs) const {
+        return waitUntil([&] { return log().contains(text) || !running(); }, ms) && log().contains(text);
+    }
+    bool running() const { return _process->state() != QProcess::NotRunning; }
+    // Ends the program and waits until it is gone; the exit code of the program or -1.
+    int waitForExit(int ms = kPatienceMs) {
+        _process->waitForFinished(ms);
+        return _process->state() == QProcess::NotRunning && _process->exitStatus() == QProcess::NormalExit
+                   ? _process->exitCode()
+                   : -1;
+    }
+    bool stop() {
+        if (!running()) {
+            return true;
+        }
+        writeFile(_stop, "stop\n");
+        return waitForExit() == 0;
+    }
+
+private:
+    QString _log;
+    QString _stop;
+    QProcess* _process = nullptr;
+};
+
+class WindowsPackageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(_dir.isValid());
+        _wine = std::make_unique<Wine>(env("TIDEWICK_WINE_STATE_DIR"), env("TIDEWICK_WINE_HELPER"));
+        ASSERT_TRUE(_wine->ready()) << "no wine session in " << qPrintable(env("TIDEWICK_WINE_STATE_DIR"));
+        _zip = QDir(env("TIDEWICK_PACKAGE_DIR")).filePath(kPackageName + QStringLiteral(".zip"));
+        _setup = QDir(env("TIDEWICK_PACKAGE_DIR")).filePath(kPackageName + QStringLiteral("-setup.exe"));
+        ASSERT_TRUE(QFile::exists(_zip)) << qPrintable(_zip);
+        ASSERT_TRUE(QFile::exists(_setup)) << qPrintable(_setup);
+        // Chinese needs a CJK font in the prefix (Windows has its own).
+        QProcess fonts;
+        fonts.start(env("TIDEWICK_SOURCE_DIR") + QStringLiteral("/scripts/wine-fonts"),
+                    {env("TIDEWICK_WINE_STATE_DIR")});
+        ASSERT_TRUE(fonts.waitForFinished(kPatienceMs) && fonts.exitCode() == 0)
+            << fonts.readAllStandardError().toStdString();
+        // A program of an earlier, interrupted run would keep files open.
+        _wine->helper({QStringLiteral("kill"), kExe});
+    }
+
+    void TearDown() override { _wine->helper({QStringLiteral("kill"), kExe}); }
+
+    // Unpacks the zip into `folder`; the program's folder.
+    QString unpackZip(const QString& folder) {
+        QDir().mkpath(folder);
+        QProcess tar;
+        tar.setWorkingDirectory(folder);
+        tar.start(QStringLiteral("cmake"),
+                  {QStringLiteral("-E"), QStringLiteral("tar"), QStringLiteral("xf"), _zip});
+        EXPECT_TRUE(tar.waitForFinished(kPatienceMs) && tar.exitCode() == 0)
+            << tar.readAllStandardError().toStdString();
+        return QDir(folder).filePath(kPackageName);
+    }
+
+    // Relative path → size of every file under `folder`.
+    static QMap<QString, qint64> filesUnder(const QString& folder) {
+        QMap<QString, qint64> files;
+        QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QFileInfo info(it.next());
+            files.insert(QDir(folder).relativeFilePath(info.filePath()), info.size());
+        }
+        return files;
+    }
+
+    QString regValue(const QString& key, const QString& name) {
+        const WineResult r = _wine->helper({QStringLiteral("regvalue"), key, name});
+        return r.exitCode == 0 ? QString::fromUtf8(r.output).trimmed() : QString();
+    }
+    bool regValueExists(const QString& key, const QString& name) {
+        return _wine->helper({QStringLiteral("regvalue"), key, name}).exitCode == 0;
+    }
+
+    std::optional<bool> windowVisible() {
+        const WineResult r = _wine->helper({QStringLiteral("window"), kTitle});
+        if (r.exitCode != 0) {
+            return std::nullopt;
+        }
+        return r.output.contains("visible 1");
+    }
+
+    QTemporaryDir _dir;
+    std::unique_ptr<Wine> _wine;
+    QString _zip;
+    QString _setup;
+};
+
+// ---- installer ----------------------------------------------------------------------------------
+
+TEST_F(WindowsPackageTest, InstallerInstallsForTheUserAndUninstallsWhatItInstalled) {
+    const QString profile = _dir.filePath(QStringLiteral("profile"));
+    const QString userProfile = QStringLiteral("USERPROFILE=") + Wine::windowsPath(profile);
+    const QString localAppData = _wine->windowsVariable(QStringLiteral("LOCALAPPDATA"));
+    const QString appData = _wine->windowsVariable(QStringLiteral("APPDATA"));
+    ASSERT_FALSE(localAppData.isEmpty());
+    const QString installDir = localAppData + QStringLiteral("\\Programs\\Tidewick");
+    const QString shortcut = appData +
+                             QStringLiteral("\\Microsoft\\Windows\\Start Menu\\Programs\\潮汐灯芯\\") +
+                             kTitle + QStringLiteral(".lnk");
+    const QString exe = installDir + u'\\' + kExe;
+    // What an interrupted earlier run left.
+    QDir(_wine->linuxPath(installDir)).removeRecursively();
+
+    // Silent install with the start at login, per user: no administrator, nothing outside the profile.
+    WineResult install = _wine->run({_setup, QStringLiteral("/S"), QStringLiteral("/AUTOSTART")});
+    ASSERT_EQ(install.exitCode, 0) << install.errors.toStdString();
+    // Exactly the zip's files, and the uninstaller.
+    QMap<QString, qint64> expected = filesUnder(unpackZip(_dir.filePath(QStringLiteral("zip"))));
+    QMap<QString, qint64> installed = filesUnder(_wine->linuxPath(installDir));
+    EXPECT_TRUE(installed.remove(QStringLiteral("uninstall.exe")));
+    EXPECT_EQ(installed, expected);
+    EXPECT_TRUE(expected.contains(QStringLiteral("data/app.so")));
+
+    const WineResult link = _wine->helper({QStringLiteral("shortcut"), shortcut});
+    ASSERT_EQ(link.exitCode, 0) << link.errors.toStdString();
+    EXPECT_TRUE(link.output.contains(QStringLiteral("target=%1\n").arg(exe).toUtf8()))
+        << link.output.toStdString();
+    EXPECT_EQ(regValue(kRunKey, env("TIDEWICK_AUTOSTART_VALUE")), u'"' + exe + u'"');
+    // (wine keeps no properties in shortcuts, so the shortcut's application id is not seen here;
+    // its registration is.)
+    EXPECT_EQ(regValue(appIdKey(), QStringLiteral("DisplayName")), kTitle);
+    EXPECT_EQ(regValue(kUninstallKey, QStringLiteral("DisplayVersion")),
+              QStringLiteral(TIDEWICK_VERSION_TEXT));
+    EXPECT_EQ(regValue(kUninstallKey, QStringLiteral("UninstallString")),
+              u'"' + installDir + QStringLiteral("\\uninstall.exe\""));
+
+    // The installed program starts; while it runs, the installer refuses to replace its files.
+    {
+        ProgramRun program(*_wine, _dir.path(), QStringLiteral("installed"), exe,
+                           {userProfile, QStringLiteral("TIDEWICK_STARTUP_PROBE=1")});
+        ASSERT_TRUE(program.waitForLine("tidewick-probe ready", kStartMs)) << program.log().toStdString();
+        EXPECT_TRUE(waitUntil(
+            [&] { return QFile::exists(profile + QStringLiteral("/.config/tidewick/desktop-state.json")); }));
+        EXPECT_EQ(_wine->run({_setup, QStringLiteral("/S")}).exitCode, 2);
+        EXPECT_TRUE(program.running());
+        EXPECT_TRUE(program.stop());
+    }
+
+    // Silent uninstall (it goes on from a copy of itself): the program, its shortcut, its start at
+    // login and its registration go; the user's state folder stays.
+    WineResult uninstall =
+        _wine->helper({QStringLiteral("run"), QStringLiteral("--env"), userProfile, QStringLiteral("--"),
+                       installDir + QStringLiteral("\\uninstall.exe"), QStringLiteral("/S")});
+    ASSERT_EQ(uninstall.exitCode, 0) << uninstall.errors.toStdString();
+    // (Its last step removes its registration.)
+    ASSERT_TRUE(waitUntil([&] { return !regValueExists(kUninstallKey, QStringLiteral("DisplayName")); }));
+    EXPECT_FALSE(QFileInfo::exists(_wine->linuxPath(installDir)))
+        << "left: " << QStringList(filesUnder(_wine->linuxPath(installDir)).keys()).join(u' ').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(_wine->linuxPath(shortcut)));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(_wine->linuxPath(shortcut)).path()));
+    EXPECT_FALSE(regValueExists(kRunKey, env("TIDEWICK_AUTOSTART_VALUE")));
+    EXPECT_FALSE(regValueExists(appIdKey(), QStringLiteral("DisplayName")));
+    EXPECT_TRUE(QFile::exists(profile + QStringLiteral("/.config/tidewick/desktop-state.json")));
+
+    // Without /AUTOSTART nothing starts at login; /DELETEDATA also removes the state folder.
+    install = _wine->run({_setup, QStringLiteral("/S")});
+    ASSERT_EQ(install.exitCode, 0) << install.errors.toStdString();
+    EXPECT_TRUE(QFile::exists(_wine->linuxPath(exe)));
+    EXPECT_FALSE(regValueExists(kRunKey, env("TIDEWICK_AUTOSTART_VALUE")));
+    uninstall = _wine->helper({QStringLiteral("run"), QStringLiteral("--env"), userProfile,
+                               QStringLiteral("--"), installDir + QStringLiteral("\\uninstall.exe"),
+                               QStringLiteral("/S"), QStringLiteral("/DELETEDATA")});
+    ASSERT_EQ(uninstall.exitCode, 0) << uninstall.errors.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return !QFileInfo::exists(_wine->linuxPath(installDir)); }));
+    EXPECT_TRUE(waitUntil([&] { return !QFileInfo::exists(profile + QStringLiteral("/.config/tidewick")); }));
+}
+
+// ---- end to end from the zip --------------------------------------------------------------------
+
+class EndToEndTest : public WindowsPackageTest {
+protected:
+    void SetUp() override {
+        WindowsPackageTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        _service.setStandardInputFile(QProcess::nullDevice());
+        _service.start(QStringLiteral(TIDEWICK_DEVSERVICE_EXE),
+                       {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--token-file"),
+                        tokenFile(), QStringLiteral("--state"),
+                        _dir.filePath(QStringLiteral("service.json"))});
+        ASSERT_TRUE(_service.waitForStarted(kPatienceMs));
+        ASSERT_TRUE(waitUntil([&] { return _service.canReadLine() || _service.waitForReadyRead(100); }));
+        _address = QString::fromUtf8(_service.readLine()).trimmed();
+        ASSERT_TRUE(_address.startsWith(QStringLiteral("http://127.0.0.1:"))) << _address.toStdString();
+    }
+    void TearDown() override {
+        WindowsPackageTest::TearDown();
+        _service.kill();
+        _service.waitForFinished(kPatienceMs);
+    }
+
+    QString tokenFile() const { return _dir.filePath(QStringLiteral("token")); }
+
+    struct Sent {
+        int code = -1;
+        QByteArray output; // standard output: JSON
+        QByteArray errors;
+    };
+
+    // Runs tidewick_send.
+    Sent send(const QStringList& args) {
+        QProcess p;
+        p.setStandardInputFile(QProcess::nullDevice());
+        p.start(QStringLiteral(TIDEWICK_SEND_EXE),
+                QStringList{QStringLiteral("--url"), _address, QStringLiteral("--token-file"), tokenFile(),
+                            QStringLiteral("--timeout"), QStringLiteral("60")} +
+                    args);
+        if (!p.waitForFinished(90000)) {
+            p.kill();
+            p.waitForFinished();
+            return {};
+        }
+        return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
+    }
+
+    // Sends a text and expects a positive acknowledgement.
+    void sendAndExpectAck(const QString& text, const QStringList& options) {
+        const Sent sent = send(options + QStringList{QStringLiteral("--"), text});
+        EXPECT_EQ(sent.code, 0) << sent.output.toStdString() << sent.errors.toStdString();
+        EXPECT_TRUE(QJsonDocument::fromJson(sent.output).object().value(u"ok").toBool())
+            << sent.output.toStdString();
+    }
+
+    bool sessionOpen() {
+        const Sent sent = send({QStringLiteral("terminals")});
+        const QJsonArray terminals =
+            QJsonDocument::fromJson(sent.output).object().value(u"terminals").toArray();
+        return sent.code == 0 && terminals.size() == 1 &&
+               terminals.first().toObject().value(u"open_sockets").toInt() > 0;
+    }
+
+    QJsonObject agentConfig() const {
+        return QJsonDocument::fromJson(readFile(stateFolder() + QStringLiteral("/agent.json"))).object();
+    }
+    QJsonArray messages() const {
+        return QJsonDocument::fromJson(readFile(stateFolder() + QStringLiteral("/desktop-state.json")))
+            .object()
+            .value(u"messages")
+            .toArray();
+    }
+    QString stateFolder() const { return _dir.filePath(QStringLiteral("profile/.config/tidewick")); }
+
+    std::unique_ptr<ProgramRun> startReceiver(const QString& name, const QStringList& args = {}) {
+        return std::make_unique<ProgramRun>(
+            *_wine, _dir.path(), name, Wine::windowsPath(_program + u'/' + kExe),
+            QStringList{QStringLiteral("USERPROFILE=") +
+                            Wine::windowsPath(_dir.filePath(QStringLiteral("profile"))),
+                        QStringLiteral("TIDEWICK_STARTUP_PROBE=1")},
+            args);
+    }
+
+    // Writes a screenshot of the program's window as PNG beside the other test screenshots.
+    void screenshot(const QString& name) {
+        const QString bmp = _dir.filePath(name + QStringLiteral(".bmp"));
+        const WineResult shot = _wine->helper({QStringLiteral("screenshot"), kTitle, Wine::windowsPath(bmp)});
+        ASSERT_EQ(shot.exitCode, 0) << shot.errors.toStdString();
+        const QImage image(bmp);
+        ASSERT_FALSE(image.isNull());
+        // A drawn window, not an empty frame: many colours (text is anti-aliased).
+        QSet<QRgb> colours;
+        for (int y = 0; y < image.height(); y += 3) {
+            for (int x = 0; x < image.width(); x += 3) {
+                colours.insert(image.pixel(x, y));
+            }
+        }
+        EXPECT_GT(colours.size(), 50);
+        const QString folder =
+            env("TIDEWICK_SCREENSHOT_DIR").isEmpty() ? _dir.path() : env("TIDEWICK_SCREENSHOT_DIR");
+        QDir().mkpath(folder);
+        EXPECT_TRUE(image.save(QDir(folder).filePath(name + QStringLiteral(".png"))));
+    }
+
+    QProcess _service;
+    QString _address;
+    QString _program;
+};
+
+TEST_F(EndToEndTest, PairsPastesCopiesAndRestartsFromTheZip) {
+    _program = unpackZip(_dir.filePath(QStringLiteral("app")));
+    const QString text = QStringLiteral("你好，潮汐灯芯 😀🎉 ok");
+
+    // Pairing from a code file.
+    const Sent pair = send({QStringLiteral("pair")});
+    ASSERT_EQ(pair.code, 0) << pair.errors.toStdString();
+    const QString code = QJsonDocument::fromJson(pair.output).object().value(u"code").toString();
+    const QString codeFile = _dir.filePath(QStringLiteral("code.txt"));
+    ASSERT_TRUE(writeFile(codeFile, code.toUtf8() + "\n"));
+    auto receiver = startReceiver(QStringLiteral("receiver-1"),
+                                  {QStringLiteral("--pair-server"), _address,
+                                   QStringLiteral("--pair-code-file"), Wine::windowsPath(codeFile)});
+    ASSERT_TRUE(receiver->waitForLine("tidewick-probe ready", kStartMs)) << receiver->log().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return agentConfig().value(u"registered").toBool(); }))
+        << receiver->log().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return sessionOpen(); }));
+
+    // The credential is stored DPAPI-protected: the file does not hold it, and unprotecting the
+    // stored value as this Windows user gives the credential that the service knows.
+    const QString stored = agentConfig().value(u"secret").toString();
+    EXPECT_TRUE(stored.startsWith(QStringLiteral("dpapi:"))) << stored.toStdString();
+    const WineResult plain = _wine->helper({QStringLiteral("unprotect"), stored});
+    ASSERT_EQ(plain.exitCode, 0) << plain.errors.toStdString();
+    ASSERT_FALSE(plain.output.isEmpty());
+    EXPECT_FALSE(readFile(stateFolder() + QStringLiteral("/agent.json")).contains(plain.output));
+    const QJsonArray terminals =
+        QJsonDocument::fromJson(readFile(_dir.filePath(QStringLiteral("service.json"))))
+            .object()
+            .value(u"terminals")
+            .toArray();
+    ASSERT_EQ(terminals.size(), 1);
+    EXPECT_EQ(terminals.first().toObject().value(u"secret_sha256").toString().toLatin1(),
+              QCryptographicHash::hash(plain.output, QCryptographicHash::Sha256).toHex());
+
+    // Auto-paste into a real EDIT control of a focused window.
+    PasteTarget target(*_wine, _dir.path());
+    ASSERT_TRUE(target.waitUntilFocused());
+    sendAndExpectAck(text,
+                     {QStringLiteral("--shortcut"), QStringLiteral("ctrl_v"), QStringLiteral("--no-enter")});
+    EXPECT_TRUE(waitUntil([&] { return target.text() == text; })) << target.text().toStdString();
+    EXPECT_TRUE(target.keys().contains(QStringLiteral("down V+ctrl")))
+        << target.keys().join(u' ').toStdString();
+    EXPECT_FALSE(target.keys().contains(QStringLiteral("down enter")));
+
+    // With Enter the multi-line control shows the line break.
+    ASSERT_TRUE(target.reset());
+    sendAndExpectAck(text,
+                     {QStringLiteral("--shortcut"), QStringLiteral("ctrl_v"), QStringLiteral("--enter")});
+    EXPECT_TRUE(waitUntil([&] { return target.text() == text + QStringLiteral("\r\n"); }))
+        << target.text().toStdString();
+
+    // Ctrl+Shift+V: the window gets exactly that chord. (Whether the EDIT control pastes on it differs
+    // between Windows and wine; the keys are what the receiver answers for.)
+    ASSERT_TRUE(target.reset());
+    sendAndExpectAck(
+        text, {QStringLiteral("--shortcut"), QStringLiteral("ctrl_shift_v"), QStringLiteral("--no-enter")});
+    const QStringList chord{QStringLiteral("down ctrl"),         QStringLiteral("down shift"),
+                            QStringLiteral("down V+ctrl+shift"), QStringLiteral("up V"),
+                            QStringLiteral("up shift"),          QStringLiteral("up ctrl")};
+    EXPECT_TRUE(waitUntil([&] { return target.keys().size() >= chord.size(); }));
+    EXPECT_EQ(target.keys(), chord);
+
+    // What the user sees: the window with the Chinese text of the last message.
+    screenshot(QStringLiteral("windows_receiver_home"));
+
+    // Stop; switch to manual copy in the configuration; start again: still paired (the credential
+    // comes back through DPAPI), the history is kept.
+    ASSERT_TRUE(receiver->stop());
+    const QJsonArray before = messages();
+    ASSERT_GE(before.size(), 3);
+    QByteArray config = readFile(stateFolder() + QStringLiteral("/agent.json"));
+    ASSERT_TRUE(config.contains("\"auto_paste\""));
+    config.replace("\"auto_paste\"", "\"manual_copy\"");
+    ASSERT_TRUE(writeFile(stateFolder() + QStringLiteral("/agent.json"), config));
+    receiver = startReceiver(QStringLiteral("receiver-2"));
+    ASSERT_TRUE(receiver->waitForLine("tidewick-probe ready", kStartMs)) << receiver->log().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return sessionOpen(); })) << receiver->log().toStdString();
+    EXPECT_TRUE(agentConfig().value(u"registered").toBool());
+    QMap<qint64, QString> after;
+    for (const QJsonValue& m : messages()) {
+        after.insert(m.toObject().value(u"delivery_id").toInteger(), m.toObject().value(u"body").toString());
+    }
+    for (const QJsonValue& m : before) {
+        const QJsonObject o = m.toObject();
+        EXPECT_EQ(after.value(o.value(u"delivery_id").toInteger(), QStringLiteral("(missing)")),
+                  o.value(u"body").toString());
+    }
+
+    // Manual copy: the text is on the Windows clipboard and no key reaches the focused window.
+    ASSERT_TRUE(target.reset());
+    const QString copied = QStringLiteral("仅复制：第二行\n🙂 end");
+    sendAndExpectAck(copied,
+                     {QStringLiteral("--shortcut"), QStringLiteral("ctrl_v"), QStringLiteral("--enter")});
+    const WineResult clipboard = _wine->helper({QStringLiteral("clipboard")});
+    EXPECT_EQ(clipboard.exitCode, 0);
+    EXPECT_EQ(QString::fromUtf8(clipboard.output), copied);
+    EXPECT_EQ(target.text(), QString());
+    EXPECT_EQ(target.keys(), QStringList());
+
+    // One instance per profile: a second start shows the hidden window and ends.
+    ASSERT_TRUE(_wine->helper({QStringLiteral("window"), kTitle, QStringLiteral("close")}).exitCode == 0);
+    ASSERT_TRUE(waitUntil([&] { return windowVisible() == false; }));
+    auto second = startReceiver(QStringLiteral("receiver-3"));
+    EXPECT_EQ(second->waitForExit(), 0) << second->log().toStdString();
+    EXPECT_FALSE(second->log().contains("tidewick-probe first-frame"));
+    EXPECT_TRUE(waitUntil([&] { return windowVisible() == true; }));
+    EXPECT_TRUE(receiver->running());
+    EXPECT_TRUE(receiver->stop());
+}
+
+} // namespace
