@@ -79,5 +79,40 @@ int main() {
         }
         report(c.name, millis);
     }
+
+    // Typing: the edit box takes Unicode key events; the waits pump this thread's messages, so the edit
+    // box handles the keys as they go out.
+    std::wstring mixed;
+    const std::wstring pattern = L"潮汐灯芯把手机上的文字送到电脑 Typing mode, 500+ chars/s! ";
+    while (mixed.size() < 2000)
+        mixed += pattern;
+    mixed.resize(2000);
+    std::printf("Typing mode under wine, 2000 characters into an edit box, waits included; target: at least "
+                "500 characters/s\n");
+    for (int run = 0; run < 3; ++run) {
+        SetWindowTextW(edit, L"");
+        pump();
+        const double start = nowMs();
+        deliverText(mixed, {L"ctrl_v", false, false, true}, apis, [](int ms) {
+            const double end = nowMs() + ms;
+            do {
+                pump();
+                Sleep(1);
+            } while (nowMs() < end);
+        });
+        std::wstring shown;
+        while (nowMs() - start < 120000) {
+            pump();
+            const int length = GetWindowTextLengthW(edit);
+            shown.assign(size_t(length) + 1, L'\0');
+            shown.resize(size_t(GetWindowTextW(edit, shown.data(), length + 1)));
+            if (shown == mixed)
+                break;
+            Sleep(1);
+        }
+        const double seconds = (nowMs() - start) / 1000.0;
+        std::printf("wine: typing 2000 chars (run %d)                %s in %.2f s  %7.0f chars/s\n", run + 1,
+                    shown == mixed ? "arrived" : "INCOMPLETE", seconds, 2000 / seconds);
+    }
     return 0;
 }

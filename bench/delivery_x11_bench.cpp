@@ -1,11 +1,15 @@
 // Delivery on X11: time from `process` being called to its last key event, without the 80 ms and 40 ms
-// waits (the processor runs with zero delays). Run under an X server (bench/delivery-bench runs Xvfb).
+// waits (the processor runs with zero delays), and the typing rate: characters per second from the call
+// until a text field of this program holds the whole text. Run under an X server (bench/delivery-bench
+// runs Xvfb).
 #include "desktop/x11_delivery_processor.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QLineEdit>
 
 #include <algorithm>
 #include <chrono>
@@ -72,6 +76,43 @@ int main(int argc, char** argv) {
         while (!done)
             loop.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
         report(c.name, millis);
+    }
+
+    // Typing: a focused field of this program takes the keys; the event loop runs while the text goes out.
+    QLineEdit field;
+    field.setMaxLength(1 << 20);
+    field.resize(600, 40);
+    field.show();
+    field.activateWindow();
+    field.setFocus();
+    QElapsedTimer clock;
+    clock.start();
+    while (!(field.isActiveWindow() && field.hasFocus()) && clock.elapsed() < 30000)
+        app.processEvents(QEventLoop::AllEvents, 20);
+    QString mixed;
+    const QString pattern = QStringLiteral("潮汐灯芯把手机上的文字送到电脑 Typing mode, 500+ chars/s! ");
+    while (mixed.size() < 2000)
+        mixed += pattern;
+    mixed.truncate(2000);
+    DeliveryOptions typing = ctrlV;
+    typing.typeText = true;
+    std::printf("Typing mode on X11, 2000 characters into a text field, waits included; target: at least 500 "
+                "characters/s\n");
+    for (int run = 0; run < 3; ++run) {
+        field.clear();
+        app.processEvents();
+        bool done = false;
+        std::vector<double> millis;
+        clock.restart();
+        auto task = timeRuns(processor, mixed, typing, 1, millis, done);
+        while (!done || field.text() != mixed) {
+            app.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+            if (clock.elapsed() > 120000)
+                break;
+        }
+        const double seconds = double(clock.nsecsElapsed()) / 1e9;
+        std::printf("x11: typing 2000 chars (run %d)                 %s in %.2f s  %7.0f chars/s\n", run + 1,
+                    field.text() == mixed ? "arrived" : "INCOMPLETE", seconds, 2000 / seconds);
     }
     return 0;
 }

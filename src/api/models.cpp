@@ -12,7 +12,10 @@ using namespace Qt::StringLiterals;
 
 QString normalizeAgentDeliveryMode(const std::optional<QString>& mode) {
     const QString value = mode.value_or(QString()).trimmed();
-    return value == u"manual_copy" ? u"manual_copy"_s : u"auto_paste"_s;
+    if (value == u"manual_copy" || value == u"type_text") {
+        return value;
+    }
+    return u"auto_paste"_s;
 }
 
 QString trimServerUrl(const QString& url) {
@@ -26,9 +29,10 @@ QString trimServerUrl(const QString& url) {
 // ---- AgentConfig ----
 
 AgentConfig::AgentConfig(QString serverUrl, QString terminalId, QString secret, bool registered,
-                         QString deliveryMode)
+                         QString deliveryMode, bool keepInClipboardHistory)
     : _serverUrl(std::move(serverUrl)), _terminalId(std::move(terminalId)), _secret(std::move(secret)),
-      _registered(registered), _deliveryMode(normalizeAgentDeliveryMode(deliveryMode)) {}
+      _registered(registered), _deliveryMode(normalizeAgentDeliveryMode(deliveryMode)),
+      _keepInClipboardHistory(keepInClipboardHistory) {}
 
 AgentConfig AgentConfig::empty() {
     return AgentConfig(defaultServerUrl(), QString(), QString(), false, u"auto_paste"_s);
@@ -40,13 +44,19 @@ AgentConfig AgentConfig::fromJson(const QJsonObject& json) {
     const QString secret = json::readText(json, "secret"_L1);
     const bool registered = json::readFlag(json, "registered"_L1);
     const auto mode = json::readOptionalText(json, "delivery_mode"_L1);
-    return AgentConfig(serverUrl, terminalId, secret, registered, normalizeAgentDeliveryMode(mode));
+    const bool keepInHistory = json::readFlag(json, "keep_in_clipboard_history"_L1);
+    return AgentConfig(serverUrl, terminalId, secret, registered, normalizeAgentDeliveryMode(mode),
+                       keepInHistory);
 }
 
 QJsonObject AgentConfig::toJson() const {
     return QJsonObject{
-        {"server_url"_L1, _serverUrl},  {"terminal_id"_L1, _terminalId},     {"secret"_L1, _secret},
-        {"registered"_L1, _registered}, {"delivery_mode"_L1, _deliveryMode},
+        {"server_url"_L1, _serverUrl},
+        {"terminal_id"_L1, _terminalId},
+        {"secret"_L1, _secret},
+        {"registered"_L1, _registered},
+        {"delivery_mode"_L1, _deliveryMode},
+        {"keep_in_clipboard_history"_L1, _keepInClipboardHistory},
     };
 }
 
@@ -57,6 +67,9 @@ AgentConfig AgentConfig::copyWith(const Changes& changes) const {
     }
     if (changes.deliveryMode) {
         next._deliveryMode = normalizeAgentDeliveryMode(changes.deliveryMode);
+    }
+    if (changes.keepInClipboardHistory) {
+        next._keepInClipboardHistory = *changes.keepInClipboardHistory;
     }
     return next;
 }

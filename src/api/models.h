@@ -22,7 +22,7 @@ inline const QString& legacyLocalServerUrl() {
     return url;
 }
 
-// "manual_copy" for exactly that word (after trimming), "auto_paste" for anything else.
+// "manual_copy" or "type_text" for exactly that word (after trimming), "auto_paste" for anything else.
 QString normalizeAgentDeliveryMode(const std::optional<QString>& mode);
 // White space trimmed at both ends, then one trailing "/" removed.
 QString trimServerUrl(const QString& url);
@@ -32,10 +32,12 @@ public:
     struct Changes {
         std::optional<QString> serverUrl;
         std::optional<QString> deliveryMode;
+        std::optional<bool> keepInClipboardHistory;
     };
 
     AgentConfig() = default;
-    AgentConfig(QString serverUrl, QString terminalId, QString secret, bool registered, QString deliveryMode);
+    AgentConfig(QString serverUrl, QString terminalId, QString secret, bool registered, QString deliveryMode,
+                bool keepInClipboardHistory = false);
 
     static AgentConfig empty();
     // Throws JsonFormatError when a field has the wrong JSON type.
@@ -48,6 +50,10 @@ public:
     const QString& secret() const { return _secret; }
     bool registered() const { return _registered; }
     const QString& deliveryMode() const { return _deliveryMode; }
+    // Received texts may stay in the clipboard history and cloud clipboard (off: they are marked to be
+    // left out, the way password managers mark theirs). Stored as keep_in_clipboard_history; a file
+    // without the key leaves them out.
+    bool keepInClipboardHistory() const { return _keepInClipboardHistory; }
 
     bool operator==(const AgentConfig&) const = default;
 
@@ -57,6 +63,7 @@ private:
     QString _secret;
     bool _registered = false;
     QString _deliveryMode = QStringLiteral("auto_paste");
+    bool _keepInClipboardHistory = false;
 };
 
 // The config with the legacy local address replaced by the default one, unless TIDEWICK_SERVER is set.

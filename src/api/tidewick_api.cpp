@@ -396,7 +396,23 @@ QCoro::Task<void> ReceiverController::setDeliveryMode(QString mode) {
         co_return;
     }
     _log(u"info"_s, normalized == u"manual_copy" ? u"本地处理模式已切换为：仅复制并提示"_s
+                    : normalized == u"type_text" ? u"本地处理模式已切换为：模拟键入"_s
                                                  : u"本地处理模式已切换为：自动粘贴"_s);
+    _notifyControllerListeners();
+}
+
+QCoro::Task<void> ReceiverController::setKeepInClipboardHistory(bool keep) {
+    if (keep == _config.keepInClipboardHistory()) {
+        co_return;
+    }
+    _config = _config.copyWith({.keepInClipboardHistory = keep});
+    QPointer<ReceiverController> self(this);
+    co_await _saveConfig();
+    if (!self) {
+        co_return;
+    }
+    _log(u"info"_s,
+         keep ? u"剪贴板历史：接收的文本可留在剪贴板历史中"_s : u"剪贴板历史：接收的文本不进入剪贴板历史"_s);
     _notifyControllerListeners();
 }
 

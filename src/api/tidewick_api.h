@@ -96,6 +96,7 @@ public:
     const QString& logLevelFilter() const { return _logLevelFilter; }
     qint64 copiedMessageId() const { return _copiedMessageId; }
     bool manualCopyMode() const { return _config.deliveryMode() == u"manual_copy"; }
+    bool typingMode() const { return _config.deliveryMode() == u"type_text"; }
     bool sessionLoopRunning() const { return _sessionLoopActive; }
     // Why the stored credential cannot be read for now ("" when it can): the receiver stays paired
     // and asks its keyring again at refresh and while the session loop waits.
@@ -105,6 +106,8 @@ public:
     QCoro::Task<void> load();
     void setSelectedTab(int index);
     QCoro::Task<void> setDeliveryMode(QString mode);
+    // Whether received texts may stay in the clipboard history; saved with the configuration.
+    QCoro::Task<void> setKeepInClipboardHistory(bool keep);
     void clearError();
     QCoro::Task<void> refreshActiveView();
 
@@ -166,6 +169,7 @@ public:
     void _teardownSocket();
     // Sends one text frame holding the object (keys in the order given).
     void _sendFrame(const json::OrderedObject& frame);
+    void _noteFrameDuringTyping(const QString& text);
     QCoro::Task<void> _handleFrame(QString text);
     qint64 _pushMessage(qint64 deliveryId, const QString& body, const QString& contentType,
                         const QString& downloadUrl, const QString& fileName, qint64 fileSize);
@@ -369,6 +373,9 @@ private:
     QPointer<QTimer> _pingTimer;
     quint64 _loopGeneration = 0;
     bool _sessionLoopActive = false;
+    // A typed delivery is under way, and a paste frame arrived meanwhile (which stops the typing).
+    bool _typingInProgress = false;
+    bool _typingInterrupted = false;
 
     // ==== Service feature state (the ReceiverControllerMobileApi group) ====
     // required: an answer without a configuration is a failure (the AI settings load), not a no-op.

@@ -79,8 +79,8 @@ QCoro::Task<void> ReceiverController::_retryCredential(SecretRead read) {
         if (!secret) {
             co_return;
         }
-        _config =
-            AgentConfig(_config.serverUrl(), _config.terminalId(), *secret, true, _config.deliveryMode());
+        _config = AgentConfig(_config.serverUrl(), _config.terminalId(), *secret, true,
+                              _config.deliveryMode(), _config.keepInClipboardHistory());
         _credentialUnreadable.clear();
         _clearCredentialProblem();
         _log(u"info"_s, u"已从系统密钥环读取终端凭据"_s);

@@ -49,7 +49,8 @@ QCoro::Task<void> ReceiverController::enroll(QString code, QString serverUrl) {
         if (response.status != 201) {
             throw ReceiverException(http::parseErrorBody(response.text));
         }
-        _config = AgentConfig(address, terminalId, secret, true, u"auto_paste"_s);
+        _config =
+            AgentConfig(address, terminalId, secret, true, u"auto_paste"_s, _config.keepInClipboardHistory());
         try {
             co_await _saveConfig();
         } catch (const SecretUnavailableError&) {
@@ -90,7 +91,8 @@ QCoro::Task<void> ReceiverController::resetEnrollment() {
     ++_loopGeneration;
     _sessionLoopActive = false;
     _teardownSocket();
-    _config = AgentConfig(_config.serverUrl(), QString(), QString(), false, _config.deliveryMode());
+    _config = AgentConfig(_config.serverUrl(), QString(), QString(), false, _config.deliveryMode(),
+                          _config.keepInClipboardHistory());
     _credentialUnreadable.clear();
     _credentialUnsaved = false;
     _clearCredentialProblem();

@@ -45,6 +45,8 @@ QCoro::Task<void> ReceiverController::_handleFrame(QString text) {
     options.pasteShortcut = pasteShortcut == u"ctrl_v"_s ? u"ctrl_v"_s : u"ctrl_shift_v"_s;
     options.autoEnter = autoEnter;
     options.manualCopy = manualCopyMode();
+    options.typeText = typingMode();
+    options.keepOutOfClipboardHistory = !_config.keepInClipboardHistory();
 
     const QString idText = QString::number(deliveryId);
     _log(u"info"_s, u"收到消息 delivery_id="_s + idText);
@@ -68,21 +70,36 @@ QCoro::Task<void> ReceiverController::_handleFrame(QString text) {
                       options.manualCopy ? u"正在写入剪贴板并准备提醒手动粘贴"_s
                                          : u"正在处理本地剪贴板与按键"_s);
     QPointer<ReceiverController> self(this);
+    if (options.typeText) {
+        // A paste frame that arrives while this text is being typed stops the typing.
+        _typingInterrupted = false;
+        _typingInProgress = true;
+        options.interrupted = [self] { return !self || self->_typingInterrupted; };
+    }
     std::optional<DeliveryResult> result;
     QString deliveryError;
+    QString manualPasteReason;
     try {
         result = co_await _deliveryProcessor->process(body, deliveryId, options);
+    } catch (const DeliveryException& e) {
+        deliveryError = e.message();
+        manualPasteReason = e.manualPasteReason();
     } catch (const std::exception& e) {
         deliveryError = failureDetail(e);
     }
     if (!self) {
         co_return;
     }
-    if (result && (result->manualCopy || result->focusUncertain)) {
+    _typingInProgress = false;
+    if ((result && (result->manualCopy || result->focusUncertain)) || !manualPasteReason.isEmpty()) {
         QString notifyError;
         bool notifyFailed = false;
         try {
-            co_await _notifications->showManualPasteHint(body);
+            if (manualPasteReason.isEmpty()) {
+                co_await _notifications->showManualPasteHint(body);
+            } else {
+                co_await _notifications->showManualPasteHintWithReason(body, manualPasteReason);
+            }
         } catch (const std::exception& e) {
             notifyFailed = true;
             notifyError = failureDetail(e);

@@ -76,6 +76,16 @@ QUrl sessionUrl(const AgentConfig& config) {
 
 } // namespace
 
+void ReceiverController::_noteFrameDuringTyping(const QString& text) {
+    if (!_typingInProgress || _typingInterrupted) {
+        return;
+    }
+    const QJsonValue value = json::parse(text.toUtf8());
+    if (value.isObject() && value.toObject().value("type"_L1) == "paste"_L1) {
+        _typingInterrupted = true;
+    }
+}
+
 void ReceiverController::_ensureSessionLoop(bool forceRestart) {
     if (!_config.registered()) {
         return;
@@ -154,8 +164,10 @@ QCoro::Task<void> ReceiverController::_runSessionAttempt(quint64 generation) {
         inbox = new FrameInbox;
         inbox->setParent(socket);
         FrameInbox* box = inbox;
-        connect(socket, &QWebSocket::textMessageReceived, box,
-                [box](const QString& text) { box->push(text); });
+        connect(socket, &QWebSocket::textMessageReceived, box, [this, box](const QString& text) {
+            box->push(text);
+            _noteFrameDuringTyping(text);
+        });
         connect(socket, &QWebSocket::binaryMessageReceived, box,
                 [box](const QByteArray&) { box->lastReceived.restart(); });
         connect(socket, &QWebSocket::disconnected, box, [box] { box->end(); });

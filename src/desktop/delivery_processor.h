@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -14,6 +15,13 @@ struct DeliveryOptions {
     QString pasteShortcut = QStringLiteral("ctrl_shift_v"); // "ctrl_v" or anything else for Ctrl+Shift+V
     bool autoEnter = false;
     bool manualCopy = false;
+    // Type the text key by key instead of pasting it (the clipboard is written all the same).
+    bool typeText = false;
+    // Mark the clipboard content so that clipboard history, cloud clipboard and clipboard managers
+    // leave it out.
+    bool keepOutOfClipboardHistory = true;
+    // Asked between bursts of typed keys: true stops the typing (a newer message arrived).
+    std::function<bool()> interrupted;
 };
 
 // What one local delivery did.
@@ -26,17 +34,22 @@ struct DeliveryResult {
     bool operator==(const DeliveryResult&) const = default;
 };
 
-// A local delivery failure; its text form is the Chinese message alone.
+// A local delivery failure; its text form is the Chinese message alone. A failure after which the
+// text is on the clipboard for the user to paste by hand carries the reason to tell the user.
 class DeliveryException : public std::exception {
 public:
-    explicit DeliveryException(QString message)
-        : _message(std::move(message)), _utf8(_message.toStdString()) {}
+    explicit DeliveryException(QString message, QString manualPasteReason = {})
+        : _message(std::move(message)), _manualPasteReason(std::move(manualPasteReason)),
+          _utf8(_message.toStdString()) {}
     const QString& message() const { return _message; }
+    // Non-empty: the text is on the clipboard and the user is asked to paste it, with this reason.
+    const QString& manualPasteReason() const { return _manualPasteReason; }
     QString toString() const { return _message; }
     const char* what() const noexcept override { return _utf8.c_str(); }
 
 private:
     QString _message;
+    QString _manualPasteReason;
     std::string _utf8;
 };
 

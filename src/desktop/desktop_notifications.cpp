@@ -71,8 +71,10 @@ DesktopReceiverNotificationService::~DesktopReceiverNotificationService() {
     _facility->setClickHandler({});
 }
 
-QString DesktopReceiverNotificationService::manualPasteHintBody(const QString& text) {
-    const QString hint = QStringLiteral("如果没有粘贴成功，请点击目标输入框后按 Ctrl+V，必要时再按回车。");
+QString DesktopReceiverNotificationService::manualPasteHintBody(const QString& text, const QString& reason) {
+    const QString hint =
+        reason.isEmpty() ? QStringLiteral("如果没有粘贴成功，请点击目标输入框后按 Ctrl+V，必要时再按回车。")
+                         : reason + QStringLiteral("请点击目标输入框后按 Ctrl+V，必要时再按回车。");
     const QString preview = messagePreview(text);
     if (preview.isEmpty())
         return hint;
@@ -80,10 +82,15 @@ QString DesktopReceiverNotificationService::manualPasteHintBody(const QString& t
 }
 
 QCoro::Task<void> DesktopReceiverNotificationService::showManualPasteHint(QString text) {
+    co_await showManualPasteHintWithReason(std::move(text), QString());
+}
+
+QCoro::Task<void> DesktopReceiverNotificationService::showManualPasteHintWithReason(QString text,
+                                                                                    QString reason) {
     SystemNotification notification;
     notification.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     notification.title = title;
-    notification.body = manualPasteHintBody(text);
+    notification.body = manualPasteHintBody(text, reason);
     notification.silent = false;
     _shownIds.append(notification.id);
     if (_shownIds.size() > maxRememberedNotifications)

@@ -3,6 +3,8 @@
 #include "desktop/win32/delivery_error.h"
 #include "desktop/win32/windows_delivery.h"
 
+#include <chrono>
+
 namespace tidewick {
 
 namespace {
@@ -13,6 +15,8 @@ DeliveryResult toResult(const win32::WindowsDeliveryOutcome& outcome) {
 }
 
 DeliveryException toException(const win32::DeliveryError& error) {
+    if (const auto* manual = dynamic_cast<const win32::ManualPasteNeeded*>(&error))
+        return DeliveryException(QString::fromUtf8(error.what()), QString::fromUtf8(manual->reason()));
     return DeliveryException(QString::fromUtf8(error.what()));
 }
 
@@ -21,32 +25,37 @@ DeliveryException toException(const win32::DeliveryError& error) {
 QCoro::Task<DeliveryResult> WindowsDeliveryProcessor::process(QString text, qint64 deliveryId,
                                                               DeliveryOptions options) {
     Q_UNUSED(deliveryId);
-    const win32::Win32DeliveryApis apis = win32::Win32DeliveryApis::system();
-    win32::PreparedDelivery prepared;
-    try {
-        prepared = win32::prepareDelivery(text.toStdWString(), options.manualCopy, apis);
-    } catch (const win32::DeliveryError& error) {
-        throw toException(error);
-    }
-    if (!prepared.sendKeys)
-        co_return toResult(prepared.outcome);
-
-    win32::KeyPresser keys(apis.sendInput);
-    co_await waitWithoutBlocking(_delays.beforePaste);
-    try {
-        win32::sendPasteChord(win32::isCtrlV(options.pasteShortcut.toStdWString()), keys);
-    } catch (const win32::DeliveryError& error) {
-        throw toException(error);
-    }
-    if (options.autoEnter) {
-        co_await waitWithoutBlocking(_delays.beforeEnter);
+    win32::WindowsDeliveryOptions steps{
+        .pasteShortcut = options.pasteShortcut.toStdWString(),
+        .autoEnter = options.autoEnter,
+        .manualCopy = options.manualCopy,
+        .typeText = options.typeText,
+        .keepOutOfClipboardHistory = options.keepOutOfClipboardHistory,
+    };
+    win32::DeliveryRun run(text.toStdWString(), std::move(steps), win32::Win32DeliveryApis::system(),
+                           options.interrupted);
+    for (;;) {
+        std::optional<win32::DeliveryPause> pause;
         try {
-            win32::sendEnter(keys);
+            pause = run.advance();
         } catch (const win32::DeliveryError& error) {
             throw toException(error);
         }
+        if (!pause)
+            break;
+        switch (pause->kind) {
+        case win32::DeliveryPause::Kind::BeforeKeys:
+            co_await waitWithoutBlocking(_delays.beforePaste);
+            break;
+        case win32::DeliveryPause::Kind::BeforeEnter:
+            co_await waitWithoutBlocking(_delays.beforeEnter);
+            break;
+        default:
+            co_await waitWithoutBlocking(std::chrono::milliseconds(pause->ms));
+            break;
+        }
     }
-    co_return toResult(prepared.outcome);
+    co_return toResult(run.outcome());
 }
 
 } // namespace tidewick

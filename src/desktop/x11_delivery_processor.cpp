@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QInputMethodQueryEvent>
+#include <QMimeData>
 #include <QWindow>
 
 #include <X11/Xlib.h>
@@ -13,6 +14,9 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <exception>
+#include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace tidewick {
@@ -86,6 +90,23 @@ public:
             _held.erase(std::next(it).base());
     }
 
+    // A key given by its code (a character's key), pressed and released. Throws DeliveryException
+    // "模拟键入失败" when XTEST refuses the event; the list of held keys is then unchanged.
+    void tap(KeyCode code) {
+        _held.reserve(_held.size() + 1);
+        if (!XTestFakeKeyEvent(_display, code, True, CurrentTime))
+            throw DeliveryException(QStringLiteral("模拟键入失败"));
+        _held.push_back(code);
+        if (!XTestFakeKeyEvent(_display, code, False, CurrentTime))
+            throw DeliveryException(QStringLiteral("模拟键入失败"));
+        _held.pop_back();
+    }
+    // The release of a key this presser did not press (a modifier the user still holds).
+    void letGo(KeyCode code) {
+        if (!XTestFakeKeyEvent(_display, code, False, CurrentTime))
+            throw DeliveryException(QStringLiteral("模拟按键失败 keycode=") + QString::number(code));
+    }
+
     // Releases every held key, the last pressed first, and sends the events on their way. A release that
     // fails does not stop the others; never throws.
     void releaseAll() noexcept {
@@ -140,6 +161,263 @@ void sendEnter(Display* display, KeyPresser& keys) {
         keys.press(XK_Return, "Return");
         keys.release(XK_Return, "Return");
     });
+}
+
+// The key codes bound to a modifier (Shift, Lock, Control, Mod1 to Mod5) that are down right now.
+std::vector<KeyCode> heldModifierKeys(Display* display) {
+    std::vector<KeyCode> held;
+    XModifierKeymap* map = XGetModifierMapping(display);
+    if (!map)
+        return held;
+    char keys[32] = {};
+    XQueryKeymap(display, keys);
+    for (int i = 0; i < 8 * map->max_keypermod; ++i) {
+        const KeyCode code = map->modifiermap[i];
+        if (code != 0 && (keys[code / 8] & (1 << (code % 8))) &&
+            std::find(held.begin(), held.end(), code) == held.end())
+            held.push_back(code);
+    }
+    XFreeModifiermap(map);
+    return held;
+}
+
+// The keyboard map while a text is typed: where each key symbol sits, and a run of spare key codes (no
+// symbol on them) that take the symbols the layout lacks. Whatever was put on the spare codes is taken
+// off again by restore() (also by the destructor).
+class TypingKeymap {
+public:
+    explicit TypingKeymap(Display* display) : _display(display) {
+        XDisplayKeycodes(display, &_first, &_last);
+        KeySym* map = XGetKeyboardMapping(display, KeyCode(_first), _last - _first + 1, &_perCode);
+        if (!map)
+            return;
+        int runStart = 0, runLength = 0;
+        for (int code = _first; code <= _last; ++code) {
+            const KeySym* row = map + (code - _first) * _perCode;
+            const bool empty = std::all_of(row, row + _perCode, [](KeySym k) { return k == NoSymbol; });
+            if (empty) {
+                if (runLength == 0)
+                    runStart = code;
+                if (++runLength > _spareCount) {
+                    _spareFirst = runStart;
+                    _spareCount = std::min(runLength, maxSpare);
+                }
+                continue;
+            }
+            runLength = 0;
+            // Levels one and two of the first group: plain and with Shift.
+            for (int level = 0; level < std::min(_perCode, 2); ++level) {
+                if (row[level] != NoSymbol && !_where.contains(row[level]))
+                    _where.emplace(row[level], Place{KeyCode(code), level == 1});
+            }
+        }
+        XFree(map);
+        _slots.assign(size_t(_spareCount), NoSymbol);
+        _lastUse.assign(size_t(_spareCount), 0);
+    }
+    ~TypingKeymap() { restore(); }
+    TypingKeymap(const TypingKeymap&) = delete;
+    TypingKeymap& operator=(const TypingKeymap&) = delete;
+
+    struct Place {
+        KeyCode code = 0;
+        bool shift = false;
+    };
+    std::optional<Place> find(KeySym keysym) const {
+        if (const auto it = _where.find(keysym); it != _where.end())
+            return it->second;
+        if (const auto it = _borrowed.find(keysym); it != _borrowed.end())
+            return Place{it->second, false};
+        return std::nullopt;
+    }
+    bool inLayout(KeySym keysym) const { return _where.contains(keysym); }
+
+    // A symbol keeps its spare code for as long as the typing lasts, unless the codes run out: a target
+    // reads a key with the map of the moment it handles the key, so a code must not change its symbol
+    // while keys typed with it may still wait in the target. needsEviction() tells whether placing the
+    // symbols takes a code from another symbol (the caller then lets the target catch up first).
+    bool needsEviction(const std::vector<KeySym>& keysyms) const {
+        const size_t free = size_t(std::count(_slots.begin(), _slots.end(), KeySym(NoSymbol)));
+        const size_t fresh = size_t(
+            std::count_if(keysyms.begin(), keysyms.end(), [&](KeySym k) { return !_borrowed.contains(k); }));
+        return fresh > free;
+    }
+    // Puts the symbols (at most spareCount() of them) on spare codes: on a free one, else on the one
+    // whose symbol was used longest ago and not in this burst.
+    void place(const std::vector<KeySym>& keysyms) {
+        ++_burst;
+        for (const KeySym k : keysyms) {
+            if (const auto it = _borrowed.find(k); it != _borrowed.end())
+                _lastUse[size_t(it->second - _spareFirst)] = _burst;
+        }
+        bool changedNow = false;
+        for (const KeySym k : keysyms) {
+            if (_borrowed.contains(k))
+                continue;
+            size_t slot = _slots.size();
+            for (size_t i = 0; i < _slots.size(); ++i) {
+                if (_slots[i] == NoSymbol) {
+                    slot = i;
+                    break;
+                }
+                if (_lastUse[i] < _burst && (slot == _slots.size() || _lastUse[i] < _lastUse[slot]))
+                    slot = i;
+            }
+            if (slot == _slots.size())
+                continue; // more symbols than codes: the caller never asks for that
+            if (_slots[slot] != NoSymbol)
+                _borrowed.erase(_slots[slot]);
+            _slots[slot] = k;
+            _lastUse[slot] = _burst;
+            _borrowed.emplace(k, KeyCode(_spareFirst + int(slot)));
+            changedNow = true;
+        }
+        if (!changedNow)
+            return;
+        std::vector<KeySym> rows(size_t(_spareCount) * 2, NoSymbol);
+        for (size_t i = 0; i < _slots.size(); ++i)
+            rows[2 * i] = rows[2 * i + 1] = _slots[i];
+        XChangeKeyboardMapping(_display, _spareFirst, 2, rows.data(), _spareCount);
+        _changed = true;
+    }
+    int spareCount() const { return _spareCount; }
+    bool changed() const { return _changed; }
+    void restore() noexcept {
+        if (!_changed)
+            return;
+        std::vector<KeySym> rows(size_t(_spareCount) * 2, NoSymbol);
+        XChangeKeyboardMapping(_display, _spareFirst, 2, rows.data(), _spareCount);
+        XFlush(_display);
+        _borrowed.clear();
+        std::fill(_slots.begin(), _slots.end(), KeySym(NoSymbol));
+        _changed = false;
+    }
+
+private:
+    static constexpr int maxSpare = 64;
+    Display* _display;
+    int _first = 0, _last = 0, _perCode = 0;
+    int _spareFirst = 0, _spareCount = 0;
+    std::unordered_map<KeySym, Place> _where;
+    std::unordered_map<KeySym, KeyCode> _borrowed;
+    std::vector<KeySym> _slots;    // the symbol on each spare code
+    std::vector<quint64> _lastUse; // the burst that last used each spare code
+    quint64 _burst = 0;
+    bool _changed = false;
+};
+
+// One character of a typed text: a key symbol, or a line break (Shift+Return).
+struct TypedCharacter {
+    KeySym keysym = NoSymbol;
+    bool lineBreak = false;
+};
+
+std::vector<TypedCharacter> typedCharacters(const QString& text) {
+    std::vector<TypedCharacter> characters;
+    const std::u32string points = text.toStdU32String();
+    for (size_t i = 0; i < points.size(); ++i) {
+        const char32_t c = points[i];
+        if (c == U'\r' || c == U'\n') {
+            if (c == U'\r' && i + 1 < points.size() && points[i + 1] == U'\n')
+                ++i;
+            characters.push_back({NoSymbol, true});
+        } else if (c == U'\t') {
+            characters.push_back({XK_Tab, false});
+        } else if (c < 0x20 || (c >= 0x7F && c < 0xA0)) {
+            continue; // other control characters have no key
+        } else {
+            characters.push_back({c < 0x100 ? KeySym(c) : KeySym(0x01000000 | c), false});
+        }
+    }
+    return characters;
+}
+
+// Types the text in bursts of key events (see the class comment). Throws DeliveryException.
+QCoro::Task<void> typeText(Display* display, KeyPresser& keys, const QString& text,
+                           const DeliveryOptions& options) {
+    using P = X11DeliveryProcessor;
+    const std::vector<TypedCharacter> characters = typedCharacters(text);
+    const size_t total = characters.size();
+    size_t typed = 0;
+    const auto progress = [&] { return QStringLiteral("已输入 %1/%2 个字符").arg(typed).arg(total); };
+
+    Window target = None;
+    int revert = 0;
+    XGetInputFocus(display, &target, &revert);
+
+    TypingKeymap keymap(display);
+    std::exception_ptr failure;
+    try {
+        while (typed < total) {
+            if (options.interrupted && options.interrupted())
+                throw DeliveryException(QStringLiteral("模拟键入被新消息打断，") + progress() +
+                                        QStringLiteral("；全文已在剪贴板"));
+            Window focus = None;
+            XGetInputFocus(display, &focus, &revert);
+            if (focus != target)
+                throw DeliveryException(QStringLiteral("目标窗口已关闭或切换，模拟键入已停止，") +
+                                            progress() + QStringLiteral("；全文已在剪贴板"),
+                                        QStringLiteral("目标窗口在键入中途关闭或切换，文本未输入完整。"));
+
+            // The next burst: up to burstCharacters, and no more symbols the layout lacks than there
+            // are spare codes to put them on.
+            std::vector<KeySym> missing;
+            size_t end = typed;
+            while (end < total && end - typed < P::burstCharacters) {
+                const TypedCharacter& c = characters[end];
+                if (!c.lineBreak && !keymap.inLayout(c.keysym) &&
+                    std::find(missing.begin(), missing.end(), c.keysym) == missing.end()) {
+                    if (int(missing.size()) >= keymap.spareCount())
+                        break;
+                    missing.push_back(c.keysym);
+                }
+                ++end;
+            }
+            if (end == typed)
+                throw DeliveryException(QStringLiteral("键盘映射中没有空闲键位，无法模拟键入，") +
+                                        progress() + QStringLiteral("；全文已在剪贴板"));
+            if (keymap.needsEviction(missing)) {
+                // Codes change their symbol: let the target handle the keys typed with the old ones.
+                XSync(display, False);
+                co_await waitWithoutBlocking(P::remapSettle);
+            }
+            keymap.place(missing);
+
+            sendChord(display, keys, [&] {
+                for (size_t i = typed; i < end; ++i) {
+                    const TypedCharacter& c = characters[i];
+                    if (c.lineBreak) {
+                        keys.press(XK_Shift_L, "Shift_L");
+                        keys.press(XK_Return, "Return");
+                        keys.release(XK_Return, "Return");
+                        keys.release(XK_Shift_L, "Shift_L");
+                        continue;
+                    }
+                    const auto place = keymap.find(c.keysym);
+                    if (place->shift)
+                        keys.press(XK_Shift_L, "Shift_L");
+                    keys.tap(place->code);
+                    if (place->shift)
+                        keys.release(XK_Shift_L, "Shift_L");
+                }
+            });
+            typed = end;
+            if (typed < total)
+                co_await waitWithoutBlocking(P::typingPause);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    keys.releaseAll();
+    if (keymap.changed()) {
+        // The target reads the keys it has not handled yet with the map of the moment it handles them:
+        // give it time before the borrowed symbols go.
+        XSync(display, False);
+        co_await waitWithoutBlocking(P::restoreDelay);
+        keymap.restore();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 } // namespace
@@ -240,7 +518,15 @@ QCoro::Task<DeliveryResult> X11DeliveryProcessor::process(QString text, qint64 d
     QClipboard* clipboard = app ? QGuiApplication::clipboard() : nullptr;
     if (!clipboard)
         throw DeliveryException(QStringLiteral("剪贴板不可用"));
-    clipboard->setText(text, QClipboard::Clipboard);
+    if (options.keepOutOfClipboardHistory) {
+        // Clipboard managers leave alone what carries this hint, as they do for password managers.
+        auto* data = new QMimeData;
+        data->setText(text);
+        data->setData(QStringLiteral("x-kde-passwordManagerHint"), QByteArrayLiteral("secret"));
+        clipboard->setMimeData(data, QClipboard::Clipboard);
+    } else {
+        clipboard->setText(text, QClipboard::Clipboard);
+    }
     if (!clipboard->ownsClipboard())
         throw DeliveryException(QStringLiteral("写入剪贴板失败"));
 
@@ -255,7 +541,26 @@ QCoro::Task<DeliveryResult> X11DeliveryProcessor::process(QString text, qint64 d
     Display* display = connection().display;
     KeyPresser keys(display);
     co_await waitWithoutBlocking(_delays.beforePaste);
-    sendPasteChord(display, keys, options.pasteShortcut == QLatin1String("ctrl_v"));
+
+    // Modifiers the user still holds would turn our keys into another shortcut: give the user a moment
+    // to let go of them, then let go of what is still down.
+    std::vector<KeyCode> held = heldModifierKeys(display);
+    for (auto waited = std::chrono::milliseconds(0); !held.empty() && waited < modifierWait;
+         waited += modifierPoll) {
+        co_await waitWithoutBlocking(modifierPoll);
+        held = heldModifierKeys(display);
+    }
+    if (!held.empty()) {
+        sendChord(display, keys, [&] {
+            for (const KeyCode code : held)
+                keys.letGo(code);
+        });
+    }
+
+    if (options.typeText)
+        co_await typeText(display, keys, text, options);
+    else
+        sendPasteChord(display, keys, options.pasteShortcut == QLatin1String("ctrl_v"));
     if (options.autoEnter) {
         co_await waitWithoutBlocking(_delays.beforeEnter);
         sendEnter(display, keys);

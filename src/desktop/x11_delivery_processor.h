@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 
 namespace tidewick {
@@ -25,6 +26,13 @@ struct X11FocusResult {
 // X11 cannot tell whether the focused widget inside another program's window accepts text, so only a
 // text field of this process itself (a widget that takes input) is reported as editable; otherwise the
 // keys are sent and the result carries focusUncertain with the reason naming the window's class.
+//
+// Before the keys, modifiers the user still holds get up to modifierWait to come up; what is still down
+// then is released. The typing mode sends each character as a key: symbols the layout has on level one
+// or two of its first group are typed with their key (and Shift), the others are put on a run of spare
+// key codes (each keeps its code while the typing lasts, as long as there are codes enough) and taken
+// off again when the typing ends; a line break is Shift+Return. Each
+// burst first asks options.interrupted and checks that the focus is still the window typing began in.
 class X11DeliveryProcessor final : public DeliveryProcessor {
 public:
     // displayName "" means the DISPLAY of the environment. The connection is opened on first need.
@@ -39,6 +47,16 @@ public:
 
     // The focus of this moment; throws DeliveryException only when there is no X display.
     X11FocusResult detectFocus();
+
+    // Typing: characters per burst, the pause between bursts, the wait for held modifiers and how
+    // often it looks, the pause before borrowed key symbols leave the keyboard map, and the pause before
+    // a spare key code takes another symbol.
+    static constexpr size_t burstCharacters = 32;
+    static constexpr std::chrono::milliseconds typingPause{10};
+    static constexpr std::chrono::milliseconds modifierWait{500};
+    static constexpr std::chrono::milliseconds modifierPoll{10};
+    static constexpr std::chrono::milliseconds restoreDelay{200};
+    static constexpr std::chrono::milliseconds remapSettle{200};
 
 private:
     class Connection;

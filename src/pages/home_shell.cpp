@@ -29,6 +29,8 @@ namespace {
 
 const QString kAutoPaste = QStringLiteral("auto_paste");
 const QString kManualCopy = QStringLiteral("manual_copy");
+const QString kTypeText = QStringLiteral("type_text");
+const QString kKeepOutOfHistory = QStringLiteral("keepOutOfClipboardHistory");
 const QString kRebind = QStringLiteral("rebind");
 
 QToolButton* headerButton(QWidget* parent, const QString& name, const QString& tooltip) {
@@ -205,7 +207,8 @@ QWidget* HomeShell::_buildHeader() {
     auto* group = new QActionGroup(_modeMenu);
     group->setExclusive(true);
     for (const auto& [value, label] : {std::pair{kAutoPaste, QStringLiteral("自动粘贴")},
-                                       std::pair{kManualCopy, QStringLiteral("仅复制并提示")}}) {
+                                       std::pair{kManualCopy, QStringLiteral("仅复制并提示")},
+                                       std::pair{kTypeText, QStringLiteral("模拟键入")}}) {
         QAction* action = _modeMenu->addAction(label);
         action->setObjectName(value);
         action->setData(value);
@@ -213,10 +216,20 @@ QWidget* HomeShell::_buildHeader() {
         group->addAction(action);
         connect(action, &QAction::triggered, this, [this, value = value] { _chooseDeliveryMode(value); });
     }
+    _modeMenu->addSeparator();
+    _keepOutOfHistoryAction = _modeMenu->addAction(QStringLiteral("不留剪贴板历史"));
+    _keepOutOfHistoryAction->setObjectName(kKeepOutOfHistory);
+    _keepOutOfHistoryAction->setCheckable(true);
+    _keepOutOfHistoryAction->setToolTip(
+        QStringLiteral("接收的文本不进入系统剪贴板历史、云剪贴板和剪贴板管理器"));
+    connect(_keepOutOfHistoryAction, &QAction::triggered, this, [this](bool checked) {
+        _runAction(_controller.setKeepInClipboardHistory(!checked));
+        _render();
+    });
     // The entry of the current mode is preselected when the menu opens.
     connect(_modeMenu, &QMenu::aboutToShow, this, [this] {
         for (QAction* action : _modeMenu->actions()) {
-            if (action->isChecked()) {
+            if (action->isChecked() && action != _keepOutOfHistoryAction) {
                 _modeMenu->setActiveAction(action);
             }
         }
@@ -246,10 +259,17 @@ void HomeShell::setThemeMode(ThemeMode mode) {
 
 void HomeShell::_render() {
     for (QAction* action : _modeMenu->actions()) {
+        if (action->data().isNull()) {
+            continue; // the separator and the clipboard-history switch
+        }
         const bool current = action->data().toString() == _controller.config().deliveryMode();
         if (action->isChecked() != current) {
             action->setChecked(current);
         }
+    }
+    const bool keepOut = !_controller.config().keepInClipboardHistory();
+    if (_keepOutOfHistoryAction->isChecked() != keepOut) {
+        _keepOutOfHistoryAction->setChecked(keepOut);
     }
     const QString& error = _controller.errorMessage();
     _clearErrorButton->setEnabled(!error.isEmpty());
@@ -267,8 +287,10 @@ void HomeShell::_renderIcons() {
     const TidewickTokens t = TidewickTokens::of(this);
     const bool manual = _controller.manualCopyMode();
     // Icons are drawn in the theme's text colour: redraw them only when something they show changed.
-    const QString key =
-        QStringLiteral("%1|%2|%3").arg(t.textPrimary.name(QColor::HexArgb)).arg(int(_themeMode)).arg(manual);
+    const QString key = QStringLiteral("%1|%2|%3")
+                            .arg(t.textPrimary.name(QColor::HexArgb))
+                            .arg(int(_themeMode))
+                            .arg(_controller.config().deliveryMode());
     if (key == _iconKey) {
         return;
     }
@@ -282,9 +304,12 @@ void HomeShell::_renderIcons() {
     _themeButton->setAccessibleName(themeTooltip(_themeMode));
     _refreshButton->setIcon(shell::shellIcon(shell::ShellIcon::Refresh, c, 22));
     _terminalButton->setIcon(shell::shellIcon(shell::ShellIcon::LinkOff, c, 22));
-    _modeButton->setIcon(
-        shell::shellIcon(manual ? shell::ShellIcon::BellAlert : shell::ShellIcon::Paste, c, 22));
-    _modeButton->setProperty("deliveryModeIcon", manual ? kManualCopy : kAutoPaste);
+    const bool typing = _controller.typingMode();
+    _modeButton->setIcon(shell::shellIcon(manual   ? shell::ShellIcon::BellAlert
+                                          : typing ? shell::ShellIcon::Keyboard
+                                                   : shell::ShellIcon::Paste,
+                                          c, 22));
+    _modeButton->setProperty("deliveryModeIcon", manual ? kManualCopy : typing ? kTypeText : kAutoPaste);
     _clearErrorButton->setIcon(shell::shellIcon(shell::ShellIcon::BellOff, c, 22));
 }
 

@@ -145,6 +145,7 @@ private:
     QToolButton* _clearErrorButton = nullptr;
     QMenu* _terminalMenu = nullptr;
     QMenu* _modeMenu = nullptr;
+    QAction* _keepOutOfHistoryAction = nullptr;
     shell::NavStrip* _rail = nullptr;
     QWidget* _railDivider = nullptr;
     shell::NavStrip* _bottomBar = nullptr;

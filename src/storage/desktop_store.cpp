@@ -122,17 +122,17 @@ FileReceiverStore::decodeConfigFully(const QByteArray& text, SecretProtector& pr
             const QString plain = read == SecretRead::Quietly ? protector.unprotectQuietly(stored)
                                                               : protector.unprotect(stored);
             config = AgentConfig(config.serverUrl(), config.terminalId(), plain, config.registered(),
-                                 config.deliveryMode());
+                                 config.deliveryMode(), config.keepInClipboardHistory());
         } catch (const SecretUnavailableError& e) {
             // Locked or not answering for now: the pairing stays, the value is kept for later.
             decoded.heldSecret = stored;
             decoded.unavailable = QString::fromUtf8(e.what());
             config = AgentConfig(config.serverUrl(), config.terminalId(), QString(), config.registered(),
-                                 config.deliveryMode());
+                                 config.deliveryMode(), config.keepInClipboardHistory());
         } catch (const std::exception&) {
             // Written by another user or on another machine: start unpaired so the user pairs again.
-            config =
-                AgentConfig(config.serverUrl(), config.terminalId(), QString(), false, config.deliveryMode());
+            config = AgentConfig(config.serverUrl(), config.terminalId(), QString(), false,
+                                 config.deliveryMode(), config.keepInClipboardHistory());
         }
     }
     if (config.serverUrl().trimmed().isEmpty()) {

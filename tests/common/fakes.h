@@ -28,8 +28,11 @@ public:
     };
 
     QList<Call> calls;
-    // When set, the next deliveries raise this text.
+    // When set, the next deliveries raise this text (with this reason to paste by hand, when not empty).
     std::optional<QString> failWith;
+    QString failReason;
+    // A held delivery that was interrupted meanwhile (options.interrupted) raises this text when released.
+    QString interruptedError = QStringLiteral("模拟键入被新消息打断");
     // Result for manual-copy deliveries and for paste deliveries.
     DeliveryResult pasteResult{true, false, false, QString()};
     // While set, each delivery stays in progress after being recorded until release().
@@ -51,8 +54,11 @@ public:
         if (hold) {
             co_await Held{this};
         }
+        if (options.interrupted && options.interrupted()) {
+            throw DeliveryException(interruptedError);
+        }
         if (failWith) {
-            throw DeliveryException(*failWith);
+            throw DeliveryException(*failWith, failReason);
         }
         if (text.trimmed().isEmpty()) {
             co_return DeliveryResult{};
@@ -79,11 +85,17 @@ public:
     QStringList shown;
     bool fail = false;
 
+    QStringList reasons; // the reason of each hint, "" for the plain hint
+
     QCoro::Task<void> showManualPasteHint(QString text) override {
+        co_await showManualPasteHintWithReason(std::move(text), QString());
+    }
+    QCoro::Task<void> showManualPasteHintWithReason(QString text, QString reason) override {
         if (fail) {
             throw std::runtime_error("notification service unavailable");
         }
         shown.append(text);
+        reasons.append(reason);
         co_return;
     }
 };

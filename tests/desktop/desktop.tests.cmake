@@ -65,5 +65,6 @@ tidewick_desktop_wrapped_test(desktop_x11_delivery_test GUI
   LIBS tidewick_platform X11::X11 X11::Xtst
   ENV QT_QPA_PLATFORM=xcb)
 target_compile_definitions(desktop_x11_delivery_test PRIVATE
-  TIDEWICK_PASTE_TARGET="$<TARGET_FILE:tidewick_paste_target>")
+  TIDEWICK_PASTE_TARGET="$<TARGET_FILE:tidewick_paste_target>"
+  TIDEWICK_GTK_TARGET="${TIDEWICK_DESKTOP_TESTS}/gtk_type_target.py")
 add_dependencies(desktop_x11_delivery_test tidewick_paste_target)

@@ -18,6 +18,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 using namespace tidewick;
@@ -27,8 +28,8 @@ namespace {
 // The paste target as a child process and the lines it reported.
 class PasteTarget {
 public:
-    PasteTarget() {
-        _process.setProgram(QStringLiteral(TIDEWICK_PASTE_TARGET));
+    explicit PasteTarget(const QString& program = QStringLiteral(TIDEWICK_PASTE_TARGET)) {
+        _process.setProgram(program);
         _process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QObject::connect(&_process, &QProcess::readyReadStandardOutput, [this] {
             while (_process.canReadLine())
@@ -65,6 +66,18 @@ public:
         return keys;
     }
     void clearLines() { _lines.clear(); }
+    void kill() { _process.kill(); }
+    // Calls `action` once, on the first line that starts with `kind`.
+    void onFirst(const QString& kind, std::function<void()> action) {
+        QObject::connect(&_process, &QProcess::readyReadStandardOutput,
+                         [this, kind, action, done = false]() mutable {
+                             if (!done && std::any_of(_lines.cbegin(), _lines.cend(),
+                                                      [&](const QString& l) { return l.startsWith(kind); })) {
+                                 done = true;
+                                 action();
+                             }
+                         });
+    }
 
 private:
     QProcess _process;
@@ -318,4 +331,165 @@ TEST(X11OwnWindow, OwnTextFieldIsKnownEditableAndReceivesThePaste) {
     EXPECT_FALSE(readOnly.editable);
     EXPECT_TRUE(readOnly.reason.startsWith(QStringLiteral("当前焦点控件不可确认可编辑 class=")))
         << readOnly.reason.toStdString();
+}
+
+namespace {
+
+// The whole keyboard map of the display.
+std::vector<KeySym> keyboardMap(Display* display) {
+    int first = 0, last = 0, perCode = 0;
+    XDisplayKeycodes(display, &first, &last);
+    KeySym* map = XGetKeyboardMapping(display, KeyCode(first), last - first + 1, &perCode);
+    std::vector<KeySym> copy(map, map + (last - first + 1) * perCode);
+    XFree(map);
+    return copy;
+}
+
+// Runs a command to its end while the event loop runs (the clipboard owner is this process) and answers
+// its standard output.
+QByteArray runWhileServing(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; },
+                                tidewick::test::kPatienceMs));
+    return process.readAllStandardOutput();
+}
+
+DeliveryOptions typing(bool autoEnter = false) {
+    DeliveryOptions o = options("ctrl_v", autoEnter);
+    o.typeText = true;
+    return o;
+}
+
+class X11Typing : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        ASSERT_NE(display, nullptr);
+        ASSERT_TRUE(target.waitReady());
+    }
+    void TearDown() override { XCloseDisplay(display); }
+    Display* display = XOpenDisplay(nullptr);
+    PasteTarget target{QStringLiteral(TIDEWICK_GTK_TARGET)};
+    X11DeliveryProcessor processor;
+};
+
+} // namespace
+
+TEST(X11Clipboard, ReceivedTextIsMarkedForClipboardManagersUnlessKept) {
+    const QString xclip = QStringLiteral("xclip");
+    const QStringList targets{QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                              QStringLiteral("-t"), QStringLiteral("TARGETS")};
+    X11DeliveryProcessor processor;
+    DeliveryOptions o = options("ctrl_v", false, true);
+    deliver(processor, QStringLiteral("验证码 123456"), o);
+    const QByteArray offered = runWhileServing(xclip, targets);
+    EXPECT_TRUE(offered.split('\n').contains("x-kde-passwordManagerHint")) << offered.toStdString();
+    EXPECT_TRUE(offered.split('\n').contains("UTF8_STRING")) << offered.toStdString();
+    EXPECT_EQ(runWhileServing(xclip, {QStringLiteral("-o"), QStringLiteral("-selection"),
+                                      QStringLiteral("clipboard"), QStringLiteral("-t"),
+                                      QStringLiteral("x-kde-passwordManagerHint")}),
+              QByteArray("secret"));
+    EXPECT_EQ(QString::fromUtf8(runWhileServing(
+                  xclip, {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")})),
+              QStringLiteral("验证码 123456"));
+
+    o.keepOutOfClipboardHistory = false;
+    deliver(processor, QStringLiteral("keep me"), o);
+    const QByteArray plain = runWhileServing(xclip, targets);
+    EXPECT_FALSE(plain.split('\n').contains("x-kde-passwordManagerHint")) << plain.toStdString();
+    EXPECT_TRUE(plain.split('\n').contains("UTF8_STRING")) << plain.toStdString();
+}
+
+TEST_F(X11Delivery, HeldModifiersDoNotTurnThePasteIntoAnotherShortcut) {
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    struct Case {
+        const char* name;
+        KeySym held;
+        int userLetsGoAfterMs; // negative: held until the delivery lets go of it
+    } cases[] = {
+        {"Alt held throughout", XK_Alt_L, -1},
+        {"Shift let go during the wait", XK_Shift_L, 150},
+        {"Super held throughout", XK_Super_L, -1},
+    };
+    QString field; // what the field holds: each case's text is pasted after the last one's
+    for (const Case& c : cases) {
+        target.clearLines();
+        const KeyCode code = XKeysymToKeycode(display, c.held);
+        ASSERT_NE(code, 0) << c.name;
+        XTestFakeKeyEvent(display, code, True, CurrentTime);
+        XSync(display, False);
+        if (c.userLetsGoAfterMs >= 0) {
+            QTimer::singleShot(c.userLetsGoAfterMs, [&] {
+                XTestFakeKeyEvent(display, code, False, CurrentTime);
+                XSync(display, False);
+            });
+        }
+        const QString text = QStringLiteral("修饰键 %1").arg(QString::fromLatin1(c.name));
+        deliver(processor, text, options("ctrl_v"));
+        field += text;
+        EXPECT_EQ(target.waitFor(QStringLiteral("TEXT"), field), field) << c.name;
+        EXPECT_TRUE(target.keys().contains(QStringLiteral("Ctrl+V")))
+            << c.name << " " << target.keys().join(u',').toStdString();
+        (void)processor.detectFocus(); // a round trip: whatever the processor sent has reached the server
+        EXPECT_EQ(keysDown(display), QList<int>{}) << c.name;
+    }
+    XCloseDisplay(display);
+}
+
+TEST_F(X11Typing, ChineseEmojiAndLineBreaksAreTypedIntoAGtkTextViewAndTheMapIsRestored) {
+    const std::vector<KeySym> before = keyboardMap(display);
+    const QString text = QStringLiteral("Hello, World! 你好，潮汐灯芯 😀🎉\n第二行 ~|{}\r\n第三行\tÄé");
+    const DeliveryResult result = deliver(processor, text, typing(true));
+    // Line breaks arrive as line breaks (CR LF as one), Enter at the end as one more.
+    const QString expected = QStringLiteral("Hello, World! 你好，潮汐灯芯 😀🎉\n第二行 ~|{}\n第三行\tÄé\n");
+    EXPECT_EQ(target.waitFor(QStringLiteral("TEXT"), expected), expected);
+    EXPECT_TRUE(result.clipboardWritten);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), text);
+    EXPECT_EQ(keyboardMap(display), before);
+    EXPECT_EQ(keysDown(display), QList<int>{});
+}
+
+TEST_F(X11Typing, ALongTextNeedsMoreSymbolsThanSpareKeysAndArrivesWhole) {
+    QString text;
+    for (int i = 0; i < 300; ++i)
+        text += QChar(0x4E00 + i * 7); // 300 different characters the layout lacks
+    text += QStringLiteral("#shot");
+    deliver(processor, text, typing());
+    EXPECT_EQ(target.waitFor(QStringLiteral("TEXT"), text), text);
+}
+
+TEST_F(X11Typing, ANewMessageOrAClosedTargetStopsTheTypingWithAClearError) {
+    const std::vector<KeySym> before = keyboardMap(display);
+    const QString text(400, QChar(0x5B57));
+    DeliveryOptions interrupted = typing();
+    int asked = 0;
+    interrupted.interrupted = [&] { return ++asked > 2; };
+    try {
+        deliver(processor, text, interrupted);
+        ADD_FAILURE() << "no exception";
+    } catch (const DeliveryException& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("模拟键入被新消息打断，已输入 64/400 个字符；全文已在剪贴板"));
+        EXPECT_EQ(e.manualPasteReason(), QString());
+    }
+    EXPECT_EQ(target.waitFor(QStringLiteral("TEXT"), text.left(64)), text.left(64));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), text);
+
+    // The target closes once the first characters arrived.
+    target.clearLines();
+    target.onFirst(QStringLiteral("TEXT"), [&] { target.kill(); });
+    try {
+        deliver(processor, QString(4000, QChar(0x5B57)), typing(true));
+        ADD_FAILURE() << "no exception";
+    } catch (const DeliveryException& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("目标窗口已关闭或切换，模拟键入已停止，已输入 ")))
+            << e.message().toStdString();
+        EXPECT_TRUE(e.message().endsWith(QStringLiteral("/4000 个字符；全文已在剪贴板")))
+            << e.message().toStdString();
+        EXPECT_EQ(e.manualPasteReason(), QStringLiteral("目标窗口在键入中途关闭或切换，文本未输入完整。"));
+    }
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString(4000, QChar(0x5B57)));
+    EXPECT_EQ(keyboardMap(display), before);
+    EXPECT_EQ(keysDown(display), QList<int>{});
 }

@@ -774,3 +774,62 @@ TEST(HistorySync, MapsStatusesKeepsTheNewestAndSkipsUnusableTimes) {
     EXPECT_EQ(timesLogged(h.c, u"已更新 1 条消息的附件信息"_s), 1);
     EXPECT_EQ(h.f.savedState().messages(), h.c.messages());
 }
+
+TEST(Frames, TypingModeOptionsAndANewPasteFrameInterruptsTheTyping) {
+    Paired p;
+    p.pair();
+    QSignalSpy acks(&p.service, &DevService::ackReceived);
+    p.service.setPushWindow(2); // the next frame arrives while the first is being typed
+    runTask(p.c.setDeliveryMode(u"type_text"_s));
+    EXPECT_TRUE(p.logTexts().contains(u"info:本地处理模式已切换为：模拟键入"_s));
+
+    p.f.delivery->hold = true;
+    const qint64 first = p.service.queueText(p.terminal(), u"正在键入的长文本"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.f.delivery->holding(); }, kPatienceMs));
+    const DeliveryOptions options = p.f.delivery->calls[0].options;
+    EXPECT_TRUE(options.typeText);
+    EXPECT_FALSE(options.manualCopy);
+    EXPECT_TRUE(options.keepOutOfClipboardHistory);
+    ASSERT_TRUE(options.interrupted);
+    EXPECT_FALSE(options.interrupted());
+    const qint64 second = p.service.queueText(p.terminal(), u"新消息"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return options.interrupted(); }, kPatienceMs));
+    p.f.delivery->release();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return acks.size() == 2; }, kPatienceMs));
+    EXPECT_EQ(acks[0][0].toLongLong(), first);
+    EXPECT_FALSE(acks[0][1].toBool());
+    EXPECT_EQ(acks[0][2].toString(), u"模拟键入被新消息打断"_s);
+    EXPECT_EQ(acks[1][0].toLongLong(), second);
+    EXPECT_TRUE(acks[1][1].toBool());
+    EXPECT_FALSE(p.f.delivery->calls[1].options.interrupted()); // the new delivery starts afresh
+    EXPECT_EQ(p.c.messages()[1].status(), u"failed"_s);
+    EXPECT_EQ(p.c.messages()[1].body(), u"正在键入的长文本"_s); // the text stays in the history
+    EXPECT_EQ(p.c.messages()[0].status(), u"done"_s);
+
+    // The history switch reaches the options and the stored file.
+    runTask(p.c.setKeepInClipboardHistory(true));
+    EXPECT_TRUE(p.logTexts().contains(u"info:剪贴板历史：接收的文本可留在剪贴板历史中"_s));
+    EXPECT_TRUE(runTask(p.f.store->loadConfig()).keepInClipboardHistory());
+    p.service.queueText(p.terminal(), u"可留历史"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return acks.size() == 3; }, kPatienceMs));
+    EXPECT_FALSE(p.f.delivery->calls.last().options.keepOutOfClipboardHistory);
+}
+
+TEST(Frames, ATargetThatCannotTakeKeysFailsTheAckAndAsksToPasteByHandWithTheReason) {
+    Paired p;
+    p.pair();
+    QSignalSpy acks(&p.service, &DevService::ackReceived);
+    p.f.delivery->failWith = u"目标窗口以管理员身份运行，无法自动粘贴；文本已在剪贴板，请手动粘贴"_s;
+    p.f.delivery->failReason = u"目标窗口以管理员身份运行，无法自动粘贴。"_s;
+    const qint64 id = p.service.queueText(p.terminal(), u"给管理员窗口"_s);
+    ASSERT_TRUE(acks.wait(kPatienceMs));
+    EXPECT_FALSE(acks[0][1].toBool());
+    EXPECT_EQ(acks[0][2].toString(), *p.f.delivery->failWith);
+    const MessageEntry m = p.c.messages().first();
+    EXPECT_EQ(m.status(), u"failed"_s);
+    EXPECT_EQ(m.statusDetail(), *p.f.delivery->failWith);
+    EXPECT_EQ(p.f.notifications->shown, (QStringList{u"给管理员窗口"_s}));
+    EXPECT_EQ(p.f.notifications->reasons, (QStringList{p.f.delivery->failReason}));
+    EXPECT_TRUE(p.logTexts().contains(u"error:ack 已发送 delivery_id=%1 ok=false"_s.arg(id)));
+}

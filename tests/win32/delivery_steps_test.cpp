@@ -1,10 +1,13 @@
 // The Windows delivery steps against recorded and failing system functions, and the real clipboard.
 #include "desktop/win32/delivery_error.h"
+#include "desktop/win32/text_typer.h"
 #include "desktop/win32/windows_delivery.h"
 #include "win32_check.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,7 @@ struct RecordingClipboard {
     std::vector<unsigned char> memory{};
     int frees = 0;
     int closes = 0;
+    int registered = 0;
 
     ClipboardApi api() {
         ClipboardApi a;
@@ -59,6 +63,13 @@ struct RecordingClipboard {
             calls.push_back("close");
             ++closes;
             return TRUE;
+        };
+        a.registerClipboardFormat = [this](LPCWSTR name) -> UINT {
+            std::string ascii;
+            for (const wchar_t* c = name; *c; ++c)
+                ascii += char(*c);
+            calls.push_back("register " + ascii);
+            return failAt == "register" ? 0 : 0xC000 + UINT(++registered);
         };
         return a;
     }
@@ -463,4 +474,317 @@ TW_TEST(keys_follow_the_waits_in_order) {
                                                "17u",     "wait 40", "13d", "13u"};
     TW_CHECK(order == expected);
     TW_CHECK(outcome == (WindowsDeliveryOutcome{true, false, true, L"当前没有前台窗口"}));
+}
+
+namespace {
+
+// A privately registered clipboard format's DWORD, or none when the format is not on the clipboard.
+std::optional<DWORD> privateFormatValue(const wchar_t* name) {
+    std::optional<DWORD> value;
+    const UINT format = RegisterClipboardFormatW(name);
+    if (!OpenClipboard(nullptr))
+        return value;
+    if (HANDLE data = GetClipboardData(format)) {
+        if (auto* p = static_cast<const DWORD*>(GlobalLock(data))) {
+            if (GlobalSize(data) >= sizeof(DWORD))
+                value = *p;
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return value;
+}
+
+// Key states of the eight modifiers: `down` are held for the first `polls` questions about each key
+// (forever when polls is negative).
+struct FakeKeyState {
+    std::vector<WORD> down{};
+    int polls = -1;
+    std::vector<int> asked = std::vector<int>(256, 0);
+
+    KeyStateFunction function() {
+        return [this](int vk) -> SHORT {
+            const int n = asked[size_t(vk)]++;
+            const bool held =
+                std::find(down.begin(), down.end(), WORD(vk)) != down.end() && (polls < 0 || n < polls);
+            return held ? SHORT(0x8000) : SHORT(0);
+        };
+    }
+};
+
+struct RawEvent {
+    WORD vk;
+    WORD scan;
+    DWORD flags;
+    bool operator==(const RawEvent&) const = default;
+};
+
+// Records every event of every SendInput call, and the number of events per call.
+struct RawKeys {
+    std::vector<RawEvent> events{};
+    std::vector<UINT> calls{};
+    UINT acceptAtMost = UINT(-1); // per call, from the call numbered failCall on
+    size_t failCall = size_t(-1);
+
+    SendInputFunction function() {
+        return [this](UINT count, INPUT* inputs, int) -> UINT {
+            calls.push_back(count);
+            const UINT accepted = calls.size() - 1 >= failCall ? std::min(count, acceptAtMost) : count;
+            for (UINT i = 0; i < accepted; ++i)
+                events.push_back({inputs[i].ki.wVk, inputs[i].ki.wScan, inputs[i].ki.dwFlags});
+            return accepted;
+        };
+    }
+    // The UTF-16 units typed as Unicode key presses.
+    std::wstring typed() const {
+        std::wstring text;
+        for (const RawEvent& e : events) {
+            if (e.flags == KEYEVENTF_UNICODE)
+                text += wchar_t(e.scan);
+            else if (e.vk == vkReturn && e.flags == 0)
+                text += L'\n';
+        }
+        return text;
+    }
+    // Keys (virtual or Unicode) pressed and not released.
+    int leftDown() const {
+        int down = 0;
+        for (const RawEvent& e : events)
+            down += (e.flags & KEYEVENTF_KEYUP) ? -1 : 1;
+        return down;
+    }
+};
+
+Win32DeliveryApis apisWith(RawKeys& keys,
+                           FocusApi focus = focusReturning(someWindow, 7, TRUE, someControl, L"Edit")) {
+    Win32DeliveryApis apis = Win32DeliveryApis::system();
+    apis.sendInput = keys.function();
+    apis.focus = std::move(focus);
+    apis.keyState = [](int) -> SHORT { return 0; };
+    apis.integrity = {[](HWND) { return std::optional<DWORD>(0x2000); },
+                      [] { return std::optional<DWORD>(0x2000); }};
+    return apis;
+}
+
+} // namespace
+
+TW_TEST(private_formats_go_on_before_the_text_each_as_a_zero_dword) {
+    RecordingClipboard clipboard;
+    setClipboardText(L"a", clipboard.api(), true);
+    const std::vector<std::string> expected = {"open",
+                                               "empty",
+                                               "register ExcludeClipboardContentFromMonitorProcessing",
+                                               "alloc 2 4",
+                                               "lock",
+                                               "unlock",
+                                               "set 49153",
+                                               "register CanIncludeInClipboardHistory",
+                                               "alloc 2 4",
+                                               "lock",
+                                               "unlock",
+                                               "set 49154",
+                                               "register CanUploadToCloudClipboard",
+                                               "alloc 2 4",
+                                               "lock",
+                                               "unlock",
+                                               "set 49155",
+                                               "alloc 2 4",
+                                               "lock",
+                                               "unlock",
+                                               "set 13",
+                                               "close"};
+    TW_CHECK(clipboard.calls == expected);
+
+    // A mark that cannot be placed: the text never goes on unmarked, every block not taken is freed.
+    for (const char* failAt : {"register", "alloc", "lock", "set"}) {
+        RecordingClipboard failing{.failAt = failAt};
+        TW_CHECK_THROWS(setClipboardText(L"secret", failing.api(), true), DeliveryError,
+                        TW_CHECK_EQ(std::string(e.what()), "写入剪贴板隐私标记失败"));
+        TW_CHECK(std::find(failing.calls.begin(), failing.calls.end(), "set 13") == failing.calls.end());
+        TW_CHECK_EQ(failing.frees, (std::string(failAt) == "lock" || std::string(failAt) == "set") ? 1 : 0);
+        TW_CHECK_EQ(failing.calls.back(), std::string("close"));
+    }
+}
+
+TW_TEST(real_clipboard_carries_the_private_formats_only_when_asked) {
+    setClipboardText(L"验证码 123456", true);
+    TW_CHECK(clipboardText() == std::wstring(L"验证码 123456\0", 11));
+    for (const wchar_t* name : privateClipboardFormats)
+        TW_CHECK(privateFormatValue(name) == std::optional<DWORD>(0));
+
+    setClipboardText(L"keep me", false);
+    TW_CHECK(clipboardText() == std::wstring(L"keep me\0", 8));
+    for (const wchar_t* name : privateClipboardFormats)
+        TW_CHECK(!privateFormatValue(name).has_value());
+}
+
+TW_TEST(held_modifiers_are_waited_for_then_let_go_before_the_chord) {
+    struct Case {
+        const char* name;
+        FakeKeyState state;
+        int polls;                         // modifier polls the delivery waits
+        std::vector<RawEvent> beforeChord; // what goes out before Ctrl down
+    } cases[] = {
+        {"nothing held", {}, 0, {}},
+        {"Alt let go by the user after three looks", {{VK_LMENU}, 3}, 3, {}},
+        {"Shift held throughout", {{VK_LSHIFT}}, 50, {{VK_LSHIFT, 0, KEYEVENTF_KEYUP}}},
+        {"Alt and the right Ctrl held throughout",
+         {{VK_RCONTROL, VK_LMENU}},
+         50,
+         {{vkMaskKey, 0, 0},
+          {vkMaskKey, 0, KEYEVENTF_KEYUP},
+          {VK_RCONTROL, 0, KEYEVENTF_KEYUP | KEYEVENTF_EXTENDEDKEY},
+          {VK_LMENU, 0, KEYEVENTF_KEYUP}}},
+        {"Windows key held throughout",
+         {{VK_LWIN}},
+         50,
+         {{vkMaskKey, 0, 0},
+          {vkMaskKey, 0, KEYEVENTF_KEYUP},
+          {VK_LWIN, 0, KEYEVENTF_KEYUP | KEYEVENTF_EXTENDEDKEY}}},
+    };
+    for (Case& c : cases) {
+        RawKeys keys;
+        Win32DeliveryApis apis = apisWith(keys);
+        apis.keyState = c.state.function();
+        std::vector<int> waits;
+        deliverText(L"x", {.pasteShortcut = L"ctrl_v"}, apis, [&](int ms) { waits.push_back(ms); });
+        std::vector<int> expectedWaits{80};
+        expectedWaits.insert(expectedWaits.end(), size_t(c.polls), 10);
+        TW_CHECK(waits == expectedWaits);
+        std::vector<RawEvent> expected = c.beforeChord;
+        for (const RecordedKey& k : ctrlVEvents)
+            expected.push_back({k.vk, 0, k.up ? DWORD(KEYEVENTF_KEYUP) : 0});
+        TW_CHECK(keys.events == expected);
+        if (keys.events != expected)
+            std::printf("  case: %s\n", c.name);
+    }
+}
+
+TW_TEST(elevated_foreground_window_gets_no_keys_and_the_text_stays_on_the_clipboard) {
+    struct Case {
+        std::optional<DWORD> theirs;
+        std::optional<DWORD> ours;
+        bool refused;
+    } cases[] = {
+        {0x3000, 0x2000, true},        // administrator window, normal receiver
+        {0x4000, 0x3000, true},        // system window, elevated receiver
+        {0x2000, 0x2000, false},       // same level
+        {0x1000, 0x2000, false},       // low-integrity window (a sandbox)
+        {std::nullopt, 0x2000, false}, // level unreadable: keys go out as always
+        {0x3000, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        RawKeys keys;
+        Win32DeliveryApis apis = apisWith(keys);
+        apis.integrity = {[&](HWND window) {
+                              TW_CHECK(window == someWindow);
+                              return c.theirs;
+                          },
+                          [&] { return c.ours; }};
+        int waits = 0;
+        for (const bool typeText : {false, true}) {
+            keys.events.clear();
+            setClipboardText(L"sentinel");
+            const WindowsDeliveryOptions options{
+                .pasteShortcut = L"ctrl_v", .autoEnter = true, .typeText = typeText};
+            if (c.refused) {
+                TW_CHECK_THROWS(deliverText(L"给管理员窗口", options, apis, [&](int) { ++waits; }),
+                                ManualPasteNeeded, {
+                                    TW_CHECK_EQ(std::string(e.what()), std::string(elevatedTargetError));
+                                    TW_CHECK_EQ(e.reason(), std::string(elevatedTargetReason));
+                                });
+                TW_CHECK(keys.events.empty());
+                TW_CHECK_EQ(waits, 0);
+            } else {
+                deliverText(L"给管理员窗口", options, apis, [&](int) { ++waits; });
+                TW_CHECK(!keys.events.empty());
+            }
+            TW_CHECK(clipboardText() == std::wstring(L"给管理员窗口\0", 7));
+        }
+    }
+}
+
+TW_TEST(typed_text_is_unicode_events_with_surrogate_pairs_kept_together) {
+    RawKeys keys;
+    KeyPresser presser(keys.function());
+    TextTyper typer(L"ab😀\r\nc\nd");
+    TW_CHECK_EQ(typer.totalCharacters(), size_t(7));
+    typer.typeBurst(presser, 3); // "ab", the pair does not fit
+    TW_CHECK_EQ(typer.typedCharacters(), size_t(2));
+    typer.typeBurst(presser, 3); // the pair; CR LF would make four units
+    TW_CHECK_EQ(typer.typedCharacters(), size_t(3));
+    int bursts = 2;
+    for (; !typer.done() && bursts < 10; ++bursts)
+        typer.typeBurst(presser, 3); // CR LF (one line break) and "c", then LF and "d"
+    TW_CHECK_EQ(bursts, 4);
+    TW_CHECK_EQ(typer.progressText(), std::string("已输入 7/7 个字符"));
+    TW_CHECK(keys.typed() == L"ab😀\nc\nd");
+    // One call for "ab", one for the pair, the line break's four key events one by one.
+    TW_CHECK((std::vector<UINT>(keys.calls.begin(), keys.calls.begin() + 2)) == (std::vector<UINT>{4, 4}));
+    const std::vector<RawEvent> pair(keys.events.begin() + 4, keys.events.begin() + 8);
+    TW_CHECK(pair == (std::vector<RawEvent>{{0, 0xD83D, KEYEVENTF_UNICODE},
+                                            {0, 0xD83D, KEYEVENTF_UNICODE | KEYEVENTF_KEYUP},
+                                            {0, 0xDE00, KEYEVENTF_UNICODE},
+                                            {0, 0xDE00, KEYEVENTF_UNICODE | KEYEVENTF_KEYUP}}));
+    const std::vector<RawEvent> lineBreak(keys.events.begin() + 8, keys.events.begin() + 12);
+    TW_CHECK(lineBreak == (std::vector<RawEvent>{{vkShift, 0, 0},
+                                                 {vkReturn, 0, 0},
+                                                 {vkReturn, 0, KEYEVENTF_KEYUP},
+                                                 {vkShift, 0, KEYEVENTF_KEYUP}}));
+    TW_CHECK_EQ(keys.leftDown(), 0);
+}
+
+TW_TEST(typing_mode_types_in_bursts_with_pauses_and_enter_at_the_end) {
+    RawKeys keys;
+    std::vector<int> waits;
+    const std::wstring text(70, L'字');
+    const auto outcome = deliverText(text, {.pasteShortcut = L"ctrl_v", .autoEnter = true, .typeText = true},
+                                     apisWith(keys), [&](int ms) { waits.push_back(ms); });
+    TW_CHECK(outcome == (WindowsDeliveryOutcome{true, false, false, L"焦点控件可编辑 class=Edit"}));
+    TW_CHECK(waits == (std::vector<int>{80, 10, 10, 40}));
+    TW_CHECK(keys.typed() == text + L"\n"); // the Enter
+    TW_CHECK((keys.calls.size() == 3 + 2) && keys.calls[0] == 64 && keys.calls[2] == 12);
+    TW_CHECK(clipboardText() == text + L'\0');
+}
+
+TW_TEST(typing_stops_for_a_new_message_a_closed_target_and_a_refused_event) {
+    // A newer message: the typing stops before the next burst, the rest is on the clipboard.
+    {
+        RawKeys keys;
+        int bursts = 0;
+        TW_CHECK_THROWS(
+            deliverText(
+                std::wstring(40, L'a'), {.autoEnter = true, .typeText = true}, apisWith(keys),
+                [&](int ms) { bursts += ms == typingPauseMs; }, [&] { return bursts > 0; }),
+            DeliveryError,
+            TW_CHECK_EQ(std::string(e.what()), "模拟键入被新消息打断，已输入 32/40 个字符；全文已在剪贴板"));
+        TW_CHECK_EQ(keys.typed().size(), size_t(32));
+        TW_CHECK(clipboardText() == std::wstring(40, L'a') + L'\0');
+    }
+    // The target closes (another window comes to the front) between bursts.
+    {
+        RawKeys keys;
+        HWND foreground = someWindow;
+        FocusApi focus = focusReturning(someWindow, 7, TRUE, someControl, L"Edit");
+        focus.getForegroundWindow = [&] { return foreground; };
+        TW_CHECK_THROWS(
+            deliverText(std::wstring(40, L'b'), {.typeText = true}, apisWith(keys, focus),
+                        [&](int ms) {
+                            if (ms == typingPauseMs)
+                                foreground = nullptr;
+                        }),
+            ManualPasteNeeded, {
+                TW_CHECK_EQ(std::string(e.what()),
+                            "目标窗口已关闭或切换，模拟键入已停止，已输入 32/40 个字符；全文已在剪贴板");
+                TW_CHECK_EQ(e.reason(), std::string("目标窗口在键入中途关闭或切换，文本未输入完整。"));
+            });
+        TW_CHECK_EQ(keys.leftDown(), 0);
+    }
+    // The system takes part of a burst: the press that got in is released, nothing is left down.
+    for (const UINT accepted : {0u, 1u, 2u, 5u}) {
+        RawKeys keys{.acceptAtMost = accepted, .failCall = 0};
+        TW_CHECK_THROWS(deliverText(L"abcdef", {.typeText = true}, apisWith(keys), [](int) {}), DeliveryError,
+                        TW_CHECK_EQ(std::string(e.what()), "模拟键入失败"));
+        TW_CHECK_EQ(keys.leftDown(), 0);
+    }
 }

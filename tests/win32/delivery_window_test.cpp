@@ -175,3 +175,36 @@ TW_TEST(manual_copy_sends_no_keys) {
     TW_CHECK_EQ(windowText(window.edit), std::wstring());
     TW_CHECK(outcome == (WindowsDeliveryOutcome{true, true, false, L"手动粘贴模式"}));
 }
+
+TW_TEST(typing_mode_types_chinese_emoji_and_line_breaks_into_an_edit_control) {
+    TargetWindow& window = targetWindow();
+    window.focus(window.multiLine);
+    const std::wstring text = L"你好，潮汐灯芯 😀𝄞\n第二行 ok\r\n第三行";
+    const auto outcome = deliver(text, {.pasteShortcut = L"ctrl_v", .autoEnter = true, .typeText = true});
+    const std::wstring expected = L"你好，潮汐灯芯 😀𝄞\r\n第二行 ok\r\n第三行\r\n";
+    TW_CHECK_EQ(textOnceShown(window.multiLine, expected), expected);
+    TW_CHECK(outcome == (WindowsDeliveryOutcome{true, false, false, L"焦点控件可编辑 class=Edit"}));
+    for (const WORD vk : {VK_SHIFT, VK_CONTROL, VK_RETURN})
+        TW_CHECK((GetAsyncKeyState(vk) & 0x8000) == 0);
+
+    // A single-line edit box takes the same text without the line breaks' effect on its lines.
+    window.focus(window.edit);
+    deliver(L"单行 😀 text", {.typeText = true});
+    TW_CHECK_EQ(textOnceShown(window.edit, L"单行 😀 text"), std::wstring(L"单行 😀 text"));
+}
+
+TW_TEST(alt_held_by_the_user_is_let_go_before_the_paste) {
+    TargetWindow& window = targetWindow();
+    window.focus(window.edit);
+    // The user holds Alt (pressed through the same input path as a keyboard).
+    INPUT alt{};
+    alt.type = INPUT_KEYBOARD;
+    alt.ki.wVk = VK_LMENU;
+    TW_REQUIRE(SendInput(1, &alt, sizeof(INPUT)) == 1);
+    pump(50);
+    TW_CHECK((GetAsyncKeyState(VK_LMENU) & 0x8000) != 0);
+    deliver(chineseAndEmoji, {.pasteShortcut = L"ctrl_v"});
+    TW_CHECK_EQ(textOnceShown(window.edit, chineseAndEmoji), chineseAndEmoji);
+    for (const WORD vk : {VK_LMENU, VK_MENU, VK_CONTROL, WORD('V')})
+        TW_CHECK((GetAsyncKeyState(vk) & 0x8000) == 0);
+}

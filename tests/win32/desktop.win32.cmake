@@ -7,13 +7,16 @@ tidewick_win32_test(win32_dpapi_test
 
 set(TIDEWICK_DESKTOP_DELIVERY_WIN32
   ${TIDEWICK_DESKTOP_WIN32}/clipboard_writer.cpp ${TIDEWICK_DESKTOP_WIN32}/editable_focus.cpp
-  ${TIDEWICK_DESKTOP_WIN32}/key_sender.cpp ${TIDEWICK_DESKTOP_WIN32}/windows_delivery.cpp)
+  ${TIDEWICK_DESKTOP_WIN32}/key_sender.cpp ${TIDEWICK_DESKTOP_WIN32}/windows_delivery.cpp
+  ${TIDEWICK_DESKTOP_WIN32}/text_typer.cpp ${TIDEWICK_DESKTOP_WIN32}/integrity_level.cpp)
 
 tidewick_win32_test(win32_delivery_window_test DISPLAY
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/delivery_window_test.cpp ${TIDEWICK_DESKTOP_DELIVERY_WIN32})
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/delivery_window_test.cpp ${TIDEWICK_DESKTOP_DELIVERY_WIN32}
+  LIBS advapi32)
 
 tidewick_win32_test(win32_delivery_steps_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/delivery_steps_test.cpp ${TIDEWICK_DESKTOP_DELIVERY_WIN32})
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/delivery_steps_test.cpp ${TIDEWICK_DESKTOP_DELIVERY_WIN32}
+  LIBS advapi32)
 
 tidewick_win32_test(win32_run_key_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/run_key_test.cpp ${TIDEWICK_DESKTOP_WIN32}/run_key.cpp
@@ -21,4 +24,5 @@ tidewick_win32_test(win32_run_key_test
 
 # The delivery benchmark under wine (bench/delivery-bench runs it).
 tidewick_win32_program(tidewick_delivery_win32_bench
-  SOURCES ${TIDEWICK_SOURCE_DIR}/bench/delivery_win32_bench.cpp ${TIDEWICK_DESKTOP_DELIVERY_WIN32})
+  SOURCES ${TIDEWICK_SOURCE_DIR}/bench/delivery_win32_bench.cpp ${TIDEWICK_DESKTOP_DELIVERY_WIN32}
+  LIBS advapi32)

@@ -24,6 +24,29 @@ void copyMemory(void* target, const void* source, size_t size) {
     std::memcpy(target, source, size);
 }
 
+// Places one private format holding a DWORD 0; the block is freed unless the clipboard took it.
+void setPrivateFormat(const wchar_t* name, const ClipboardApi& api) {
+    const char* failure = "写入剪贴板隐私标记失败";
+    const UINT format = api.registerClipboardFormat(name);
+    if (format == 0)
+        throw DeliveryError(failure);
+    HGLOBAL block = api.globalAlloc(GMEM_MOVEABLE, sizeof(DWORD));
+    if (!block)
+        throw DeliveryError(failure);
+    void* target = api.globalLock(block);
+    if (!target) {
+        api.globalFree(block);
+        throw DeliveryError(failure);
+    }
+    const DWORD zero = 0;
+    copyMemory(target, &zero, sizeof zero);
+    api.globalUnlock(block);
+    if (!api.setClipboardData(format, block)) {
+        api.globalFree(block);
+        throw DeliveryError(failure);
+    }
+}
+
 } // namespace
 
 ClipboardApi ClipboardApi::system() {
@@ -36,16 +59,22 @@ ClipboardApi ClipboardApi::system() {
         .globalFree = [](HGLOBAL block) { return ::GlobalFree(block); },
         .setClipboardData = [](UINT format, HANDLE data) { return ::SetClipboardData(format, data); },
         .closeClipboard = [] { return ::CloseClipboard(); },
+        .registerClipboardFormat = [](LPCWSTR name) { return ::RegisterClipboardFormatW(name); },
     };
 }
 
-void setClipboardText(const std::wstring& text, const ClipboardApi& api) {
+void setClipboardText(const std::wstring& text, const ClipboardApi& api, bool keepOutOfHistory) {
     if (!api.openClipboard(nullptr))
         throw DeliveryError("打开剪贴板失败");
     ClipboardCloser closer(api);
 
     if (!api.emptyClipboard())
         throw DeliveryError("清空剪贴板失败");
+
+    if (keepOutOfHistory) {
+        for (const wchar_t* name : privateClipboardFormats)
+            setPrivateFormat(name, api);
+    }
 
     // UTF-16 code units (a surrogate pair counts two) plus the terminator.
     const SIZE_T size = (text.size() + 1) * sizeof(wchar_t);
@@ -71,8 +100,8 @@ void setClipboardText(const std::wstring& text, const ClipboardApi& api) {
     // The block now belongs to the clipboard.
 }
 
-void setClipboardText(const std::wstring& text) {
-    setClipboardText(text, ClipboardApi::system());
+void setClipboardText(const std::wstring& text, bool keepOutOfHistory) {
+    setClipboardText(text, ClipboardApi::system(), keepOutOfHistory);
 }
 
 } // namespace tidewick::win32

@@ -44,6 +44,32 @@ void KeyPresser::release(WORD vk) {
         _held.erase(std::next(it).base());
 }
 
+void KeyPresser::letGo(WORD vk) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = vk;
+    // The right-hand Ctrl and Alt and both Windows keys are extended keys.
+    const bool extended = vk == VK_RCONTROL || vk == VK_RMENU || vk == VK_LWIN || vk == VK_RWIN;
+    input.ki.dwFlags = KEYEVENTF_KEYUP | (extended ? KEYEVENTF_EXTENDEDKEY : 0);
+    if (_sendInput(1, &input, sizeof(INPUT)) != 1)
+        throw DeliveryError("模拟按键失败 vk=" + std::to_string(vk));
+}
+
+void KeyPresser::sendPairs(std::vector<INPUT>& events) {
+    if (events.empty())
+        return;
+    const UINT sent = _sendInput(static_cast<UINT>(events.size()), events.data(), sizeof(INPUT));
+    if (sent == events.size())
+        return;
+    // A press whose release did not get in: send that release alone (best effort).
+    if (sent % 2 == 1) {
+        INPUT release = events[sent - 1];
+        release.ki.dwFlags |= KEYEVENTF_KEYUP;
+        (void)_sendInput(1, &release, sizeof(INPUT));
+    }
+    throw DeliveryError("模拟键入失败");
+}
+
 void KeyPresser::releaseAll() noexcept {
     while (!_held.empty()) {
         const WORD vk = _held.back();
@@ -84,6 +110,33 @@ void sendPasteChord(bool ctrlV, KeyPresser& keys) {
         if (!ctrlV)
             keys.release(vkShift);
         keys.release(vkControl);
+    });
+}
+
+KeyStateFunction systemKeyState() {
+    return [](int vk) { return ::GetAsyncKeyState(vk); };
+}
+
+std::vector<WORD> heldModifiers(const KeyStateFunction& keyState) {
+    std::vector<WORD> held;
+    for (const WORD vk : strayModifierKeys) {
+        if (keyState(vk) & 0x8000)
+            held.push_back(vk);
+    }
+    return held;
+}
+
+void releaseStrayModifiers(const std::vector<WORD>& held, KeyPresser& keys) {
+    const bool opensMenus = std::any_of(held.begin(), held.end(), [](WORD vk) {
+        return vk == VK_LMENU || vk == VK_RMENU || vk == VK_LWIN || vk == VK_RWIN;
+    });
+    sendChord(keys, [&] {
+        if (opensMenus) {
+            keys.press(vkMaskKey);
+            keys.release(vkMaskKey);
+        }
+        for (const WORD vk : held)
+            keys.letGo(vk);
     });
 }
 

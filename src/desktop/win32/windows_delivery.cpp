@@ -1,44 +1,104 @@
 #include "desktop/win32/windows_delivery.h"
 
 #include "desktop/blank_text.h"
+#include "desktop/win32/delivery_error.h"
 
 namespace tidewick::win32 {
 
 Win32DeliveryApis Win32DeliveryApis::system() {
-    return {ClipboardApi::system(), FocusApi::system(), systemSendInput()};
+    return {ClipboardApi::system(), FocusApi::system(), systemSendInput(), systemKeyState(),
+            IntegrityApi::system()};
 }
 
-PreparedDelivery prepareDelivery(const std::wstring& text, bool manualCopy, const Win32DeliveryApis& apis) {
-    if (isBlankText(std::wstring_view(text)))
-        return {};
-    setClipboardText(text, apis.clipboard);
-    if (manualCopy)
-        return {{.clipboardWritten = true,
-                 .manualCopy = true,
-                 .focusUncertain = false,
-                 .detail = L"手动粘贴模式"},
-                false};
-    const EditableFocusResult focus = detectEditableFocus(apis.focus);
-    return {{.clipboardWritten = true,
-             .manualCopy = false,
-             .focusUncertain = !focus.editable,
-             .detail = focus.reason},
-            true};
+DeliveryRun::DeliveryRun(std::wstring text, WindowsDeliveryOptions options, Win32DeliveryApis apis,
+                         std::function<bool()> interrupted)
+    : _text(std::move(text)), _options(std::move(options)), _apis(std::move(apis)),
+      _interrupted(std::move(interrupted)), _keys(_apis.sendInput) {}
+
+std::optional<DeliveryPause> DeliveryRun::advance() {
+    switch (_stage) {
+    case Stage::Start:
+        return start();
+    case Stage::Modifiers: {
+        const std::vector<WORD> held = heldModifiers(_apis.keyState);
+        if (!held.empty() && _modifierPolls * modifierPollMs < modifierWaitMs) {
+            ++_modifierPolls;
+            return DeliveryPause{DeliveryPause::Kind::ModifierPoll, modifierPollMs};
+        }
+        // Still down after the wait: let go of them, so that they do not turn our keys into a shortcut.
+        if (!held.empty())
+            releaseStrayModifiers(held, _keys);
+        _stage = _options.typeText ? Stage::Typing : Stage::Keys;
+        if (_options.typeText) {
+            _typer.emplace(_text);
+            _typingWindow = _apis.focus.getForegroundWindow();
+        }
+        return advance();
+    }
+    case Stage::Keys:
+        sendPasteChord(isCtrlV(_options.pasteShortcut), _keys);
+        return afterKeys();
+    case Stage::Typing: {
+        if (_interrupted && _interrupted())
+            throw DeliveryError("模拟键入被新消息打断，" + _typer->progressText() + "；全文已在剪贴板");
+        if (_apis.focus.getForegroundWindow() != _typingWindow) {
+            throw ManualPasteNeeded("目标窗口已关闭或切换，模拟键入已停止，" + _typer->progressText() +
+                                        "；全文已在剪贴板",
+                                    "目标窗口在键入中途关闭或切换，文本未输入完整。");
+        }
+        _typer->typeBurst(_keys);
+        if (!_typer->done())
+            return DeliveryPause{DeliveryPause::Kind::BetweenBursts, typingPauseMs};
+        return afterKeys();
+    }
+    case Stage::Enter:
+        sendEnter(_keys);
+        _stage = Stage::Done;
+        return std::nullopt;
+    case Stage::Done:
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<DeliveryPause> DeliveryRun::start() {
+    _stage = Stage::Done;
+    if (isBlankText(std::wstring_view(_text)))
+        return std::nullopt;
+    setClipboardText(_text, _apis.clipboard, _options.keepOutOfClipboardHistory);
+    if (_options.manualCopy) {
+        _outcome = {
+            .clipboardWritten = true, .manualCopy = true, .focusUncertain = false, .detail = L"手动粘贴模式"};
+        return std::nullopt;
+    }
+    const EditableFocusResult focus = detectEditableFocus(_apis.focus);
+    _outcome = {.clipboardWritten = true,
+                .manualCopy = false,
+                .focusUncertain = !focus.editable,
+                .detail = focus.reason};
+    // Keys sent to a window of a higher integrity level vanish without an error.
+    if (runsAboveUs(_apis.focus.getForegroundWindow(), _apis.integrity))
+        throw ManualPasteNeeded(elevatedTargetError, elevatedTargetReason);
+    _stage = Stage::Modifiers;
+    return DeliveryPause{DeliveryPause::Kind::BeforeKeys, pasteDelayMs};
+}
+
+std::optional<DeliveryPause> DeliveryRun::afterKeys() {
+    if (!_options.autoEnter) {
+        _stage = Stage::Done;
+        return std::nullopt;
+    }
+    _stage = Stage::Enter;
+    return DeliveryPause{DeliveryPause::Kind::BeforeEnter, enterDelayMs};
 }
 
 WindowsDeliveryOutcome deliverText(const std::wstring& text, const WindowsDeliveryOptions& options,
-                                   const Win32DeliveryApis& apis, const std::function<void(int)>& wait) {
-    PreparedDelivery prepared = prepareDelivery(text, options.manualCopy, apis);
-    if (!prepared.sendKeys)
-        return prepared.outcome;
-    KeyPresser keys(apis.sendInput);
-    wait(pasteDelayMs);
-    sendPasteChord(isCtrlV(options.pasteShortcut), keys);
-    if (options.autoEnter) {
-        wait(enterDelayMs);
-        sendEnter(keys);
-    }
-    return prepared.outcome;
+                                   const Win32DeliveryApis& apis, const std::function<void(int)>& wait,
+                                   const std::function<bool()>& interrupted) {
+    DeliveryRun run(text, options, apis, interrupted);
+    while (const std::optional<DeliveryPause> pause = run.advance())
+        wait(pause->ms);
+    return run.outcome();
 }
 
 } // namespace tidewick::win32

@@ -1,13 +1,16 @@
 #pragma once
 
-// The steps of one delivery on Windows: clipboard write, focus inspection, paste chord and Enter.
-// Qt-free; the receiver's WindowsDeliveryProcessor runs them with non-blocking waits in between.
+// The steps of one delivery on Windows: clipboard write, focus inspection, paste chord or typed text, and
+// Enter. Qt-free; the receiver's WindowsDeliveryProcessor runs them with non-blocking waits in between.
 
 #include "desktop/win32/clipboard_writer.h"
 #include "desktop/win32/editable_focus.h"
+#include "desktop/win32/integrity_level.h"
 #include "desktop/win32/key_sender.h"
+#include "desktop/win32/text_typer.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace tidewick::win32 {
@@ -19,6 +22,8 @@ struct WindowsDeliveryOptions {
     std::wstring pasteShortcut{};
     bool autoEnter = false;
     bool manualCopy = false;
+    bool typeText = false;                  // type the text instead of the paste chord
+    bool keepOutOfClipboardHistory = false; // the private clipboard formats beside the text
 };
 
 struct WindowsDeliveryOutcome {
@@ -34,22 +39,67 @@ struct Win32DeliveryApis {
     ClipboardApi clipboard;
     FocusApi focus;
     SendInputFunction sendInput;
+    KeyStateFunction keyState = systemKeyState();
+    IntegrityApi integrity = IntegrityApi::system();
 
     static Win32DeliveryApis system();
 };
 
-// What happens before the first wait.
-struct PreparedDelivery {
-    WindowsDeliveryOutcome outcome; // the result once the keys (if any) are sent
-    bool sendKeys = false;
+// The user-facing texts of a delivery that cannot reach its target.
+inline constexpr const char* elevatedTargetError =
+    "目标窗口以管理员身份运行，无法自动粘贴；文本已在剪贴板，请手动粘贴";
+inline constexpr const char* elevatedTargetReason = "目标窗口以管理员身份运行，无法自动粘贴。";
+
+// A pause the delivery asks for before its next step.
+struct DeliveryPause {
+    enum class Kind { BeforeKeys, BeforeEnter, ModifierPoll, BetweenBursts };
+    Kind kind;
+    int ms; // the standard length; the caller may use its own for BeforeKeys and BeforeEnter
 };
 
-// Blank text: the empty outcome, nothing written. Otherwise writes the clipboard (throws DeliveryError),
-// answers manual-copy mode, or inspects the focus of this moment for the keys that follow.
-PreparedDelivery prepareDelivery(const std::wstring& text, bool manualCopy, const Win32DeliveryApis& apis);
+// One delivery as a sequence of steps with pauses between them:
+//   blank text: nothing; otherwise the clipboard (throws DeliveryError); manual copy ends there;
+//   the focus of this moment is inspected, and a foreground window of a higher integrity level ends the
+//   delivery with ManualPasteNeeded (its keys would vanish); pause BeforeKeys;
+//   modifiers the user still holds: ModifierPoll pauses until they are up, for at most modifierWaitMs,
+//   then what is still down is let go (releaseStrayModifiers);
+//   the paste chord, or the text typed in bursts with BetweenBursts pauses (each burst first asks
+//   `interrupted` and checks that the foreground window is still the one typing began in);
+//   with autoEnter, pause BeforeEnter and Enter.
+// Every key pressed here is released on every path, also when the run is destroyed half-way.
+class DeliveryRun {
+public:
+    DeliveryRun(std::wstring text, WindowsDeliveryOptions options, Win32DeliveryApis apis,
+                std::function<bool()> interrupted = {});
+    DeliveryRun(const DeliveryRun&) = delete;
+    DeliveryRun& operator=(const DeliveryRun&) = delete;
 
-// The whole delivery with a blocking wait; used by tests and benchmarks.
+    // Runs steps until one needs a pause and answers it, or none when the delivery is complete.
+    // Throws DeliveryError (ManualPasteNeeded when the text waits on the clipboard for the user).
+    std::optional<DeliveryPause> advance();
+    const WindowsDeliveryOutcome& outcome() const { return _outcome; }
+
+private:
+    enum class Stage { Start, Modifiers, Keys, Typing, Enter, Done };
+    std::optional<DeliveryPause> start();
+    std::optional<DeliveryPause> afterKeys();
+
+    std::wstring _text;
+    WindowsDeliveryOptions _options;
+    Win32DeliveryApis _apis;
+    std::function<bool()> _interrupted;
+    KeyPresser _keys;
+    std::optional<TextTyper> _typer;
+    HWND _typingWindow = nullptr;
+    WindowsDeliveryOutcome _outcome;
+    Stage _stage = Stage::Start;
+    int _modifierPolls = 0;
+};
+
+// The whole delivery with a blocking wait (its argument: the pause in milliseconds); used by tests and
+// benchmarks.
 WindowsDeliveryOutcome deliverText(const std::wstring& text, const WindowsDeliveryOptions& options,
-                                   const Win32DeliveryApis& apis, const std::function<void(int)>& wait);
+                                   const Win32DeliveryApis& apis, const std::function<void(int)>& wait,
+                                   const std::function<bool()>& interrupted = {});
 
 } // namespace tidewick::win32

@@ -216,6 +216,17 @@ void paintShellIcon(QPainter* p, ShellIcon icon, const QRectF& rect, const QColo
         p->setBrush(Qt::NoBrush);
         break;
     }
+    case ShellIcon::Keyboard: {
+        QPainterPath body;
+        body.addRoundedRect(QRectF(2.5, 6, 19, 12.5), 2, 2);
+        shape(body);
+        for (const qreal y : {9.5, 12.5}) {
+            for (qreal x = 6; x <= 18; x += 3)
+                p->drawPoint(QPointF(x, y));
+        }
+        p->drawLine(QPointF(8, 15.5), QPointF(16, 15.5));
+        break;
+    }
     case ShellIcon::BellOff: {
         shape(bellPath());
         p->setPen(pen);

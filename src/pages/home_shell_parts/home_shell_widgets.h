@@ -30,6 +30,7 @@ enum class ShellIcon {
     LinkOff,
     BellAlert,
     Paste,
+    Keyboard,
     BellOff,
     Error,
 };
