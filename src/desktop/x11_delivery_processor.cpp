@@ -181,7 +181,7 @@ std::vector<KeyCode> heldModifierKeys(Display* display) {
     return held;
 }
 
-// The keyboard map while a text is typed: where each key symbol sits, and a run of spare key codes (no
+// The keyboard map while a text is typed: where each key symbol sits, and the spare key codes (no
 // symbol on them) that take the symbols the layout lacks. Whatever was put on the spare codes is taken
 // off again by restore() (also by the destructor).
 class TypingKeymap {
@@ -191,20 +191,15 @@ public:
         KeySym* map = XGetKeyboardMapping(display, KeyCode(_first), _last - _first + 1, &_perCode);
         if (!map)
             return;
-        int runStart = 0, runLength = 0;
         for (int code = _first; code <= _last; ++code) {
             const KeySym* row = map + (code - _first) * _perCode;
             const bool empty = std::all_of(row, row + _perCode, [](KeySym k) { return k == NoSymbol; });
             if (empty) {
-                if (runLength == 0)
-                    runStart = code;
-                if (++runLength > _spareCount) {
-                    _spareFirst = runStart;
-                    _spareCount = std::min(runLength, maxSpare);
-                }
+                // The lowest code is no real key on many servers: leave it alone.
+                if (code > _first && int(_spareCodes.size()) < maxSpare)
+                    _spareCodes.push_back(KeyCode(code));
                 continue;
             }
-            runLength = 0;
             // Levels one and two of the first group: plain and with Shift.
             for (int level = 0; level < std::min(_perCode, 2); ++level) {
                 if (row[level] != NoSymbol && !_where.contains(row[level]))
@@ -212,8 +207,8 @@ public:
             }
         }
         XFree(map);
-        _slots.assign(size_t(_spareCount), NoSymbol);
-        _lastUse.assign(size_t(_spareCount), 0);
+        _slots.assign(_spareCodes.size(), NoSymbol);
+        _lastUse.assign(_spareCodes.size(), 0);
     }
     ~TypingKeymap() { restore(); }
     TypingKeymap(const TypingKeymap&) = delete;
@@ -248,9 +243,8 @@ public:
         ++_burst;
         for (const KeySym k : keysyms) {
             if (const auto it = _borrowed.find(k); it != _borrowed.end())
-                _lastUse[size_t(it->second - _spareFirst)] = _burst;
+                _lastUse[slotOf(it->second)] = _burst;
         }
-        bool changedNow = false;
         for (const KeySym k : keysyms) {
             if (_borrowed.contains(k))
                 continue;
@@ -269,24 +263,23 @@ public:
                 _borrowed.erase(_slots[slot]);
             _slots[slot] = k;
             _lastUse[slot] = _burst;
-            _borrowed.emplace(k, KeyCode(_spareFirst + int(slot)));
-            changedNow = true;
+            _borrowed.emplace(k, _spareCodes[slot]);
+            // One code at a time: rewriting a range would rebuild the keys between them too.
+            KeySym row[2] = {k, k};
+            XChangeKeyboardMapping(_display, _spareCodes[slot], 2, row, 1);
+            _changed = true;
         }
-        if (!changedNow)
-            return;
-        std::vector<KeySym> rows(size_t(_spareCount) * 2, NoSymbol);
-        for (size_t i = 0; i < _slots.size(); ++i)
-            rows[2 * i] = rows[2 * i + 1] = _slots[i];
-        XChangeKeyboardMapping(_display, _spareFirst, 2, rows.data(), _spareCount);
-        _changed = true;
     }
-    int spareCount() const { return _spareCount; }
+    int spareCount() const { return int(_spareCodes.size()); }
     bool changed() const { return _changed; }
     void restore() noexcept {
         if (!_changed)
             return;
-        std::vector<KeySym> rows(size_t(_spareCount) * 2, NoSymbol);
-        XChangeKeyboardMapping(_display, _spareFirst, 2, rows.data(), _spareCount);
+        std::vector<KeySym> empty(size_t(std::max(_perCode, 1)), NoSymbol);
+        for (size_t i = 0; i < _slots.size(); ++i) {
+            if (_slots[i] != NoSymbol)
+                XChangeKeyboardMapping(_display, _spareCodes[i], int(empty.size()), empty.data(), 1);
+        }
         XFlush(_display);
         _borrowed.clear();
         std::fill(_slots.begin(), _slots.end(), KeySym(NoSymbol));
@@ -297,7 +290,10 @@ private:
     static constexpr int maxSpare = 64;
     Display* _display;
     int _first = 0, _last = 0, _perCode = 0;
-    int _spareFirst = 0, _spareCount = 0;
+    std::vector<KeyCode> _spareCodes; // codes without any symbol
+    size_t slotOf(KeyCode code) const {
+        return size_t(std::find(_spareCodes.begin(), _spareCodes.end(), code) - _spareCodes.begin());
+    }
     std::unordered_map<KeySym, Place> _where;
     std::unordered_map<KeySym, KeyCode> _borrowed;
     std::vector<KeySym> _slots;    // the symbol on each spare code

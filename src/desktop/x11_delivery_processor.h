@@ -29,7 +29,7 @@ struct X11FocusResult {
 //
 // Before the keys, modifiers the user still holds get up to modifierWait to come up; what is still down
 // then is released. The typing mode sends each character as a key: symbols the layout has on level one
-// or two of its first group are typed with their key (and Shift), the others are put on a run of spare
+// or two of its first group are typed with their key (and Shift), the others are put on the spare
 // key codes (each keeps its code while the typing lasts, as long as there are codes enough) and taken
 // off again when the typing ends; a line break is Shift+Return. Each
 // burst first asks options.interrupted and checks that the focus is still the window typing began in.
