@@ -68,6 +68,11 @@ TEST(ManualPasteHint, BodyCarriesThePreviewOrTheHintAlone) {
     EXPECT_EQ(DesktopReceiverNotificationService::manualPasteHintBody(QStringLiteral("你好\n世界")),
               hint + QStringLiteral("\n内容：你好 世界"));
     EXPECT_EQ(DesktopReceiverNotificationService::manualPasteHintBody(QStringLiteral(" \n ")), hint);
+    // A delivery that could not reach its target says why first.
+    EXPECT_EQ(DesktopReceiverNotificationService::manualPasteHintBody(
+                  QStringLiteral("给管理员"), QStringLiteral("目标窗口以管理员身份运行，无法自动粘贴。")),
+              QStringLiteral("目标窗口以管理员身份运行，无法自动粘贴。请点击目标输入框后按 "
+                             "Ctrl+V，必要时再按回车。\n内容：给管理员"));
 }
 
 TEST(ManualPasteHint, EachNotificationHasItsOwnIdAndAClickActivatesOnlyForOurs) {
@@ -123,8 +128,8 @@ TEST(StaleShortcut, RemovedWhenPresentAndLeftAloneOtherwise) {
     const QString path = DesktopReceiverNotificationService::staleShortcutPath(
         QStringLiteral("  ") + appData.path() + QStringLiteral(" \n"));
 #ifdef Q_OS_WIN
-    EXPECT_EQ(path,
-              appData.path() + QStringLiteral("\\Microsoft\\Windows\\Start Menu\\Programs\\潮汐灯芯接收端.lnk"));
+    EXPECT_EQ(path, appData.path() +
+                        QStringLiteral("\\Microsoft\\Windows\\Start Menu\\Programs\\潮汐灯芯接收端.lnk"));
 #else
     EXPECT_EQ(path,
               appData.path() + QStringLiteral("/Microsoft/Windows/Start Menu/Programs/潮汐灯芯接收端.lnk"));

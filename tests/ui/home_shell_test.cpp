@@ -348,7 +348,42 @@ TEST_F(HomeShellTest, ChoosingTheActiveDeliveryModeSavesAndLogsNothing) {
     EXPECT_TRUE(modeAction(u"manual_copy"_qs)->isChecked());
     EXPECT_FALSE(modeAction(u"auto_paste"_qs)->isChecked());
     EXPECT_EQ(home.deliveryModeButton()->property("deliveryModeIcon").toString(), u"manual_copy"_qs);
+
+    // The typing mode, the third entry.
+    EXPECT_EQ(modeAction(u"type_text"_qs)->text(), u"模拟键入"_qs);
+    modeAction(u"type_text"_qs)->trigger();
+    EXPECT_TRUE(waitUntil([&] { return readFile(agentPath).contains("type_text"); }));
+    EXPECT_TRUE(f.controller->typingMode());
+    EXPECT_TRUE(modeAction(u"type_text"_qs)->isChecked());
+    EXPECT_FALSE(modeAction(u"manual_copy"_qs)->isChecked());
+    EXPECT_EQ(home.deliveryModeButton()->property("deliveryModeIcon").toString(), u"type_text"_qs);
     f.controller->removeListener(listener);
+}
+
+TEST_F(HomeShellTest, ClipboardHistorySwitchIsOnByDefaultAndStoredWhenTurnedOff) {
+    loadPaired();
+    auto& home = makeShell();
+    QAction* keepOut = nullptr;
+    for (QAction* a : home.deliveryModeMenu()->actions()) {
+        if (a->objectName() == u"keepOutOfClipboardHistory"_qs)
+            keepOut = a;
+    }
+    ASSERT_NE(keepOut, nullptr);
+    EXPECT_EQ(keepOut->text(), u"不留剪贴板历史"_qs);
+    EXPECT_TRUE(keepOut->isCheckable());
+    EXPECT_TRUE(keepOut->isChecked());
+    const QString agentPath = QFileInfo(f.store->themePath()).dir().filePath(u"agent.json"_qs);
+
+    keepOut->trigger(); // off: texts may stay in the history
+    EXPECT_TRUE(waitUntil([&] { return f.controller->config().keepInClipboardHistory(); }));
+    EXPECT_TRUE(
+        waitUntil([&] { return readFile(agentPath).contains("\"keep_in_clipboard_history\": true"); }));
+    EXPECT_FALSE(keepOut->isChecked());
+    EXPECT_TRUE(modeAction(u"auto_paste"_qs)->isChecked()); // the mode is untouched
+
+    keepOut->trigger();
+    EXPECT_TRUE(waitUntil([&] { return !f.controller->config().keepInClipboardHistory(); }));
+    EXPECT_TRUE(keepOut->isChecked());
 }
 
 TEST_F(HomeShellTest, RePairingIsAskedFirstThroughTheSeams) {

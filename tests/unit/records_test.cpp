@@ -41,6 +41,7 @@ TEST(AgentConfigRecord, DefaultsTypesAndNormalisation) {
         {std::nullopt, u"auto_paste"_s},           {u"manual_copy"_s, u"manual_copy"_s},
         {u"  manual_copy \n"_s, u"manual_copy"_s}, {u"Manual_copy"_s, u"auto_paste"_s},
         {u"auto_paste"_s, u"auto_paste"_s},        {u"whatever"_s, u"auto_paste"_s},
+        {u" type_text "_s, u"type_text"_s},        {u"Type_text"_s, u"auto_paste"_s},
     };
     for (const auto& [in, out] : modes) {
         EXPECT_EQ(normalizeAgentDeliveryMode(in), out) << in.value_or(u"<none>"_s).toStdString();
@@ -54,6 +55,23 @@ TEST(AgentConfigRecord, DefaultsTypesAndNormalisation) {
     EXPECT_TRUE(changed.registered());
     EXPECT_EQ(changed.deliveryMode(), u"manual_copy"_s);
     EXPECT_EQ(c.copyWith({.deliveryMode = u"x"_s}).deliveryMode(), u"auto_paste"_s);
+}
+
+TEST(AgentConfigRecord, ClipboardHistorySwitchIsAnAddedFieldThatDefaultsToLeavingTextsOut) {
+    // Files written before the switch existed, or with null, leave received texts out of the history.
+    for (const char* json : {R"({"delivery_mode":"manual_copy"})", R"({"keep_in_clipboard_history":null})"})
+        EXPECT_FALSE(AgentConfig::fromJson(obj(json)).keepInClipboardHistory()) << json;
+    EXPECT_THROW(AgentConfig::fromJson(obj(R"({"keep_in_clipboard_history":"yes"})")), JsonFormatError);
+
+    const AgentConfig kept = AgentConfig(u"https://a"_s, u"tid"_s, u"sec"_s, true, u"type_text"_s)
+                                 .copyWith({.keepInClipboardHistory = true});
+    const QJsonObject json = kept.toJson();
+    // Every earlier key keeps its name and type; the switch is one more key.
+    EXPECT_EQ(json.keys(), (QStringList{u"delivery_mode"_s, u"keep_in_clipboard_history"_s, u"registered"_s,
+                                        u"secret"_s, u"server_url"_s, u"terminal_id"_s}));
+    EXPECT_EQ(json.value("keep_in_clipboard_history"_L1), QJsonValue(true));
+    EXPECT_EQ(AgentConfig::fromJson(json), kept);
+    EXPECT_TRUE(kept.copyWith({.serverUrl = u"https://b"_s}).keepInClipboardHistory());
 }
 
 namespace {
