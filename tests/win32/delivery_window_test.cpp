@@ -184,7 +184,7 @@ TW_TEST(typing_mode_types_chinese_emoji_and_line_breaks_into_an_edit_control) {
     const std::wstring expected = L"你好，潮汐灯芯 😀𝄞\r\n第二行 ok\r\n第三行\r\n";
     TW_CHECK_EQ(textOnceShown(window.multiLine, expected), expected);
     TW_CHECK(outcome == (WindowsDeliveryOutcome{true, false, false, L"焦点控件可编辑 class=Edit"}));
-    for (const WORD vk : {VK_SHIFT, VK_CONTROL, VK_RETURN})
+    for (const int vk : {VK_SHIFT, VK_CONTROL, VK_RETURN})
         TW_CHECK((GetAsyncKeyState(vk) & 0x8000) == 0);
 
     // A single-line edit box takes the same text without the line breaks' effect on its lines.
@@ -205,6 +205,6 @@ TW_TEST(alt_held_by_the_user_is_let_go_before_the_paste) {
     TW_CHECK((GetAsyncKeyState(VK_LMENU) & 0x8000) != 0);
     deliver(chineseAndEmoji, {.pasteShortcut = L"ctrl_v"});
     TW_CHECK_EQ(textOnceShown(window.edit, chineseAndEmoji), chineseAndEmoji);
-    for (const WORD vk : {VK_LMENU, VK_MENU, VK_CONTROL, WORD('V')})
+    for (const int vk : {VK_LMENU, VK_MENU, VK_CONTROL, int('V')})
         TW_CHECK((GetAsyncKeyState(vk) & 0x8000) == 0);
 }
