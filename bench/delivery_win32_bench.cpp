@@ -87,6 +87,12 @@ int main() {
     while (mixed.size() < 2000)
         mixed += pattern;
     mixed.resize(2000);
+    // A single-line box: a multi-line one re-wraps its whole text for every character under wine.
+    DestroyWindow(edit);
+    edit = CreateWindowExW(0, L"Edit", L"", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 0, 0, 380, 30, top,
+                           nullptr, cls.hInstance, nullptr);
+    SetFocus(edit);
+    pump();
     std::printf("Typing mode under wine, 2000 characters into an edit box, waits included; target: at least "
                 "500 characters/s\n");
     for (int run = 0; run < 3; ++run) {
@@ -100,6 +106,7 @@ int main() {
                 Sleep(1);
             } while (nowMs() < end);
         });
+        const double sent = (nowMs() - start) / 1000.0;
         std::wstring shown;
         while (nowMs() - start < 120000) {
             pump();
@@ -111,8 +118,10 @@ int main() {
             Sleep(1);
         }
         const double seconds = (nowMs() - start) / 1000.0;
-        std::printf("wine: typing 2000 chars (run %d)                %s in %.2f s  %7.0f chars/s\n", run + 1,
-                    shown == mixed ? "arrived" : "INCOMPLETE", seconds, 2000 / seconds);
+        std::printf("wine: typing 2000 chars (run %d)  keys sent in %.2f s (%5.0f chars/s), %s in %.2f s  "
+                    "%5.0f chars/s\n",
+                    run + 1, sent, 2000 / sent, shown == mixed ? "arrived" : "INCOMPLETE", seconds,
+                    2000 / seconds);
     }
     return 0;
 }

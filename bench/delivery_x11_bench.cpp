@@ -105,14 +105,21 @@ int main(int argc, char** argv) {
         std::vector<double> millis;
         clock.restart();
         auto task = timeRuns(processor, mixed, typing, 1, millis, done);
+        double sent = 0;
         while (!done || field.text() != mixed) {
+            if (done && sent == 0)
+                sent = double(clock.nsecsElapsed()) / 1e9;
             app.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
             if (clock.elapsed() > 120000)
                 break;
         }
         const double seconds = double(clock.nsecsElapsed()) / 1e9;
-        std::printf("x11: typing 2000 chars (run %d)                 %s in %.2f s  %7.0f chars/s\n", run + 1,
-                    field.text() == mixed ? "arrived" : "INCOMPLETE", seconds, 2000 / seconds);
+        if (sent == 0)
+            sent = seconds;
+        std::printf("x11: typing 2000 chars (run %d)  keys sent in %.2f s (%5.0f chars/s), %s in %.2f s  "
+                    "%5.0f chars/s\n",
+                    run + 1, sent, 2000 / sent, field.text() == mixed ? "arrived" : "INCOMPLETE", seconds,
+                    2000 / seconds);
     }
     return 0;
 }
