@@ -80,42 +80,59 @@ int main() {
         report(c.name, millis);
     }
 
-    // Typing: the edit box takes Unicode key events; the waits pump this thread's messages, so the edit
-    // box handles the keys as they go out.
+    // Typing: as on a desktop, the target is another thread's window (its own message loop handles the
+    // keys while they go out); the waits of the delivery are plain sleeps here.
+    DestroyWindow(top);
+    pump();
     std::wstring mixed;
     const std::wstring pattern = L"潮汐灯芯把手机上的文字送到电脑 Typing mode, 500+ chars/s! ";
     while (mixed.size() < 2000)
         mixed += pattern;
     mixed.resize(2000);
-    // A single-line box: a multi-line one re-wraps its whole text for every character under wine.
-    DestroyWindow(edit);
-    edit = CreateWindowExW(0, L"Edit", L"", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 0, 0, 380, 30, top,
-                           nullptr, cls.hInstance, nullptr);
-    SetFocus(edit);
-    pump();
-    std::printf("Typing mode under wine, 2000 characters into an edit box, waits included; target: at least "
-                "500 characters/s\n");
+    struct Target {
+        HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        HWND top = nullptr;
+        HWND edit = nullptr;
+    } target;
+    HANDLE thread = CreateThread(
+        nullptr, 0,
+        [](LPVOID p) -> DWORD {
+            auto* t = static_cast<Target*>(p);
+            t->top = CreateWindowExW(0, L"TidewickDeliveryBench", L"typing target",
+                                     WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 100, nullptr, nullptr,
+                                     GetModuleHandleW(nullptr), nullptr);
+            // A single-line box: a multi-line one re-wraps its whole text for every character under wine.
+            t->edit = CreateWindowExW(0, L"Edit", L"", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 0, 0, 380, 30,
+                                      t->top, nullptr, GetModuleHandleW(nullptr), nullptr);
+            SetForegroundWindow(t->top);
+            SetFocus(t->edit);
+            SetEvent(t->ready);
+            MSG msg;
+            while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+            }
+            return 0;
+        },
+        &target, 0, nullptr);
+    WaitForSingleObject(target.ready, 30000);
+    Sleep(200);
+    std::printf("Typing mode under wine, 2000 characters into another thread's edit box, waits included; "
+                "target: at least 500 characters/s\n");
     for (int run = 0; run < 3; ++run) {
-        SetWindowTextW(edit, L"");
-        pump();
+        SendMessageW(target.edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
         const double start = nowMs();
-        deliverText(mixed, {L"ctrl_v", false, false, true}, apis, [](int ms) {
-            const double end = nowMs() + ms;
-            do {
-                pump();
-                Sleep(1);
-            } while (nowMs() < end);
-        });
+        deliverText(mixed, {L"ctrl_v", false, false, true}, apis, [](int ms) { Sleep(DWORD(ms)); });
         const double sent = (nowMs() - start) / 1000.0;
         std::wstring shown;
         while (nowMs() - start < 120000) {
-            pump();
-            const int length = GetWindowTextLengthW(edit);
+            const int length = int(SendMessageW(target.edit, WM_GETTEXTLENGTH, 0, 0));
             shown.assign(size_t(length) + 1, L'\0');
-            shown.resize(size_t(GetWindowTextW(edit, shown.data(), length + 1)));
+            shown.resize(size_t(SendMessageW(target.edit, WM_GETTEXT, WPARAM(length + 1),
+                                             reinterpret_cast<LPARAM>(shown.data()))));
             if (shown == mixed)
                 break;
-            Sleep(1);
+            Sleep(5);
         }
         const double seconds = (nowMs() - start) / 1000.0;
         std::printf("wine: typing 2000 chars (run %d)  keys sent in %.2f s (%5.0f chars/s), %s in %.2f s  "
@@ -123,5 +140,10 @@ int main() {
                     run + 1, sent, 2000 / sent, shown == mixed ? "arrived" : "INCOMPLETE", seconds,
                     2000 / seconds);
     }
+    PostMessageW(target.top, WM_CLOSE, 0, 0);
+    PostThreadMessageW(GetThreadId(thread), WM_QUIT, 0, 0);
+    WaitForSingleObject(thread, 10000);
+    CloseHandle(thread);
+    CloseHandle(target.ready);
     return 0;
 }
