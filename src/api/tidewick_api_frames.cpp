@@ -91,6 +91,10 @@ QCoro::Task<void> ReceiverController::_handleFrame(QString text) {
         co_return;
     }
     _typingInProgress = false;
+    if (!result) {
+        // The reason goes to the run log too, not only to the acknowledgement and the message status.
+        _log(u"error"_s, u"本地处理失败 delivery_id="_s + idText + u" err="_s + deliveryError);
+    }
     if ((result && (result->manualCopy || result->focusUncertain)) || !manualPasteReason.isEmpty()) {
         QString notifyError;
         bool notifyFailed = false;

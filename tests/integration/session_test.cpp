@@ -831,5 +831,9 @@ TEST(Frames, ATargetThatCannotTakeKeysFailsTheAckAndAsksToPasteByHandWithTheReas
     EXPECT_EQ(m.statusDetail(), *p.f.delivery->failWith);
     EXPECT_EQ(p.f.notifications->shown, (QStringList{u"给管理员窗口"_s}));
     EXPECT_EQ(p.f.notifications->reasons, (QStringList{p.f.delivery->failReason}));
-    EXPECT_TRUE(p.logTexts().contains(u"error:ack 已发送 delivery_id=%1 ok=false"_s.arg(id)));
+    const QStringList logs = p.logTexts();
+    const qsizetype failed =
+        logs.indexOf(u"error:本地处理失败 delivery_id=%1 err=%2"_s.arg(id).arg(*p.f.delivery->failWith));
+    ASSERT_GE(failed, 0);
+    EXPECT_EQ(logs.indexOf(u"error:ack 已发送 delivery_id=%1 ok=false"_s.arg(id)), failed + 1);
 }
