@@ -78,11 +78,14 @@ QCoro::Task<void> ReceiverController::_handleFrame(QString text) {
     if (!self) {
         co_return;
     }
+    // Only copied although keys were asked for: the desktop offers no way to send them, and the
+    // result's detail says why; the hint and the status say it too.
+    const bool copiedInstead = result && result->manualCopy && !options.manualCopy;
     if (result && (result->manualCopy || result->focusUncertain)) {
         QString notifyError;
         bool notifyFailed = false;
         try {
-            co_await _notifications->showManualPasteHint(body);
+            co_await _notifications->showManualPasteHint(body, copiedInstead ? result->detail : QString());
         } catch (const std::exception& e) {
             notifyFailed = true;
             notifyError = failureDetail(e);
@@ -106,7 +109,12 @@ QCoro::Task<void> ReceiverController::_handleFrame(QString text) {
         co_return;
     }
     if (ok) {
-        if (result->manualCopy) {
+        if (copiedInstead) {
+            _setMessageStatus(id, u"copied"_s,
+                              u"已复制到剪贴板；无法自动粘贴："_s + result->detail +
+                                  u"。请点击目标输入框后按 Ctrl+V，必要时再按回车"_s);
+            _log(u"warn"_s, u"无法自动粘贴 delivery_id="_s + idText + u" 原因："_s + result->detail);
+        } else if (result->manualCopy) {
             _setMessageStatus(
                 id, u"copied"_s,
                 u"已复制到剪贴板；如果没有粘贴成功，请点击目标输入框后按 Ctrl+V，必要时再按回车"_s);

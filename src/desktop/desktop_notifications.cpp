@@ -71,19 +71,22 @@ DesktopReceiverNotificationService::~DesktopReceiverNotificationService() {
     _facility->setClickHandler({});
 }
 
-QString DesktopReceiverNotificationService::manualPasteHintBody(const QString& text) {
-    const QString hint = QStringLiteral("如果没有粘贴成功，请点击目标输入框后按 Ctrl+V，必要时再按回车。");
+QString DesktopReceiverNotificationService::manualPasteHintBody(const QString& text, const QString& reason) {
+    QString hint = QStringLiteral("如果没有粘贴成功，请点击目标输入框后按 Ctrl+V，必要时再按回车。");
+    if (!reason.trimmed().isEmpty())
+        hint = QStringLiteral("无法自动粘贴：") + reason.trimmed() +
+               QStringLiteral("。\n请点击目标输入框后按 Ctrl+V，必要时再按回车。");
     const QString preview = messagePreview(text);
     if (preview.isEmpty())
         return hint;
     return hint + QStringLiteral("\n内容：") + preview;
 }
 
-QCoro::Task<void> DesktopReceiverNotificationService::showManualPasteHint(QString text) {
+QCoro::Task<void> DesktopReceiverNotificationService::showManualPasteHint(QString text, QString reason) {
     SystemNotification notification;
     notification.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     notification.title = title;
-    notification.body = manualPasteHintBody(text);
+    notification.body = manualPasteHintBody(text, reason);
     notification.silent = false;
     _shownIds.append(notification.id);
     if (_shownIds.size() > maxRememberedNotifications)

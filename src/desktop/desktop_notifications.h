@@ -89,10 +89,10 @@ public:
     DesktopReceiverNotificationService& operator=(const DesktopReceiverNotificationService&) = delete;
 
     // Completes once the facility accepted the hint; throws NotificationException when it failed.
-    QCoro::Task<void> showManualPasteHint(QString text) override;
+    QCoro::Task<void> showManualPasteHint(QString text, QString reason = {}) override;
 
-    // The body of the hint for a received text.
-    static QString manualPasteHintBody(const QString& text);
+    // The body of the hint for a received text, led by the reason when one is given.
+    static QString manualPasteHintBody(const QString& text, const QString& reason = {});
 
     // The shortcut file under the APPDATA value, or "" when that value is blank.
     static QString staleShortcutPath(const QString& appData);

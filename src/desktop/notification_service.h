@@ -11,8 +11,9 @@ namespace tidewick {
 class ReceiverNotificationService {
 public:
     virtual ~ReceiverNotificationService() = default;
-    // Completes once the system facility accepted the notification; throws when it failed.
-    virtual QCoro::Task<void> showManualPasteHint(QString text) = 0;
+    // Completes once the system facility accepted the notification; throws when it failed. reason,
+    // when given, says why the text could not be pasted automatically and leads the hint.
+    virtual QCoro::Task<void> showManualPasteHint(QString text, QString reason = {}) = 0;
 };
 
 // One-line preview of a message body: white-space runs folded to one space, trimmed,

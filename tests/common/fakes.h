@@ -79,11 +79,14 @@ public:
     QStringList shown;
     bool fail = false;
 
-    QCoro::Task<void> showManualPasteHint(QString text) override {
+    QStringList reasons; // the reason given with each shown hint ("" for none)
+
+    QCoro::Task<void> showManualPasteHint(QString text, QString reason = {}) override {
         if (fail) {
             throw std::runtime_error("notification service unavailable");
         }
         shown.append(text);
+        reasons.append(reason);
         co_return;
     }
 };

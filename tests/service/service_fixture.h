@@ -26,7 +26,7 @@ public:
 
 class NullNotificationService final : public ReceiverNotificationService {
 public:
-    QCoro::Task<void> showManualPasteHint(QString) override { co_return; }
+    QCoro::Task<void> showManualPasteHint(QString, QString = {}) override { co_return; }
 };
 
 class FixedVersionReader final : public ExecutableVersionReader {
