@@ -169,8 +169,10 @@ QCoro::Task<void> RemoteDesktopPortal::ensureSession() {
 
     const QString sessionToken =
         u"tidewick_session%1_%2"_s.arg(QCoreApplication::applicationPid()).arg(++_nextToken);
-    const Response created = co_await request(
-        u"CreateSession"_s, {}, {{u"session_handle_token"_s, sessionToken}}, _settings.callLimit);
+    // (Arguments are built before each co_await: GCC 12 cannot keep an initializer list alive across one.)
+    const QVariantMap createOptions{{u"session_handle_token"_s, sessionToken}};
+    const Response created =
+        co_await request(u"CreateSession"_s, QList<QVariant>(), createOptions, _settings.callLimit);
     if (created.code != 0)
         throw failed(u"创建会话"_s, created.code);
     const QString sessionPath = created.results.value(u"session_handle"_s).toString();
@@ -186,13 +188,15 @@ QCoro::Task<void> RemoteDesktopPortal::ensureSession() {
             if (const QString token = readToken(); !token.isEmpty())
                 select.insert(u"restore_token"_s, token);
         }
-        const Response selected = co_await request(u"SelectDevices"_s, {QVariant::fromValue(_session)},
-                                                   select, _settings.callLimit);
+        const QList<QVariant> selectArguments{QVariant::fromValue(_session)};
+        const Response selected =
+            co_await request(u"SelectDevices"_s, selectArguments, select, _settings.callLimit);
         if (selected.code != 0)
             throw failed(u"选择键盘设备"_s, selected.code);
 
-        const Response started = co_await request(u"Start"_s, {QVariant::fromValue(_session), QString()}, {},
-                                                  _settings.consentLimit);
+        const QList<QVariant> startArguments{QVariant::fromValue(_session), QString()};
+        const Response started =
+            co_await request(u"Start"_s, startArguments, QVariantMap(), _settings.consentLimit);
         if (started.code == 1)
             throw DeliveryException(
                 u"用户拒绝了远程桌面授权，无法自动粘贴；内容已复制到剪贴板，请手动粘贴"_s);

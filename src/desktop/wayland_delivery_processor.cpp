@@ -11,6 +11,8 @@
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 
+#include <exception>
+
 namespace tidewick {
 
 using namespace Qt::StringLiterals;
@@ -90,8 +92,10 @@ QCoro::Task<WaylandDeliveryPlan> WaylandDeliveryProcessor::choosePlan(QString wa
 }
 
 QCoro::Task<WaylandDeliveryPlan> WaylandDeliveryProcessor::plan() {
-    if (_plan && _plan->keys != WaylandKeyPath::None)
-        co_return *_plan;
+    if (_plan && _plan->keys != WaylandKeyPath::None) {
+        WaylandDeliveryPlan kept = *_plan; // a copy: GCC 12 moves from the operand of co_return
+        co_return kept;
+    }
     WaylandDeliveryPlan chosen = co_await choosePlan(_settings.waylandDisplay, _settings.bus);
     _plan = chosen;
     co_return chosen;
@@ -145,19 +149,21 @@ void writeQtClipboard(const QString& text) {
 
 } // namespace
 
-QCoro::Task<void> WaylandDeliveryProcessor::writeClipboard(const WaylandDeliveryPlan& plan,
-                                                           const QString& text) {
+QCoro::Task<void> WaylandDeliveryProcessor::writeClipboard(WaylandDeliveryPlan plan, QString text) {
     if (!plan.dataControl) {
         writeQtClipboard(text);
         co_return;
     }
     const QByteArray bytes = text.toUtf8();
+    // (Argument lists are built before each co_await: GCC 12 cannot keep an initializer list alive
+    // across one.)
+    const QStringList copyArguments{u"--type"_s, textType};
+    const QStringList pasteArguments{u"--no-newline"_s, u"--type"_s, textType};
     try {
-        co_await runTool(plan.wlCopy, {u"--type"_s, textType}, bytes);
+        co_await runTool(plan.wlCopy, copyArguments, bytes);
         // wl-copy serves the clipboard from a process of its own; reading it back proves the
         // compositor took the selection.
-        const QByteArray back =
-            co_await runTool(plan.wlPaste, {u"--no-newline"_s, u"--type"_s, textType}, {});
+        const QByteArray back = co_await runTool(plan.wlPaste, pasteArguments, QByteArray());
         if (back != bytes)
             throw DeliveryException(u"剪贴板内容与收到的文本不一致"_s);
     } catch (const DeliveryException& e) {
@@ -175,26 +181,29 @@ QCoro::Task<void> WaylandDeliveryProcessor::sendPortalKeys(QList<quint32> keysym
     // Pressed in order, released in reverse; whatever was pressed is released on every path.
     QList<quint32> held;
     QPointer<RemoteDesktopPortal> portal(_portal.get());
+    std::exception_ptr failure;
     try {
         for (const quint32 keysym : keysyms) {
             co_await _portal->notifyKeysym(keysym, true);
             held.append(keysym);
         }
         while (!held.isEmpty()) {
-            const quint32 keysym = held.last();
-            co_await _portal->notifyKeysym(keysym, false);
+            co_await _portal->notifyKeysym(held.last(), false);
             held.removeLast();
         }
     } catch (...) {
-        while (portal && portal->hasSession() && !held.isEmpty()) {
-            const quint32 keysym = held.takeLast();
-            try {
-                co_await portal->notifyKeysym(keysym, false);
-            } catch (...) {
-            }
-        }
-        throw;
+        failure = std::current_exception();
     }
+    if (!failure)
+        co_return;
+    while (portal && portal->hasSession() && !held.isEmpty()) {
+        try {
+            co_await portal->notifyKeysym(held.takeLast(), false);
+        } catch (const DeliveryException&) {
+            break; // the session is gone, and with it every key it held
+        }
+    }
+    std::rethrow_exception(failure);
 }
 
 QCoro::Task<DeliveryResult> WaylandDeliveryProcessor::process(QString text, qint64 deliveryId,
@@ -228,7 +237,7 @@ QCoro::Task<DeliveryResult> WaylandDeliveryProcessor::process(QString text, qint
         if (options.autoEnter)
             keys << u"-s"_s << ms(_settings.delays.beforeEnter) << u"-k"_s << u"Return"_s;
         try {
-            co_await runTool(chosen.wtype, keys, {});
+            co_await runTool(chosen.wtype, keys, QByteArray());
         } catch (const DeliveryException& e) {
             throw DeliveryException(u"模拟按键失败："_s + e.message());
         }
@@ -251,7 +260,8 @@ QCoro::Task<DeliveryResult> WaylandDeliveryProcessor::process(QString text, qint
     co_await sendPortalKeys(chord);
     if (options.autoEnter) {
         co_await waitWithoutBlocking(_settings.delays.beforeEnter);
-        co_await sendPortalKeys({keysymReturn});
+        const QList<quint32> enter{keysymReturn};
+        co_await sendPortalKeys(enter);
     }
     co_return DeliveryResult{true, false, true, focusUnknown};
 }

@@ -71,7 +71,7 @@ public:
     QCoro::Task<DeliveryResult> process(QString text, qint64 deliveryId, DeliveryOptions options) override;
 
 private:
-    QCoro::Task<void> writeClipboard(const WaylandDeliveryPlan& plan, const QString& text);
+    QCoro::Task<void> writeClipboard(WaylandDeliveryPlan plan, QString text);
     QCoro::Task<QByteArray> runTool(QString program, QStringList arguments, QByteArray input);
     QCoro::Task<void> sendPortalKeys(QList<quint32> keysyms);
 

@@ -70,6 +70,18 @@ TEST(ManualPasteHint, BodyCarriesThePreviewOrTheHintAlone) {
     EXPECT_EQ(DesktopReceiverNotificationService::manualPasteHintBody(QStringLiteral(" \n ")), hint);
 }
 
+TEST(ManualPasteHint, AReasonLeadsTheBodyWhenKeysCouldNotBeSent) {
+    const QString reason = QStringLiteral("合成器不提供虚拟键盘协议");
+    const QString lead = QStringLiteral(
+        "无法自动粘贴：合成器不提供虚拟键盘协议。\n请点击目标输入框后按 Ctrl+V，必要时再按回车。");
+    EXPECT_EQ(DesktopReceiverNotificationService::manualPasteHintBody(QStringLiteral("你好"), reason),
+              lead + QStringLiteral("\n内容：你好"));
+    EXPECT_EQ(DesktopReceiverNotificationService::manualPasteHintBody(QStringLiteral(" "), reason), lead);
+    EXPECT_EQ(
+        DesktopReceiverNotificationService::manualPasteHintBody(QStringLiteral("你好"), QStringLiteral("  ")),
+        hint + QStringLiteral("\n内容：你好"));
+}
+
 TEST(ManualPasteHint, EachNotificationHasItsOwnIdAndAClickActivatesOnlyForOurs) {
     auto facility = std::make_shared<RecordingFacility>();
     int activations = 0;
@@ -123,8 +135,8 @@ TEST(StaleShortcut, RemovedWhenPresentAndLeftAloneOtherwise) {
     const QString path = DesktopReceiverNotificationService::staleShortcutPath(
         QStringLiteral("  ") + appData.path() + QStringLiteral(" \n"));
 #ifdef Q_OS_WIN
-    EXPECT_EQ(path,
-              appData.path() + QStringLiteral("\\Microsoft\\Windows\\Start Menu\\Programs\\潮汐灯芯接收端.lnk"));
+    EXPECT_EQ(path, appData.path() +
+                        QStringLiteral("\\Microsoft\\Windows\\Start Menu\\Programs\\潮汐灯芯接收端.lnk"));
 #else
     EXPECT_EQ(path,
               appData.path() + QStringLiteral("/Microsoft/Windows/Start Menu/Programs/潮汐灯芯接收端.lnk"));

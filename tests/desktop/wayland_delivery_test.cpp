@@ -237,10 +237,12 @@ class WaylandWithoutSway : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "run under dbus-run-session";
-        // wl_display_add_socket_auto needs a runtime folder; a private one when the caller has none.
+        // wl_display_add_socket_auto needs a runtime folder; a private one for the whole program when the
+        // caller has none.
+        static QTemporaryDir runtime;
         if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-            ASSERT_TRUE(_runtime.isValid());
-            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(_runtime.path()));
+            ASSERT_TRUE(runtime.isValid());
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
         }
         ASSERT_FALSE(QGuiApplication::platformName().isEmpty());
     }
@@ -251,7 +253,6 @@ protected:
         settings.delays = {std::chrono::milliseconds(0), std::chrono::milliseconds(0)};
         return settings;
     }
-    QTemporaryDir _runtime;
     QTemporaryDir _state;
 };
 
@@ -295,7 +296,9 @@ TEST_F(WaylandWithoutSway, CompositorThatRefusesTheProtocolFailsClearlyAndKeepsT
         runTask(processor.process(text, 2, DeliveryOptions{}));
         ADD_FAILURE() << "a refused protocol must fail the delivery";
     } catch (const DeliveryException& e) {
-        EXPECT_TRUE(e.message().startsWith(u"写入剪贴板失败：wl-copy 失败（退出码 "_s))
+        // wl-copy leaves the work to a process of its own; its read-back meets the refusal.
+        EXPECT_TRUE(e.message().startsWith(u"写入剪贴板失败：wl-"_s)) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(u"this compositor refuses the protocol"_s))
             << e.message().toStdString();
     }
     EXPECT_EQ(clipboardText(), text); // still there to paste by hand
