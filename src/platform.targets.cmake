@@ -30,11 +30,18 @@ else()
   target_sources(tidewick_platform PRIVATE
     ${TIDEWICK_DESKTOP_DIR}/x11_delivery_processor.h ${TIDEWICK_DESKTOP_DIR}/x11_delivery_processor.cpp
     ${TIDEWICK_DESKTOP_DIR}/desktop_delivery_processor_linux.cpp
+    ${TIDEWICK_DESKTOP_DIR}/wayland_delivery_processor.h ${TIDEWICK_DESKTOP_DIR}/wayland_delivery_processor.cpp
+    ${TIDEWICK_DESKTOP_DIR}/wayland_globals.h ${TIDEWICK_DESKTOP_DIR}/wayland_globals.cpp
+    ${TIDEWICK_DESKTOP_DIR}/remote_desktop_portal.h ${TIDEWICK_DESKTOP_DIR}/remote_desktop_portal.cpp
     ${TIDEWICK_DESKTOP_DIR}/dbus_notification_facility.h ${TIDEWICK_DESKTOP_DIR}/dbus_notification_facility.cpp
     ${TIDEWICK_DESKTOP_DIR}/portal_color_scheme_watcher.h ${TIDEWICK_DESKTOP_DIR}/portal_color_scheme_watcher.cpp
     ${TIDEWICK_DESKTOP_DIR}/secret_protector_linux.cpp
     ${TIDEWICK_DESKTOP_DIR}/keyring_secret_protector.h ${TIDEWICK_DESKTOP_DIR}/keyring_secret_protector.cpp)
   target_link_libraries(tidewick_platform PRIVATE X11::X11 X11::Xtst)
+  # Wayland sessions: the compositor's globals are listed with libwayland-client (libwayland-dev).
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(WaylandClient REQUIRED IMPORTED_TARGET wayland-client)
+  target_link_libraries(tidewick_platform PRIVATE PkgConfig::WaylandClient)
   # The freedesktop Secret Service for the terminal credential (qtkeychain-qt6-dev; libsecret at run time).
   find_package(Qt6Keychain REQUIRED)
   target_link_libraries(tidewick_platform PRIVATE Qt6Keychain::Qt6Keychain)

@@ -349,6 +349,14 @@ QCoro::Task<void> ReceiverController::load() {
     }
     _loaded = true;
     _logStartupDiagnostics();
+    // How deliveries reach this desktop (session type, delivery path), as the platform reports it.
+    const QStringList deliveryReport = co_await _deliveryProcessor->startupReport();
+    if (!self) {
+        co_return;
+    }
+    for (const QString& line : deliveryReport) {
+        _log(u"info"_s, line);
+    }
     if (!storageWarning.isEmpty()) {
         _log(u"warn"_s, storageWarning);
     }

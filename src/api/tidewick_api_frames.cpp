@@ -95,6 +95,12 @@ QCoro::Task<void> ReceiverController::_handleFrame(QString text) {
         // The reason goes to the run log too, not only to the acknowledgement and the message status.
         _log(u"error"_s, u"本地处理失败 delivery_id="_s + idText + u" err="_s + deliveryError);
     }
+    // Only copied although keys were asked for: the desktop offers no way to send them, and the
+    // result's detail says why; the hint and the status say it too.
+    const bool copiedInstead = result && result->manualCopy && !options.manualCopy;
+    if (copiedInstead && manualPasteReason.isEmpty()) {
+        manualPasteReason = u"无法自动粘贴："_s + result->detail + u"。"_s;
+    }
     if ((result && (result->manualCopy || result->focusUncertain)) || !manualPasteReason.isEmpty()) {
         QString notifyError;
         bool notifyFailed = false;
@@ -127,7 +133,12 @@ QCoro::Task<void> ReceiverController::_handleFrame(QString text) {
         co_return;
     }
     if (ok) {
-        if (result->manualCopy) {
+        if (copiedInstead) {
+            _setMessageStatus(id, u"copied"_s,
+                              u"已复制到剪贴板；无法自动粘贴："_s + result->detail +
+                                  u"。请点击目标输入框后按 Ctrl+V，必要时再按回车"_s);
+            _log(u"warn"_s, u"无法自动粘贴 delivery_id="_s + idText + u" 原因："_s + result->detail);
+        } else if (result->manualCopy) {
             _setMessageStatus(
                 id, u"copied"_s,
                 u"已复制到剪贴板；如果没有粘贴成功，请点击目标输入框后按 Ctrl+V，必要时再按回车"_s);

@@ -152,8 +152,9 @@ QCoro::Task<void> startUp(Application* app, QString executableDir, QString asset
             target->activate();
         }
     });
-    app->controller = std::make_unique<ReceiverController>(app->store, app->notifications,
-                                                           std::make_shared<DesktopDeliveryProcessor>());
+    app->controller = std::make_unique<ReceiverController>(
+        app->store, app->notifications,
+        std::make_shared<DesktopDeliveryProcessor>(DesktopEnvironment::current(), app->store->folder()));
 #ifdef Q_OS_WIN
     // The version shown and compared by the update check is the running executable's version block.
     app->controller->setVersionReader(std::make_shared<Win32ExecutableVersionReader>());
@@ -232,11 +233,12 @@ int runApplication(const TidewickHostStart* start) {
         return 0;
     }
     bool failed = false;
-    startDetached(startUp(&app, QString::fromUtf8(start->executableDir), assetDir, options, clock), [&failed](const QString& error) {
-        printLine(stderr, QStringLiteral("tidewick: start-up failed: ") + error);
-        failed = true;
-        QCoreApplication::exit(1);
-    });
+    startDetached(startUp(&app, QString::fromUtf8(start->executableDir), assetDir, options, clock),
+                  [&failed](const QString& error) {
+                      printLine(stderr, QStringLiteral("tidewick: start-up failed: ") + error);
+                      failed = true;
+                      QCoreApplication::exit(1);
+                  });
     const int code = failed ? 1 : QApplication::exec();
     return failed ? 1 : code;
 }

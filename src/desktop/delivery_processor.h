@@ -2,6 +2,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QString>
+#include <QStringList>
 
 #include <exception>
 #include <functional>
@@ -59,6 +60,8 @@ public:
     virtual ~DeliveryProcessor() = default;
     // Completes with the result or throws DeliveryException.
     virtual QCoro::Task<DeliveryResult> process(QString text, qint64 deliveryId, DeliveryOptions options) = 0;
+    // Lines for the run log at start-up that say how deliveries will reach the desktop; none by default.
+    virtual QCoro::Task<QStringList> startupReport() { co_return QStringList(); }
 };
 
 } // namespace tidewick

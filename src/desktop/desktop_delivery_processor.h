@@ -9,11 +9,15 @@ namespace tidewick {
 
 // The receiver's delivery processor: hands every call to the platform's processor.
 // Windows: a fresh WindowsDeliveryProcessor per call (the environment is not consulted).
-// Linux: the X11 processor, unless TIDEWICK_CLIPBOARD_BACKEND names a backend this build does not
-// have ("", "auto" and "x11" select X11), in which case every call fails with a DeliveryException.
+// Linux: on a Wayland session (WAYLAND_DISPLAY set or XDG_SESSION_TYPE "wayland") the Wayland
+// processor, else the X11 processor. TIDEWICK_CLIPBOARD_BACKEND "x11" or "wayland" forces one of them
+// ("" and "auto" choose by the session); any other value fails every call with a DeliveryException.
 class DesktopDeliveryProcessor final : public DeliveryProcessor {
 public:
-    explicit DesktopDeliveryProcessor(DesktopEnvironment environment = DesktopEnvironment::current());
+    // stateFolder: the receiver's state folder, where a Wayland desktop's remote-desktop permission is
+    // kept ("" keeps none).
+    explicit DesktopDeliveryProcessor(DesktopEnvironment environment = DesktopEnvironment::current(),
+                                      QString stateFolder = {});
     ~DesktopDeliveryProcessor() override;
     DesktopDeliveryProcessor(const DesktopDeliveryProcessor&) = delete;
     DesktopDeliveryProcessor& operator=(const DesktopDeliveryProcessor&) = delete;
@@ -21,9 +25,14 @@ public:
     const DesktopEnvironment& environment() const { return _environment; }
 
     QCoro::Task<DeliveryResult> process(QString text, qint64 deliveryId, DeliveryOptions options) override;
+#ifndef Q_OS_WIN
+    // The session type and the delivery path chosen for it.
+    QCoro::Task<QStringList> startupReport() override;
+#endif
 
 private:
     DesktopEnvironment _environment;
+    QString _stateFolder;
     std::unique_ptr<DeliveryProcessor> _platform; // kept across calls where the platform holds a connection
 };
 

@@ -1,23 +1,80 @@
 #include "desktop/desktop_delivery_processor.h"
 
+#include "desktop/wayland_delivery_processor.h"
 #include "desktop/x11_delivery_processor.h"
+
+#include <QDir>
 
 namespace tidewick {
 
-DesktopDeliveryProcessor::DesktopDeliveryProcessor(DesktopEnvironment environment)
-    : _environment(std::move(environment)) {}
+using namespace Qt::StringLiterals;
+
+namespace {
+
+enum class Backend { X11, Wayland, Unknown };
+
+Backend backendFor(const DesktopEnvironment& environment) {
+    const QString backend = environment.clipboardBackend().toLower();
+    if (backend == u"x11")
+        return Backend::X11;
+    if (backend == u"wayland")
+        return Backend::Wayland;
+    if (!backend.isEmpty() && backend != u"auto")
+        return Backend::Unknown;
+    return environment.isWaylandSession() ? Backend::Wayland : Backend::X11;
+}
+
+DeliveryException unknownBackend(const DesktopEnvironment& environment) {
+    return DeliveryException(u"不支持的剪贴板后端 TIDEWICK_CLIPBOARD_BACKEND="_s +
+                             environment.clipboardBackend());
+}
+
+std::unique_ptr<DeliveryProcessor> makePlatform(Backend backend, const DesktopEnvironment& environment,
+                                                const QString& stateFolder) {
+    if (backend == Backend::X11)
+        return std::make_unique<X11DeliveryProcessor>(environment.display());
+    WaylandDeliveryProcessor::Settings settings;
+    settings.waylandDisplay = environment.waylandDisplay();
+    if (!stateFolder.isEmpty())
+        settings.portalTokenPath = QDir(stateFolder).filePath(u"remote-desktop-token"_s);
+    return std::make_unique<WaylandDeliveryProcessor>(std::move(settings));
+}
+
+} // namespace
+
+DesktopDeliveryProcessor::DesktopDeliveryProcessor(DesktopEnvironment environment, QString stateFolder)
+    : _environment(std::move(environment)), _stateFolder(std::move(stateFolder)) {}
 
 DesktopDeliveryProcessor::~DesktopDeliveryProcessor() = default;
 
 QCoro::Task<DeliveryResult> DesktopDeliveryProcessor::process(QString text, qint64 deliveryId,
                                                               DeliveryOptions options) {
-    const QString backend = _environment.clipboardBackend().toLower();
-    if (!backend.isEmpty() && backend != QLatin1String("auto") && backend != QLatin1String("x11"))
-        throw DeliveryException(QStringLiteral("不支持的剪贴板后端 TIDEWICK_CLIPBOARD_BACKEND=") +
-                                _environment.clipboardBackend());
+    const Backend backend = backendFor(_environment);
+    if (backend == Backend::Unknown)
+        throw unknownBackend(_environment);
     if (!_platform)
-        _platform = std::make_unique<X11DeliveryProcessor>(_environment.display());
+        _platform = makePlatform(backend, _environment, _stateFolder);
     co_return co_await _platform->process(std::move(text), deliveryId, std::move(options));
+}
+
+QCoro::Task<QStringList> DesktopDeliveryProcessor::startupReport() {
+    QStringList lines{u"会话类型: "_s + _environment.sessionTypeLabel()};
+    const Backend backend = backendFor(_environment);
+    if (backend == Backend::Unknown) {
+        lines.append(u"投递方式: 无（"_s + unknownBackend(_environment).message() + u"）"_s);
+        co_return lines;
+    }
+    if (backend == Backend::X11) {
+        lines.append(u"投递方式: X11 剪贴板 + XTEST 按键"_s);
+        co_return lines;
+    }
+    // The same processor serves the deliveries, so the path logged is the path used.
+    if (!_platform)
+        _platform = makePlatform(backend, _environment, _stateFolder);
+    auto* wayland = static_cast<WaylandDeliveryProcessor*>(_platform.get());
+    const WaylandDeliveryPlan plan = co_await wayland->plan();
+    lines.append(u"投递方式: "_s + plan.description());
+    co_return lines;
 }
 
 } // namespace tidewick

@@ -4,8 +4,8 @@
 
 namespace tidewick {
 
-DesktopDeliveryProcessor::DesktopDeliveryProcessor(DesktopEnvironment environment)
-    : _environment(std::move(environment)) {}
+DesktopDeliveryProcessor::DesktopDeliveryProcessor(DesktopEnvironment environment, QString stateFolder)
+    : _environment(std::move(environment)), _stateFolder(std::move(stateFolder)) {}
 
 DesktopDeliveryProcessor::~DesktopDeliveryProcessor() = default;
 

@@ -16,4 +16,19 @@ DesktopEnvironment DesktopEnvironment::fromEnvironment(const QProcessEnvironment
     return snapshot;
 }
 
+bool DesktopEnvironment::isWaylandSession() const {
+    return !_waylandDisplay.trimmed().isEmpty() ||
+           _sessionType.trimmed().compare(QLatin1String("wayland"), Qt::CaseInsensitive) == 0;
+}
+
+QString DesktopEnvironment::sessionTypeLabel() const {
+    if (const QString type = _sessionType.trimmed().toLower(); !type.isEmpty())
+        return type;
+    if (!_waylandDisplay.trimmed().isEmpty())
+        return QStringLiteral("wayland");
+    if (!_display.trimmed().isEmpty())
+        return QStringLiteral("x11");
+    return QStringLiteral("未知");
+}
+
 } // namespace tidewick

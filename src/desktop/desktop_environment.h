@@ -20,6 +20,11 @@ public:
     QString waylandDisplay() const { return _waylandDisplay; }     // WAYLAND_DISPLAY
     QString sessionType() const { return _sessionType; }           // XDG_SESSION_TYPE
 
+    // A Wayland session: WAYLAND_DISPLAY set or XDG_SESSION_TYPE "wayland".
+    bool isWaylandSession() const;
+    // The session type for the run log: XDG_SESSION_TYPE, else what the display variables show.
+    QString sessionTypeLabel() const;
+
     bool operator==(const DesktopEnvironment&) const = default;
 
 private:

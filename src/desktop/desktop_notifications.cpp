@@ -73,8 +73,9 @@ DesktopReceiverNotificationService::~DesktopReceiverNotificationService() {
 
 QString DesktopReceiverNotificationService::manualPasteHintBody(const QString& text, const QString& reason) {
     const QString hint =
-        reason.isEmpty() ? QStringLiteral("如果没有粘贴成功，请点击目标输入框后按 Ctrl+V，必要时再按回车。")
-                         : reason + QStringLiteral("请点击目标输入框后按 Ctrl+V，必要时再按回车。");
+        reason.trimmed().isEmpty()
+            ? QStringLiteral("如果没有粘贴成功，请点击目标输入框后按 Ctrl+V，必要时再按回车。")
+            : reason.trimmed() + QStringLiteral("请点击目标输入框后按 Ctrl+V，必要时再按回车。");
     const QString preview = messagePreview(text);
     if (preview.isEmpty())
         return hint;

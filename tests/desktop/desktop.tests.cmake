@@ -68,3 +68,14 @@ target_compile_definitions(desktop_x11_delivery_test PRIVATE
   TIDEWICK_PASTE_TARGET="$<TARGET_FILE:tidewick_paste_target>"
   TIDEWICK_GTK_TARGET="${TIDEWICK_DESKTOP_TESTS}/gtk_type_target.py")
 add_dependencies(desktop_x11_delivery_test tidewick_paste_target)
+
+# Wayland: a headless sway (run as an unprivileged user when under root) with foot as the target,
+# compositors of the test's own and a remote-desktop portal of its own on the private bus. The Qt side
+# runs on an Xvfb, as the receiver does on XWayland.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(WaylandServer REQUIRED IMPORTED_TARGET wayland-server)
+tidewick_desktop_wrapped_test(desktop_wayland_delivery_test GUI
+  WRAPPER dbus-run-session -- ${CMAKE_SOURCE_DIR}/scripts/with-xvfb ${CMAKE_SOURCE_DIR}/scripts/with-sway
+  SOURCES ${TIDEWICK_DESKTOP_TESTS}/wayland_delivery_test.cpp
+  LIBS tidewick_platform PkgConfig::WaylandServer
+  ENV QT_QPA_PLATFORM=xcb)

@@ -42,6 +42,42 @@ TEST(DesktopDeliveryProcessor, UnknownClipboardBackendFailsClearly) {
         EXPECT_EQ(e.message(), QStringLiteral("不支持的剪贴板后端 TIDEWICK_CLIPBOARD_BACKEND=wl-clipboard"));
     }
 }
+
+// The session type and the path named at start-up, for the sessions that need no compositor to tell.
+TEST(DesktopDeliveryProcessor, StartupLinesNameTheSessionAndThePath) {
+    struct Case {
+        QStringList variables; // NAME=value
+        QStringList lines;
+    };
+    const QString x11 = QStringLiteral("投递方式: X11 剪贴板 + XTEST 按键");
+    const QList<Case> cases = {
+        {{QStringLiteral("DISPLAY=:3")}, {QStringLiteral("会话类型: x11"), x11}},
+        {{QStringLiteral("XDG_SESSION_TYPE=X11"), QStringLiteral("DISPLAY=:3")},
+         {QStringLiteral("会话类型: x11"), x11}},
+        // Forced onto X11 on a Wayland session (XWayland only).
+        {{QStringLiteral("WAYLAND_DISPLAY=wayland-0"), QStringLiteral("TIDEWICK_CLIPBOARD_BACKEND=x11")},
+         {QStringLiteral("会话类型: wayland"), x11}},
+        {{}, {QStringLiteral("会话类型: 未知"), x11}},
+        {{QStringLiteral("TIDEWICK_CLIPBOARD_BACKEND=wl-clipboard"), QStringLiteral("DISPLAY=:3")},
+         {QStringLiteral("会话类型: x11"),
+          QStringLiteral("投递方式: 无（不支持的剪贴板后端 TIDEWICK_CLIPBOARD_BACKEND=wl-clipboard）")}},
+    };
+    for (const Case& c : cases) {
+        QProcessEnvironment environment;
+        for (const QString& variable : c.variables)
+            environment.insert(variable.section(QLatin1Char('='), 0, 0),
+                               variable.section(QLatin1Char('='), 1));
+        const DesktopEnvironment snapshot = DesktopEnvironment::fromEnvironment(environment);
+        DesktopDeliveryProcessor processor(snapshot);
+        EXPECT_EQ(test::runTask(processor.startupReport()), c.lines) << c.variables.join(u' ').toStdString();
+    }
+    QProcessEnvironment wayland;
+    wayland.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
+    EXPECT_TRUE(DesktopEnvironment::fromEnvironment(wayland).isWaylandSession());
+    wayland.clear();
+    wayland.insert(QStringLiteral("DISPLAY"), QStringLiteral(":0"));
+    EXPECT_FALSE(DesktopEnvironment::fromEnvironment(wayland).isWaylandSession());
+}
 #endif
 
 TEST(PlatformSecretProtector, StoredFormGivesBackTheCredential) {

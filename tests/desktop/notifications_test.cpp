@@ -75,6 +75,18 @@ TEST(ManualPasteHint, BodyCarriesThePreviewOrTheHintAlone) {
                              "Ctrl+V，必要时再按回车。\n内容：给管理员"));
 }
 
+TEST(ManualPasteHint, AReasonLeadsTheBodyWhenKeysCouldNotBeSent) {
+    const QString reason = QStringLiteral("无法自动粘贴：合成器不提供虚拟键盘协议。");
+    const QString lead = QStringLiteral(
+        "无法自动粘贴：合成器不提供虚拟键盘协议。请点击目标输入框后按 Ctrl+V，必要时再按回车。");
+    EXPECT_EQ(DesktopReceiverNotificationService::manualPasteHintBody(QStringLiteral("你好"), reason),
+              lead + QStringLiteral("\n内容：你好"));
+    EXPECT_EQ(DesktopReceiverNotificationService::manualPasteHintBody(QStringLiteral(" "), reason), lead);
+    EXPECT_EQ(
+        DesktopReceiverNotificationService::manualPasteHintBody(QStringLiteral("你好"), QStringLiteral("  ")),
+        hint + QStringLiteral("\n内容：你好"));
+}
+
 TEST(ManualPasteHint, EachNotificationHasItsOwnIdAndAClickActivatesOnlyForOurs) {
     auto facility = std::make_shared<RecordingFacility>();
     int activations = 0;

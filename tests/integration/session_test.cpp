@@ -568,6 +568,32 @@ TEST(Frames, UncertainFocusAsksToPasteByHand) {
     EXPECT_TRUE(p.logTexts().contains(u"info:ack 已发送 delivery_id=%1 ok=true"_s.arg(id)));
 }
 
+TEST(Frames, NoWayToSendKeysCopiesAndSaysWhy) {
+    Paired p;
+    p.pair();
+    QSignalSpy acks(&p.service, &DevService::ackReceived);
+    const QString reason = u"合成器不提供虚拟键盘协议，桌面也没有可用的远程桌面门户"_s;
+    p.f.delivery->pasteResult = DeliveryResult{true, true, false, reason};
+    const qint64 id = p.service.queueText(p.terminal(), u"只能复制"_s);
+    ASSERT_TRUE(acks.wait(kPatienceMs));
+    EXPECT_TRUE(acks[0][1].toBool());
+    const MessageEntry m = p.c.messages().first();
+    EXPECT_EQ(m.status(), u"copied"_s);
+    EXPECT_EQ(m.statusDetail(), u"已复制到剪贴板；无法自动粘贴："_s + reason +
+                                    u"。请点击目标输入框后按 Ctrl+V，必要时再按回车"_s);
+    EXPECT_EQ(p.f.notifications->shown, (QStringList{u"只能复制"_s}));
+    const QString hintReason = u"无法自动粘贴："_s + reason + u"。"_s;
+    EXPECT_EQ(p.f.notifications->reasons, (QStringList{hintReason}));
+    EXPECT_TRUE(p.logTexts().contains(u"warn:无法自动粘贴 delivery_id=%1 原因："_s.arg(id) + reason));
+
+    // In manual-copy mode the hint carries no reason: the user chose it.
+    runTask(p.c.setDeliveryMode(u"manual_copy"_s));
+    p.service.queueText(p.terminal(), u"手动"_s);
+    ASSERT_TRUE(acks.wait(kPatienceMs));
+    EXPECT_EQ(p.f.notifications->reasons, (QStringList{hintReason, QString()}));
+    EXPECT_EQ(p.c.messages().first().status(), u"copied"_s);
+}
+
 TEST(HistorySync, MergesNewAndUpdatedItemsAndKeepsHiddenOnesAway) {
     DevService service({.port = 0});
     ASSERT_NE(service.start(), 0);
