@@ -232,11 +232,12 @@ int runApplication(const TidewickHostStart* start) {
         return 0;
     }
     bool failed = false;
-    startDetached(startUp(&app, QString::fromUtf8(start->executableDir), assetDir, options, clock), [&failed](const QString& error) {
-        printLine(stderr, QStringLiteral("tidewick: start-up failed: ") + error);
-        failed = true;
-        QCoreApplication::exit(1);
-    });
+    startDetached(startUp(&app, QString::fromUtf8(start->executableDir), assetDir, options, clock),
+                  [&failed](const QString& error) {
+                      printLine(stderr, QStringLiteral("tidewick: start-up failed: ") + error);
+                      failed = true;
+                      QCoreApplication::exit(1);
+                  });
     const int code = failed ? 1 : QApplication::exec();
     return failed ? 1 : code;
 }

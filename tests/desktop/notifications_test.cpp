@@ -123,8 +123,8 @@ TEST(StaleShortcut, RemovedWhenPresentAndLeftAloneOtherwise) {
     const QString path = DesktopReceiverNotificationService::staleShortcutPath(
         QStringLiteral("  ") + appData.path() + QStringLiteral(" \n"));
 #ifdef Q_OS_WIN
-    EXPECT_EQ(path,
-              appData.path() + QStringLiteral("\\Microsoft\\Windows\\Start Menu\\Programs\\潮汐灯芯接收端.lnk"));
+    EXPECT_EQ(path, appData.path() +
+                        QStringLiteral("\\Microsoft\\Windows\\Start Menu\\Programs\\潮汐灯芯接收端.lnk"));
 #else
     EXPECT_EQ(path,
               appData.path() + QStringLiteral("/Microsoft/Windows/Start Menu/Programs/潮汐灯芯接收端.lnk"));
