@@ -67,14 +67,13 @@ void ReceiverDesktopApp::_initTray() {
     _trayMenu->addSeparator();
     QAction* exit = _trayMenu->addAction(QStringLiteral("退出程序"));
     exit->setObjectName(kExitApp);
-    connect(_trayMenu.get(), &QMenu::triggered, this,
-            [this](QAction* action) {
-                if (action->objectName() == kLaunchAtLogin) {
-                    setLaunchAtLogin(action->isChecked());
-                } else {
-                    onTrayMenuItem(action->objectName());
-                }
-            });
+    connect(_trayMenu.get(), &QMenu::triggered, this, [this](QAction* action) {
+        if (action->objectName() == kLaunchAtLogin) {
+            setLaunchAtLogin(action->isChecked());
+        } else {
+            onTrayMenuItem(action->objectName());
+        }
+    });
     // The platform opens the context menu on a right click without raising the window.
     _tray->setContextMenu(_trayMenu.get());
     connect(_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {

@@ -25,8 +25,8 @@ const QString testKey = u"Software\\TidewickTest\\LaunchAtLogin"_s;
 QString registryValue(const QString& subkey, const QString& name) {
     wchar_t buffer[1024] = {};
     DWORD bytes = sizeof(buffer);
-    if (RegGetValueW(HKEY_CURRENT_USER, subkey.toStdWString().c_str(), name.toStdWString().c_str(), RRF_RT_REG_SZ,
-                     nullptr, buffer, &bytes) != ERROR_SUCCESS) {
+    if (RegGetValueW(HKEY_CURRENT_USER, subkey.toStdWString().c_str(), name.toStdWString().c_str(),
+                     RRF_RT_REG_SZ, nullptr, buffer, &bytes) != ERROR_SUCCESS) {
         return u"<none>"_s;
     }
     return QString::fromWCharArray(buffer);
@@ -108,8 +108,10 @@ TEST(LaunchAtLogin, TheAutostartEntryIsWrittenAndRemoved) {
 TEST(LaunchAtLogin, ExecQuotesEveryReservedCharacter) {
     // Inside the quotes ", `, $ and \ take a backslash and % doubles; then the string value escapes
     // the backslashes once more.
-    const QString entry = LaunchAtLogin::desktopEntry(u"/home/a b/it's \"x\" $HOME `y` 100% \\z"_s, QString());
-    EXPECT_TRUE(entry.contains(u"\nExec=\"/home/a b/it's \\\\\"x\\\\\" \\\\$HOME \\\\`y\\\\` 100%% \\\\\\\\z\"\n"_s))
+    const QString entry =
+        LaunchAtLogin::desktopEntry(u"/home/a b/it's \"x\" $HOME `y` 100% \\z"_s, QString());
+    EXPECT_TRUE(
+        entry.contains(u"\nExec=\"/home/a b/it's \\\\\"x\\\\\" \\\\$HOME \\\\`y\\\\` 100%% \\\\\\\\z\"\n"_s))
         << entry.toStdString();
     EXPECT_FALSE(entry.contains(u"Icon="_s));
 }

@@ -18,6 +18,8 @@ elseif(TARGET tidewick_devservice)
   tidewick_gtest(outside_service_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/outside_service_test.cpp
     LIBS tidewick_core TIMEOUT 120 ENV "TIDEWICK_TEST_SERVICE_DIR=${TIDEWICK_TEST_SERVICE_DIR}")
   set_tests_properties(outside_service_test PROPERTIES FIXTURES_REQUIRED tidewick_outside_service)
+  # Builds that make only the test targets (the sanitizer suite) need the service the fixture starts.
+  add_dependencies(outside_service_test tidewick_devservice)
 endif()
 
 # The stand-in service runs inside these tests: Linux only (it needs QHttpServer).

@@ -58,7 +58,8 @@ public:
 
     QString pairingCode() {
         int status = 0;
-        const QJsonObject answer = call("POST", u"/control/pairing-codes"_s, {{u"ttl_seconds"_s, 600}}, &status);
+        const QJsonObject answer =
+            call("POST", u"/control/pairing-codes"_s, {{u"ttl_seconds"_s, 600}}, &status);
         EXPECT_EQ(status, 201);
         return answer.value("code"_L1).toString();
     }
@@ -66,9 +67,9 @@ public:
     // Sends a text paste to the terminal and waits for its acknowledgement; the delivery's record.
     QJsonObject paste(const QString& terminal, const QString& text) {
         int status = 0;
-        const QJsonObject answer = call(
-            "POST", u"/control/deliveries"_s,
-            {{u"terminal_id"_s, terminal}, {u"body"_s, text}, {u"wait_ms"_s, 30000}}, &status);
+        const QJsonObject answer =
+            call("POST", u"/control/deliveries"_s,
+                 {{u"terminal_id"_s, terminal}, {u"body"_s, text}, {u"wait_ms"_s, 30000}}, &status);
         EXPECT_EQ(status, 201);
         return answer.value("delivery"_L1).toObject();
     }

@@ -250,7 +250,8 @@ TEST_F(ShellTest, ThemeCyclesAndIsRemembered) {
     for (const auto& [mode, name] : steps) {
         app.cycleThemeMode();
         EXPECT_EQ(app.themeMode(), mode);
-        EXPECT_TRUE(test::waitUntil([&] { return themeFile() == QString::fromLatin1(name); }, tidewick::test::kPatienceMs))
+        EXPECT_TRUE(test::waitUntil([&] { return themeFile() == QString::fromLatin1(name); },
+                                    tidewick::test::kPatienceMs))
             << "theme.txt holds " << themeFile().toStdString();
         if (mode != ThemeMode::System) {
             EXPECT_EQ(QApplication::palette().color(QPalette::Window),

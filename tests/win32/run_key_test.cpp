@@ -38,7 +38,7 @@ TW_TEST(write_read_and_delete_a_run_value) {
     TW_CHECK_EQ(command, std::wstring(L"\"C:\\Program Files\\潮汐灯芯\\tidewick_desktop.exe\""));
 
     TW_CHECK(!readUserString(testKey, name).has_value()); // key missing
-    writeUserString(testKey, name, command);               // creates the key
+    writeUserString(testKey, name, command);              // creates the key
     DWORD type = 0;
     TW_CHECK_EQ(rawValue(testKey, name, &type).value_or(L"<none>"), command);
     TW_CHECK_EQ(type, static_cast<DWORD>(REG_SZ));

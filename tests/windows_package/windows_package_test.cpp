@@ -241,7 +241,10 @@ TEST_F(WindowsPackageTest, InstallerInstallsForTheUserAndUninstallsWhatItInstall
                                QStringLiteral("--"), installDir + QStringLiteral("\\uninstall.exe"),
                                QStringLiteral("/S"), QStringLiteral("/DELETEDATA")});
     ASSERT_EQ(uninstall.exitCode, 0) << uninstall.errors.toStdString();
-    EXPECT_TRUE(waitUntil([&] { return !QFileInfo::exists(_wine->linuxPath(installDir)); }));
+    // (The uninstaller refuses, out of sight, while a window with the program's title is open.)
+    EXPECT_TRUE(waitUntil([&] { return !QFileInfo::exists(_wine->linuxPath(installDir)); }))
+        << "left: " << QStringList(filesUnder(_wine->linuxPath(installDir)).keys()).join(u' ').toStdString()
+        << (windowVisible().has_value() ? "; a window with the program's title is open" : "");
     EXPECT_TRUE(waitUntil([&] { return !QFileInfo::exists(profile + QStringLiteral("/.config/tidewick")); }));
 }
 
