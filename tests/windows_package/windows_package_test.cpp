@@ -237,15 +237,22 @@ TEST_F(WindowsPackageTest, InstallerInstallsForTheUserAndUninstallsWhatItInstall
     ASSERT_EQ(install.exitCode, 0) << install.errors.toStdString();
     EXPECT_TRUE(QFile::exists(_wine->linuxPath(exe)));
     EXPECT_FALSE(regValueExists(kRunKey, env("TIDEWICK_AUTOSTART_VALUE")));
-    uninstall = _wine->helper({QStringLiteral("run"), QStringLiteral("--env"), userProfile,
-                               QStringLiteral("--"), installDir + QStringLiteral("\\uninstall.exe"),
-                               QStringLiteral("/S"), QStringLiteral("/DELETEDATA")});
-    ASSERT_EQ(uninstall.exitCode, 0) << uninstall.errors.toStdString();
-    // (The uninstaller refuses, out of sight, while a window with the program's title is open.)
-    EXPECT_TRUE(waitUntil([&] { return !QFileInfo::exists(_wine->linuxPath(installDir)); }))
-        << "left: " << QStringList(filesUnder(_wine->linuxPath(installDir)).keys()).join(u' ').toStdString()
-        << (windowVisible().has_value() ? "; a window with the program's title is open" : "");
-    EXPECT_TRUE(waitUntil([&] { return !QFileInfo::exists(profile + QStringLiteral("/.config/tidewick")); }));
+    // This time in place (_?=), so that its exit code is the uninstaller's own and nothing goes on
+    // after it: everything but the uninstaller itself goes, and the state folder with it.
+    uninstall =
+        _wine->helper({QStringLiteral("run"), QStringLiteral("--env"), userProfile, QStringLiteral("--"),
+                       installDir + QStringLiteral("\\uninstall.exe"), QStringLiteral("/S"),
+                       QStringLiteral("/DELETEDATA"), QStringLiteral("_?=") + installDir});
+    // (It refuses with 2 while a window with the program's title is open.)
+    ASSERT_EQ(uninstall.exitCode, 0) << uninstall.errors.toStdString()
+                                     << (windowVisible().has_value()
+                                             ? "; a window with the program's title is open"
+                                             : "");
+    EXPECT_EQ(QStringList(filesUnder(_wine->linuxPath(installDir)).keys()),
+              QStringList{QStringLiteral("uninstall.exe")});
+    EXPECT_FALSE(QFileInfo::exists(profile + QStringLiteral("/.config/tidewick")));
+    EXPECT_FALSE(regValueExists(kUninstallKey, QStringLiteral("DisplayName")));
+    QDir(_wine->linuxPath(installDir)).removeRecursively();
 }
 
 // ---- end to end from the zip --------------------------------------------------------------------

@@ -23,17 +23,6 @@ bool handedOver(DWORD which) {
     return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetFileType(handle) != FILE_TYPE_UNKNOWN;
 }
 
-// Whether this process is attached to a console.
-bool hasConsole() {
-    const HANDLE console = CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                       OPEN_EXISTING, 0, nullptr);
-    if (console == INVALID_HANDLE_VALUE) {
-        return false;
-    }
-    CloseHandle(console);
-    return true;
-}
-
 // Points a C stream (and the process's standard handle) at the console.
 void reopenOnConsole(FILE* stream, DWORD which) {
     FILE* unused = nullptr;
@@ -50,9 +39,7 @@ void reopenOnConsole(FILE* stream, DWORD which) {
 void setUpConsole() {
     const bool outputGiven = handedOver(STD_OUTPUT_HANDLE);
     const bool errorGiven = handedOver(STD_ERROR_HANDLE);
-    // A process that already has a console (some launchers hand one to GUI programs too) cannot
-    // attach to another one; it writes to the one it has.
-    bool attached = AttachConsole(ATTACH_PARENT_PROCESS) || hasConsole();
+    bool attached = AttachConsole(ATTACH_PARENT_PROCESS);
     if (!attached && IsDebuggerPresent() && AllocConsole()) {
         attached = true;
     }
