@@ -6,11 +6,13 @@
 #include <QClipboard>
 #include <QCoro/QCoroProcess>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QPointer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <exception>
 
 namespace tidewick {
@@ -24,6 +26,9 @@ const QString dataControlGlobal = u"zwlr_data_control_manager_v1"_s;
 const QString textType = u"text/plain;charset=utf-8"_s;
 const QString focusUnknown = u"Wayland 会话无法确认焦点控件是否可编辑"_s;
 constexpr std::chrono::milliseconds keymapSettle{100};
+// Characters typed by one wtype run (each run waits keymapSettle first); a new message is looked for
+// between runs.
+constexpr qsizetype typingRunCharacters = 256;
 
 // Keysyms of the keys a delivery presses.
 constexpr quint32 keysymControlL = 0xffe3;
@@ -137,21 +142,30 @@ QCoro::Task<QByteArray> WaylandDeliveryProcessor::runTool(QString program, QStri
 namespace {
 
 // The text on the clipboard of this process's own display connection; throws when it cannot be.
-void writeQtClipboard(const QString& text) {
+void writeQtClipboard(const QString& text, bool keepOutOfHistory) {
     auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     QClipboard* clipboard = app ? QGuiApplication::clipboard() : nullptr;
     if (!clipboard)
         throw DeliveryException(u"剪贴板不可用"_s);
-    clipboard->setText(text, QClipboard::Clipboard);
+    if (keepOutOfHistory) {
+        // Clipboard managers leave alone what carries this hint, as they do for password managers.
+        auto* data = new QMimeData;
+        data->setText(text);
+        data->setData(u"x-kde-passwordManagerHint"_s, QByteArrayLiteral("secret"));
+        clipboard->setMimeData(data, QClipboard::Clipboard);
+    } else {
+        clipboard->setText(text, QClipboard::Clipboard);
+    }
     if (!clipboard->ownsClipboard())
         throw DeliveryException(u"写入剪贴板失败"_s);
 }
 
 } // namespace
 
-QCoro::Task<void> WaylandDeliveryProcessor::writeClipboard(WaylandDeliveryPlan plan, QString text) {
+QCoro::Task<void> WaylandDeliveryProcessor::writeClipboard(WaylandDeliveryPlan plan, QString text,
+                                                           bool keepOutOfHistory) {
     if (!plan.dataControl) {
-        writeQtClipboard(text);
+        writeQtClipboard(text, keepOutOfHistory);
         co_return;
     }
     const QByteArray bytes = text.toUtf8();
@@ -170,7 +184,7 @@ QCoro::Task<void> WaylandDeliveryProcessor::writeClipboard(WaylandDeliveryPlan p
         // The delivery has failed; the text still goes on the clipboard where this process can put it,
         // so that the user can paste it by hand.
         try {
-            writeQtClipboard(text);
+            writeQtClipboard(text, keepOutOfHistory);
         } catch (const DeliveryException&) {
         }
         throw DeliveryException(u"写入剪贴板失败："_s + e.message());
@@ -206,6 +220,69 @@ QCoro::Task<void> WaylandDeliveryProcessor::sendPortalKeys(QList<quint32> keysym
     std::rethrow_exception(failure);
 }
 
+QCoro::Task<void> WaylandDeliveryProcessor::typeWithWtype(QString wtype, QString text,
+                                                          DeliveryOptions options) {
+    // The characters to type: a line break (CR, LF or CRLF) is one, typed as Shift+Return so that it
+    // starts a new line without sending the message; other control characters have no key.
+    QList<std::u32string> lines{std::u32string()};
+    qsizetype total = 0;
+    const std::u32string points = text.toStdU32String();
+    for (size_t i = 0; i < points.size(); ++i) {
+        const char32_t c = points[i];
+        if (c == U'\r' || c == U'\n') {
+            if (c == U'\r' && i + 1 < points.size() && points[i + 1] == U'\n')
+                ++i;
+            lines.append(std::u32string());
+            ++total;
+        } else if (c == U'\t' || !(c < 0x20 || (c >= 0x7F && c < 0xA0))) {
+            lines.last().push_back(c);
+            ++total;
+        }
+    }
+    qsizetype typed = 0;
+    const auto progress = [&] { return u"已输入 %1/%2 个字符"_s.arg(typed).arg(total); };
+    const QString settle = QString::number(keymapSettle.count());
+
+    // One run per piece of a line (the text on standard input, never in the arguments), ending with
+    // the line break when the piece ends its line.
+    for (qsizetype line = 0; line < lines.size(); ++line) {
+        const std::u32string& piece = lines[line];
+        const bool breakAfter = line + 1 < lines.size();
+        size_t from = 0;
+        do {
+            if (options.interrupted && options.interrupted())
+                throw DeliveryException(u"模拟键入被新消息打断，"_s + progress() + u"；全文已在剪贴板"_s);
+            const size_t count = std::min(piece.size() - from, size_t(typingRunCharacters));
+            const bool last = from + count == piece.size();
+            QStringList arguments{u"-s"_s, settle};
+            if (count > 0)
+                arguments << u"-"_s;
+            if (last && breakAfter)
+                arguments << u"-M"_s << u"shift"_s << u"-k"_s << u"Return"_s << u"-m"_s << u"shift"_s;
+            if (arguments.size() > 2) {
+                const QByteArray input = QString::fromStdU32String(piece.substr(from, count)).toUtf8();
+                try {
+                    co_await runTool(wtype, arguments, input);
+                } catch (const DeliveryException& e) {
+                    throw DeliveryException(u"模拟键入失败："_s + e.message() + u"，"_s + progress() +
+                                            u"；全文已在剪贴板"_s);
+                }
+            }
+            typed += qsizetype(count) + (last && breakAfter ? 1 : 0);
+            from += count;
+        } while (from < piece.size());
+    }
+    if (options.autoEnter) {
+        const auto wait = std::max(keymapSettle, _settings.delays.beforeEnter);
+        const QStringList enter{u"-s"_s, QString::number(wait.count()), u"-k"_s, u"Return"_s};
+        try {
+            co_await runTool(wtype, enter, QByteArray());
+        } catch (const DeliveryException& e) {
+            throw DeliveryException(u"模拟按键失败："_s + e.message());
+        }
+    }
+}
+
 QCoro::Task<DeliveryResult> WaylandDeliveryProcessor::process(QString text, qint64 deliveryId,
                                                               DeliveryOptions options) {
     Q_UNUSED(deliveryId);
@@ -214,11 +291,22 @@ QCoro::Task<DeliveryResult> WaylandDeliveryProcessor::process(QString text, qint
         co_return DeliveryResult{};
 
     const WaylandDeliveryPlan chosen = co_await plan();
-    co_await writeClipboard(chosen, text);
+    co_await writeClipboard(chosen, text, options.keepOutOfClipboardHistory);
     if (options.manualCopy)
         co_return DeliveryResult{true, true, false, u"手动粘贴模式"_s};
     if (chosen.keys == WaylandKeyPath::None)
         co_return DeliveryResult{true, true, false, chosen.reason};
+
+    if (options.typeText && chosen.keys == WaylandKeyPath::VirtualKeyboard) {
+        co_await typeWithWtype(chosen.wtype, text, options);
+        co_return DeliveryResult{true, false, true, focusUnknown};
+    }
+    if (options.typeText) {
+        // The portal takes keysyms only in the desktop's keyboard layout and drops the others without
+        // a word, so typed text could arrive with holes; the user pastes by hand instead.
+        throw DeliveryException(u"此桌面不支持模拟键入；文本已在剪贴板，请手动粘贴"_s,
+                                u"此桌面不支持模拟键入。"_s);
+    }
 
     const bool ctrlV = options.pasteShortcut == u"ctrl_v"_s;
     if (chosen.keys == WaylandKeyPath::VirtualKeyboard) {

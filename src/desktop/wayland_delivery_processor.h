@@ -71,7 +71,10 @@ public:
     QCoro::Task<DeliveryResult> process(QString text, qint64 deliveryId, DeliveryOptions options) override;
 
 private:
-    QCoro::Task<void> writeClipboard(WaylandDeliveryPlan plan, QString text);
+    QCoro::Task<void> writeClipboard(WaylandDeliveryPlan plan, QString text, bool keepOutOfHistory);
+    // Types the text with wtype in runs of a few hundred characters; throws DeliveryException when a
+    // newer message interrupts it or a run fails, saying how much was typed.
+    QCoro::Task<void> typeWithWtype(QString wtype, QString text, DeliveryOptions options);
     QCoro::Task<QByteArray> runTool(QString program, QStringList arguments, QByteArray input);
     QCoro::Task<void> sendPortalKeys(QList<quint32> keysyms);
 

@@ -12,6 +12,7 @@
 #include <QDBusObjectPath>
 #include <QFile>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -268,6 +269,20 @@ TEST_F(WaylandWithoutSway, NoUsablePathCopiesAndSaysWhy) {
     const DeliveryResult result = runTask(processor.process(text, 1, DeliveryOptions{}));
     EXPECT_EQ(result, (DeliveryResult{true, true, false, plan.reason}));
     EXPECT_EQ(clipboardText(), text);
+    // Through Qt's clipboard the text carries the hint that keeps it out of clipboard managers,
+    // unless the user wants it kept; typing has no path either.
+    const auto hinted = [] {
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+        return data && data->hasFormat(u"x-kde-passwordManagerHint"_s);
+    };
+    EXPECT_TRUE(QTest::qWaitFor(hinted, kPatienceMs));
+    DeliveryOptions kept;
+    kept.keepOutOfClipboardHistory = false;
+    kept.typeText = true;
+    EXPECT_EQ(runTask(processor.process(u"留在历史里"_s, 2, kept)),
+              (DeliveryResult{true, true, false, plan.reason}));
+    EXPECT_EQ(clipboardText(), u"留在历史里"_s);
+    EXPECT_FALSE(hinted());
 
     // The start-up lines name the session type and the path.
     QProcessEnvironment environment;
@@ -382,6 +397,25 @@ TEST_F(WaylandWithoutSway, DeclinedPortalDialogFailsClearlyAndKeepsTheText) {
     EXPECT_EQ(portal.keys.size(), 6);
 }
 
+TEST_F(WaylandWithoutSway, PortalDoesNotTypeAndSaysSo) {
+    FakeRemoteDesktopPortal portal;
+    ASSERT_TRUE(portal.start());
+    TinyCompositor compositor(false);
+    WaylandDeliveryProcessor processor(settingsFor(compositor));
+    DeliveryOptions options;
+    options.typeText = true;
+    const QString text = u"键入不了"_s;
+    try {
+        runTask(processor.process(text, 7, options));
+        ADD_FAILURE() << "typing through the portal must fail the delivery";
+    } catch (const DeliveryException& e) {
+        EXPECT_EQ(e.message(), u"此桌面不支持模拟键入；文本已在剪贴板，请手动粘贴"_s);
+        EXPECT_EQ(e.manualPasteReason(), u"此桌面不支持模拟键入。"_s);
+    }
+    EXPECT_TRUE(portal.keys.isEmpty());
+    EXPECT_EQ(clipboardText(), text);
+}
+
 // ---- Headless sway with a Wayland-native target ----
 
 class SwayDelivery : public ::testing::Test {
@@ -474,6 +508,40 @@ TEST_F(SwayDelivery, ChineseTextWithLineBreakArrivesInAWaylandNativeTerminal) {
     EXPECT_EQ(runTask(desktop.startupReport()),
               (QStringList{u"会话类型: wayland"_s,
                            u"投递方式: 虚拟键盘协议 (wtype) + 剪贴板控制协议 (wl-copy)"_s}));
+}
+
+TEST_F(SwayDelivery, TypingModeTypesEveryCharacterAndStopsForANewMessage) {
+    ASSERT_TRUE(startTarget());
+    WaylandDeliveryProcessor processor(settings());
+    ASSERT_EQ(runTask(processor.plan()).keys, WaylandKeyPath::VirtualKeyboard);
+
+    // A line longer than one run of wtype, emoji outside the basic plane, a tab and both line breaks.
+    const QString longLine = QString(u"潮汐"_s).repeated(150);
+    const QString text = u"第一行 😀𝄞\tend\r\n"_s + longLine + u"\n\n最后"_s;
+    DeliveryOptions options;
+    options.typeText = true;
+    options.autoEnter = true;
+    EXPECT_EQ(runTask(processor.process(text, 20, options)),
+              (DeliveryResult{true, false, true, kFocusUnknown}));
+    const QString expected = u"第一行 😀𝄞\tend\n"_s + longLine + u"\n\n最后\n"_s;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return typed() == expected; }, kPatienceMs)) << typed().toStdString();
+
+    // A newer message stops the typing between runs; what was typed is said, the text is on the clipboard.
+    int asked = 0;
+    options.autoEnter = false;
+    options.interrupted = [&] { return ++asked > 1; };
+    try {
+        runTask(processor.process(longLine, 21, options));
+        ADD_FAILURE() << "an interrupted typing must fail the delivery";
+    } catch (const DeliveryException& e) {
+        EXPECT_EQ(e.message(), u"模拟键入被新消息打断，已输入 256/300 个字符；全文已在剪贴板"_s);
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return typed() == expected + longLine.left(256); }, kPatienceMs))
+        << typed().toStdString();
+    QProcess paste;
+    paste.start(u"wl-paste"_s, {u"--no-newline"_s});
+    ASSERT_TRUE(paste.waitForFinished(kPatienceMs));
+    EXPECT_EQ(QString::fromUtf8(paste.readAllStandardOutput()), longLine);
 }
 
 #include "wayland_delivery_test.moc"
