@@ -79,3 +79,5 @@ tidewick_desktop_wrapped_test(desktop_wayland_delivery_test GUI
   SOURCES ${TIDEWICK_DESKTOP_TESTS}/wayland_delivery_test.cpp
   LIBS tidewick_platform PkgConfig::WaylandServer
   ENV QT_QPA_PLATFORM=xcb)
+target_compile_definitions(desktop_wayland_delivery_test PRIVATE
+  TIDEWICK_GTK_TARGET="${TIDEWICK_DESKTOP_TESTS}/gtk_type_target.py")

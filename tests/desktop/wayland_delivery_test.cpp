@@ -444,14 +444,18 @@ protected:
         _foot.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         _foot.setStandardOutputFile(QProcess::nullDevice());
         _foot.start();
+        return waitForFocus("tidewick-target");
+    }
+    // Until sway reports the focus on a view with this app id. (A headless sway has no keyboard, so
+    // the client hears of its focus only when our virtual keyboard types.)
+    static bool waitForFocus(const QByteArray& appId) {
         return QTest::qWaitFor(
-            [] {
+            [&] {
                 QProcess tree;
                 tree.start(u"swaymsg"_s, {u"-t"_s, u"get_tree"_s});
                 tree.waitForFinished(kPatienceMs);
                 const QByteArray json = tree.readAllStandardOutput();
-                // The focused view is ours once sway reports focus on a node with our app id.
-                const qsizetype at = json.indexOf("\"app_id\": \"tidewick-target\"");
+                const qsizetype at = json.indexOf("\"app_id\": \"" + appId + '"');
                 if (at < 0)
                     return false;
                 const qsizetype nodeStart = json.lastIndexOf("\"id\":", at);
@@ -510,12 +514,55 @@ TEST_F(SwayDelivery, ChineseTextWithLineBreakArrivesInAWaylandNativeTerminal) {
                            u"投递方式: 虚拟键盘协议 (wtype) + 剪贴板控制协议 (wl-copy)"_s}));
 }
 
+// A GTK text view as a Wayland-native client (app id "gtk_type_target.py"): it reports
+// "TEXT <base64>" on each change (the target of the X11 typing tests too). A terminal would not do here: it
+// reads Shift+Enter, the typed line break, as an escape sequence.
+class GtkWaylandTarget {
+public:
+    GtkWaylandTarget() {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"GDK_BACKEND"_s, u"wayland"_s);
+        // GTK's Wayland backend starts only with a runtime folder.
+        if (environment.value(u"XDG_RUNTIME_DIR"_s).isEmpty())
+            environment.insert(u"XDG_RUNTIME_DIR"_s, _runtime.path());
+        _process.setProcessEnvironment(environment);
+        _process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QObject::connect(&_process, &QProcess::readyReadStandardOutput, [this] {
+            while (_process.canReadLine())
+                _lines.append(QString::fromUtf8(_process.readLine()).trimmed());
+        });
+        _process.start(QStringLiteral(TIDEWICK_GTK_TARGET), QStringList());
+    }
+    ~GtkWaylandTarget() {
+        _process.kill();
+        _process.waitForFinished(kPatienceMs);
+    }
+    QString waitForText(const QString& expected) {
+        (void)QTest::qWaitFor([&] { return text() == expected; }, kPatienceMs);
+        return text();
+    }
+    QString text() const {
+        for (auto it = _lines.crbegin(); it != _lines.crend(); ++it) {
+            if (it->startsWith(u"TEXT "_s))
+                return QString::fromUtf8(QByteArray::fromBase64(it->mid(5).toLatin1()));
+        }
+        return {};
+    }
+
+private:
+    QTemporaryDir _runtime;
+    QProcess _process;
+    QStringList _lines;
+};
+
 TEST_F(SwayDelivery, TypingModeTypesEveryCharacterAndStopsForANewMessage) {
-    ASSERT_TRUE(startTarget());
+    GtkWaylandTarget target;
+    ASSERT_TRUE(waitForFocus("gtk_type_target.py"));
     WaylandDeliveryProcessor processor(settings());
     ASSERT_EQ(runTask(processor.plan()).keys, WaylandKeyPath::VirtualKeyboard);
 
-    // A line longer than one run of wtype, emoji outside the basic plane, a tab and both line breaks.
+    // A line longer than one run of wtype, characters outside the basic plane, a tab and both kinds
+    // of line break; Enter at the end.
     const QString longLine = QString(u"潮汐"_s).repeated(150);
     const QString text = u"第一行 😀𝄞\tend\r\n"_s + longLine + u"\n\n最后"_s;
     DeliveryOptions options;
@@ -524,7 +571,7 @@ TEST_F(SwayDelivery, TypingModeTypesEveryCharacterAndStopsForANewMessage) {
     EXPECT_EQ(runTask(processor.process(text, 20, options)),
               (DeliveryResult{true, false, true, kFocusUnknown}));
     const QString expected = u"第一行 😀𝄞\tend\n"_s + longLine + u"\n\n最后\n"_s;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return typed() == expected; }, kPatienceMs)) << typed().toStdString();
+    EXPECT_EQ(target.waitForText(expected), expected);
 
     // A newer message stops the typing between runs; what was typed is said, the text is on the clipboard.
     int asked = 0;
@@ -536,8 +583,7 @@ TEST_F(SwayDelivery, TypingModeTypesEveryCharacterAndStopsForANewMessage) {
     } catch (const DeliveryException& e) {
         EXPECT_EQ(e.message(), u"模拟键入被新消息打断，已输入 256/300 个字符；全文已在剪贴板"_s);
     }
-    EXPECT_TRUE(QTest::qWaitFor([&] { return typed() == expected + longLine.left(256); }, kPatienceMs))
-        << typed().toStdString();
+    EXPECT_EQ(target.waitForText(expected + longLine.left(256)), expected + longLine.left(256));
     QProcess paste;
     paste.start(u"wl-paste"_s, {u"--no-newline"_s});
     ASSERT_TRUE(paste.waitForFinished(kPatienceMs));
