@@ -50,14 +50,14 @@ AgentConfig AgentConfig::fromJson(const QJsonObject& json) {
 }
 
 QJsonObject AgentConfig::toJson() const {
-    return QJsonObject{
-        {"server_url"_L1, _serverUrl},
-        {"terminal_id"_L1, _terminalId},
-        {"secret"_L1, _secret},
-        {"registered"_L1, _registered},
-        {"delivery_mode"_L1, _deliveryMode},
-        {"keep_in_clipboard_history"_L1, _keepInClipboardHistory},
+    QJsonObject json{
+        {"server_url"_L1, _serverUrl},  {"terminal_id"_L1, _terminalId},     {"secret"_L1, _secret},
+        {"registered"_L1, _registered}, {"delivery_mode"_L1, _deliveryMode},
     };
+    // Written only when turned on: a file with the default stays as it was before the switch existed.
+    if (_keepInClipboardHistory)
+        json.insert("keep_in_clipboard_history"_L1, true);
+    return json;
 }
 
 AgentConfig AgentConfig::copyWith(const Changes& changes) const {

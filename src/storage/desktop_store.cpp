@@ -160,6 +160,7 @@ QCoro::Task<void> FileReceiverStore::awaitWrite(QFuture<QString> future) {
 QCoro::Task<AgentConfig> FileReceiverStore::loadConfig(SecretRead read) {
     const QString path = configPath();
     auto protector = _protector;
+    auto heldState = _held;
     // Keep co_await operands free of temporaries with destructors: the futures are built first.
     QFuture<DecodedConfig> future = _configQueue->read<DecodedConfig>([path, protector, read]() {
         const auto text = readWholeFile(path);
@@ -167,13 +168,14 @@ QCoro::Task<AgentConfig> FileReceiverStore::loadConfig(SecretRead read) {
                     : DecodedConfig{AgentConfig::empty(), {}, {}};
     });
     DecodedConfig decoded = co_await future;
-    _heldSecret = decoded.heldSecret;
-    _secretUnavailable = decoded.unavailable;
+    heldState->secret = decoded.heldSecret;
+    heldState->unavailable = decoded.unavailable;
     co_return decoded.config;
 }
 
 QCoro::Task<std::optional<QString>> FileReceiverStore::retryHeldSecret(SecretRead read) {
-    const QString held = _heldSecret;
+    auto heldState = _held;
+    const QString held = heldState->secret;
     if (held.isEmpty()) {
         co_return std::nullopt;
     }
@@ -195,23 +197,24 @@ QCoro::Task<std::optional<QString>> FileReceiverStore::retryHeldSecret(SecretRea
         }
     });
     Outcome outcome = co_await future;
-    if (_heldSecret != held) {
+    if (heldState->secret != held) {
         co_return std::nullopt; // a save replaced it meanwhile
     }
     if (outcome.secret) {
-        _heldSecret.clear();
-        _secretUnavailable.clear();
+        heldState->secret.clear();
+        heldState->unavailable.clear();
     } else if (!outcome.unavailable.isEmpty()) {
-        _secretUnavailable = outcome.unavailable;
+        heldState->unavailable = outcome.unavailable;
     }
     co_return outcome.secret;
 }
 
 QCoro::Task<void> FileReceiverStore::saveConfig(AgentConfig config) {
     auto protector = _protector;
+    auto heldState = _held;
     // A paired configuration without its credential is the one whose credential could not be read:
     // its protected value goes back unchanged.
-    const QString held = config.registered() && config.secret().isEmpty() ? _heldSecret : QString();
+    const QString held = config.registered() && config.secret().isEmpty() ? heldState->secret : QString();
     auto unavailable = std::make_shared<std::optional<QString>>();
     QFuture<QString> future = _configQueue->write(
         [config, protector, held, unavailable]() {
@@ -233,8 +236,8 @@ QCoro::Task<void> FileReceiverStore::saveConfig(AgentConfig config) {
         throw StoreWriteError(error);
     }
     if (held.isEmpty()) {
-        _heldSecret.clear();
-        _secretUnavailable.clear();
+        heldState->secret.clear();
+        heldState->unavailable.clear();
     }
 }
 

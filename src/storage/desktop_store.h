@@ -39,7 +39,7 @@ public:
     QCoro::Task<AgentConfig> loadConfig(SecretRead read = SecretRead::MayAsk);
     // Why the credential of the last loaded configuration could not be read; "" when it was read or
     // there was none.
-    const QString& secretUnavailable() const { return _secretUnavailable; }
+    const QString& secretUnavailable() const { return _held->unavailable; }
     // Reads the held credential again: the credential when it can be read now (it is no longer held
     // then), otherwise nothing and it stays held. Nothing when none is held.
     QCoro::Task<std::optional<QString>> retryHeldSecret(SecretRead read);
@@ -82,9 +82,14 @@ private:
 
     const QString _folder;
     std::shared_ptr<SecretProtector> _protector;
-    // Both only touched on the thread that calls loadConfig and saveConfig.
-    QString _heldSecret;
-    QString _secretUnavailable;
+    // Only touched on the thread that calls loadConfig and saveConfig. Shared with the coroutines
+    // that read or write the configuration, so that one that completes after the store is gone
+    // writes into its own copy.
+    struct HeldSecret {
+        QString secret;
+        QString unavailable;
+    };
+    std::shared_ptr<HeldSecret> _held = std::make_shared<HeldSecret>();
     QThreadPool _pool;
     std::unique_ptr<SerialFileQueue> _configQueue;
     std::unique_ptr<SerialFileQueue> _stateQueue;

@@ -384,6 +384,8 @@ TEST_F(HomeShellTest, ClipboardHistorySwitchIsOnByDefaultAndStoredWhenTurnedOff)
     keepOut->trigger();
     EXPECT_TRUE(waitUntil([&] { return !f.controller->config().keepInClipboardHistory(); }));
     EXPECT_TRUE(keepOut->isChecked());
+    // (The save lands before the store goes with the fixture.)
+    EXPECT_TRUE(waitUntil([&] { return !readFile(agentPath).contains("keep_in_clipboard_history"); }));
 }
 
 TEST_F(HomeShellTest, RePairingIsAskedFirstThroughTheSeams) {

@@ -72,6 +72,9 @@ TEST(AgentConfigRecord, ClipboardHistorySwitchIsAnAddedFieldThatDefaultsToLeavin
     EXPECT_EQ(json.value("keep_in_clipboard_history"_L1), QJsonValue(true));
     EXPECT_EQ(AgentConfig::fromJson(json), kept);
     EXPECT_TRUE(kept.copyWith({.serverUrl = u"https://b"_s}).keepInClipboardHistory());
+    // Off (the default) writes nothing new.
+    EXPECT_FALSE(
+        kept.copyWith({.keepInClipboardHistory = false}).toJson().contains("keep_in_clipboard_history"_L1));
 }
 
 namespace {
