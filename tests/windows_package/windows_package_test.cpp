@@ -416,7 +416,7 @@ TEST_F(EndToEndTest, PairsPastesCopiesAndRestartsFromTheZip) {
     sendAndExpectAck(text,
                      {QStringLiteral("--shortcut"), QStringLiteral("ctrl_v"), QStringLiteral("--enter")});
     EXPECT_TRUE(waitUntil([&] { return target.text() == text + QStringLiteral("\r\n"); }))
-        << target.text().toStdString();
+        << target.text().toStdString() << "\nkeys: " << target.keys().join(u' ').toStdString();
 
     // Ctrl+Shift+V: the window gets exactly that chord. (Whether the EDIT control pastes on it differs
     // between Windows and wine; the keys are what the receiver answers for.)
