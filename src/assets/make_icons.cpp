@@ -160,6 +160,10 @@ int writeHicolor(const QString& dir, const QString& name) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // It only draws into images: no display needed.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     QGuiApplication app(argc, argv);
     if (argc > 1 && qstrcmp(argv[1], "--hicolor") == 0) {
         if (argc != 4) {
