@@ -43,7 +43,8 @@ add_dependencies(app tidewick_app_assets)
 add_custom_target(tidewick_receiver)
 add_dependencies(tidewick_receiver app tidewick_desktop)
 
-# Draws the icon files under assets/icon/ (run by hand; the files are committed).
+# Draws the icon files under assets/icon/ (run by hand; the files are committed) and, for the Linux
+# package, the icon theme's sizes (`./package linux` runs it).
 add_executable(tidewick_make_icons EXCLUDE_FROM_ALL ${CMAKE_CURRENT_SOURCE_DIR}/assets/make_icons.cpp)
 target_link_libraries(tidewick_make_icons PRIVATE Qt6::Gui)
 tidewick_warnings(tidewick_make_icons)

@@ -3,6 +3,10 @@
 //   app_icon.png                 (256 × 256)
 // Run it after changing the drawing: `cmake --build <dir> --target tidewick_make_icons &&
 // <dir>/src/tidewick_make_icons src/assets/icon`. The output files are committed.
+//
+// `tidewick_make_icons --hicolor DIR NAME` draws the same icon for the freedesktop icon theme
+// instead: DIR/<n>x<n>/apps/NAME.png for every size the theme has folders for (the Linux package
+// runs it when it packs the program).
 
 #include <QDir>
 #include <QFile>
@@ -133,10 +137,41 @@ bool writeFile(const QString& path, const QByteArray& data) {
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
 }
 
+// The sizes of the hicolor theme's fixed-size application icon folders.
+const QList<int> hicolorSizes{16, 22, 24, 32, 48, 64, 128, 256, 512};
+
+int writeHicolor(const QString& dir, const QString& name) {
+    if (name.isEmpty() || name.contains(u'/') || name.startsWith(u'.')) {
+        std::fprintf(stderr, "tidewick_make_icons: not an icon name: %s\n", qPrintable(name));
+        return 2;
+    }
+    for (int size : hicolorSizes) {
+        const QString folder = QStringLiteral("%1/%2x%2/apps").arg(dir).arg(size);
+        const QString path = folder + u'/' + name + QStringLiteral(".png");
+        if (!QDir().mkpath(folder) || !drawIcon(size).save(path, "PNG")) {
+            std::fprintf(stderr, "tidewick_make_icons: could not write %s\n", qPrintable(path));
+            return 1;
+        }
+    }
+    std::printf("%lld hicolor icons written\n", static_cast<long long>(hicolorSizes.size()));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    // It only draws into images: no display needed.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     QGuiApplication app(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], "--hicolor") == 0) {
+        if (argc != 4) {
+            std::fprintf(stderr, "usage: tidewick_make_icons --hicolor DIR NAME\n");
+            return 2;
+        }
+        return writeHicolor(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    }
     const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
     QDir().mkpath(dir);
     const QList<int> sizes{16, 20, 24, 32, 48, 64, 256};

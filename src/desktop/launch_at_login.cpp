@@ -82,6 +82,9 @@ QString LaunchAtLogin::desktopEntry(const QString& program, const QString& iconP
     // The Exec value is escaped twice: once for the command line, then as a string value.
     QString text = u"[Desktop Entry]\nType=Application\nName=潮汐灯芯接收端\n"_s;
     text += u"Exec="_s + entryValue(execArgument(program)) + u'\n';
+    // The entry stays in the user's folder when the program is uninstalled; with TryExec the
+    // desktop skips it while the program is missing, instead of failing at every login.
+    text += u"TryExec="_s + entryValue(program) + u'\n';
     if (!iconPath.isEmpty()) {
         text += u"Icon="_s + entryValue(iconPath) + u'\n';
     }

@@ -92,7 +92,8 @@ TEST(LaunchAtLogin, TheAutostartEntryIsWrittenAndRemoved) {
     EXPECT_TRUE(login.isEnabled());
     EXPECT_EQ(QString::fromUtf8(test::readFile(file)),
               u"[Desktop Entry]\nType=Application\nName=潮汐灯芯接收端\n"
-              u"Exec=\"/opt/tidewick/bin/tidewick_desktop\"\nIcon=/opt/tidewick/bin/data/icon.png\n"
+              u"Exec=\"/opt/tidewick/bin/tidewick_desktop\"\nTryExec=/opt/tidewick/bin/tidewick_desktop\n"
+              u"Icon=/opt/tidewick/bin/data/icon.png\n"
               u"Terminal=false\nX-GNOME-Autostart-enabled=true\n"_s);
 
     login.setEnabled(false);
@@ -112,6 +113,9 @@ TEST(LaunchAtLogin, ExecQuotesEveryReservedCharacter) {
         LaunchAtLogin::desktopEntry(u"/home/a b/it's \"x\" $HOME `y` 100% \\z"_s, QString());
     EXPECT_TRUE(
         entry.contains(u"\nExec=\"/home/a b/it's \\\\\"x\\\\\" \\\\$HOME \\\\`y\\\\` 100%% \\\\\\\\z\"\n"_s))
+        << entry.toStdString();
+    // TryExec is a plain string value: only the backslash is escaped.
+    EXPECT_TRUE(entry.contains(u"\nTryExec=/home/a b/it's \"x\" $HOME `y` 100% \\\\z\n"_s))
         << entry.toStdString();
     EXPECT_FALSE(entry.contains(u"Icon="_s));
 }
