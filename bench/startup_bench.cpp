@@ -1,7 +1,9 @@
 // Start-up benchmark: time from process start to the first frame shown, and resident memory after
 // start-up, of the receiver (host + app.so, with 2000 messages and 1000 log lines in its state)
-// side by side with a bare Qt Widgets window, measured in the same run. Prints the figures and the
-// ratios against the targets (time at most 1.5 × the bare window, memory at most bare + 25 MB).
+// side by side with two bare Qt Widgets windows, measured in the same run: one with a label in the
+// toolkit's default font, and one that shows Chinese text in the receiver's font family, regular and
+// bold. The second is the comparison point of the targets (time at most 1.5 × that window, memory at
+// most that window + 20 MB); the first is printed for reference.
 //
 //   tidewick_startup_bench [rounds] [--breakdown]
 //       rounds default to 5; uses DISPLAY, or the offscreen platform. --breakdown also prints each
@@ -10,8 +12,7 @@
 //   tidewick_startup_bench --write-profile DIR
 //       only writes the profile into DIR (the Windows start-up benchmark uses it under wine).
 
-#include "api/models.h"
-#include "storage/desktop_store.h"
+#include "receiver_profile.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -139,48 +140,20 @@ double median(std::vector<double> v) {
     return v.empty() ? 0 : (v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2);
 }
 
-// A paired receiver (its service on a closed loopback port) with full history and log.
-void writeProfile(const QString& profile) {
-    FileReceiverStore store(profile + QStringLiteral("/.config/tidewick"));
-    QCoro::waitFor(store.saveConfig(
-        AgentConfig(QStringLiteral("http://127.0.0.1:9"), QStringLiteral("benchterminal00001"),
-                    QStringLiteral("s").repeated(48), true, QStringLiteral("auto_paste"))));
-    QList<MessageEntry> messages;
-    const QDateTime base = QDateTime::currentDateTime();
-    for (int i = 0; i < 2000; ++i) {
-        MessageEntry::Fields f;
-        f.id = 2000 - i;
-        f.deliveryId = 100000 + 2000 - i;
-        const QDateTime at = base.addSecs(-i * 97);
-        f.receivedAt = at.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
-        f.day = at.toString(QStringLiteral("yyyy-MM-dd"));
-        f.body = QStringLiteral("第 %1 条消息：今天的会议改到下午三点，请带上季度报表。").arg(2000 - i);
-        f.status = i % 7 == 0 ? QStringLiteral("copied") : QStringLiteral("done");
-        messages.append(MessageEntry(std::move(f)));
-    }
-    QList<LogEntry> logs;
-    for (int i = 0; i < 1000; ++i) {
-        logs.append(LogEntry(1000 - i,
-                             base.addSecs(-i * 13).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")),
-                             i % 5 == 0 ? QStringLiteral("warn") : QStringLiteral("info"),
-                             QStringLiteral("ack 已发送 delivery_id=%1 ok=true").arg(100000 + i)));
-    }
-    QCoro::waitFor(store.saveState(ReceiverPersistedState(messages, logs, {})));
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     if (args.size() == 2 && args.first() == QStringLiteral("--write-profile")) {
-        writeProfile(args.at(1));
+        bench::writeReceiverProfile(args.at(1));
         return 0;
     }
     gBreakdown = args.removeAll(QStringLiteral("--breakdown")) > 0;
     const QString dir = QCoreApplication::applicationDirPath();
     const QString receiver = QStringLiteral(TIDEWICK_RECEIVER_EXE);
     const QString bare = dir + QStringLiteral("/tidewick_startup_bare");
+    const QString bareChinese = dir + QStringLiteral("/tidewick_startup_bare_chinese");
 
     // --profile DIR writes the benchmark's profile to DIR and keeps it, to start the receiver by hand
     // (USERPROFILE=DIR) under a profiler.
@@ -190,7 +163,7 @@ int main(int argc, char** argv) {
         profile = args.takeAt(at + 1);
         args.removeAt(at);
     }
-    writeProfile(profile);
+    bench::writeReceiverProfile(profile);
     const int rounds = !args.isEmpty() ? std::max(1, args.first().toInt()) : 5;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("TIDEWICK_STARTUP_PROBE"), QStringLiteral("1"));
@@ -202,14 +175,19 @@ int main(int argc, char** argv) {
     const QString platform = env.value(QStringLiteral("QT_QPA_PLATFORM"),
                                        QStringLiteral("xcb on ") + env.value(QStringLiteral("DISPLAY")));
 
-    std::vector<double> bareFrame, bareRss, appFrame, appReady, appRss;
-    // One warm-up of each, then alternate so that both see the same machine state.
+    std::vector<double> bareFrame, bareRss, chineseFrame, chineseRss, appFrame, appReady, appRss;
+    // One warm-up of each, then alternate so that all three see the same machine state.
     measure(bare, {}, env);
+    measure(bareChinese, {}, env);
     measure(receiver, {}, env);
     for (int i = 0; i < rounds; ++i) {
         if (auto s = measure(bare, {}, env)) {
             bareFrame.push_back(s->firstFrameMs);
             bareRss.push_back(s->rssMb);
+        }
+        if (auto s = measure(bareChinese, {}, env)) {
+            chineseFrame.push_back(s->firstFrameMs);
+            chineseRss.push_back(s->rssMb);
         }
         if (auto s = measure(receiver, {}, env)) {
             appFrame.push_back(s->firstFrameMs);
@@ -217,22 +195,26 @@ int main(int argc, char** argv) {
             appRss.push_back(s->rssMb);
         }
     }
-    if (bareFrame.empty() || appFrame.empty()) {
+    if (bareFrame.empty() || chineseFrame.empty() || appFrame.empty()) {
         std::fprintf(stderr, "startup-bench: no complete measurement\n");
         return 1;
     }
-    const double bf = median(bareFrame), af = median(appFrame), ar = median(appReady);
-    const double bm = median(bareRss), am = median(appRss);
+    const double bf = median(bareFrame), cf = median(chineseFrame), af = median(appFrame),
+                 ar = median(appReady);
+    const double bm = median(bareRss), cm = median(chineseRss), am = median(appRss);
     std::printf("start-up, median of %d rounds (platform %s), state: 2000 messages, 1000 log lines\n", rounds,
                 qPrintable(platform));
-    std::printf("  %-34s %10s %12s\n", "", "first frame", "resident");
-    std::printf("  %-34s %8.1f ms %9.1f MB\n", "bare Qt Widgets window", bf, bm);
-    std::printf("  %-34s %8.1f ms %9.1f MB\n", "receiver (tidewick_desktop)", af, am);
-    std::printf("  %-34s %8.1f ms\n", "receiver, loaded screen shown", ar);
-    std::printf("  time ratio first frame  %.2fx   (target at most 1.50x)  %s\n", af / bf,
-                af / bf <= 1.5 ? "met" : "NOT met");
-    std::printf("  time ratio loaded screen %.2fx\n", ar / bf);
-    std::printf("  memory over bare        %+.1f MB (target at most +25 MB)  %s\n", am - bm,
-                am - bm <= 25 ? "met" : "NOT met");
+    std::printf("  %-44s %10s %12s\n", "", "first frame", "resident");
+    std::printf("  %-44s %8.1f ms %9.1f MB\n", "bare Qt Widgets window, default font", bf, bm);
+    std::printf("  %-44s %8.1f ms %9.1f MB\n", "bare window, Chinese text in receiver's font", cf, cm);
+    std::printf("  %-44s %8.1f ms %9.1f MB\n", "receiver (tidewick_desktop)", af, am);
+    std::printf("  %-44s %8.1f ms\n", "receiver, loaded screen shown", ar);
+    std::printf("  time ratio first frame, over the Chinese window    %.2fx   (target at most 1.50x)  %s\n",
+                af / cf, af / cf <= 1.5 ? "met" : "NOT met");
+    std::printf("  time ratio loaded screen, over the Chinese window  %.2fx\n", ar / cf);
+    std::printf("  memory over the Chinese window                     %+.1f MB (target at most +20 MB)  %s\n",
+                am - cm, am - cm <= 20 ? "met" : "NOT met");
+    std::printf("  for reference, over the default-font window: time %.2fx, memory %+.1f MB\n", af / bf,
+                am - bm);
     return 0;
 }

@@ -1,0 +1,685 @@
+// The real receiver, driven from outside as a user's phone drives it: starts tidewick_desktop as a
+// process with its window on the X display, a state of 2000 messages and 1000 log lines, manual-copy
+// delivery, a private session bus whose only service is a notification server that answers at once,
+// and the stand-in service in this process as its peer. Measures the time from pushing a paste frame
+// to its acknowledgement (single frames, with the home pane shown and with the messages pane shown),
+// a burst of frames, and the receiver's UI-thread CPU time per frame. Prints figures; asserts
+// nothing about time.
+//
+//   tidewick_receiver_bench [--frames N] [--burst N] [--beside-load N] [--screenshots DIR]
+//                           [--profile DIR]
+//     --frames N       single frames per pane (default 300)
+//     --burst N        frames of each burst (default 1000)
+//     --beside-load N  afterwards measures everything again with N busy processes running beside
+//                      the receiver (ended by their process id at the end)
+//     --screenshots DIR  writes the window as each pane was measured (PNG)
+//     --profile DIR    writes the receiver's profile into DIR and keeps it
+//
+// Needs an X display (run it under scripts/with-xvfb: it types into the receiver's window) and
+// dbus-daemon. Panes are chosen as a user does, with the receiver's keyboard shortcuts (Ctrl+1 home,
+// Ctrl+2 messages), typed through XTEST into its window.
+
+#include "bench_support.h"
+#include "dev_service.h"
+#include "fake_notification_server.h"
+#include "receiver_profile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+using namespace tidewick;
+
+namespace {
+
+constexpr int kStartTimeoutMs = 60000;
+constexpr int kAckTimeoutMs = 20000;
+// The receiver counts as idle again once its UI thread, within kIdleWindowMs, used no more than its
+// background work (measured for each pane before its frames: the home pane's connection indicator
+// is animated for good) plus kIdleMarginNs.
+constexpr int kIdleWindowMs = 50;
+constexpr qint64 kIdleMarginNs = 1'000'000;
+constexpr int kIdleTimeoutMs = 3000;
+constexpr int kSettleTimeoutMs = 15000;
+constexpr int kBaselineMs = 1000;
+
+// Ends the run: main reports it, and the processes started so far are ended on the way out.
+struct Failure {
+    QString what;
+};
+[[noreturn]] void fail(const QString& what) {
+    throw Failure{what};
+}
+
+// Runs the event loop until done() holds or the time is up; wakes at least every pollMs.
+bool waitUntil(const std::function<bool()>& done, int timeoutMs, int pollMs = 50) {
+    QElapsedTimer clock;
+    clock.start();
+    QTimer tick;
+    tick.start(pollMs);
+    while (!done()) {
+        if (clock.elapsed() >= timeoutMs) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString loadAverage() {
+    return QString::fromLatin1(readFile(QStringLiteral("/proc/loadavg")).trimmed());
+}
+
+// CPU time of one thread in nanoseconds: the scheduler's own count where the kernel offers it,
+// else user + system clock ticks.
+qint64 threadCpuNs(qint64 pid, qint64 tid) {
+    const QString task = QStringLiteral("/proc/%1/task/%2/").arg(pid).arg(tid);
+    const QByteArray schedstat = readFile(task + QStringLiteral("schedstat"));
+    if (!schedstat.isEmpty()) {
+        return schedstat.split(' ').first().toLongLong();
+    }
+    const QByteArray stat = readFile(task + QStringLiteral("stat"));
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13) {
+        return 0;
+    }
+    const qint64 ticks = fields[11].toLongLong() + fields[12].toLongLong(); // utime, stime
+    return ticks * (1'000'000'000 / sysconf(_SC_CLK_TCK));
+}
+
+qint64 processCpuNs(qint64 pid) {
+    qint64 sum = 0;
+    for (const QString& tid :
+         QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        sum += threadCpuNs(pid, tid.toLongLong());
+    }
+    return sum;
+}
+
+double residentMb(qint64 pid) {
+    for (const QByteArray& line : readFile(QStringLiteral("/proc/%1/status").arg(pid)).split('\n')) {
+        if (line.startsWith("VmRSS:")) {
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+        }
+    }
+    return 0;
+}
+
+// A session bus of our own whose only service is the notification server (no service activation:
+// no keyring, accessibility bus or portal starts on it).
+class PrivateBus {
+public:
+    PrivateBus() {
+        const QString config = _dir.filePath(QStringLiteral("bus.conf"));
+        QFile file(config);
+        if (!file.open(QIODevice::WriteOnly)) {
+            fail(QStringLiteral("cannot write %1").arg(config));
+        }
+        file.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                   " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                   "<busconfig>\n  <type>session</type>\n  <listen>unix:dir=" +
+                   _dir.path().toUtf8() +
+                   "</listen>\n  <auth>EXTERNAL</auth>\n"
+                   "  <policy context=\"default\">\n    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                   "    <allow eavesdrop=\"true\"/>\n    <allow own=\"*\"/>\n  </policy>\n</busconfig>\n");
+        file.close();
+        _daemon.start(QStringLiteral("dbus-daemon"),
+                      {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
+                       QStringLiteral("--print-address=1")});
+        if (!_daemon.waitForStarted(10000)) {
+            fail(QStringLiteral("dbus-daemon did not start: ") + _daemon.errorString());
+        }
+        if (!waitUntil([this] { return _daemon.canReadLine() || _daemon.state() != QProcess::Running; },
+                       10000)) {
+            fail(QStringLiteral("dbus-daemon printed no address"));
+        }
+        _address = QString::fromUtf8(_daemon.readLine().trimmed());
+        if (_address.isEmpty()) {
+            fail(QStringLiteral("dbus-daemon: ") + QString::fromUtf8(_daemon.readAllStandardError()));
+        }
+    }
+    ~PrivateBus() { stop(_daemon); }
+    const QString& address() const { return _address; }
+
+    static void stop(QProcess& process) {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill(); // by its process id
+            process.waitForFinished(5000);
+        }
+    }
+
+private:
+    QTemporaryDir _dir;
+    QProcess _daemon;
+    QString _address;
+};
+
+// The receiver's top-level window on the display: looked up by the process id that Qt sets on it.
+class ReceiverWindow {
+public:
+    ReceiverWindow() : _display(XOpenDisplay(nullptr)) {
+        if (!_display) {
+            fail(QStringLiteral("cannot open the X display"));
+        }
+        int event = 0, error = 0, major = 0, minor = 0;
+        if (!XTestQueryExtension(_display, &event, &error, &major, &minor)) {
+            fail(QStringLiteral("the X display has no XTEST"));
+        }
+    }
+    ~ReceiverWindow() { XCloseDisplay(_display); }
+    ReceiverWindow(const ReceiverWindow&) = delete;
+    ReceiverWindow& operator=(const ReceiverWindow&) = delete;
+
+    bool find(qint64 pid) {
+        const Atom pidAtom = XInternAtom(_display, "_NET_WM_PID", True);
+        if (pidAtom == None) {
+            return false;
+        }
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(_display, DefaultRootWindow(_display), &root, &parent, &children, &count)) {
+            return false;
+        }
+        _window = 0;
+        for (unsigned int i = 0; i < count && !_window; ++i) {
+            XWindowAttributes attributes{};
+            if (!XGetWindowAttributes(_display, children[i], &attributes) ||
+                attributes.map_state != IsViewable || attributes.width < 700) {
+                continue;
+            }
+            Atom type = None;
+            int format = 0;
+            unsigned long items = 0, after = 0;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(_display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
+                                   &items, &after, &data) == Success &&
+                data && items == 1 && format == 32 &&
+                *reinterpret_cast<unsigned long*>(data) == quint64(pid)) {
+                _window = children[i];
+                _width = attributes.width;
+                _height = attributes.height;
+            }
+            if (data) {
+                XFree(data);
+            }
+        }
+        if (children) {
+            XFree(children);
+        }
+        return _window != 0;
+    }
+
+    // Gives the window the keyboard focus and types Ctrl+<digit>.
+    void typeControlDigit(int digit) {
+        XRaiseWindow(_display, _window);
+        XSetInputFocus(_display, _window, RevertToPointerRoot, CurrentTime);
+        XSync(_display, False);
+        const KeyCode control = XKeysymToKeycode(_display, XK_Control_L);
+        const KeyCode key = XKeysymToKeycode(_display, XK_0 + digit);
+        XTestFakeKeyEvent(_display, control, True, CurrentTime);
+        XTestFakeKeyEvent(_display, key, True, CurrentTime);
+        XTestFakeKeyEvent(_display, key, False, CurrentTime);
+        XTestFakeKeyEvent(_display, control, False, CurrentTime);
+        XSync(_display, False);
+    }
+
+    QImage grab() {
+        XImage* image = XGetImage(_display, _window, 0, 0, _width, _height, AllPlanes, ZPixmap);
+        if (!image) {
+            return {};
+        }
+        QImage copy;
+        if (image->bits_per_pixel == 32) {
+            copy = QImage(reinterpret_cast<const uchar*>(image->data), image->width, image->height,
+                          image->bytes_per_line, QImage::Format_RGB32)
+                       .copy();
+        }
+        XDestroyImage(image);
+        return copy;
+    }
+
+private:
+    Display* _display;
+    Window _window = 0;
+    int _width = 0;
+    int _height = 0;
+};
+
+// Share of pixels that differ between two pictures of the window.
+double changedShare(const QImage& a, const QImage& b) {
+    if (a.size() != b.size() || a.isNull()) {
+        return 1;
+    }
+    qint64 changed = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* ra = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* rb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            changed += (ra[x] & 0xFFFFFF) != (rb[x] & 0xFFFFFF);
+        }
+    }
+    return double(changed) / (double(a.width()) * a.height());
+}
+
+struct PaneFigures {
+    double uiBackground = 0;      // UI-thread CPU share while nothing arrives
+    std::vector<double> rttMs;    // single frames, push → ack
+    std::vector<double> uiBusyMs; // single frames, UI-thread CPU from push until idle again
+    int idleTimeouts = 0;         // single frames after which the receiver never went idle
+    int failed = 0;               // frames acknowledged with ok=false
+    QString failure;              // the first failure's text
+    double burstFramesPerSecond = 0;
+    std::vector<double> burstRttMs;
+    double burstUiBusyMs = 0;     // UI-thread CPU per frame over the burst and what follows it
+    double burstProcessCpuMs = 0; // the whole receiver process's CPU per frame, likewise
+    bool burstComplete = false;
+};
+
+class Bench {
+public:
+    Bench(devservice::DevService& service, QProcess& receiver, ReceiverWindow& window, QString terminal)
+        : _service(service), _receiver(receiver), _window(window), _terminal(std::move(terminal)),
+          _pid(receiver.processId()) {}
+
+    qint64 uiCpuNs() const { return threadCpuNs(_pid, _pid); }
+    qint64 pid() const { return _pid; }
+
+    // Waits until what the receiver started settled (its UI thread's CPU time grows evenly), then
+    // measures the background work: CPU per second of the UI thread and of the whole process while
+    // nothing arrives.
+    void measureBackground() {
+        qint64 previous = -1;
+        qint64 last = uiCpuNs();
+        QElapsedTimer window;
+        window.start();
+        waitUntil(
+            [&] {
+                if (window.elapsed() < 250) {
+                    return false;
+                }
+                const qint64 now = uiCpuNs();
+                const qint64 used = now - last;
+                const bool even =
+                    previous >= 0 && std::abs(used - previous) < 2'000'000 && used < 100'000'000;
+                previous = used;
+                last = now;
+                window.restart();
+                return even;
+            },
+            kSettleTimeoutMs, 10);
+        const qint64 ui = uiCpuNs();
+        const qint64 process = processCpuNs(_pid);
+        QElapsedTimer clock;
+        clock.start();
+        waitUntil([&] { return clock.elapsed() >= kBaselineMs; }, kBaselineMs * 2, 20);
+        const double ns = double(clock.nsecsElapsed());
+        _uiBackground = double(uiCpuNs() - ui) / ns;
+        _processBackground = double(processCpuNs(_pid) - process) / ns;
+    }
+    double uiBackground() const { return _uiBackground; }
+
+    // Waits until the UI thread is back to its background work; false when it was not within
+    // kIdleTimeoutMs.
+    bool waitIdle() {
+        qint64 last = uiCpuNs();
+        QElapsedTimer since;
+        since.start();
+        return waitUntil(
+            [&] {
+                if (since.elapsed() < kIdleWindowMs) {
+                    return false;
+                }
+                const qint64 now = uiCpuNs();
+                const double allowed = _uiBackground * double(since.nsecsElapsed()) + kIdleMarginNs;
+                const bool quiet = double(now - last) <= allowed;
+                last = now;
+                since.restart();
+                return quiet;
+            },
+            kIdleTimeoutMs, 5);
+    }
+
+    // Chooses a pane with its keyboard shortcut; checks that the picture changed when it should.
+    void choosePane(int digit, const char* name, const QImage& previous, const QString& screenshotDir) {
+        _window.typeControlDigit(digit);
+        if (!previous.isNull()) {
+            const bool changed =
+                waitUntil([&] { return changedShare(_window.grab(), previous) > 0.05; }, 10000, 20);
+            if (!changed) {
+                fail(QStringLiteral("Ctrl+%1 did not change the window to the %2 pane").arg(digit).arg(name));
+            }
+        }
+        measureBackground();
+        _shown = _window.grab();
+        if (!screenshotDir.isEmpty()) {
+            _shown.save(QDir(screenshotDir).filePath(QStringLiteral("%1-%2.png").arg(++_shots).arg(name)));
+        }
+    }
+    const QImage& shown() const { return _shown; }
+
+    PaneFigures measure(int frames, int burst) {
+        PaneFigures f;
+        f.uiBackground = _uiBackground;
+        for (int i = 0; i < frames; ++i) {
+            QElapsedTimer clock;
+            clock.start();
+            const qint64 before = uiCpuNs();
+            const qint64 id = _service.queueText(
+                _terminal, QStringLiteral("延迟测量 第 %1 条：今天下午三点在会议室讨论季度计划").arg(i));
+            const auto record = waitAcknowledged(id);
+            const bool idle = waitIdle();
+            const double used = double(uiCpuNs() - before) - _uiBackground * double(clock.nsecsElapsed());
+            f.uiBusyMs.push_back(used / 1e6);
+            f.idleTimeouts += idle ? 0 : 1;
+            note(f, *record);
+            f.rttMs.push_back(double(record->finishedAtNs - record->pushedAtNs) / 1e6);
+        }
+
+        const qint64 uiBefore = uiCpuNs();
+        const qint64 processBefore = processCpuNs(_pid);
+        QElapsedTimer clock;
+        clock.start();
+        std::vector<qint64> ids;
+        ids.reserve(burst);
+        for (int i = 0; i < burst; ++i) {
+            ids.push_back(
+                _service.queueText(_terminal, QStringLiteral("突发 %1：请把这段文字粘贴到输入框").arg(i)));
+        }
+        const auto last = waitAcknowledged(ids.back());
+        const double seconds = double(clock.nsecsElapsed()) / 1e9;
+        waitIdle();
+        const double ns = double(clock.nsecsElapsed());
+        f.burstFramesPerSecond = burst / seconds;
+        f.burstUiBusyMs = (double(uiCpuNs() - uiBefore) - _uiBackground * ns) / 1e6 / burst;
+        f.burstProcessCpuMs =
+            (double(processCpuNs(_pid) - processBefore) - _processBackground * ns) / 1e6 / burst;
+        f.burstComplete = true;
+        for (const qint64 id : ids) {
+            const auto record = _service.delivery(id);
+            if (!record || record->finishedAtNs == 0) {
+                f.burstComplete = false;
+                continue;
+            }
+            note(f, *record);
+            f.burstRttMs.push_back(double(record->finishedAtNs - record->pushedAtNs) / 1e6);
+        }
+        f.burstComplete = f.burstComplete && last.has_value();
+        return f;
+    }
+
+private:
+    std::optional<devservice::DeliveryRecord> waitAcknowledged(qint64 id) {
+        std::optional<devservice::DeliveryRecord> record;
+        const bool done = waitUntil(
+            [&] {
+                record = _service.delivery(id);
+                return record && record->finishedAtNs != 0;
+            },
+            kAckTimeoutMs);
+        if (!done) {
+            if (_receiver.state() != QProcess::Running) {
+                fail(QStringLiteral("the receiver ended: ") +
+                     QString::fromUtf8(_receiver.readAllStandardError()));
+            }
+            fail(QStringLiteral("delivery %1 was not acknowledged within %2 s")
+                     .arg(id)
+                     .arg(kAckTimeoutMs / 1000));
+        }
+        return record;
+    }
+
+    static void note(PaneFigures& f, const devservice::DeliveryRecord& record) {
+        if (record.status != QStringLiteral("success")) {
+            ++f.failed;
+            if (f.failure.isEmpty()) {
+                f.failure = record.errorText;
+            }
+        }
+    }
+
+    devservice::DevService& _service;
+    QProcess& _receiver;
+    ReceiverWindow& _window;
+    QString _terminal;
+    qint64 _pid;
+    QImage _shown;
+    int _shots = 0;
+    double _uiBackground = 0; // CPU nanoseconds per nanosecond while nothing arrives
+    double _processBackground = 0;
+};
+
+void print(const char* pane, const PaneFigures& f, int burst) {
+    std::printf("%s pane shown\n", pane);
+    bench::row("  UI-thread CPU while nothing arrives", f.uiBackground * 100, "%", "-");
+    bench::row("  paste frame push -> ack, p50", bench::percentile(f.rttMs, 0.5), "ms", "<= 1 ms");
+    bench::row("  paste frame push -> ack, p99", bench::percentile(f.rttMs, 0.99), "ms", "<= 4 ms");
+    bench::row("  UI-thread CPU per single frame, median", bench::percentile(f.uiBusyMs, 0.5), "ms", "-");
+    const QByteArray burstName = QStringLiteral("  burst of %1 frames").arg(burst).toUtf8();
+    bench::row(burstName.constData(), f.burstFramesPerSecond, "frames/s", ">= 2000/s");
+    bench::row("  burst: push -> ack, p50", bench::percentile(f.burstRttMs, 0.5), "ms", "-");
+    bench::row("  burst: push -> ack, p99", bench::percentile(f.burstRttMs, 0.99), "ms", "-");
+    bench::row("  burst: UI-thread CPU per frame", f.burstUiBusyMs, "ms", "-");
+    bench::row("  burst: receiver process CPU per frame", f.burstProcessCpuMs, "ms", "-");
+    if (f.idleTimeouts > 0) {
+        std::printf(
+            "  %d single frames left the UI thread busy for %d ms or more (its CPU counted up to then)\n",
+            f.idleTimeouts, kIdleTimeoutMs);
+    }
+    if (f.failed > 0) {
+        std::printf("  %d frames were acknowledged with ok=false, first: %s\n", f.failed,
+                    qPrintable(f.failure));
+    }
+    std::printf("%-48s %12s\n", "  burst: every frame acknowledged", f.burstComplete ? "yes" : "NO");
+}
+
+int runNotificationServer(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    test::FakeNotificationServer server;
+    if (!server.start()) {
+        std::fprintf(stderr, "notification server: could not take the name on the session bus\n");
+        return 1;
+    }
+    std::printf("ready\n");
+    std::fflush(stdout);
+    return QCoreApplication::exec();
+}
+
+[[noreturn]] void spin() {
+    volatile unsigned long long n = 0;
+    for (;;) {
+        n = n + 1;
+    }
+}
+
+int run(QCoreApplication& app) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // each figure as it comes, also into a pipe
+    QStringList args = app.arguments().mid(1);
+    const auto option = [&args](const QString& name) -> std::optional<QString> {
+        const qsizetype at = args.indexOf(name);
+        if (at < 0) {
+            return std::nullopt;
+        }
+        if (at + 1 >= args.size()) {
+            fail(name + QStringLiteral(" needs a value"));
+        }
+        const QString value = args.takeAt(at + 1);
+        args.removeAt(at);
+        return value;
+    };
+    const auto count = [&option](const QString& name, int fallback, int minimum) {
+        const auto text = option(name);
+        if (!text) {
+            return fallback;
+        }
+        bool ok = false;
+        const int value = text->toInt(&ok);
+        if (!ok || value < minimum) {
+            fail(QStringLiteral("%1 needs a whole number of at least %2").arg(name).arg(minimum));
+        }
+        return value;
+    };
+    const int frames = count(QStringLiteral("--frames"), 300, 1);
+    const int burst = count(QStringLiteral("--burst"), 1000, 1);
+    const int besideLoad = count(QStringLiteral("--beside-load"), 0, 0);
+    const QString screenshotDir = option(QStringLiteral("--screenshots")).value_or(QString());
+    const std::optional<QString> keptProfile = option(QStringLiteral("--profile"));
+    if (!args.isEmpty()) {
+        fail(QStringLiteral("unknown arguments: ") + args.join(u' '));
+    }
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        fail(QStringLiteral("needs an X display; run it under scripts/with-xvfb"));
+    }
+    if (!screenshotDir.isEmpty() && !QDir().mkpath(screenshotDir)) {
+        fail(QStringLiteral("cannot create ") + screenshotDir);
+    }
+    const QString loadBefore = loadAverage();
+
+    // The peer: the stand-in service in this process, with the terminal already paired.
+    devservice::DevService service({.port = 0});
+    if (service.start() == 0) {
+        fail(QStringLiteral("service: ") + service.errorString());
+    }
+    bench::ReceiverProfile profileData;
+    profileData.serverUrl = service.baseUrl().toString();
+    profileData.deliveryMode = QStringLiteral("manual_copy");
+    service.registerTerminal(profileData.terminalId, profileData.secret);
+
+    QTemporaryDir temporaryProfile;
+    const QString profile = keptProfile.value_or(temporaryProfile.path());
+    bench::writeReceiverProfile(profile, profileData);
+
+    PrivateBus bus;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+    QProcess notifications;
+    notifications.setProcessEnvironment(env);
+    notifications.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--notification-server")});
+    if (!waitUntil(
+            [&] { return notifications.canReadLine() || notifications.state() == QProcess::NotRunning; },
+            kStartTimeoutMs) ||
+        !notifications.readLine().startsWith("ready")) {
+        fail(QStringLiteral("the notification server did not start: ") +
+             QString::fromUtf8(notifications.readAllStandardError()));
+    }
+
+    env.insert(QStringLiteral("TIDEWICK_STARTUP_PROBE"), QStringLiteral("1"));
+    env.insert(QStringLiteral("USERPROFILE"), profile);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), profile);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.remove(QStringLiteral("TIDEWICK_SERVER"));
+    QProcess receiver;
+    receiver.setProcessEnvironment(env);
+    QByteArray probeLines;
+    QObject::connect(&receiver, &QProcess::readyReadStandardOutput,
+                     [&] { probeLines += receiver.readAllStandardOutput(); });
+    receiver.start(QStringLiteral(TIDEWICK_RECEIVER_EXE), {});
+    if (!receiver.waitForStarted(10000)) {
+        fail(QStringLiteral("the receiver did not start: ") + receiver.errorString());
+    }
+    const bool up = waitUntil(
+        [&] {
+            return receiver.state() != QProcess::Running ||
+                   (probeLines.contains("tidewick-probe ready") &&
+                    service.openSocketCount(profileData.terminalId) > 0);
+        },
+        kStartTimeoutMs);
+    if (!up || receiver.state() != QProcess::Running) {
+        fail(QStringLiteral("the receiver did not come up with its session: ") +
+             QString::fromUtf8(receiver.readAllStandardError()));
+    }
+    ReceiverWindow window;
+    if (!waitUntil([&] { return window.find(receiver.processId()); }, kStartTimeoutMs, 20)) {
+        fail(QStringLiteral("the receiver's window is not on the display"));
+    }
+    Bench bench(service, receiver, window, profileData.terminalId);
+    bench.measureBackground();
+    const double startRss = residentMb(bench.pid());
+
+    std::printf(
+        "receiver program: 2000 messages, 1000 log lines, manual copy, window on %s, private session bus\n",
+        qgetenv("DISPLAY").constData());
+    std::printf("receiver process id %lld (for a profiler to attach to)\n",
+                static_cast<long long>(bench.pid()));
+    std::printf("load average before: %s\n", qPrintable(loadBefore));
+    std::printf("%d single frames per pane (each after the receiver went idle), bursts of %d frames\n",
+                frames, burst);
+
+    const auto runPanes = [&](const char* title) {
+        std::printf("-- %s\n", title);
+        bench.choosePane(1, "home", bench.shown(), screenshotDir);
+        const PaneFigures home = bench.measure(frames, burst);
+        print("home", home, burst);
+        bench.choosePane(2, "messages", bench.shown(), screenshotDir);
+        const PaneFigures messages = bench.measure(frames, burst);
+        print("messages", messages, burst);
+    };
+    runPanes("quiet (nothing of the benchmark's own beside the receiver)");
+
+    if (besideLoad > 0) {
+        std::vector<std::unique_ptr<QProcess>> load;
+        for (int i = 0; i < besideLoad; ++i) {
+            load.push_back(std::make_unique<QProcess>());
+            load.back()->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--spin")});
+            if (!load.back()->waitForStarted(10000)) {
+                fail(QStringLiteral("a busy process did not start"));
+            }
+        }
+        runPanes(
+            qPrintable(QStringLiteral("beside %1 busy processes (one spinning loop each)").arg(besideLoad)));
+        for (auto& process : load) {
+            PrivateBus::stop(*process);
+        }
+    }
+
+    std::printf("-- receiver\n");
+    bench::row("  resident memory after start-up", startRss, "MB", "-");
+    bench::row("  resident memory after the run", residentMb(bench.pid()), "MB", "-");
+    std::printf("load average after: %s\n", qPrintable(loadAverage()));
+    PrivateBus::stop(receiver);
+    PrivateBus::stop(notifications);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 2 && qstrcmp(argv[1], "--notification-server") == 0) {
+        return runNotificationServer(argc, argv);
+    }
+    if (argc >= 2 && qstrcmp(argv[1], "--spin") == 0) {
+        spin();
+    }
+    QCoreApplication app(argc, argv);
+    try {
+        return run(app);
+    } catch (const Failure& failure) {
+        std::fprintf(stderr, "receiver-bench: %s\n", qPrintable(failure.what));
+        return 1;
+    }
+}
