@@ -95,15 +95,9 @@ QString loadAverage() {
     return QString::fromLatin1(readFile(QStringLiteral("/proc/loadavg")).trimmed());
 }
 
-// CPU time of one thread in nanoseconds: the scheduler's own count where the kernel offers it,
-// else user + system clock ticks.
-qint64 threadCpuNs(qint64 pid, qint64 tid) {
-    const QString task = QStringLiteral("/proc/%1/task/%2/").arg(pid).arg(tid);
-    const QByteArray schedstat = readFile(task + QStringLiteral("schedstat"));
-    if (!schedstat.isEmpty()) {
-        return schedstat.split(' ').first().toLongLong();
-    }
-    const QByteArray stat = readFile(task + QStringLiteral("stat"));
+// User + system CPU time in nanoseconds from a /proc stat file (clock ticks).
+qint64 statCpuNs(const QString& path) {
+    const QByteArray stat = readFile(path);
     const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
     if (fields.size() < 13) {
         return 0;
@@ -112,13 +106,20 @@ qint64 threadCpuNs(qint64 pid, qint64 tid) {
     return ticks * (1'000'000'000 / sysconf(_SC_CLK_TCK));
 }
 
-qint64 processCpuNs(qint64 pid) {
-    qint64 sum = 0;
-    for (const QString& tid :
-         QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        sum += threadCpuNs(pid, tid.toLongLong());
+// CPU time of one thread in nanoseconds: the scheduler's own count where the kernel offers it,
+// else its clock ticks.
+qint64 threadCpuNs(qint64 pid, qint64 tid) {
+    const QString task = QStringLiteral("/proc/%1/task/%2/").arg(pid).arg(tid);
+    const QByteArray schedstat = readFile(task + QStringLiteral("schedstat"));
+    if (!schedstat.isEmpty()) {
+        return schedstat.split(' ').first().toLongLong();
     }
-    return sum;
+    return statCpuNs(task + QStringLiteral("stat"));
+}
+
+// CPU time of the whole process, threads that ended included (clock ticks: fine over a burst).
+qint64 processCpuNs(qint64 pid) {
+    return statCpuNs(QStringLiteral("/proc/%1/stat").arg(pid));
 }
 
 double residentMb(qint64 pid) {
@@ -129,6 +130,20 @@ double residentMb(qint64 pid) {
     }
     return 0;
 }
+
+// Ends a process that this benchmark started, by its process id.
+void endProcess(QProcess& process) {
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+}
+
+// A process of this benchmark's own, ended when it goes out of scope however the run ends.
+class ChildProcess final : public QProcess {
+public:
+    ~ChildProcess() override { endProcess(*this); }
+};
 
 // A session bus of our own whose only service is the notification server (no service activation:
 // no keyring, accessibility bus or portal starts on it).
@@ -163,19 +178,11 @@ public:
             fail(QStringLiteral("dbus-daemon: ") + QString::fromUtf8(_daemon.readAllStandardError()));
         }
     }
-    ~PrivateBus() { stop(_daemon); }
     const QString& address() const { return _address; }
-
-    static void stop(QProcess& process) {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill(); // by its process id
-            process.waitForFinished(5000);
-        }
-    }
 
 private:
     QTemporaryDir _dir;
-    QProcess _daemon;
+    ChildProcess _daemon;
     QString _address;
 };
 
@@ -305,7 +312,12 @@ class Bench {
 public:
     Bench(devservice::DevService& service, QProcess& receiver, ReceiverWindow& window, QString terminal)
         : _service(service), _receiver(receiver), _window(window), _terminal(std::move(terminal)),
-          _pid(receiver.processId()) {}
+          _pid(receiver.processId()) {
+        _acks = QObject::connect(&service, &devservice::DevService::ackReceived, [this] { ++_acksSeen; });
+    }
+    ~Bench() { QObject::disconnect(_acks); }
+    Bench(const Bench&) = delete;
+    Bench& operator=(const Bench&) = delete;
 
     qint64 uiCpuNs() const { return threadCpuNs(_pid, _pid); }
     qint64 pid() const { return _pid; }
@@ -314,23 +326,28 @@ public:
     // measures the background work: CPU per second of the UI thread and of the whole process while
     // nothing arrives.
     void measureBackground() {
-        qint64 previous = -1;
-        qint64 last = uiCpuNs();
+        qint64 previousUi = -1, previousProcess = -1;
+        qint64 lastUi = uiCpuNs(), lastProcess = processCpuNs(_pid);
         QElapsedTimer window;
         window.start();
+        // Within 2 ms per window for the UI thread; the process's count moves in clock ticks.
+        const auto even = [](qint64 used, qint64 previous, qint64 tolerance) {
+            return previous >= 0 && std::abs(used - previous) <= tolerance && used < 100'000'000;
+        };
         waitUntil(
             [&] {
                 if (window.elapsed() < 250) {
                     return false;
                 }
-                const qint64 now = uiCpuNs();
-                const qint64 used = now - last;
-                const bool even =
-                    previous >= 0 && std::abs(used - previous) < 2'000'000 && used < 100'000'000;
-                previous = used;
-                last = now;
+                const qint64 ui = uiCpuNs(), process = processCpuNs(_pid);
+                const bool settled = even(ui - lastUi, previousUi, 2'000'000) &&
+                                     even(process - lastProcess, previousProcess, 20'000'000);
+                previousUi = ui - lastUi;
+                previousProcess = process - lastProcess;
+                lastUi = ui;
+                lastProcess = process;
                 window.restart();
-                return even;
+                return settled;
             },
             kSettleTimeoutMs, 10);
         const qint64 ui = uiCpuNs();
@@ -434,24 +451,31 @@ public:
     }
 
 private:
+    // Waits for the delivery's acknowledgement for as long as acknowledgements keep coming (a burst
+    // may take long); fails when none came for kAckTimeoutMs.
     std::optional<devservice::DeliveryRecord> waitAcknowledged(qint64 id) {
         std::optional<devservice::DeliveryRecord> record;
-        const bool done = waitUntil(
-            [&] {
-                record = _service.delivery(id);
-                return record && record->finishedAtNs != 0;
-            },
-            kAckTimeoutMs);
-        if (!done) {
-            if (_receiver.state() != QProcess::Running) {
-                fail(QStringLiteral("the receiver ended: ") +
-                     QString::fromUtf8(_receiver.readAllStandardError()));
+        for (;;) {
+            const quint64 acksBefore = _acksSeen;
+            const bool woken = waitUntil(
+                [&] {
+                    record = _service.delivery(id);
+                    return (record && record->finishedAtNs != 0) || _acksSeen != acksBefore;
+                },
+                kAckTimeoutMs);
+            if (record && record->finishedAtNs != 0) {
+                return record;
             }
-            fail(QStringLiteral("delivery %1 was not acknowledged within %2 s")
-                     .arg(id)
-                     .arg(kAckTimeoutMs / 1000));
+            if (!woken) {
+                if (_receiver.state() != QProcess::Running) {
+                    fail(QStringLiteral("the receiver ended: ") +
+                         QString::fromUtf8(_receiver.readAllStandardError()));
+                }
+                fail(QStringLiteral("no acknowledgement came for %1 s while waiting for delivery %2")
+                         .arg(kAckTimeoutMs / 1000)
+                         .arg(id));
+            }
         }
-        return record;
     }
 
     static void note(PaneFigures& f, const devservice::DeliveryRecord& record) {
@@ -470,6 +494,8 @@ private:
     qint64 _pid;
     QImage _shown;
     int _shots = 0;
+    QMetaObject::Connection _acks;
+    quint64 _acksSeen = 0;
     double _uiBackground = 0; // CPU nanoseconds per nanosecond while nothing arrives
     double _processBackground = 0;
 };
@@ -577,7 +603,7 @@ int run(QCoreApplication& app) {
     PrivateBus bus;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
-    QProcess notifications;
+    ChildProcess notifications;
     notifications.setProcessEnvironment(env);
     notifications.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--notification-server")});
     if (!waitUntil(
@@ -593,7 +619,7 @@ int run(QCoreApplication& app) {
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), profile);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.remove(QStringLiteral("TIDEWICK_SERVER"));
-    QProcess receiver;
+    ChildProcess receiver;
     receiver.setProcessEnvironment(env);
     QByteArray probeLines;
     QObject::connect(&receiver, &QProcess::readyReadStandardOutput,
@@ -642,9 +668,9 @@ int run(QCoreApplication& app) {
     runPanes("quiet (nothing of the benchmark's own beside the receiver)");
 
     if (besideLoad > 0) {
-        std::vector<std::unique_ptr<QProcess>> load;
+        std::vector<std::unique_ptr<ChildProcess>> load;
         for (int i = 0; i < besideLoad; ++i) {
-            load.push_back(std::make_unique<QProcess>());
+            load.push_back(std::make_unique<ChildProcess>());
             load.back()->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--spin")});
             if (!load.back()->waitForStarted(10000)) {
                 fail(QStringLiteral("a busy process did not start"));
@@ -653,7 +679,7 @@ int run(QCoreApplication& app) {
         runPanes(
             qPrintable(QStringLiteral("beside %1 busy processes (one spinning loop each)").arg(besideLoad)));
         for (auto& process : load) {
-            PrivateBus::stop(*process);
+            endProcess(*process);
         }
     }
 
@@ -661,8 +687,8 @@ int run(QCoreApplication& app) {
     bench::row("  resident memory after start-up", startRss, "MB", "-");
     bench::row("  resident memory after the run", residentMb(bench.pid()), "MB", "-");
     std::printf("load average after: %s\n", qPrintable(loadAverage()));
-    PrivateBus::stop(receiver);
-    PrivateBus::stop(notifications);
+    endProcess(receiver);
+    endProcess(notifications);
     return 0;
 }
 
