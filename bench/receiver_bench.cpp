@@ -186,6 +186,12 @@ private:
     QString _address;
 };
 
+// Xlib's default handler of a failed request (a window gone meanwhile) ends the process, and with
+// it the clean-up of the processes started here; a failed request shows as a failed grab instead.
+int ignoreXError(Display*, XErrorEvent*) {
+    return 0;
+}
+
 // The receiver's top-level window on the display: looked up by the process id that Qt sets on it.
 class ReceiverWindow {
 public:
@@ -193,6 +199,7 @@ public:
         if (!_display) {
             fail(QStringLiteral("cannot open the X display"));
         }
+        XSetErrorHandler(ignoreXError);
         int event = 0, error = 0, major = 0, minor = 0;
         if (!XTestQueryExtension(_display, &event, &error, &major, &minor)) {
             fail(QStringLiteral("the X display has no XTEST"));
@@ -295,16 +302,20 @@ double changedShare(const QImage& a, const QImage& b) {
 }
 
 struct PaneFigures {
-    double uiBackground = 0;      // UI-thread CPU share while nothing arrives
-    std::vector<double> rttMs;    // single frames, push → ack
-    std::vector<double> uiBusyMs; // single frames, UI-thread CPU from push until idle again
-    int idleTimeouts = 0;         // single frames after which the receiver never went idle
-    int failed = 0;               // frames acknowledged with ok=false
-    QString failure;              // the first failure's text
+    double uiBackground = 0;   // UI-thread CPU share while nothing arrives
+    std::vector<double> rttMs; // single frames, push → ack
+    // Single frames, UI-thread CPU from the push until the receiver was back to its background
+    // work, that background work taken off.
+    std::vector<double> uiBusyMs;
+    int idleTimeouts = 0; // single frames after which the receiver did not go back to it
+    int failed = 0;       // frames acknowledged with ok=false
+    QString failure;      // the first failure's text
     double burstFramesPerSecond = 0;
     std::vector<double> burstRttMs;
-    double burstUiBusyMs = 0;     // UI-thread CPU per frame over the burst and what follows it
-    double burstProcessCpuMs = 0; // the whole receiver process's CPU per frame, likewise
+    // CPU per frame over the burst and until the receiver was back to its background work, that
+    // background work taken off: of the UI thread, and of the whole receiver process.
+    double burstUiBusyMs = 0;
+    double burstProcessCpuMs = 0;
     bool burstComplete = false;
 };
 
@@ -359,7 +370,6 @@ public:
         _uiBackground = double(uiCpuNs() - ui) / ns;
         _processBackground = double(processCpuNs(_pid) - process) / ns;
     }
-    double uiBackground() const { return _uiBackground; }
 
     // Waits until the UI thread is back to its background work; false when it was not within
     // kIdleTimeoutMs.
