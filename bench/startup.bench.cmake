@@ -1,6 +1,7 @@
 # Start-up: process start to first frame and resident memory of the receiver against two bare Qt
-# Widgets windows (default font; Chinese text in the receiver's font family), in the same run. Run: <build>/bench/tidewick_startup_bench [rounds]
-# (under DISPLAY when set, else on the offscreen platform). Prints figures; not a test.
+# Widgets windows (default font; Chinese text in the receiver's font family), in the same run.
+# Run: <build>/bench/tidewick_startup_bench [rounds] (under DISPLAY when set, else on the offscreen
+# platform). Prints figures; not a test.
 if(TARGET app AND NOT WIN32)
   add_executable(tidewick_startup_bare ${CMAKE_CURRENT_LIST_DIR}/startup_bare.cpp)
   target_link_libraries(tidewick_startup_bare PRIVATE Qt6::Widgets)
