@@ -1,6 +1,7 @@
 #include "desktop/wayland_delivery_processor.h"
 
 #include "desktop/blank_text.h"
+#include "desktop/typed_text.h"
 #include "desktop/wayland_globals.h"
 
 #include <QClipboard>
@@ -222,22 +223,16 @@ QCoro::Task<void> WaylandDeliveryProcessor::sendPortalKeys(QList<quint32> keysym
 
 QCoro::Task<void> WaylandDeliveryProcessor::typeWithWtype(QString wtype, QString text,
                                                           DeliveryOptions options) {
-    // The characters to type: a line break (CR, LF or CRLF) is one, typed as Shift+Return so that it
-    // starts a new line without sending the message; other control characters have no key.
+    // The text line by line: a line break is typed as Shift+Return, which starts a new line without
+    // sending the message.
     QList<std::u32string> lines{std::u32string()};
-    qsizetype total = 0;
-    const std::u32string points = text.toStdU32String();
-    for (size_t i = 0; i < points.size(); ++i) {
-        const char32_t c = points[i];
-        if (c == U'\r' || c == U'\n') {
-            if (c == U'\r' && i + 1 < points.size() && points[i + 1] == U'\n')
-                ++i;
+    const std::u32string points = typedCodePoints(text.toStdU32String());
+    const qsizetype total = qsizetype(points.size());
+    for (const char32_t c : points) {
+        if (c == U'\n')
             lines.append(std::u32string());
-            ++total;
-        } else if (c == U'\t' || !(c < 0x20 || (c >= 0x7F && c < 0xA0))) {
+        else
             lines.last().push_back(c);
-            ++total;
-        }
     }
     qsizetype typed = 0;
     const auto progress = [&] { return u"已输入 %1/%2 个字符"_s.arg(typed).arg(total); };

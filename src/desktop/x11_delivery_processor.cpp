@@ -1,6 +1,7 @@
 #include "desktop/x11_delivery_processor.h"
 
 #include "desktop/blank_text.h"
+#include "desktop/typed_text.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -310,20 +311,13 @@ struct TypedCharacter {
 
 std::vector<TypedCharacter> typedCharacters(const QString& text) {
     std::vector<TypedCharacter> characters;
-    const std::u32string points = text.toStdU32String();
-    for (size_t i = 0; i < points.size(); ++i) {
-        const char32_t c = points[i];
-        if (c == U'\r' || c == U'\n') {
-            if (c == U'\r' && i + 1 < points.size() && points[i + 1] == U'\n')
-                ++i;
+    for (const char32_t c : typedCodePoints(text.toStdU32String())) {
+        if (c == U'\n')
             characters.push_back({NoSymbol, true});
-        } else if (c == U'\t') {
+        else if (c == U'\t')
             characters.push_back({XK_Tab, false});
-        } else if (c < 0x20 || (c >= 0x7F && c < 0xA0)) {
-            continue; // other control characters have no key
-        } else {
+        else
             characters.push_back({c < 0x100 ? KeySym(c) : KeySym(0x01000000 | c), false});
-        }
     }
     return characters;
 }
