@@ -14,7 +14,8 @@ tidewick_win32_test(win32_delivery_window_test DISPLAY
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/delivery_window_test.cpp ${TIDEWICK_DESKTOP_DELIVERY_WIN32}
   LIBS advapi32)
 
-tidewick_win32_test(win32_delivery_steps_test
+# (It writes the wine session's real clipboard, so it never runs beside a test that pastes from it.)
+tidewick_win32_test(win32_delivery_steps_test DISPLAY
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/delivery_steps_test.cpp ${TIDEWICK_DESKTOP_DELIVERY_WIN32}
   LIBS advapi32)
 
