@@ -44,6 +44,19 @@ std::wstring textOnceShown(HWND window, const std::wstring& expected) {
     return text;
 }
 
+// What the top-level window saw that could swallow keys: a menu loop entered (Alt alone opens the
+// window menu) or the activation lost to another window.
+int gMenuLoops = 0;
+int gDeactivations = 0;
+
+LRESULT CALLBACK topProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_ENTERMENULOOP)
+        ++gMenuLoops;
+    if (message == WM_ACTIVATE && LOWORD(wParam) == WA_INACTIVE)
+        ++gDeactivations;
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
 // The one top-level window of the program (without a window manager, wine spends seconds on hiding a
 // window), holding an edit box, a multi-line edit box, a rich edit box and a button.
 class TargetWindow {
@@ -51,7 +64,7 @@ public:
     TargetWindow() {
         LoadLibraryW(L"riched20.dll");
         WNDCLASSW cls{};
-        cls.lpfnWndProc = DefWindowProcW;
+        cls.lpfnWndProc = topProc;
         cls.hInstance = GetModuleHandleW(nullptr);
         cls.lpszClassName = L"TidewickDeliveryTarget";
         RegisterClassW(&cls);
@@ -203,8 +216,29 @@ TW_TEST(alt_held_by_the_user_is_let_go_before_the_paste) {
     TW_REQUIRE(SendInput(1, &alt, sizeof(INPUT)) == 1);
     pump(50);
     TW_CHECK((GetAsyncKeyState(VK_LMENU) & 0x8000) != 0);
-    deliver(chineseAndEmoji, {.pasteShortcut = L"ctrl_v"});
-    TW_CHECK_EQ(textOnceShown(window.edit, chineseAndEmoji), chineseAndEmoji);
+    const int menuLoops = gMenuLoops;
+    const int deactivations = gDeactivations;
+    // The system's key state, noting whether the delivery last saw Alt down.
+    Win32DeliveryApis apis = Win32DeliveryApis::system();
+    bool altSeen = false;
+    apis.keyState = [&altSeen](int vk) {
+        const SHORT state = GetAsyncKeyState(vk);
+        if (vk == VK_LMENU || vk == VK_MENU)
+            altSeen = altSeen || (state & 0x8000) != 0;
+        return state;
+    };
+    const auto outcome = deliverText(chineseAndEmoji, {.pasteShortcut = L"ctrl_v"}, apis, pump);
+    const std::wstring shown = textOnceShown(window.edit, chineseAndEmoji);
+    if (shown != chineseAndEmoji) {
+        // Says which of the ways keys get lost it was.
+        std::printf("not pasted: detail %s, menu loops %d, deactivations %d, foreground ours %d, focus on "
+                    "the edit box %d, Alt down for this thread %d, Alt seen held by the delivery %d\n",
+                    ::tidewick::wintest::printable(outcome.detail).c_str(), gMenuLoops - menuLoops,
+                    gDeactivations - deactivations, GetForegroundWindow() == window.top(),
+                    GetFocus() == window.edit, (GetKeyState(VK_MENU) & 0x8000) != 0, altSeen);
+    }
+    TW_CHECK_EQ(shown, chineseAndEmoji);
+    TW_CHECK_EQ(gMenuLoops - menuLoops, 0);
     for (const int vk : {VK_LMENU, VK_MENU, VK_CONTROL, int('V')})
         TW_CHECK((GetAsyncKeyState(vk) & 0x8000) == 0);
 }
