@@ -537,6 +537,9 @@ void print(const char* pane, const PaneFigures& f, int burst) {
 int runNotificationServer(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     test::FakeNotificationServer server;
+    // What the desktops' own notification servers answer (they all render markup in bodies).
+    server.setCapabilities(
+        {QStringLiteral("actions"), QStringLiteral("body"), QStringLiteral("body-markup")});
     if (!server.start()) {
         std::fprintf(stderr, "notification server: could not take the name on the session bus\n");
         return 1;

@@ -102,24 +102,29 @@ MessageEntry MessageEntry::fromJson(const QJsonObject& json) {
     return MessageEntry(std::move(f));
 }
 
+MessageEntry::MessageEntry() {
+    static const std::shared_ptr<const Fields> empty = std::make_shared<const Fields>();
+    _f = empty;
+}
+
 QJsonObject MessageEntry::toJson() const {
     return QJsonObject{
-        {"id"_L1, _f.id},
-        {"delivery_id"_L1, _f.deliveryId},
-        {"body"_L1, _f.body},
-        {"received_at"_L1, _f.receivedAt},
-        {"day"_L1, _f.day},
-        {"status"_L1, _f.status},
-        {"status_detail"_L1, _f.statusDetail},
-        {"content_type"_L1, _f.contentType},
-        {"file_name"_L1, _f.fileName},
-        {"file_size"_L1, _f.fileSize},
-        {"download_url"_L1, _f.downloadUrl},
+        {"id"_L1, _f->id},
+        {"delivery_id"_L1, _f->deliveryId},
+        {"body"_L1, _f->body},
+        {"received_at"_L1, _f->receivedAt},
+        {"day"_L1, _f->day},
+        {"status"_L1, _f->status},
+        {"status_detail"_L1, _f->statusDetail},
+        {"content_type"_L1, _f->contentType},
+        {"file_name"_L1, _f->fileName},
+        {"file_size"_L1, _f->fileSize},
+        {"download_url"_L1, _f->downloadUrl},
     };
 }
 
 MessageEntry MessageEntry::copyWith(const Changes& c) const {
-    Fields f = _f;
+    Fields f = *_f;
     if (c.body)
         f.body = *c.body;
     if (c.contentType)
@@ -138,8 +143,8 @@ MessageEntry MessageEntry::copyWith(const Changes& c) const {
 }
 
 bool MessageEntry::operator==(const MessageEntry& o) const {
-    const Fields& a = _f;
-    const Fields& b = o._f;
+    const Fields& a = *_f;
+    const Fields& b = *o._f;
     return a.id == b.id && a.deliveryId == b.deliveryId && a.body == b.body && a.receivedAt == b.receivedAt &&
            a.day == b.day && a.status == b.status && a.statusDetail == b.statusDetail &&
            a.contentType == b.contentType && a.fileName == b.fileName && a.fileSize == b.fileSize &&
@@ -148,14 +153,21 @@ bool MessageEntry::operator==(const MessageEntry& o) const {
 
 // ---- LogEntry ----
 
+LogEntry::LogEntry() {
+    static const std::shared_ptr<const Fields> empty = std::make_shared<const Fields>();
+    _f = empty;
+}
+
 LogEntry LogEntry::fromJson(const QJsonObject& json) {
     return LogEntry(json::readInt(json, "id"_L1), json::readText(json, "timestamp"_L1),
                     json::readText(json, "level"_L1, u"info"_s), json::readText(json, "message"_L1));
 }
 
 QJsonObject LogEntry::toJson() const {
-    return QJsonObject{
-        {"id"_L1, _id}, {"timestamp"_L1, _timestamp}, {"level"_L1, _level}, {"message"_L1, _message}};
+    return QJsonObject{{"id"_L1, _f->id},
+                       {"timestamp"_L1, _f->timestamp},
+                       {"level"_L1, _f->level},
+                       {"message"_L1, _f->message}};
 }
 
 // ---- StatusSnapshot ----

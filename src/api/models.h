@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace tidewick {
@@ -95,53 +96,63 @@ public:
         QString downloadUrl;
     };
 
-    MessageEntry() = default;
-    explicit MessageEntry(Fields fields) : _f(std::move(fields)) {}
+    MessageEntry();
+    explicit MessageEntry(Fields fields) : _f(std::make_shared<const Fields>(std::move(fields))) {}
 
     static MessageEntry fromJson(const QJsonObject& json);
     QJsonObject toJson() const;
     MessageEntry copyWith(const Changes& changes) const;
 
-    qint64 id() const { return _f.id; }
-    qint64 deliveryId() const { return _f.deliveryId; }
-    const QString& body() const { return _f.body; }
-    const QString& receivedAt() const { return _f.receivedAt; }
-    const QString& day() const { return _f.day; }
-    const QString& status() const { return _f.status; }
-    const QString& statusDetail() const { return _f.statusDetail; }
-    const QString& contentType() const { return _f.contentType; }
-    const QString& fileName() const { return _f.fileName; }
-    qint64 fileSize() const { return _f.fileSize; }
-    const QString& downloadUrl() const { return _f.downloadUrl; }
-    bool isFile() const { return _f.contentType != u"text" && !_f.fileName.isEmpty(); }
+    qint64 id() const { return _f->id; }
+    qint64 deliveryId() const { return _f->deliveryId; }
+    const QString& body() const { return _f->body; }
+    const QString& receivedAt() const { return _f->receivedAt; }
+    const QString& day() const { return _f->day; }
+    const QString& status() const { return _f->status; }
+    const QString& statusDetail() const { return _f->statusDetail; }
+    const QString& contentType() const { return _f->contentType; }
+    const QString& fileName() const { return _f->fileName; }
+    qint64 fileSize() const { return _f->fileSize; }
+    const QString& downloadUrl() const { return _f->downloadUrl; }
+    bool isFile() const { return _f->contentType != u"text" && !_f->fileName.isEmpty(); }
 
     bool operator==(const MessageEntry& o) const;
 
 private:
-    Fields _f;
+    // Shared and never changed (copyWith makes a new entry): copying an entry, or a list of
+    // them, copies one pointer per entry.
+    std::shared_ptr<const Fields> _f;
 };
 
 class LogEntry {
 public:
-    LogEntry() = default;
+    LogEntry();
     LogEntry(qint64 id, QString timestamp, QString level, QString message)
-        : _id(id), _timestamp(std::move(timestamp)), _level(std::move(level)), _message(std::move(message)) {}
+        : _f(std::make_shared<const Fields>(
+              Fields{id, std::move(timestamp), std::move(level), std::move(message)})) {}
 
     static LogEntry fromJson(const QJsonObject& json);
     QJsonObject toJson() const;
 
-    qint64 id() const { return _id; }
-    const QString& timestamp() const { return _timestamp; }
-    const QString& level() const { return _level; }
-    const QString& message() const { return _message; }
+    qint64 id() const { return _f->id; }
+    const QString& timestamp() const { return _f->timestamp; }
+    const QString& level() const { return _f->level; }
+    const QString& message() const { return _f->message; }
 
-    bool operator==(const LogEntry&) const = default;
+    bool operator==(const LogEntry& o) const {
+        return id() == o.id() && timestamp() == o.timestamp() && level() == o.level() &&
+               message() == o.message();
+    }
 
 private:
-    qint64 _id = 0;
-    QString _timestamp;
-    QString _level = QStringLiteral("info");
-    QString _message;
+    struct Fields {
+        qint64 id = 0;
+        QString timestamp;
+        QString level = QStringLiteral("info");
+        QString message;
+    };
+    // Shared and never changed, as in MessageEntry.
+    std::shared_ptr<const Fields> _f;
 };
 
 class StatusSnapshot {

@@ -95,10 +95,16 @@ ReceiverController::ReceiverController(std::shared_ptr<FileReceiverStore> store,
                                        ControllerTimings timings, QObject* parent)
     : QObject(parent), _store(std::move(store)), _notifications(std::move(notifications)),
       _deliveryProcessor(std::move(deliveryProcessor)), _timings(timings),
-      _httpClient(new QNetworkAccessManager(this)),
-      _status(defaultServerUrl(), QString(), false, false, u"booting"_s, u"桌面接收端已启动"_s) {}
+      _httpClient(new QNetworkAccessManager(this)), _changeTimer(new QTimer(this)),
+      _status(defaultServerUrl(), QString(), false, false, u"booting"_s, u"桌面接收端已启动"_s) {
+    _changeTimer->setSingleShot(true);
+    _changeTimer->setInterval(_timings.changeNotification);
+    connect(_changeTimer, &QTimer::timeout, this, &ReceiverController::_tellListeners);
+}
 
 ReceiverController::~ReceiverController() {
+    // What changed since the last write still reaches the file (the store finishes its writes).
+    _flushStateSave();
     // End the session loop: it notices the new generation at its next step.
     ++_loopGeneration;
     _teardownSocket();
@@ -117,6 +123,17 @@ void ReceiverController::removeListener(ListenerId id) {
 }
 
 void ReceiverController::_notifyControllerListeners() {
+    // changed() tells every change as it happens; the listeners (the screens) hear of the changes
+    // of one frame, of a burst or of one user action at once, a display frame later.
+    Q_EMIT changed();
+    if (_timings.changeNotification.count() == 0) {
+        _tellListeners();
+    } else if (!_changeTimer->isActive()) {
+        _changeTimer->start();
+    }
+}
+
+void ReceiverController::_tellListeners() {
     // Walk a snapshot of the ids; a listener removed meanwhile is skipped.
     QList<ListenerId> ids;
     ids.reserve(_listeners.size());
@@ -131,7 +148,6 @@ void ReceiverController::_notifyControllerListeners() {
             fn();
         }
     }
-    Q_EMIT changed();
 }
 
 // ---- Helpers ----
@@ -194,8 +210,8 @@ void ReceiverController::_setStatus(const QString& lastEvent, const StatusSnapsh
 
 void ReceiverController::_saveState() {
     // The snapshot is taken once the current event has been handled, so that the several changes
-    // of one frame or one burst share one snapshot and the lists are not copied on every change
-    // while a snapshot still shares them. The store encodes and writes it off the UI thread.
+    // of one frame or one burst share one snapshot. The store encodes and writes it off the UI
+    // thread.
     if (_saveScheduled) {
         return;
     }

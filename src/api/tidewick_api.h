@@ -72,6 +72,7 @@ public:
 
     // ---- Observation ----
     using ListenerId = quint64;
+    // The listener is called once for the changes of a short moment (see changeNotification).
     ListenerId addListener(std::function<void()> listener);
     void removeListener(ListenerId id);
 
@@ -162,7 +163,10 @@ public:
     // Hands a scheduled snapshot to the store now.
     void _flushStateSave();
     void _logStartupDiagnostics();
+    // Asks for the listeners to be told of a change (several changes, one telling).
     void _notifyControllerListeners();
+    // Tells every listener.
+    void _tellListeners();
 
     // Session (exposed for tests and the frame handling).
     void _ensureSessionLoop(bool forceRestart = false);
@@ -304,6 +308,8 @@ public:
     // ==== End of the service features ====
 
 Q_SIGNALS:
+    // Every change of the state, as it happens (the screens listen through addListener instead,
+    // which gathers the changes of a moment into one).
     void changed();
 
 private:
@@ -335,6 +341,8 @@ private:
     };
     QList<Listener> _listeners;
     ListenerId _nextListenerId = 1;
+    // Changes are told to the listeners once this timer runs out (see changeNotification).
+    QTimer* _changeTimer = nullptr;
 
     AgentConfig _config = AgentConfig::empty();
     StatusSnapshot _status;

@@ -17,6 +17,10 @@ struct ControllerTimings {
     // While the stored credential cannot be read (keyring locked or not answering), the session
     // loop asks the keyring again this often instead of connecting.
     std::chrono::milliseconds credentialRetry{30'000};
+    // Changes made within this time after a first one reach the screens together, as one redraw
+    // (a display frame: the screens are never later than the next frame would show them). Zero
+    // tells the screens of every change at once.
+    std::chrono::milliseconds changeNotification{16};
 
     static ControllerTimings standard() { return {}; }
 };

@@ -3,6 +3,7 @@
 #include <QCoro/QCoroDBusPendingCall>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
+#include <QDBusServiceWatcher>
 #include <QVariantMap>
 
 namespace tidewick {
@@ -23,6 +24,9 @@ DBusNotificationFacility::DBusNotificationFacility(QDBusConnection connection)
     if (_connection.isConnected()) {
         _connection.connect(serviceName, notificationsPath, notificationsInterface,
                             QStringLiteral("ActionInvoked"), this, SLOT(onActionInvoked(uint, QString)));
+        auto* watcher =
+            new QDBusServiceWatcher(serviceName, _connection, QDBusServiceWatcher::WatchForOwnerChange, this);
+        connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this, [this] { _markupKnown = false; });
     }
 }
 
@@ -38,6 +42,8 @@ QCoro::Task<bool> DBusNotificationFacility::setup(QString appName, QString short
 }
 
 QCoro::Task<bool> DBusNotificationFacility::_serverReadsMarkup() {
+    if (_markupKnown)
+        co_return true;
     const QDBusMessage call = QDBusMessage::createMethodCall(
         serviceName, notificationsPath, notificationsInterface, QStringLiteral("GetCapabilities"));
     const QDBusMessage reply = co_await _connection.asyncCall(call, notifyTimeoutMs);
@@ -45,7 +51,8 @@ QCoro::Task<bool> DBusNotificationFacility::_serverReadsMarkup() {
         // Unknown: taken as markup, so that a received text is never rendered as such.
         co_return true;
     }
-    co_return reply.arguments().constFirst().toStringList().contains(QStringLiteral("body-markup"));
+    _markupKnown = reply.arguments().constFirst().toStringList().contains(QStringLiteral("body-markup"));
+    co_return _markupKnown;
 }
 
 QString DBusNotificationFacility::escapeBodyMarkup(const QString& body) {
@@ -76,8 +83,8 @@ QCoro::Task<void> DBusNotificationFacility::show(SystemNotification notification
                                                           : _setupError);
     }
     // The body carries text received from the phone: a server that reads markup in bodies would
-    // otherwise render its tags, entities, links and images. Asked at every notification, since
-    // the notification server may have been replaced meanwhile.
+    // otherwise render its tags, entities, links and images. Asked again whenever the notification
+    // server may have been replaced meanwhile.
     const bool markup = co_await _serverReadsMarkup();
     const QString body = markup ? escapeBodyMarkup(notification.body) : notification.body;
     QDBusMessage call = QDBusMessage::createMethodCall(serviceName, notificationsPath, notificationsInterface,

@@ -34,6 +34,10 @@ private:
     QCoro::Task<bool> _serverReadsMarkup();
 
     QDBusConnection _connection;
+    // Set once the running server said it renders markup; forgotten when another program takes
+    // over the notification service. (A "no" is asked again each time: escaping for a server that
+    // turns out to read markup is always safe, the other way round is not.)
+    bool _markupKnown = false;
     QString _appName;
     QString _setupError;
     QList<QPair<uint, QString>> _shown; // (server id, our id), newest last

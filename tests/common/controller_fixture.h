@@ -29,9 +29,12 @@ struct ControllerFixture {
         controller = std::make_unique<ReceiverController>(store, notifications, delivery, timings);
     }
 
-    // Short periods so the idle and reconnect paths run in a test's time.
+    // Short periods so the idle and reconnect paths run in a test's time. The screens hear of every
+    // change at once, so that a test sees a pane as the call that changed it left it (the gathering
+    // of changes into one telling has its own test, with the standard timings).
     static ControllerTimings fastTimings() {
         ControllerTimings t;
+        t.changeNotification = std::chrono::milliseconds(0);
         t.copyFeedback = std::chrono::milliseconds(120);
         t.requestLimit = std::chrono::milliseconds(3000);
         return t;

@@ -4,6 +4,8 @@
 #include "test_support.h"
 
 #include <QCoro/QCoroTask>
+#include <QDBusServiceWatcher>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -64,6 +66,30 @@ TEST_F(DBusNotifications, BodyIsEscapedOnlyForServersThatReadMarkup) {
         .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
     EXPECT_EQ(back, plainBody);
     EXPECT_EQ(server.calls()[1].summary, QStringLiteral("内容已复制"));
+}
+
+TEST_F(DBusNotifications, MarkupAnswerHoldsUntilAnotherServerTakesOver) {
+    DesktopReceiverNotificationService service([] {}, facility);
+    const QString text = QStringLiteral("<i>x</i>");
+    const QString plainBody = DesktopReceiverNotificationService::manualPasteHintBody(text);
+    server.setCapabilities(
+        {QStringLiteral("actions"), QStringLiteral("body"), QStringLiteral("body-markup")});
+    test::runTask(service.showManualPasteHint(text));
+    // The same server: its answer is kept, the body is escaped again without asking.
+    server.setCapabilities({QStringLiteral("actions"), QStringLiteral("body")});
+    test::runTask(service.showManualPasteHint(text));
+    // Another server takes over the name (here: the same one registering anew): asked again.
+    QDBusServiceWatcher watcher(DBusNotificationFacility::serviceName, QDBusConnection::sessionBus(),
+                                QDBusServiceWatcher::WatchForRegistration);
+    QSignalSpy registered(&watcher, &QDBusServiceWatcher::serviceRegistered);
+    server.stop();
+    ASSERT_TRUE(server.start());
+    ASSERT_TRUE(registered.wait(test::kPatienceMs));
+    test::runTask(service.showManualPasteHint(text));
+    ASSERT_EQ(server.calls().size(), 3);
+    EXPECT_NE(server.calls()[0].body, plainBody);
+    EXPECT_NE(server.calls()[1].body, plainBody);
+    EXPECT_EQ(server.calls()[2].body, plainBody);
 }
 
 TEST_F(DBusNotifications, ClickOnOurNotificationActivatesOnceAndOthersDoNothing) {

@@ -37,7 +37,7 @@ struct Paired {
 
     Paired() {
         EXPECT_NE(service.start(), 0);
-        c.addListener([this] {
+        QObject::connect(&c, &ReceiverController::changed, [this] {
             if (stages.isEmpty() || stages.last() != c.status().stage()) {
                 stages.append(c.status().stage());
             }
@@ -336,7 +336,7 @@ TEST(Session, RefusedConnectionIsRetriedAfterEachDelay) {
     ControllerFixture f(quickTimings());
     runTask(f.store->saveConfig(AgentConfig(closedAddress(), u"t"_s, u"s"_s, true, {})));
     QStringList stages;
-    f.controller->addListener([&] {
+    QObject::connect(f.controller.get(), &ReceiverController::changed, [&] {
         if (stages.isEmpty() || stages.last() != f.controller->status().stage()) {
             stages.append(f.controller->status().stage());
         }
@@ -376,7 +376,8 @@ TEST(Session, ResetWhileConnectingNeverShowsConnected) {
     ControllerFixture g(quickTimings());
     runTask(g.store->saveConfig(AgentConfig(relay.baseUrl(), u"tid000000000000000"_s, u"s"_s, true, {})));
     QStringList stages;
-    g.controller->addListener([&] { stages.append(g.controller->status().stage()); });
+    QObject::connect(g.controller.get(), &ReceiverController::changed,
+                     [&] { stages.append(g.controller->status().stage()); });
     runTask(g.controller->load());
     ASSERT_TRUE(QTest::qWaitFor([&] { return relay.accepted() > 0; }, tidewick::test::kPatienceMs));
     EXPECT_EQ(g.controller->status().stage(), u"connecting"_s);

@@ -234,7 +234,7 @@ TEST_F(MobileService, RefusedActionSetsErrorMessageAndPassesTheErrorOn) {
 
     // The next action clears the banner when it starts.
     bool clearedAtStart = false;
-    f.controller->addListener([&] {
+    QObject::connect(f.controller.get(), &ReceiverController::changed, [&] {
         if (f.controller->downlinkBusy() && f.controller->errorMessage().isEmpty()) {
             clearedAtStart = true;
         }

@@ -51,7 +51,7 @@ struct ServiceFixture {
         store = std::make_shared<FileReceiverStore>(dir.path() + QStringLiteral("/state"));
         controller = std::make_unique<ReceiverController>(store, std::make_shared<NullNotificationService>(),
                                                           std::make_shared<NullDeliveryProcessor>(), timings);
-        controller->addListener([this] { ++notifications; });
+        QObject::connect(controller.get(), &ReceiverController::changed, [this] { ++notifications; });
     }
 
     // An answer this late misses the request limit of fastTimings().
@@ -59,6 +59,7 @@ struct ServiceFixture {
 
     static ControllerTimings fastTimings() {
         ControllerTimings t;
+        t.changeNotification = std::chrono::milliseconds(0); // the screens hear of every change at once
         t.requestLimit = std::chrono::milliseconds(2000);
         t.uploadLimit = std::chrono::milliseconds(4000);
         return t;

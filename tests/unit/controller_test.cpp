@@ -52,7 +52,7 @@ TEST(ControllerLoad, FirstStartWithoutFiles) {
     EXPECT_EQ(c.status().stage(), u"booting"_s);
     EXPECT_EQ(c.status().lastEvent(), u"桌面接收端已启动"_s);
     int notified = 0;
-    c.addListener([&] { ++notified; });
+    QObject::connect(&c, &ReceiverController::changed, [&] { ++notified; });
     f.load();
     EXPECT_TRUE(c.loaded());
     EXPECT_EQ(c.status().stage(), u"awaiting_enroll_code"_s);
@@ -126,7 +126,7 @@ TEST(ControllerLoad, PairedStartGoesFromReadyToConnecting) {
     ControllerFixture f;
     f.writeConfig(AgentConfig(closedAddress(), u"tid"_s, u"sec"_s, true, {}));
     QStringList stages;
-    f.controller->addListener([&] {
+    QObject::connect(f.controller.get(), &ReceiverController::changed, [&] {
         if (stages.isEmpty() || stages.last() != f.controller->status().stage()) {
             stages.append(f.controller->status().stage());
         }
@@ -160,7 +160,7 @@ TEST(ControllerCore, RunLogCapAndStatus) {
 }
 
 TEST(ControllerCore, ListenersInOrderAndRemovedDuringNotification) {
-    ControllerFixture f;
+    ControllerFixture f(ControllerTimings::standard());
     ReceiverController& c = *f.controller;
     QStringList calls;
     ReceiverController::ListenerId second = 0;
@@ -172,10 +172,19 @@ TEST(ControllerCore, ListenersInOrderAndRemovedDuringNotification) {
     c.addListener([&] { calls.append(u"third"_s); });
     QSignalSpy spy(&c, &ReceiverController::changed);
     c.clearError(); // nothing to clear: no notification
+    QTest::qWait(50);
     EXPECT_TRUE(calls.isEmpty());
+    EXPECT_EQ(spy.count(), 0);
+    // Several changes in a row: changed() for each at once, the listeners once, a moment later.
     c.selectDay(u"2025-01-01"_s);
+    c.selectDay(u"2025-01-02"_s);
+    c.selectDay(u"2025-01-03"_s);
+    EXPECT_EQ(spy.count(), 3);
+    EXPECT_TRUE(calls.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !calls.isEmpty(); }, test::kPatienceMs));
     EXPECT_EQ(calls, (QStringList{u"first"_s, u"third"_s}));
-    EXPECT_EQ(spy.count(), 1);
+    QTest::qWait(50);
+    EXPECT_EQ(calls, (QStringList{u"first"_s, u"third"_s}));
 }
 
 TEST(ControllerCore, DeliveryMode) {
