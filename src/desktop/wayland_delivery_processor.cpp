@@ -1,13 +1,12 @@
 #include "desktop/wayland_delivery_processor.h"
 
 #include "desktop/blank_text.h"
+#include "desktop/qt_clipboard.h"
 #include "desktop/typed_text.h"
 #include "desktop/wayland_globals.h"
 
-#include <QClipboard>
 #include <QCoro/QCoroProcess>
 #include <QGuiApplication>
-#include <QMimeData>
 #include <QPointer>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -139,29 +138,6 @@ QCoro::Task<QByteArray> WaylandDeliveryProcessor::runTool(QString program, QStri
     }
     co_return process.readAllStandardOutput();
 }
-
-namespace {
-
-// The text on the clipboard of this process's own display connection; throws when it cannot be.
-void writeQtClipboard(const QString& text, bool keepOutOfHistory) {
-    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    QClipboard* clipboard = app ? QGuiApplication::clipboard() : nullptr;
-    if (!clipboard)
-        throw DeliveryException(u"剪贴板不可用"_s);
-    if (keepOutOfHistory) {
-        // Clipboard managers leave alone what carries this hint, as they do for password managers.
-        auto* data = new QMimeData;
-        data->setText(text);
-        data->setData(u"x-kde-passwordManagerHint"_s, QByteArrayLiteral("secret"));
-        clipboard->setMimeData(data, QClipboard::Clipboard);
-    } else {
-        clipboard->setText(text, QClipboard::Clipboard);
-    }
-    if (!clipboard->ownsClipboard())
-        throw DeliveryException(u"写入剪贴板失败"_s);
-}
-
-} // namespace
 
 QCoro::Task<void> WaylandDeliveryProcessor::writeClipboard(WaylandDeliveryPlan plan, QString text,
                                                            bool keepOutOfHistory) {

@@ -1,12 +1,11 @@
 #include "desktop/x11_delivery_processor.h"
 
 #include "desktop/blank_text.h"
+#include "desktop/qt_clipboard.h"
 #include "desktop/typed_text.h"
 
-#include <QClipboard>
 #include <QGuiApplication>
 #include <QInputMethodQueryEvent>
-#include <QMimeData>
 #include <QWindow>
 
 #include <X11/Xlib.h>
@@ -504,21 +503,7 @@ QCoro::Task<DeliveryResult> X11DeliveryProcessor::process(QString text, qint64 d
             std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size()))))
         co_return DeliveryResult{};
 
-    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    QClipboard* clipboard = app ? QGuiApplication::clipboard() : nullptr;
-    if (!clipboard)
-        throw DeliveryException(QStringLiteral("剪贴板不可用"));
-    if (options.keepOutOfClipboardHistory) {
-        // Clipboard managers leave alone what carries this hint, as they do for password managers.
-        auto* data = new QMimeData;
-        data->setText(text);
-        data->setData(QStringLiteral("x-kde-passwordManagerHint"), QByteArrayLiteral("secret"));
-        clipboard->setMimeData(data, QClipboard::Clipboard);
-    } else {
-        clipboard->setText(text, QClipboard::Clipboard);
-    }
-    if (!clipboard->ownsClipboard())
-        throw DeliveryException(QStringLiteral("写入剪贴板失败"));
+    writeQtClipboard(text, options.keepOutOfClipboardHistory);
 
     if (options.manualCopy)
         co_return DeliveryResult{true, true, false, QStringLiteral("手动粘贴模式")};
