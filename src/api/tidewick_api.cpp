@@ -103,8 +103,11 @@ ReceiverController::ReceiverController(std::shared_ptr<FileReceiverStore> store,
 }
 
 ReceiverController::~ReceiverController() {
-    // What changed since the last write still reaches the file (the store finishes its writes).
-    _flushStateSave();
+    // What changed since the last write still reaches the file (the store finishes its writes);
+    // before the history was read there is nothing of it to write.
+    if (_loaded) {
+        _flushStateSave();
+    }
     // End the session loop: it notices the new generation at its next step.
     ++_loopGeneration;
     _teardownSocket();

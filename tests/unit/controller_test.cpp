@@ -138,6 +138,27 @@ TEST(ControllerLoad, PairedStartGoesFromReadyToConnecting) {
     EXPECT_TRUE(f.controller->sessionLoopRunning());
 }
 
+TEST(ControllerCore, WhatChangedJustBeforeTheEndIsSavedOnlyOnceTheHistoryWasRead) {
+    {
+        // Loaded: a change the event loop never got to save still reaches the file.
+        ControllerFixture f;
+        f.load();
+        f.controller->_log(u"info"_s, u"最后一行"_s);
+        f.controller.reset();
+        EXPECT_EQ(test::runTask(f.store->loadState()).logs().first().message(), u"最后一行"_s);
+    }
+    {
+        // Not loaded yet: the file on disk is the history, and nothing is written over it.
+        ControllerFixture f;
+        f.writeState(ReceiverPersistedState({message(3, u"2025-03-06T10:00:00.000"_s)}, {}, {}));
+        f.controller->_log(u"info"_s, u"未读历史之前"_s);
+        f.controller.reset();
+        const ReceiverPersistedState kept = test::runTask(f.store->loadState());
+        ASSERT_EQ(kept.messages().size(), 1);
+        EXPECT_TRUE(kept.logs().isEmpty());
+    }
+}
+
 TEST(ControllerCore, RunLogCapAndStatus) {
     ControllerFixture f;
     ReceiverController& c = *f.controller;
