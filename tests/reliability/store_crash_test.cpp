@@ -25,8 +25,17 @@ TEST(StoreCrashSafety, KilledWriterLeavesWholeSnapshots) {
     int sawState = 0;
     for (int run = 0; run < runs; ++run) {
         QProcess child;
-        child.start(QStringLiteral(TIDEWICK_STORE_WRITER_CHILD), {folder});
-        ASSERT_TRUE(child.waitForStarted(test::kPatienceMs));
+        // Starting a process can fail for a moment on a loaded machine (seen under wine); what is
+        // tested here is what the killed writer leaves, so a failed start is tried again.
+        QString startErrors;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            child.start(QStringLiteral(TIDEWICK_STORE_WRITER_CHILD), {folder});
+            if (child.waitForStarted(test::kPatienceMs))
+                break;
+            startErrors += child.errorString() + u"; "_s;
+            QTest::qWait(200);
+        }
+        ASSERT_EQ(child.state(), QProcess::Running) << "run " << run << ": " << startErrors.toStdString();
         // Kill it at a random moment after its first snapshot landed, never before: on a loaded
         // machine the child may take long to start writing at all.
         while (!child.canReadLine()) {
