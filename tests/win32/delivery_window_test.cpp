@@ -44,14 +44,17 @@ std::wstring textOnceShown(HWND window, const std::wstring& expected) {
     return text;
 }
 
-// What the top-level window saw that could swallow keys: a menu loop entered (Alt alone opens the
-// window menu) or the activation lost to another window.
-int gMenuLoops = 0;
+// What the top-level window saw that could swallow keys: the window menu asked for (a lone Alt opens
+// it; the command is counted and dropped here, so that a test never hangs in a menu loop) or the
+// activation lost to another window.
+int gKeyMenus = 0;
 int gDeactivations = 0;
 
 LRESULT CALLBACK topProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_ENTERMENULOOP)
-        ++gMenuLoops;
+    if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_KEYMENU) {
+        ++gKeyMenus;
+        return 0;
+    }
     if (message == WM_ACTIVATE && LOWORD(wParam) == WA_INACTIVE)
         ++gDeactivations;
     return DefWindowProcW(window, message, wParam, lParam);
@@ -206,39 +209,59 @@ TW_TEST(typing_mode_types_chinese_emoji_and_line_breaks_into_an_edit_control) {
     TW_CHECK_EQ(textOnceShown(window.edit, L"单行 😀 text"), std::wstring(L"单行 😀 text"));
 }
 
+void sendKey(WORD vk, bool up) {
+    INPUT key{};
+    key.type = INPUT_KEYBOARD;
+    key.ki.wVk = vk;
+    key.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    SendInput(1, &key, sizeof(INPUT));
+}
+
 TW_TEST(alt_held_by_the_user_is_let_go_before_the_paste) {
     TargetWindow& window = targetWindow();
-    window.focus(window.edit);
-    // The user holds Alt (pressed through the same input path as a keyboard).
-    INPUT alt{};
-    alt.type = INPUT_KEYBOARD;
-    alt.ki.wVk = VK_LMENU;
-    TW_REQUIRE(SendInput(1, &alt, sizeof(INPUT)) == 1);
-    pump(50);
-    TW_CHECK((GetAsyncKeyState(VK_LMENU) & 0x8000) != 0);
-    const int menuLoops = gMenuLoops;
-    const int deactivations = gDeactivations;
-    // The system's key state, noting whether the delivery last saw Alt down.
-    Win32DeliveryApis apis = Win32DeliveryApis::system();
-    bool altSeen = false;
-    apis.keyState = [&altSeen](int vk) {
-        const SHORT state = GetAsyncKeyState(vk);
-        if (vk == VK_LMENU || vk == VK_MENU)
-            altSeen = altSeen || (state & 0x8000) != 0;
-        return state;
-    };
-    const auto outcome = deliverText(chineseAndEmoji, {.pasteShortcut = L"ctrl_v"}, apis, pump);
-    const std::wstring shown = textOnceShown(window.edit, chineseAndEmoji);
-    if (shown != chineseAndEmoji) {
-        // Says which of the ways keys get lost it was.
-        std::printf("not pasted: detail %s, menu loops %d, deactivations %d, foreground ours %d, focus on "
-                    "the edit box %d, Alt down for this thread %d, Alt seen held by the delivery %d\n",
-                    ::tidewick::wintest::printable(outcome.detail).c_str(), gMenuLoops - menuLoops,
-                    gDeactivations - deactivations, GetForegroundWindow() == window.top(),
-                    GetFocus() == window.edit, (GetKeyState(VK_MENU) & 0x8000) != 0, altSeen);
+    // The user's Alt is pressed through the same input path as a keyboard. Wine keeps such a key only in
+    // its own key state, and sets that state back to the X server's keyboard whenever X reports it (after
+    // a focus change or a pointer crossing on the display), which lets go of this Alt behind the test's
+    // back. An attempt in which the delivery saw Alt come up that way proves nothing and is made again.
+    constexpr int attempts = 5;
+    for (int attempt = 1; attempt <= attempts; ++attempt) {
+        window.focus(window.edit);
+        sendKey(VK_LMENU, false);
+        pump(50);
+        bool altLost = (GetAsyncKeyState(VK_LMENU) & 0x8000) == 0;
+        const int keyMenus = gKeyMenus;
+        const int deactivations = gDeactivations;
+        Win32DeliveryApis apis = Win32DeliveryApis::system();
+        apis.keyState = [&altLost](int vk) {
+            const SHORT state = GetAsyncKeyState(vk);
+            if (vk == VK_LMENU && (state & 0x8000) == 0)
+                altLost = true;
+            return state;
+        };
+        const auto outcome = deliverText(chineseAndEmoji, {.pasteShortcut = L"ctrl_v"}, apis, pump);
+        if (altLost) {
+            std::printf("attempt %d: the display let go of the held Alt before the delivery did; again\n",
+                        attempt);
+            sendKey(VK_LMENU, true);
+            pump(200);
+            continue;
+        }
+        const std::wstring shown = textOnceShown(window.edit, chineseAndEmoji);
+        if (shown != chineseAndEmoji) {
+            // Says which of the ways keys get lost it was.
+            std::printf(
+                "not pasted: detail %s, window menu asked for %d, deactivations %d, foreground ours %d, "
+                "focus on the edit box %d, Alt down for this thread %d\n",
+                ::tidewick::wintest::printable(outcome.detail).c_str(), gKeyMenus - keyMenus,
+                gDeactivations - deactivations, GetForegroundWindow() == window.top(),
+                GetFocus() == window.edit, (GetKeyState(VK_MENU) & 0x8000) != 0);
+        }
+        TW_CHECK_EQ(shown, chineseAndEmoji);
+        TW_CHECK_EQ(gKeyMenus - keyMenus, 0);
+        for (const int vk : {VK_LMENU, VK_MENU, VK_CONTROL, int('V')})
+            TW_CHECK((GetAsyncKeyState(vk) & 0x8000) == 0);
+        return;
     }
-    TW_CHECK_EQ(shown, chineseAndEmoji);
-    TW_CHECK_EQ(gMenuLoops - menuLoops, 0);
-    for (const int vk : {VK_LMENU, VK_MENU, VK_CONTROL, int('V')})
-        TW_CHECK((GetAsyncKeyState(vk) & 0x8000) == 0);
+    ::tidewick::wintest::reportFailure(__FILE__, __LINE__,
+                                       "the display let go of the held Alt in every attempt");
 }
