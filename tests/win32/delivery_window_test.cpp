@@ -209,12 +209,12 @@ TW_TEST(typing_mode_types_chinese_emoji_and_line_breaks_into_an_edit_control) {
     TW_CHECK_EQ(textOnceShown(window.edit, L"单行 😀 text"), std::wstring(L"单行 😀 text"));
 }
 
-void sendKey(WORD vk, bool up) {
+bool sendKey(WORD vk, bool up) {
     INPUT key{};
     key.type = INPUT_KEYBOARD;
     key.ki.wVk = vk;
     key.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-    SendInput(1, &key, sizeof(INPUT));
+    return SendInput(1, &key, sizeof(INPUT)) == 1;
 }
 
 TW_TEST(alt_held_by_the_user_is_let_go_before_the_paste) {
@@ -226,7 +226,7 @@ TW_TEST(alt_held_by_the_user_is_let_go_before_the_paste) {
     constexpr int attempts = 5;
     for (int attempt = 1; attempt <= attempts; ++attempt) {
         window.focus(window.edit);
-        sendKey(VK_LMENU, false);
+        TW_REQUIRE(sendKey(VK_LMENU, false));
         pump(50);
         bool altLost = (GetAsyncKeyState(VK_LMENU) & 0x8000) == 0;
         const int keyMenus = gKeyMenus;
