@@ -11,14 +11,14 @@
 //   tidewick_api_sync.cpp        merging the service's delivery history
 //   tidewick_api_mobile*.cpp     the service features (configuration, downlink, membership, ...)
 
+#include "api/delivery_processor.h"
 #include "api/executable_version.h"
 #include "api/json_read.h"
 #include "api/models.h"
+#include "api/notification_service.h"
+#include "api/secret_protector.h"
 #include "api/service_models.h"
 #include "api/timings.h"
-#include "desktop/delivery_processor.h"
-#include "desktop/notification_service.h"
-#include "desktop/secret_protector.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>

@@ -1,6 +1,7 @@
 #include "app/app_main.h"
 
 #include "api/detached.h"
+#include "api/secret_protector.h"
 #include "api/tidewick_api.h"
 #include "app/main_window.h"
 #include "app/receiver_desktop_app.h"
@@ -10,7 +11,6 @@
 #include "desktop/desktop_delivery_processor.h"
 #include "desktop/desktop_notifications.h"
 #include "desktop/launch_at_login.h"
-#include "desktop/secret_protector.h"
 #include "storage/desktop_store.h"
 #include "theme/tidewick_theme.h"
 

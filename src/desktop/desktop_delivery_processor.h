@@ -1,6 +1,6 @@
 #pragma once
 
-#include "desktop/delivery_processor.h"
+#include "api/delivery_processor.h"
 #include "desktop/desktop_environment.h"
 
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "desktop/notification_service.h"
+#include "api/notification_service.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "desktop/secret_protector.h"
+#include "api/secret_protector.h"
 
 #include <QMutex>
 #include <QString>

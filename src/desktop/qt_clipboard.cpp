@@ -1,6 +1,6 @@
 #include "desktop/qt_clipboard.h"
 
-#include "desktop/delivery_processor.h"
+#include "api/delivery_processor.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 #include "desktop/remote_desktop_portal.h"
 
-#include "desktop/delivery_processor.h"
+#include "api/delivery_processor.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroDBus>

@@ -1,5 +1,5 @@
+#include "api/secret_protector.h"
 #include "desktop/keyring_secret_protector.h"
-#include "desktop/secret_protector.h"
 #include "storage/desktop_store.h"
 
 namespace tidewick {

@@ -1,4 +1,4 @@
-#include "desktop/secret_protector.h"
+#include "api/secret_protector.h"
 
 #include "desktop/win32/dpapi_protection.h"
 

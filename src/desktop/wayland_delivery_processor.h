@@ -1,7 +1,7 @@
 #pragma once
 
+#include "api/delivery_processor.h"
 #include "desktop/delivery_delay.h"
-#include "desktop/delivery_processor.h"
 #include "desktop/remote_desktop_portal.h"
 
 #include <QDBusConnection>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "api/models.h"
-#include "desktop/secret_protector.h"
+#include "api/secret_protector.h"
 #include "storage/serial_file_queue.h"
 
 #include <QCoro/QCoroTask>

@@ -2,9 +2,9 @@
 
 // Fakes of the platform collaborators for controller tests.
 
-#include "desktop/delivery_processor.h"
-#include "desktop/notification_service.h"
-#include "desktop/secret_protector.h"
+#include "api/delivery_processor.h"
+#include "api/notification_service.h"
+#include "api/secret_protector.h"
 
 #include <QCoreApplication>
 #include <QList>

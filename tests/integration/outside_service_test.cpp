@@ -6,7 +6,7 @@
 #include "controller_fixture.h"
 
 #ifdef Q_OS_WIN
-#include "desktop/secret_protector.h"
+#include "api/secret_protector.h"
 #endif
 
 #include <QEventLoop>

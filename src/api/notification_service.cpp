@@ -1,4 +1,4 @@
-#include "desktop/notification_service.h"
+#include "api/notification_service.h"
 
 namespace tidewick {
 
