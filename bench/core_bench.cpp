@@ -52,6 +52,18 @@ int main(int argc, char** argv) {
                         last.logs().first().message() == QStringLiteral("突发日志 999") &&
                         last.logs().size() == 1000 && last.messages().size() == 2000;
 
+    // Encoding the state file, which the store's writer thread does after every change of the
+    // history (one core of two on the machine we measure on).
+    const ReceiverPersistedState full = bench::fullState();
+    std::vector<double> encodes;
+    qsizetype encodedBytes = 0;
+    for (int run = 0; run < 30; ++run) {
+        QElapsedTimer t;
+        t.start();
+        encodedBytes = full.encode().size();
+        encodes.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+    }
+
     std::printf("core: 2000 messages, 1000 log lines\n");
     bench::row("load() median", bench::percentile(loads, 0.5), "ms", "<= 50 ms");
     bench::row("load() max", bench::percentile(loads, 1.0), "ms", "<= 50 ms");
@@ -59,6 +71,8 @@ int main(int argc, char** argv) {
                "<= 0.5 ms");
     bench::row("_log burst: UI-thread time per call, p99", bench::percentile(perCall, 0.99), "ms", "-");
     bench::row("_log burst: file writes for 1000 calls", writes, "writes", "far fewer than 1000");
+    bench::row("state file encode, median", bench::percentile(encodes, 0.5), "ms", "-");
+    bench::row("state file size", double(encodedBytes) / 1024, "KiB", "-");
     std::printf("%-48s %12s\n", "_log burst: file ends with the last snapshot", landed ? "yes" : "NO");
     return landed ? 0 : 1;
 }

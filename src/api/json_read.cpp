@@ -189,43 +189,76 @@ int keyRank(const QString& key) {
 }
 
 void writeString(QByteArray& out, const QString& s) {
-    out += '"';
-    const QByteArray utf8 = s.toUtf8();
-    for (const char c : utf8) {
-        const auto u = static_cast<unsigned char>(c);
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\b':
-            out += "\\b";
-            break;
-        case '\f':
-            out += "\\f";
-            break;
-        default:
-            if (u < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", u);
-                out += buf;
-            } else {
-                out += c;
+    // Encodes UTF-16 to UTF-8 and escapes in one pass, straight into `out` (the state file writes
+    // some ten thousand strings per save).
+    const qsizetype start = out.size();
+    out.resize(start + 2 + 6 * s.size()); // the most one unit can take is an escape: 6 bytes
+    char* d = out.data() + start;
+    *d++ = '"';
+    const auto* p = reinterpret_cast<const char16_t*>(s.constData());
+    const char16_t* const end = p + s.size();
+    while (p != end) {
+        const char16_t c = *p++;
+        if (c < 0x80) {
+            if (c >= 0x20 && c != u'"' && c != u'\\') {
+                *d++ = char(c);
+                continue;
+            }
+            *d++ = '\\';
+            switch (c) {
+            case u'"':
+                *d++ = '"';
+                break;
+            case u'\\':
+                *d++ = '\\';
+                break;
+            case u'\n':
+                *d++ = 'n';
+                break;
+            case u'\r':
+                *d++ = 'r';
+                break;
+            case u'\t':
+                *d++ = 't';
+                break;
+            case u'\b':
+                *d++ = 'b';
+                break;
+            case u'\f':
+                *d++ = 'f';
+                break;
+            default: {
+                static const char hex[] = "0123456789abcdef";
+                *d++ = 'u';
+                *d++ = '0';
+                *d++ = '0';
+                *d++ = hex[c >> 4];
+                *d++ = hex[c & 0xF];
+            }
+            }
+        } else if (c < 0x800) {
+            *d++ = char(0xC0 | (c >> 6));
+            *d++ = char(0x80 | (c & 0x3F));
+        } else if (!QChar::isSurrogate(c)) {
+            *d++ = char(0xE0 | (c >> 12));
+            *d++ = char(0x80 | ((c >> 6) & 0x3F));
+            *d++ = char(0x80 | (c & 0x3F));
+        } else if (QChar::isHighSurrogate(c) && p != end && QChar::isLowSurrogate(*p)) {
+            const char32_t u = QChar::surrogateToUcs4(c, *p++);
+            *d++ = char(0xF0 | (u >> 18));
+            *d++ = char(0x80 | ((u >> 12) & 0x3F));
+            *d++ = char(0x80 | ((u >> 6) & 0x3F));
+            *d++ = char(0x80 | (u & 0x3F));
+        } else {
+            // A lone surrogate: written as the UTF-8 converter writes it (its replacement).
+            const QByteArray replaced = QString(QChar(c)).toUtf8();
+            for (const char r : replaced) {
+                *d++ = r;
             }
         }
     }
-    out += '"';
+    *d++ = '"';
+    out.resize(d - out.constData());
 }
 
 void writeNumber(QByteArray& out, const QJsonValue& v) {
@@ -300,6 +333,39 @@ void writeValue(QByteArray& out, const QJsonValue& v, int depth) {
 }
 
 } // namespace
+
+IndentedObjectWriter::IndentedObjectWriter(QByteArray& out, int depth) : _out(out), _depth(depth) {}
+
+void IndentedObjectWriter::_key(const char* key) {
+    _out += _empty ? "{\n" : ",\n";
+    _empty = false;
+    _out.append(2 * (_depth + 1), ' ');
+    _out += '"';
+    _out += key;
+    _out += "\": ";
+}
+
+IndentedObjectWriter& IndentedObjectWriter::text(const char* key, const QString& value) {
+    _key(key);
+    writeString(_out, value);
+    return *this;
+}
+
+IndentedObjectWriter& IndentedObjectWriter::integer(const char* key, qint64 value) {
+    _key(key);
+    _out += QByteArray::number(value);
+    return *this;
+}
+
+void IndentedObjectWriter::end() {
+    if (_empty) {
+        _out += "{}";
+        return;
+    }
+    _out += '\n';
+    _out.append(2 * _depth, ' ');
+    _out += '}';
+}
 
 QByteArray writeCompact(const OrderedObject& object) {
     QByteArray out = "{";

@@ -42,6 +42,25 @@ QByteArray writeIndented(const QJsonValue& value);
 // by 2 × depth spaces): lets a large document be written one element at a time.
 void appendIndented(QByteArray& out, const QJsonValue& value, int depth);
 
+// Writes an object of the same layout as appendIndented, member by member in the order given (the
+// caller keeps to the key table): the state file's entries are written this way, without building
+// a JSON tree for each of them.
+class IndentedObjectWriter {
+public:
+    IndentedObjectWriter(QByteArray& out, int depth);
+    IndentedObjectWriter& text(const char* key, const QString& value);
+    IndentedObjectWriter& integer(const char* key, qint64 value);
+    // Closes the object (an object without members is written as "{}").
+    void end();
+
+private:
+    void _key(const char* key);
+
+    QByteArray& _out;
+    int _depth;
+    bool _empty = true;
+};
+
 // An object whose keys keep the order they are given in.
 using OrderedObject = QList<QPair<QString, QJsonValue>>;
 // Compact JSON text of an ordered object (nested containers are written compactly as well).

@@ -123,6 +123,23 @@ QJsonObject MessageEntry::toJson() const {
     };
 }
 
+void MessageEntry::appendJson(QByteArray& out, int depth) const {
+    // The members of toJson(), in the order of the key table.
+    json::IndentedObjectWriter(out, depth)
+        .integer("id", _f->id)
+        .integer("delivery_id", _f->deliveryId)
+        .text("body", _f->body)
+        .text("received_at", _f->receivedAt)
+        .text("day", _f->day)
+        .text("status", _f->status)
+        .text("status_detail", _f->statusDetail)
+        .text("content_type", _f->contentType)
+        .text("file_name", _f->fileName)
+        .integer("file_size", _f->fileSize)
+        .text("download_url", _f->downloadUrl)
+        .end();
+}
+
 MessageEntry MessageEntry::copyWith(const Changes& c) const {
     Fields f = *_f;
     if (c.body)
@@ -168,6 +185,15 @@ QJsonObject LogEntry::toJson() const {
                        {"timestamp"_L1, _f->timestamp},
                        {"level"_L1, _f->level},
                        {"message"_L1, _f->message}};
+}
+
+void LogEntry::appendJson(QByteArray& out, int depth) const {
+    json::IndentedObjectWriter(out, depth)
+        .integer("id", _f->id)
+        .text("timestamp", _f->timestamp)
+        .text("level", _f->level)
+        .text("message", _f->message)
+        .end();
 }
 
 // ---- StatusSnapshot ----
@@ -252,8 +278,8 @@ namespace {
 
 // Writes `"key": [ ... ]` of the state file one element at a time, so that encoding a full history
 // never holds a second copy of it as a JSON tree.
-template <typename List, typename ToJson>
-void appendArrayMember(QByteArray& out, const char* key, const List& items, ToJson toJson, bool last) {
+template <typename List, typename Append>
+void appendArrayMember(QByteArray& out, const char* key, const List& items, Append append, bool last) {
     out += "  \"";
     out += key;
     out += "\": ";
@@ -263,7 +289,7 @@ void appendArrayMember(QByteArray& out, const char* key, const List& items, ToJs
         out += "[\n";
         for (qsizetype i = 0; i < items.size(); ++i) {
             out += "    ";
-            json::appendIndented(out, toJson(items.at(i)), 2);
+            append(items.at(i));
             out += i + 1 < items.size() ? ",\n" : "\n";
         }
         out += "  ]";
@@ -276,14 +302,15 @@ void appendArrayMember(QByteArray& out, const char* key, const List& items, ToJs
 QByteArray ReceiverPersistedState::encode() const {
     // Same text as writeIndented(toJson()): the members in the order of the key table.
     QByteArray out;
-    out.reserve(256 + _messages.size() * 420 + _logs.size() * 160 + _hiddenDeliveryIds.size() * 24);
+    out.reserve(256 + _messages.size() * 560 + _logs.size() * 200 + _hiddenDeliveryIds.size() * 24);
     out += "{\n";
     appendArrayMember(
-        out, "messages", _messages, [](const MessageEntry& m) { return m.toJson(); }, false);
+        out, "messages", _messages, [&out](const MessageEntry& m) { m.appendJson(out, 2); }, false);
     appendArrayMember(
-        out, "logs", _logs, [](const LogEntry& l) { return l.toJson(); }, false);
+        out, "logs", _logs, [&out](const LogEntry& l) { l.appendJson(out, 2); }, false);
     appendArrayMember(
-        out, "hidden_delivery_ids", _hiddenDeliveryIds, [](qint64 id) { return QJsonValue(id); }, true);
+        out, "hidden_delivery_ids", _hiddenDeliveryIds, [&out](qint64 id) { out += QByteArray::number(id); },
+        true);
     out += '}';
     return out;
 }

@@ -101,6 +101,8 @@ public:
 
     static MessageEntry fromJson(const QJsonObject& json);
     QJsonObject toJson() const;
+    // The text of toJson() as the state file writes it, nested `depth` levels deep.
+    void appendJson(QByteArray& out, int depth) const;
     MessageEntry copyWith(const Changes& changes) const;
 
     qint64 id() const { return _f->id; }
@@ -133,6 +135,8 @@ public:
 
     static LogEntry fromJson(const QJsonObject& json);
     QJsonObject toJson() const;
+    // The text of toJson() as the state file writes it, nested `depth` levels deep.
+    void appendJson(QByteArray& out, int depth) const;
 
     qint64 id() const { return _f->id; }
     const QString& timestamp() const { return _f->timestamp; }

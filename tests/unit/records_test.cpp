@@ -208,16 +208,53 @@ TEST(PersistedState, EncodesInDocumentedOrderAndKeepsLargeIds) {
     MessageEntry::Fields second = f;
     second.id = 2;
     second.body = u"\u0001\t😀"_s;
+    // Every escape, DEL, and the limits of the numbers.
+    MessageEntry::Fields odd;
+    odd.id = std::numeric_limits<qint64>::min();
+    odd.deliveryId = std::numeric_limits<qint64>::max();
+    odd.fileSize = -1;
+    odd.body = u"\"\\/\b\f\n\r\t\u001f\u007f尾"_s;
+    odd.statusDetail = u"\\u0000"_s;
+    odd.fileName = u" 名 .txt "_s;
+    odd.contentType = u"application/pdf"_s;
+    odd.downloadUrl = u"https://例.test/a?b=\"c\""_s;
     const ReceiverPersistedState shapes[] = {
         ReceiverPersistedState::empty(),
         state,
         ReceiverPersistedState({MessageEntry(f), MessageEntry(second)}, {}, {}),
         ReceiverPersistedState(
             {}, {LogEntry(1, u"t"_s, u"info"_s, u"a"_s), LogEntry(2, u"t"_s, u"error"_s, u"b"_s)}, {7}),
+        ReceiverPersistedState({MessageEntry(odd), MessageEntry()},
+                               {LogEntry(-3, QString(), QString(), u"\u0008行\n"_s)},
+                               {std::numeric_limits<qint64>::max()}),
     };
     for (const ReceiverPersistedState& shape : shapes) {
         EXPECT_EQ(shape.encode(), json::writeIndented(shape.toJson()));
         EXPECT_EQ(ReceiverPersistedState::decode(shape.encode()), shape);
+    }
+    // A lone surrogate (not text a file can hold) is written as the tree writer writes it.
+    odd.body = QString(QChar(0xD800)) + u"尾"_s;
+    const ReceiverPersistedState surrogate({MessageEntry(odd)}, {}, {});
+    EXPECT_EQ(surrogate.encode(), json::writeIndented(surrogate.toJson()));
+}
+
+TEST(JsonWriter, StringsAreUtf8WithTheFilesEscapes) {
+    const struct {
+        QString text;
+        QByteArray written;
+    } cases[] = {
+        {QString(), R"("")"},
+        {u"a\"b\\c/"_s, R"("a\"b\\c/")"},
+        {u"\n\r\t\b\f"_s, R"("\n\r\t\b\f")"},
+        {u"\u0001\u001f"_s, R"("\u0001\u001f")"},
+        {u"\u007f é 你 😀"_s, "\"\x7f \xc3\xa9 \xe4\xbd\xa0 \xf0\x9f\x98\x80\""},
+        // Lone surrogates as Qt's UTF-8 converter writes them.
+        {QString(QChar(0xD83D)) + u"x"_s, '"' + QString(QChar(0xD83D)).toUtf8() + "x\""},
+        {u"x"_s + QChar(0xDE00), "\"x" + QString(QChar(0xDE00)).toUtf8() + '"'},
+        {QString(200, QChar(u'长')), '"' + QString(200, QChar(u'长')).toUtf8() + '"'},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(json::writeIndented(QJsonValue(c.text)), c.written) << c.text.toStdString();
     }
 }
 
