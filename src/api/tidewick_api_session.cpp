@@ -281,6 +281,9 @@ void ReceiverController::_sendFrame(const json::OrderedObject& frame) {
         const QString reason = _socket ? _socket->errorString() : QString();
         throw ConnectionError(reason.isEmpty() ? u"消息未能完整写入连接"_s : reason);
     }
+    // The frame leaves now: the socket would otherwise write it only once the event loop turns,
+    // after the status change and the log line that follow an acknowledgement.
+    _socket->flush();
 }
 
 int ReceiverController::openSocketCount() const {
