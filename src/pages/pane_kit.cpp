@@ -206,8 +206,9 @@ void paintKitIcon(QPainter* p, KitIcon icon, const QRectF& rect, const QColor& c
 }
 
 QIcon kitIcon(KitIcon icon, const QColor& color, int size) {
-    return iconAtScales(
-        size, [&](QPainter* p, const QRectF& r) { paintKitIcon(p, icon, r, color); }, 0.45);
+    return cachedIcon(
+        IconSet::Kit, int(icon), color, size,
+        [&](QPainter* p, const QRectF& r) { paintKitIcon(p, icon, r, color); }, 0.45);
 }
 
 QColor textColorOf(const QWidget* widget) {

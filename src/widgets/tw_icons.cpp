@@ -1,6 +1,7 @@
 #include "widgets/tw_icons.h"
 
 #include <QGuiApplication>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -128,8 +129,45 @@ void paintTwIcon(QPainter* p, TwIcon icon, const QRectF& rect, const QColor& col
     p->restore();
 }
 
+namespace {
+
+struct IconKey {
+    IconSet set;
+    int icon;
+    QRgb color;
+    int size;
+    qreal screen;
+    qreal disabledOpacity;
+    bool operator==(const IconKey&) const = default;
+};
+
+size_t qHash(const IconKey& k, size_t seed = 0) {
+    return qHashMulti(seed, int(k.set), k.icon, k.color, k.size, k.screen, k.disabledOpacity);
+}
+
+} // namespace
+
+QIcon cachedIcon(IconSet set, int icon, const QColor& color, int size,
+                 const std::function<void(QPainter*, const QRectF&)>& paint, qreal disabledOpacity) {
+    // A few dozen icons in two themes; a screen change may add another ratio's worth.
+    static auto* cache = new QHash<IconKey, QIcon>;
+    constexpr qsizetype kMaxIcons = 512;
+    const IconKey key{
+        set, icon, color.rgba(), size, qGuiApp ? qGuiApp->devicePixelRatio() : 1.0, disabledOpacity};
+    if (const auto found = cache->constFind(key); found != cache->cend()) {
+        return *found;
+    }
+    if (cache->size() >= kMaxIcons) {
+        cache->clear();
+    }
+    const QIcon drawn = iconAtScales(size, paint, disabledOpacity);
+    cache->insert(key, drawn);
+    return drawn;
+}
+
 QIcon twIcon(TwIcon icon, const QColor& color, int size) {
-    return iconAtScales(size, [&](QPainter* p, const QRectF& r) { paintTwIcon(p, icon, r, color); });
+    return cachedIcon(IconSet::Tw, int(icon), color, size,
+                      [&](QPainter* p, const QRectF& r) { paintTwIcon(p, icon, r, color); });
 }
 
 } // namespace tidewick

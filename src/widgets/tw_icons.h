@@ -35,6 +35,12 @@ void beginIconGrid(class QPainter* painter, const QRectF& rect, const QColor& co
 // the same drawing at that opacity.
 QIcon iconAtScales(int size, const std::function<void(class QPainter*, const QRectF&)>& paint,
                    qreal disabledOpacity = 0);
+// The icon sets of the program, for cachedIcon.
+enum class IconSet { Tw, Pane, Kit, Shell };
+// iconAtScales, drawn once per set, icon, colour and size and kept (the same few icons are set
+// on every new row of a list). For the GUI thread only.
+QIcon cachedIcon(IconSet set, int icon, const QColor& color, int size,
+                 const std::function<void(class QPainter*, const QRectF&)>& paint, qreal disabledOpacity = 0);
 // Draws the icon into `rect` with the painter's current transform.
 void paintTwIcon(class QPainter* painter, TwIcon icon, const QRectF& rect, const QColor& color);
 

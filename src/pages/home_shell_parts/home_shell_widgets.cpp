@@ -247,8 +247,9 @@ void paintShellIcon(QPainter* p, ShellIcon icon, const QRectF& rect, const QColo
 }
 
 QIcon shellIcon(ShellIcon icon, const QColor& color, int size) {
-    return iconAtScales(
-        size, [&](QPainter* p, const QRectF& r) { paintShellIcon(p, icon, r, color); }, 0.38);
+    return cachedIcon(
+        IconSet::Shell, int(icon), color, size,
+        [&](QPainter* p, const QRectF& r) { paintShellIcon(p, icon, r, color); }, 0.38);
 }
 
 const QList<NavItem>& navItems() {

@@ -161,7 +161,8 @@ void paintPaneIcon(QPainter* p, PaneIcon icon, const QRectF& rect, const QColor&
 }
 
 QIcon paneIcon(PaneIcon icon, const QColor& color, int size) {
-    return iconAtScales(size, [&](QPainter* p, const QRectF& r) { paintPaneIcon(p, icon, r, color); });
+    return cachedIcon(IconSet::Pane, int(icon), color, size,
+                      [&](QPainter* p, const QRectF& r) { paintPaneIcon(p, icon, r, color); });
 }
 
 } // namespace tidewick::detail
