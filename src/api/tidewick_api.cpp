@@ -219,8 +219,14 @@ void ReceiverController::_saveState() {
         return;
     }
     _saveScheduled = true;
-    QMetaObject::invokeMethod(
-        this, [this] { _flushStateSave(); }, Qt::QueuedConnection);
+    const qint64 spacing = _timings.stateSaveSpacing.count();
+    const qint64 since = _lastStateSave.isValid() ? _lastStateSave.elapsed() : spacing;
+    if (since >= spacing) {
+        QMetaObject::invokeMethod(
+            this, [this] { _flushStateSave(); }, Qt::QueuedConnection);
+    } else {
+        QTimer::singleShot(std::chrono::milliseconds(spacing - since), this, [this] { _flushStateSave(); });
+    }
 }
 
 void ReceiverController::_flushStateSave() {
@@ -228,6 +234,7 @@ void ReceiverController::_flushStateSave() {
         return;
     }
     _saveScheduled = false;
+    _lastStateSave.start();
     if (_stateSaveHeld) {
         return; // the unread file on disk holds the history; it is not written over
     }

@@ -366,6 +366,8 @@ private:
     // Service deliveries skipped by the history sync for a creation time out of range (logged once).
     QSet<qint64> _unusableDeliveryIds;
     bool _saveScheduled = false;
+    // When the last snapshot of the history went to the store (invalid before the first one).
+    QElapsedTimer _lastStateSave;
     // desktop-state.json could not be read at start and is still in its place: nothing is written
     // over it until a refresh has read it.
     bool _stateSaveHeld = false;

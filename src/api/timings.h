@@ -21,6 +21,11 @@ struct ControllerTimings {
     // (a display frame: the screens are never later than the next frame would show them). Zero
     // tells the screens of every change at once.
     std::chrono::milliseconds changeNotification{16};
+    // The history file is written at most this often: the first change after a quiet spell is
+    // written at once, the changes of a burst together once this time has passed since the last
+    // write began (a burst would otherwise keep a core busy rewriting the whole history). Zero
+    // writes after every event with changes.
+    std::chrono::milliseconds stateSaveSpacing{100};
 
     static ControllerTimings standard() { return {}; }
 };

@@ -30,11 +30,13 @@ struct ControllerFixture {
     }
 
     // Short periods so the idle and reconnect paths run in a test's time. The screens hear of every
-    // change at once, so that a test sees a pane as the call that changed it left it (the gathering
-    // of changes into one telling has its own test, with the standard timings).
+    // change at once and the history is written after every event with changes, so that a test
+    // sees a pane and the file as the call that changed them left them (the gathering of changes
+    // into one telling and the spacing of writes have their own tests, with the standard timings).
     static ControllerTimings fastTimings() {
         ControllerTimings t;
         t.changeNotification = std::chrono::milliseconds(0);
+        t.stateSaveSpacing = std::chrono::milliseconds(0);
         t.copyFeedback = std::chrono::milliseconds(120);
         t.requestLimit = std::chrono::milliseconds(3000);
         return t;

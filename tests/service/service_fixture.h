@@ -60,6 +60,7 @@ struct ServiceFixture {
     static ControllerTimings fastTimings() {
         ControllerTimings t;
         t.changeNotification = std::chrono::milliseconds(0); // the screens hear of every change at once
+        t.stateSaveSpacing = std::chrono::milliseconds(0);   // and the file is written after each event
         t.requestLimit = std::chrono::milliseconds(2000);
         t.uploadLimit = std::chrono::milliseconds(4000);
         return t;

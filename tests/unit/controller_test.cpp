@@ -1,6 +1,7 @@
 #include "controller_fixture.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -206,6 +207,37 @@ TEST(ControllerCore, ListenersInOrderAndRemovedDuringNotification) {
     EXPECT_EQ(calls, (QStringList{u"first"_s, u"third"_s}));
     QTest::qWait(50);
     EXPECT_EQ(calls, (QStringList{u"first"_s, u"third"_s}));
+}
+
+TEST(ControllerCore, HistoryWritesOfABurstAreSpacedAndTheLastChangeLands) {
+    constexpr qint64 spacingMs = 200;
+    ControllerTimings t = ControllerFixture::fastTimings();
+    t.stateSaveSpacing = std::chrono::milliseconds(spacingMs);
+    ControllerFixture f(t);
+    f.load();
+    ReceiverController& c = *f.controller;
+    QTest::qWait(int(spacingMs) + 50);
+    (void)test::runTask(f.store->loadState()); // the writes of load have landed
+    const int before = f.store->stateWritesDone();
+
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < 40; ++i) {
+        c._log(u"info"_s, u"burst %1"_s.arg(i));
+        QTest::qWait(5); // each change in an event of its own
+    }
+    const qint64 elapsed = clock.elapsed();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const ReceiverPersistedState saved = test::runTask(f.store->loadState());
+            return !saved.logs().isEmpty() && saved.logs().first().message() == u"burst 39"_s;
+        },
+        test::kPatienceMs));
+    // The first change after the quiet spell at once, then at most one write per spacing, and the
+    // one that was still waiting when the burst ended (a slow machine only raises the bound).
+    const int writes = f.store->stateWritesDone() - before;
+    EXPECT_GE(writes, 1);
+    EXPECT_LE(writes, 2 + elapsed / spacingMs) << "in " << elapsed << " ms";
 }
 
 TEST(ControllerCore, DeliveryMode) {
