@@ -395,9 +395,5 @@ QByteArray writeIndented(const QJsonValue& value) {
     return out;
 }
 
-void appendIndented(QByteArray& out, const QJsonValue& value, int depth) {
-    writeValue(out, value, depth);
-}
-
 } // namespace json
 } // namespace tidewick

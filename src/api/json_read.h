@@ -38,13 +38,10 @@ QJsonValue parse(const QByteArray& text);
 // Writes JSON with two-space indentation. Object keys follow the documented order of our files
 // (see the key table in json_read.cpp); other keys follow in alphabetical order.
 QByteArray writeIndented(const QJsonValue& value);
-// The same, appended to `out` as a value nested `depth` levels deep (its closing bracket indented
-// by 2 × depth spaces): lets a large document be written one element at a time.
-void appendIndented(QByteArray& out, const QJsonValue& value, int depth);
 
-// Writes an object of the same layout as appendIndented, member by member in the order given (the
-// caller keeps to the key table): the state file's entries are written this way, without building
-// a JSON tree for each of them.
+// Writes an object as writeIndented would, nested `depth` levels deep (its closing bracket indented
+// by 2 × depth spaces), member by member in the order given (the caller keeps to the key table):
+// the state file's entries are written this way, one at a time, without a JSON tree for each.
 class IndentedObjectWriter {
 public:
     IndentedObjectWriter(QByteArray& out, int depth);
