@@ -141,6 +141,20 @@ void settle(Gallery& g) {
                                 tidewick::test::kPatienceMs));
 }
 
+// The gallery settled and rendered while its copy feedback still shows: on a slow machine the
+// feedback can run out between settling and rendering, and then the picture is taken again.
+QImage renderSettled(Gallery& g) {
+    QImage image;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        settle(g);
+        image = test::renderWidget(&g.page);
+        if (g.copied->copied()) {
+            break;
+        }
+    }
+    return image;
+}
+
 } // namespace
 
 TEST(Screenshots, SharedComponentsInLightAndDark) {
@@ -166,17 +180,15 @@ TEST(Screenshots, SharedComponentsInLightAndDark) {
 TEST(Screenshots, SubtreeThemeLooksTheSame) {
     // A theme applied to one widget only (as page tests may do) renders like the application-wide one.
     Gallery app(ThemeBrightness::Light);
-    settle(app);
     app.skeleton->setVisible(false); // it pulses: no two frames are alike
-    const QImage expected = test::renderWidget(&app.page);
+    const QImage expected = renderSettled(app);
     qApp->setStyleSheet(QString());
     qApp->setProperty("_tidewickTokens", QVariant());
     qApp->setFont(QFont());
     qApp->setPalette(qApp->style()->standardPalette());
     Gallery subtree(ThemeBrightness::Light, false);
-    settle(subtree);
     subtree.skeleton->setVisible(false);
-    const QImage actual = test::renderWidget(&subtree.page);
+    const QImage actual = renderSettled(subtree);
     test::saveScreenshot(&subtree.page, QStringLiteral("components_light_subtree"));
     ASSERT_EQ(actual.size(), expected.size());
     int differing = 0;
