@@ -196,8 +196,10 @@ void ReceiverController::_startDetached(QCoro::Task<void> task) {
 
 void ReceiverController::_log(const QString& level, const QString& message) {
     _logs.prepend(LogEntry(_nextLogId++, _formatTimestamp(QDateTime::currentDateTime()), level, message));
+    Q_EMIT logPrepended(_logs.first());
     if (_logs.size() > maxLogs) {
-        _logs.resize(maxLogs);
+        _logs.removeLast();
+        Q_EMIT logRemoved(_logs.size());
     }
     _status = _status.copyWith({.lastEvent = message});
     _saveState();
@@ -274,6 +276,8 @@ void ReceiverController::_applyPersistedState(const ReceiverPersistedState& stat
     for (const qint64 id : state.hiddenDeliveryIds()) {
         _addHiddenDeliveryId(id);
     }
+    Q_EMIT messagesReset();
+    Q_EMIT logsReset();
 }
 
 void ReceiverController::_mergeReloadedState(const ReceiverPersistedState& reloaded,
@@ -297,9 +301,11 @@ void ReceiverController::_mergeReloadedState(const ReceiverPersistedState& reloa
     _applyPersistedState(merged);
     if (_messages.size() > maxMessages) {
         _messages.resize(maxMessages);
+        Q_EMIT messagesReset();
     }
     if (_logs.size() > maxLogs) {
         _logs.resize(maxLogs);
+        Q_EMIT logsReset();
     }
     if (!(merged == reloaded)) {
         _saveState(); // the file does not hold what was kept from memory yet

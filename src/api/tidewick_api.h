@@ -312,6 +312,17 @@ Q_SIGNALS:
     // which gathers the changes of a moment into one).
     void changed();
 
+    // The messages and the run log, change by change, at once (lists of the screens follow them row
+    // by row; `changed` and the listeners come after, gathered). Rows count from the newest entry.
+    void messagePrepended(const tidewick::MessageEntry& entry);
+    void messageReplaced(qsizetype row, const tidewick::MessageEntry& entry);
+    void messageRemoved(qsizetype row);
+    // Anything else happened to the messages: read messages() again.
+    void messagesReset();
+    void logPrepended(const tidewick::LogEntry& entry);
+    void logRemoved(qsizetype row);
+    void logsReset();
+
 private:
     QCoro::Task<void> _runSessionLoop(quint64 generation);
     QCoro::Task<void> _runSessionAttempt(quint64 generation);

@@ -177,8 +177,10 @@ qint64 ReceiverController::_pushMessage(qint64 deliveryId, const QString& body, 
     f.fileSize = fileSize;
     f.downloadUrl = downloadUrl;
     _messages.prepend(MessageEntry(std::move(f)));
+    Q_EMIT messagePrepended(_messages.first());
     if (_messages.size() > maxMessages) {
-        _messages.resize(maxMessages);
+        _messages.removeLast();
+        Q_EMIT messageRemoved(_messages.size());
     }
     if (_selectedDay.isEmpty()) {
         _selectedDay = _messages.first().day();
@@ -192,6 +194,7 @@ void ReceiverController::_setMessageStatus(qint64 id, const QString& status, con
     for (qsizetype i = 0; i < _messages.size(); ++i) {
         if (_messages.at(i).id() == id) {
             _messages[i] = _messages.at(i).copyWith({.status = status, .statusDetail = detail});
+            Q_EMIT messageReplaced(i, _messages.at(i));
         }
     }
     _saveState();

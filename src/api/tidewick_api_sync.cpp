@@ -163,6 +163,7 @@ QCoro::Task<void> ReceiverController::syncServerMessages() {
         merged.resize(maxMessages);
     }
     _messages = std::move(merged);
+    Q_EMIT messagesReset();
     if (_selectedDay.isEmpty() && !_messages.isEmpty()) {
         _selectedDay = _messages.first().day();
     }

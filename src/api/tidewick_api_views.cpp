@@ -140,7 +140,9 @@ void ReceiverController::deleteMessage(qint64 id) {
     if (it->deliveryId() > 0) {
         _addHiddenDeliveryId(it->deliveryId());
     }
+    const qsizetype row = it - _messages.cbegin();
     _messages.erase(it);
+    Q_EMIT messageRemoved(row);
     if (!_selectedDay.isEmpty() && countForDay(_selectedDay) == 0 && !_messages.isEmpty()) {
         _selectedDay = _messages.first().day();
     }
@@ -156,6 +158,7 @@ void ReceiverController::clearLocalMessages() {
         }
     }
     _messages.clear();
+    Q_EMIT messagesReset();
     _selectedDay.clear();
     _messagePage = 1;
     _copiedMessageId = 0;
@@ -235,7 +238,12 @@ void ReceiverController::prevLogPage() {
 }
 
 void ReceiverController::deleteLog(qint64 id) {
-    _logs.removeIf([id](const LogEntry& l) { return l.id() == id; });
+    for (qsizetype row = _logs.size() - 1; row >= 0; --row) {
+        if (_logs.at(row).id() == id) {
+            _logs.removeAt(row);
+            Q_EMIT logRemoved(row);
+        }
+    }
     _logPage = std::clamp<qint64>(_logPage, 1, logTotalPages());
     _saveState();
     _notifyControllerListeners();
@@ -243,6 +251,7 @@ void ReceiverController::deleteLog(qint64 id) {
 
 void ReceiverController::clearLogs() {
     _logs.clear();
+    Q_EMIT logsReset();
     _logPage = 1;
     _saveState();
     _notifyControllerListeners();

@@ -11,13 +11,14 @@
 #include "util/formatters.h"
 #include "widgets/empty_state.h"
 #include "widgets/filter_segments.h"
-#include "widgets/hoverable.h"
+#include "widgets/page_proxy_model.h"
 #include "widgets/pager.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QToolButton>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -59,13 +60,31 @@ struct MessagesScreen {
         useTheme(ThemeBrightness::Light);
         pane = host.hold(new MessagesPane(c, seams, wide, &host.window));
     }
-    MessageCard* cardFor(qint64 id) const {
-        for (MessageCard* card : pane->cards()) {
-            if (card->message().id() == id) {
-                return card;
-            }
+    QList<qint64> shownIds() const {
+        QList<qint64> ids;
+        for (const MessageEntry& m : pane->shownMessages()) {
+            ids.append(m.id());
         }
-        return nullptr;
+        return ids;
+    }
+    int rowOf(qint64 id) const { return static_cast<int>(shownIds().indexOf(id)); }
+    // The card of a message as it is drawn (none when the message is not on the page).
+    std::optional<MessageCardLayout> cardFor(qint64 id) const {
+        const int row = rowOf(id);
+        return row < 0 ? std::nullopt : std::optional(pane->cardLayout(row));
+    }
+    QString buttonLabel(qint64 id, MessageAction action) const {
+        const auto card = cardFor(id);
+        const MessageCardLayout::Button* b = card ? card->button(action) : nullptr;
+        return b ? b->label : u"(none)"_s;
+    }
+    // A click with the mouse where the card of the message draws the action.
+    void click(qint64 id, MessageAction action) const {
+        PaneHost::settle();
+        const QRect at = pane->list()->actionRect(rowOf(id), action);
+        ASSERT_FALSE(at.isEmpty()) << id;
+        ASSERT_TRUE(pane->list()->viewport()->rect().contains(at.center())) << id;
+        clickWidget(pane->list()->viewport(), at.center());
     }
 };
 
@@ -94,7 +113,8 @@ TEST(MessagesPane, NoMessagesAtAll) {
     EXPECT_FALSE(s.pane->pager()->nextButton()->isEnabled());
     EXPECT_EQ(segmentLabels(s.pane->filters()), QStringList({u"全部 0"_s, u"已收到 0"_s, u"处理中 0"_s,
                                                              u"已完成 0"_s, u"已复制 0"_s, u"失败 0"_s}));
-    EXPECT_TRUE(s.pane->cards().isEmpty());
+    EXPECT_TRUE(s.pane->shownMessages().isEmpty());
+    EXPECT_FALSE(s.pane->list()->isVisible());
 }
 
 TEST(MessagesPane, FortyFiveMessagesOnADayPageThroughWithRangeLabels) {
@@ -111,9 +131,10 @@ TEST(MessagesPane, FortyFiveMessagesOnADayPageThroughWithRangeLabels) {
     EXPECT_FALSE(tiles[1]->selected());
 
     EXPECT_EQ(s.pane->summaryText(), u"当前筛选：全部 · 2025年3月7日 · 共 45 条 · 本页 1-20"_s);
-    ASSERT_EQ(s.pane->cards().size(), 20);
+    ASSERT_EQ(s.pane->shownMessages().size(), 20);
     // Newest first.
-    EXPECT_EQ(s.pane->cards().first()->message().id(), 144);
+    EXPECT_EQ(s.shownIds().first(), 144);
+    EXPECT_EQ(s.shownIds().last(), 125);
     EXPECT_EQ(s.pane->pager()->pageText(), u"1 / 3"_s);
     EXPECT_FALSE(s.pane->pager()->previousButton()->isEnabled());
 
@@ -121,7 +142,7 @@ TEST(MessagesPane, FortyFiveMessagesOnADayPageThroughWithRangeLabels) {
     EXPECT_EQ(s.pane->summaryText(), u"当前筛选：全部 · 2025年3月7日 · 共 45 条 · 本页 21-40"_s);
     clickWidget(s.pane->pager()->nextButton());
     EXPECT_EQ(s.pane->summaryText(), u"当前筛选：全部 · 2025年3月7日 · 共 45 条 · 本页 41-45"_s);
-    EXPECT_EQ(s.pane->cards().size(), 5);
+    EXPECT_EQ(s.shownIds(), QList<qint64>({104, 103, 102, 101, 100}));
     EXPECT_EQ(s.pane->pager()->pageText(), u"3 / 3"_s);
     EXPECT_FALSE(s.pane->pager()->nextButton()->isEnabled());
     EXPECT_TRUE(s.pane->pager()->previousButton()->isEnabled());
@@ -145,7 +166,7 @@ TEST(MessagesPane, FailedFilterOnADayWithoutFailures) {
     ASSERT_NE(s.pane->emptyState(), nullptr);
     EXPECT_EQ(s.pane->emptyState()->title(), u"没有匹配的消息"_s);
     EXPECT_EQ(s.pane->emptyState()->subtitle(), u"可以切换状态筛选或回到「全部」。"_s);
-    EXPECT_TRUE(s.pane->cards().isEmpty());
+    EXPECT_TRUE(s.pane->shownMessages().isEmpty());
     EXPECT_EQ(s.pane->filters()->segmentFor(u"all"_s)->label(), u"全部 45"_s);
     EXPECT_EQ(s.pane->filters()->segmentFor(u"failed"_s)->label(), u"失败 0"_s);
     EXPECT_EQ(s.pane->summaryText(), u"当前筛选：失败 · 2025年3月7日 · 共 0 条 · 本页 0-0"_s);
@@ -153,7 +174,7 @@ TEST(MessagesPane, FailedFilterOnADayWithoutFailures) {
     // Back to "all": the cards come back, the inbox empty state goes.
     clickWidget(s.pane->filters()->segmentFor(u"all"_s));
     EXPECT_EQ(s.pane->emptyState(), nullptr);
-    EXPECT_EQ(s.pane->cards().size(), 20);
+    EXPECT_EQ(s.pane->shownMessages().size(), 20);
 }
 
 TEST(MessagesPane, FileMessageWithoutDownloadAddressTriesTheBody) {
@@ -163,69 +184,62 @@ TEST(MessagesPane, FileMessageWithoutDownloadAddressTriesTheBody) {
          fileMessage(2, u"2025-03-07T08:00:00"_s, u"图.png"_s, u"见附件"_s,
                      u"  https://files.example/a.png  "_s),
          fileMessage(1, u"2025-03-07T07:00:00"_s, u"空.txt"_s, QString(), QString())});
-    MessageCard* card = s.cardFor(3);
-    ASSERT_NE(card, nullptr);
-    ASSERT_NE(card->openButton(), nullptr);
-    ASSERT_NE(card->copyLinkButton(), nullptr);
-    EXPECT_EQ(card->copyBodyButton(), nullptr);
-    EXPECT_EQ(card->openButton()->text(), u"打开下载"_s);
-    EXPECT_EQ(card->copyLinkButton()->text(), u"复制链接"_s);
+    const auto card = s.cardFor(3);
+    ASSERT_TRUE(card.has_value());
+    EXPECT_EQ(s.buttonLabel(3, MessageAction::Open), u"打开下载"_s);
+    EXPECT_EQ(s.buttonLabel(3, MessageAction::CopyLink), u"复制链接"_s);
+    EXPECT_EQ(card->button(MessageAction::CopyBody), nullptr);
+    EXPECT_NE(card->button(MessageAction::Delete), nullptr);
     // The body is just "[文件] " and the name: not repeated under the file.
-    EXPECT_EQ(card->bodyText(), nullptr);
-    auto* size = card->findChild<PaneText*>(u"messageFileSize"_s);
-    ASSERT_NE(size, nullptr);
-    EXPECT_EQ(size->text(), u"2.0KB"_s);
+    EXPECT_TRUE(card->body.lines.isEmpty());
+    EXPECT_EQ(card->fileNameText, u"报价单.pdf"_s);
+    EXPECT_EQ(card->fileSizeText, u"2.0KB"_s);
 
-    clickWidget(card->openButton());
+    s.click(3, MessageAction::Open);
     EXPECT_EQ(s.seams.snackBarTexts(), QStringList({u"无法打开下载链接"_s}));
     EXPECT_TRUE(opener.opened.isEmpty());
 
-    clickWidget(card->copyLinkButton());
+    s.click(3, MessageAction::CopyLink);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), u"[文件] 报价单.pdf"_s);
     EXPECT_EQ(s.seams.snackBarTexts().last(), u"下载链接已复制"_s);
 
     // With a download address: that address, trimmed, goes to the system opener.
-    MessageCard* linked = s.cardFor(2);
-    ASSERT_NE(linked->bodyText(), nullptr);
-    EXPECT_EQ(linked->bodyText()->text(), u"见附件"_s);
+    EXPECT_EQ(s.cardFor(2)->body.lines, QStringList({u"见附件"_s}));
     const int snacks = static_cast<int>(s.seams.snackBars().size());
-    clickWidget(linked->openButton());
+    s.click(2, MessageAction::Open);
     ASSERT_EQ(opener.opened.size(), 1);
     EXPECT_EQ(opener.opened.first(), QUrl(u"https://files.example/a.png"_s));
     EXPECT_EQ(s.seams.snackBars().size(), snacks);
 
     // Nothing to open or copy at all.
     QGuiApplication::clipboard()->setText(u"before"_s);
-    MessageCard* bare = s.cardFor(1);
-    clickWidget(bare->openButton());
+    s.click(1, MessageAction::Open);
     EXPECT_EQ(s.seams.snackBarTexts().last(), u"没有可用的下载链接"_s);
-    clickWidget(bare->copyLinkButton());
+    s.click(1, MessageAction::CopyLink);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), u"before"_s);
     EXPECT_EQ(s.seams.snackBarTexts().last(), u"没有可用的下载链接"_s);
+    // No click reached the detail page on the way.
+    EXPECT_EQ(s.host.window.findChild<MessageDetailPage*>(), nullptr);
 }
 
 TEST(MessagesPane, CopyBodyShowsCopiedUntilTheFeedbackEnds) {
     MessagesScreen s(messagesOnDay(u"2025-03-07"_s, 2, 1));
-    MessageCard* card = s.cardFor(2);
-    ASSERT_NE(card->copyBodyButton(), nullptr);
-    EXPECT_EQ(card->copyBodyButton()->text(), u"复制正文"_s);
-    clickWidget(card->copyBodyButton());
+    EXPECT_EQ(s.buttonLabel(2, MessageAction::CopyBody), u"复制正文"_s);
+    s.click(2, MessageAction::CopyBody);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), u"body 2"_s);
     EXPECT_EQ(s.c.copiedMessageId(), 2);
-    EXPECT_EQ(s.cardFor(2)->copyBodyButton()->text(), u"已复制"_s);
-    EXPECT_EQ(s.cardFor(1)->copyBodyButton()->text(), u"复制正文"_s);
-    // The status is not changed, so the card is the same one.
-    EXPECT_EQ(s.cardFor(2), card);
-    EXPECT_TRUE(waitUntil([&] { return s.cardFor(2)->copyBodyButton()->text() == u"复制正文"_s; },
+    EXPECT_EQ(s.buttonLabel(2, MessageAction::CopyBody), u"已复制"_s);
+    EXPECT_EQ(s.buttonLabel(1, MessageAction::CopyBody), u"复制正文"_s);
+    EXPECT_EQ(s.host.window.findChild<MessageDetailPage*>(), nullptr);
+    EXPECT_TRUE(waitUntil([&] { return s.buttonLabel(2, MessageAction::CopyBody) == u"复制正文"_s; },
                           tidewick::test::kPatienceMs));
 }
 
 TEST(MessagesPane, DeleteRemovesAtOnceAndClearAsksFirst) {
     MessagesScreen s(messagesOnDay(u"2025-03-07"_s, 3, 1));
-    clickWidget(s.cardFor(3)->deleteButton());
+    s.click(3, MessageAction::Delete);
     EXPECT_EQ(s.c.messages().size(), 2);
-    EXPECT_EQ(s.pane->cards().size(), 2);
-    EXPECT_EQ(s.cardFor(3), nullptr);
+    EXPECT_EQ(s.shownIds(), QList<qint64>({2, 1}));
     EXPECT_TRUE(s.c.hiddenDeliveryIds().contains(1003));
     EXPECT_TRUE(s.seams.confirmRequests().isEmpty());
 
@@ -256,15 +270,15 @@ TEST(MessagesPane, ClearingFromANarrowWindowWhileADeliveryRuns) {
     s.c._pushMessage(87, u"已经投递"_s, u"text"_s, QString(), QString(), 0);
     const qint64 running = s.c._pushMessage(88, u"正在投递"_s, u"text"_s, QString(), QString(), 0);
     s.c._setMessageStatus(running, u"processing"_s, QString());
-    ASSERT_NE(s.cardFor(running), nullptr);
+    ASSERT_TRUE(s.cardFor(running).has_value());
     s.seams.queueConfirm(true);
     clickWidget(s.pane->clearButton());
     ASSERT_TRUE(waitUntil([&] { return s.c.messages().isEmpty(); }));
-    EXPECT_TRUE(s.pane->cards().isEmpty());
+    EXPECT_TRUE(s.pane->shownMessages().isEmpty());
     // The delivery ends later: its status change finds nothing to update.
     s.c._setMessageStatus(running, u"done"_s, u"已粘贴"_s);
     EXPECT_TRUE(s.c.messages().isEmpty());
-    EXPECT_TRUE(s.pane->cards().isEmpty());
+    EXPECT_TRUE(s.pane->shownMessages().isEmpty());
     ASSERT_NE(s.pane->emptyState(), nullptr);
     EXPECT_EQ(s.pane->summaryText(), u"等待消息进入"_s);
 }
@@ -285,47 +299,85 @@ TEST(MessagesPane, AnswerArrivingAfterThePaneIsGoneTouchesNothing) {
     EXPECT_TRUE(seams.snackBars().isEmpty());
 }
 
-TEST(MessagesPane, CardsAreRebuiltOnlyWhenTheirMessageChanges) {
-    MessagesScreen s(messagesOnDay(u"2025-03-07"_s, 25, 1));
-    const QList<MessageCard*> before = s.pane->cards();
-    const int built = s.pane->cardsBuilt();
-    ASSERT_EQ(built, 20);
+TEST(MessagesPane, ChangesReachTheListRowByRow) {
+    // 25 messages of today, early in the morning, so that a message received now is the newest.
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString today = ReceiverController::_formatDay(now);
+    QList<MessageEntry> fixtures;
+    for (int i = 24; i >= 0; --i) {
+        fixtures.append(message(i + 1, u"%1T00:00:%2.000"_s.arg(today).arg(i, 2, 10, QChar(u'0'))));
+    }
+    MessagesScreen s(fixtures);
+    widgets::PageProxyModel* page = s.pane->pageModel();
+    QSignalSpy inserted(page, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(page, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy changed(page, &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(page, &QAbstractItemModel::modelReset);
+    const auto rows = [](const QSignalSpy& spy, int i) {
+        return std::pair(spy.at(i).at(1).toInt(), spy.at(i).at(2).toInt());
+    };
+    const QList<qint64> before = s.shownIds();
+    ASSERT_EQ(before.size(), 20);
+    ASSERT_EQ(before.first(), 25);
+    const MessageCardDelegate* cards = s.pane->list()->cards();
+    const int laidOut = cards->layoutsMade();
 
-    // A burst of log lines and status changes elsewhere: nothing in the list is rebuilt.
+    // A burst of log lines and status changes elsewhere: the list hears nothing.
     for (int i = 0; i < 50; ++i) {
         s.c._log(u"info"_s, u"line %1"_s.arg(i));
     }
     s.c._setStatus(u"已连接"_s, {.wsConnected = true, .stage = u"connected"_s});
     s.c._setMessageStatus(2, u"done"_s, u"off page"_s);
-    EXPECT_EQ(s.pane->cardsBuilt(), built);
-    EXPECT_EQ(s.pane->cards(), before);
+    PaneHost::settle();
+    EXPECT_TRUE(inserted.isEmpty() && removed.isEmpty() && changed.isEmpty() && reset.isEmpty());
+    EXPECT_EQ(cards->layoutsMade(), laidOut);
+    EXPECT_EQ(s.shownIds(), before);
 
-    // One shown message changes: only its card is built again, in the same place.
+    // One shown message changes: one changed row, in its place, laid out again alone.
     s.c._setMessageStatus(20, u"failed"_s, u"粘贴失败"_s);
-    EXPECT_EQ(s.pane->cardsBuilt(), built + 1);
-    const QList<MessageCard*> after = s.pane->cards();
-    ASSERT_EQ(after.size(), 20);
-    EXPECT_NE(after[5], before[5]);
-    EXPECT_EQ(after[5]->message().status(), u"failed"_s);
-    EXPECT_EQ(after[5]->statusChip()->text(), u"失败"_s);
-    EXPECT_EQ(after[5]->statusChip()->mark(), Chip::Mark::Error);
-    ASSERT_NE(after[5]->detailText(), nullptr);
-    EXPECT_EQ(after[5]->detailText()->text(), u"粘贴失败"_s);
-    EXPECT_EQ(after[5]->detailText()->textFont().weight(), QFont::Bold);
-    for (int i = 0; i < 20; ++i) {
-        if (i != 5) {
-            EXPECT_EQ(after[i], before[i]) << i;
-        }
-    }
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(changed.at(0).at(0).value<QModelIndex>().row(), 5);
+    EXPECT_EQ(changed.at(0).at(1).value<QModelIndex>().row(), 5);
+    EXPECT_TRUE(inserted.isEmpty() && removed.isEmpty() && reset.isEmpty());
+    PaneHost::settle();
+    EXPECT_EQ(cards->layoutsMade(), laidOut + 1);
+    const MessageCardLayout failed = s.pane->cardLayout(5);
+    EXPECT_EQ(failed.chipText, u"失败"_s);
+    EXPECT_EQ(failed.chipMark, Chip::Mark::Error);
+    EXPECT_EQ(failed.detail.lines, QStringList({u"粘贴失败"_s}));
+    EXPECT_TRUE(failed.detailBold);
+    EXPECT_EQ(s.shownIds(), before);
 
-    // A new message on the day: one new card on top, the rest moves down.
+    // A new message: one row inserted on top, the last one pushed off the page.
     const qint64 id = s.c._pushMessage(77, u"新消息"_s, u"text"_s, QString(), QString(), 0);
-    const QList<MessageCard*> pushed = s.pane->cards();
-    if (s.c.messages().first().day() == u"2025-03-07"_s) {
-        EXPECT_EQ(pushed.first()->message().id(), id);
-        EXPECT_EQ(s.pane->cardsBuilt(), built + 2);
-        EXPECT_EQ(pushed[1], after[0]);
+    if (s.c.messages().first().day() != today ||
+        s.c.messages().first().receivedAt() < fixtures.first().receivedAt()) {
+        GTEST_SKIP() << "the day changed while the test ran";
     }
+    ASSERT_EQ(inserted.size(), 1);
+    EXPECT_EQ(rows(inserted, 0), std::pair(0, 0));
+    ASSERT_EQ(removed.size(), 1);
+    EXPECT_EQ(rows(removed, 0), std::pair(20, 20));
+    EXPECT_TRUE(reset.isEmpty());
+    QList<qint64> pushed = before.mid(0, 19);
+    pushed.prepend(id);
+    EXPECT_EQ(s.shownIds(), pushed);
+    PaneHost::settle();
+    // Only the new card was laid out; the others moved.
+    EXPECT_EQ(cards->layoutsMade(), laidOut + 2);
+
+    // Removing a shown message: its row goes, the first of the next page moves up.
+    inserted.clear();
+    removed.clear();
+    s.c.deleteMessage(22);
+    ASSERT_EQ(removed.size(), 1);
+    EXPECT_EQ(rows(removed, 0), std::pair(4, 4));
+    ASSERT_EQ(inserted.size(), 1);
+    EXPECT_EQ(rows(inserted, 0), std::pair(19, 19));
+    pushed.removeOne(22);
+    pushed.append(6);
+    EXPECT_EQ(s.shownIds(), pushed);
+    EXPECT_TRUE(reset.isEmpty());
 }
 
 TEST(MessagesPane, LongBodiesAreCutAtSixLines) {
@@ -335,20 +387,17 @@ TEST(MessagesPane, LongBodiesAreCutAtSixLines) {
     f.receivedAt = u"2025-03-07T09:00:00"_s;
     f.day = u"2025-03-07"_s;
     MessagesScreen s({MessageEntry(f)});
-    PaneText* body = s.cardFor(1)->bodyText();
-    ASSERT_NE(body, nullptr);
-    EXPECT_EQ(body->shownLines().size(), 6);
-    EXPECT_TRUE(body->cut());
-    EXPECT_TRUE(body->shownLines().last().endsWith(u"…"_s));
+    const MessageCardLayout card = s.cardFor(1).value();
+    EXPECT_EQ(card.body.lines.size(), 6);
+    EXPECT_TRUE(card.body.cut);
+    EXPECT_TRUE(card.body.lines.last().endsWith(u"…"_s));
+    EXPECT_EQ(card.body.lines.first(), u"一行比较长的正文内容"_s);
 }
 
 TEST(MessagesPane, TappingACardOpensItsDetailPageAndBackCloses) {
     MessagesScreen s(messagesOnDay(u"2025-03-07"_s, 2, 1));
-    widgets::Hoverable* item = s.pane->cardItems().first();
-    ASSERT_TRUE(item->clickable());
     // A tap on the card's text, away from its buttons.
-    auto* time = s.pane->cards().first()->findChild<PaneText*>(u"messageTime"_s);
-    clickWidget(time, QPoint(5, 5));
+    s.click(2, MessageAction::Detail);
     auto* page = s.host.window.findChild<MessageDetailPage*>();
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(page->isVisible());
@@ -448,11 +497,12 @@ TEST(MessagesPane, AMessageFromTheServiceAppearsAsACard) {
     ASSERT_TRUE(waitUntil([&] { return c.status().wsConnected(); }));
 
     service.queueText(c.config().terminalId(), u"来自手机的一段话"_s);
-    ASSERT_TRUE(waitUntil(
-        [&] { return !pane->cards().isEmpty() && pane->cards().first()->message().status() == u"done"_s; }));
-    MessageCard* card = pane->cards().first();
-    EXPECT_EQ(card->bodyText()->text(), u"来自手机的一段话"_s);
-    EXPECT_EQ(card->statusChip()->text(), u"已完成"_s);
+    ASSERT_TRUE(waitUntil([&] {
+        return !pane->shownMessages().isEmpty() && pane->shownMessages().first().status() == u"done"_s;
+    }));
+    const MessageCardLayout card = pane->cardLayout(0);
+    EXPECT_EQ(card.body.lines, QStringList({u"来自手机的一段话"_s}));
+    EXPECT_EQ(card.chipText, u"已完成"_s);
     EXPECT_TRUE(pane->summaryText().contains(u"共 1 条 · 本页 1-1"_s));
     ASSERT_EQ(pane->dayPicker()->tiles().size(), 1);
     EXPECT_TRUE(pane->dayPicker()->tiles().first()->selected());

@@ -2,16 +2,16 @@
 
 #include "api/detached.h"
 #include "api/tidewick_api.h"
+#include "pages/home_shell_parts/entry_lists.h"
 #include "pages/home_shell_parts/pane_icons.h"
 #include "pages/home_shell_parts/pane_widgets.h"
-#include "pages/home_shell_parts/row_reconcile.h"
 #include "pages/message_detail_page.h"
 #include "theme/tidewick_theme.h"
 #include "util/external_url.h"
 #include "util/formatters.h"
 #include "widgets/empty_state.h"
 #include "widgets/filter_segments.h"
-#include "widgets/hoverable.h"
+#include "widgets/page_proxy_model.h"
 #include "widgets/pager.h"
 #include "widgets/tw_controls.h"
 #include "widgets/ui_seams.h"
@@ -38,37 +38,10 @@ const QStringList kStatusFilters = {u"all"_s,  u"received"_s, u"processing"_s,
                                     u"done"_s, u"copied"_s,   u"failed"_s};
 constexpr QRgb kEmptyColor = 0xFF059669;
 
-ToneColor statusTone(const QString& status) {
-    if (status == u"done") {
-        return QRgb(0xFF388E3C);
-    }
-    if (status == u"copied") {
-        return QRgb(0xFF1976D2);
-    }
-    if (status == u"processing") {
-        return QRgb(0xFFF57C00);
-    }
-    if (status == u"failed") {
-        return ToneColor::Token::Danger;
-    }
-    return ToneColor::Token::Accent;
-}
-
-QToolButton* actionButton(PaneIcon icon, const QString& text, QWidget* parent) {
-    auto* button = new QToolButton(parent);
-    setTwButtonStyle(button, TwButtonStyle::Text);
-    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    button->setText(text);
-    button->setIconSize(QSize(16, 16));
-    button->setCursor(Qt::PointingHandCursor);
-    setThemedIcon(button, icon, ToneColor::Token::Accent, 16);
-    return button;
-}
-
 } // namespace
 
 QColor statusColor(const QString& status, const TidewickTokens& tokens) {
-    return statusTone(status).resolve(tokens);
+    return messageStatusTone(status).resolve(tokens);
 }
 
 QColor messageFilterColor(const QString& filter, const TidewickTokens& tokens) {
@@ -213,153 +186,6 @@ void DayPicker::setDays(const QStringList& days, const QList<qint64>& counts, co
     _scroll->setVisible(!days.isEmpty());
 }
 
-// ---- MessageCard ----
-
-MessageCard::MessageCard(const MessageEntry& message, bool copied, QWidget* parent)
-    : QWidget(parent), _message(message), _copied(copied) {
-    setObjectName(u"messageCard"_s);
-    const QString& status = message.status();
-    const bool failed = status == u"failed";
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(14, 12, 12, 12);
-    column->setSpacing(6);
-
-    auto* first = new QHBoxLayout;
-    first->setSpacing(8);
-    auto* time = new PaneText(formatDateTime(message.receivedAt()), paneFont(12),
-                              ToneColor::Token::TextSecondary, 1, this);
-    time->setObjectName(u"messageTime"_s);
-    first->addWidget(time, 1);
-    _chip = new Chip(statusLabel(status), statusTone(status), failed ? Chip::Mark::Error : Chip::Mark::Dot,
-                     12, 600, this);
-    _chip->setObjectName(u"messageStatusChip"_s);
-    first->addWidget(_chip, 0, Qt::AlignVCenter);
-    column->addLayout(first);
-
-    auto* second = new QHBoxLayout;
-    second->setSpacing(2);
-    auto* id = new PaneText(u"delivery_id=%1"_s.arg(message.deliveryId()), paneFont(12.5),
-                            ToneColor::Token::TextSecondary, 1, this);
-    id->setObjectName(u"messageDeliveryId"_s);
-    second->addWidget(id, 1, Qt::AlignVCenter);
-    if (message.isFile()) {
-        _open = actionButton(PaneIcon::OpenInNew, u"打开下载"_s, this);
-        _open->setObjectName(u"messageOpen"_s);
-        _copyLink = actionButton(PaneIcon::Link, u"复制链接"_s, this);
-        _copyLink->setObjectName(u"messageCopyLink"_s);
-        connect(_open, &QToolButton::clicked, this, &MessageCard::openRequested);
-        connect(_copyLink, &QToolButton::clicked, this, &MessageCard::copyLinkRequested);
-        second->addWidget(_open);
-        second->addWidget(_copyLink);
-    } else {
-        _copyBody = actionButton(PaneIcon::Link, u"复制正文"_s, this);
-        // The shared copy icon, or a check mark while the feedback shows (set by setCopied).
-        _copyBody->setProperty("twPaneIcon", QVariant());
-        _copyBody->setObjectName(u"messageCopyBody"_s);
-        connect(_copyBody, &QToolButton::clicked, this, &MessageCard::copyBodyRequested);
-        second->addWidget(_copyBody);
-    }
-    _delete = new QToolButton(this);
-    _delete->setObjectName(u"messageDelete"_s);
-    setTwButtonStyle(_delete, TwButtonStyle::Icon);
-    _delete->setToolTip(u"从本机列表移除"_s);
-    setThemedIcon(_delete, PaneIcon::Delete, ToneColor::Token::TextSecondary, 18);
-    _delete->setIconSize(QSize(18, 18));
-    _delete->setCursor(Qt::PointingHandCursor);
-    connect(_delete, &QToolButton::clicked, this, &MessageCard::deleteRequested);
-    second->addWidget(_delete);
-    column->addLayout(second);
-
-    if (!message.statusDetail().isEmpty()) {
-        _detail = new PaneText(message.statusDetail(), paneFont(13, failed ? QFont::Bold : QFont::Normal),
-                               failed ? ToneColor::Token::Danger : ToneColor::Token::TextSecondary, 0, this);
-        _detail->setObjectName(u"messageStatusDetail"_s);
-        column->addWidget(_detail);
-    }
-
-    if (message.isFile()) {
-        auto* fileRow = new QHBoxLayout;
-        fileRow->setSpacing(8);
-        fileRow->addWidget(new IconBadge(PaneIcon::File, ToneColor::Token::Accent, 28, 16, 8, 0.12, this));
-        auto* name = new PaneText(message.fileName(), paneFont(14, QFont::DemiBold),
-                                  ToneColor::Token::TextPrimary, 1, this);
-        name->setObjectName(u"messageFileName"_s);
-        fileRow->addWidget(name, 1);
-        if (message.fileSize() > 0) {
-            auto* size = new PaneText(formatFileSize(message.fileSize()), paneFont(12.5),
-                                      ToneColor::Token::TextSecondary, 1, this);
-            size->setObjectName(u"messageFileSize"_s);
-            fileRow->addWidget(size);
-        }
-        column->addLayout(fileRow);
-        if (showsBodyUnderFile(message)) {
-            _body = new PaneText(message.body(), paneFont(13), ToneColor::Token::TextSecondary, 3, this);
-            _body->setObjectName(u"messageBody"_s);
-            column->addWidget(_body);
-        }
-    } else {
-        auto* box = new TintBox(this);
-        box->setObjectName(u"messageBodyBox"_s);
-        box->setRadius(10);
-        if (failed) {
-            box->setFill(ToneColor::Token::Danger, 0.08, 0.08);
-            box->setOutline(ToneColor::Token::Danger, 0.30);
-        } else {
-            box->setFill(ToneColor::Token::Border, 0.30, 0.30);
-            box->setOutline(ToneColor::Token::Border, 0.9);
-        }
-        auto* inside = new QVBoxLayout(box);
-        inside->setContentsMargins(12, 10, 12, 10);
-        _body = new PaneText(message.body(), paneFont(14), ToneColor::Token::TextPrimary, 6, box);
-        _body->setObjectName(u"messageBody"_s);
-        inside->addWidget(_body);
-        column->addWidget(box);
-    }
-    _refreshCopy();
-}
-
-void MessageCard::setCopied(bool copied) {
-    if (copied == _copied) {
-        return;
-    }
-    _copied = copied;
-    _refreshCopy();
-}
-
-void MessageCard::_refreshCopy() {
-    if (!_copyBody) {
-        return;
-    }
-    const bool copied = _copied;
-    const QColor accent = TidewickTokens::of(this).accent;
-    _copyBody->setText(copied ? u"已复制"_s : u"复制正文"_s);
-    // The copy icon of the shared icon set; a check mark while the feedback shows.
-    _copyBody->setIcon(twIcon(copied ? TwIcon::Check : TwIcon::Copy, accent, 16));
-}
-
-void MessageCard::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (isThemeChange(event)) {
-        refreshThemedIcons(this);
-        _refreshCopy();
-    }
-}
-
-void MessageCard::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const TidewickTokens t = TidewickTokens::of(this);
-    const bool failed = _message.status() == u"failed";
-    const QColor color = statusColor(_message.status(), t);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setBrush(t.surface);
-    painter.setPen(Qt::NoPen);
-    painter.drawRoundedRect(box, 12, 12);
-    painter.setBrush(withOpacity(color, failed ? 0.09 : 0.045));
-    painter.setPen(QPen(withOpacity(color, failed ? 0.55 : 0.35), 1.0));
-    painter.drawRoundedRect(box, 12, 12);
-}
-
 // ---- MessagesPane ----
 
 MessagesPane::MessagesPane(ReceiverController& controller, UiSeams& seams, bool wideLayout, QWidget* shell,
@@ -417,17 +243,33 @@ MessagesPane::MessagesPane(ReceiverController& controller, UiSeams& seams, bool 
     auto* listColumn = new QVBoxLayout(_listCard);
     listColumn->setContentsMargins(12, 12, 12, 12);
     listColumn->setSpacing(10);
-    _scroll = new QScrollArea(_listCard);
-    _scroll->setWidgetResizable(true);
-    _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _listContent = new QWidget(_scroll);
-    _listColumn = new QVBoxLayout(_listContent);
-    _listColumn->setContentsMargins(2, 2, 8, 8);
-    _listColumn->setSpacing(8);
-    _listColumn->addStretch(1);
-    _scroll->setWidget(_listContent);
-    listColumn->addWidget(_scroll, 1);
+    _messages = new MessageListModel(controller, this);
+    _filtered = new MessageFilterModel(_messages, this);
+    _filtered->setFilter(controller.selectedDay(), controller.messageStatusFilter());
+    _page = new widgets::PageProxyModel(ReceiverController::messagePageSize, this);
+    _page->setSourceModel(_filtered);
+    _page->setPage(controller.messagePage());
+    _list = new MessageCardView(_listCard);
+    _list->setModel(_page);
+    connect(_list, &MessageCardView::actionTriggered, this, &MessagesPane::_onAction);
+    listColumn->addWidget(_list, 1);
+    // The empty state in place of the list: nothing on the day, or nothing of the status chosen.
+    _emptyForDay =
+        new widgets::EmptyState(TwIcon::Inbox, u"当前日期下还没有消息"_s,
+                                u"保持桌面端在线，等待发送端投递即可。"_s, QColor(kEmptyColor), _listCard);
+    _emptyForFilter =
+        new widgets::EmptyState(TwIcon::FilterOff, u"没有匹配的消息"_s, u"可以切换状态筛选或回到「全部」。"_s,
+                                QColor(kEmptyColor), _listCard);
+    for (widgets::EmptyState* empty : {_emptyForDay, _emptyForFilter}) {
+        empty->setObjectName(u"messageEmptyState"_s);
+        empty->hide();
+        listColumn->addWidget(empty, 1);
+    }
+    // The empty state follows the page at once (a first message on the day replaces it).
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved}) {
+        connect(_page, signal, this, &MessagesPane::_showEmptyState);
+    }
+    connect(_page, &QAbstractItemModel::modelReset, this, &MessagesPane::_showEmptyState);
     _pager = new widgets::Pager(_listCard);
     _pager->setObjectName(u"messagePager"_s);
     connect(_pager, &widgets::Pager::previousRequested, this, [this] { _controller.prevMessagePage(); });
@@ -443,6 +285,8 @@ void MessagesPane::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (isThemeChange(event)) {
         setThemedIcon(_clear, PaneIcon::Sweep, ToneColor::Token::TextPrimary, 16);
+        _list->cards()->clearCache();
+        _list->viewport()->update();
     }
 }
 
@@ -493,20 +337,16 @@ QString MessagesPane::summaryText() const {
     return _summary->text();
 }
 
-QList<MessageCard*> MessagesPane::cards() const {
-    QList<MessageCard*> result;
-    for (const Row& row : _rows) {
-        result.append(row.card);
+QList<MessageEntry> MessagesPane::shownMessages() const {
+    QList<MessageEntry> result;
+    for (int row = 0; row < _page->rowCount(); ++row) {
+        result.append(_list->messageAt(row));
     }
     return result;
 }
 
-QList<widgets::Hoverable*> MessagesPane::cardItems() const {
-    QList<widgets::Hoverable*> result;
-    for (const Row& row : _rows) {
-        result.append(row.item);
-    }
-    return result;
+MessageCardLayout MessagesPane::cardLayout(int row) const {
+    return _list->cards()->layoutFor(_list->messageAt(row));
 }
 
 void MessagesPane::_render() {
@@ -550,72 +390,47 @@ void MessagesPane::_render() {
     }
     _filters->setSelectedValue(c.messageStatusFilter());
 
-    _renderList(c.pagedMessages());
+    _filtered->setFilter(selectedDay, c.messageStatusFilter());
+    _page->setPage(page);
     _pager->setPage(page, c.messageTotalPages());
+    _showEmptyState();
 
-    _copiedId = c.copiedMessageId();
-    for (const Row& row : std::as_const(_rows)) {
-        row.card->setCopied(_copiedId != 0 && row.message.id() == _copiedId);
+    if (c.copiedMessageId() != _copiedId) {
+        _copiedId = c.copiedMessageId();
+        _list->cards()->setCopiedId(_copiedId);
+        _list->viewport()->update();
     }
 }
 
-MessagesPane::Row MessagesPane::_buildRow(const MessageEntry& message) {
-    ++_cardsBuilt;
-    auto* card = new MessageCard(message, _copiedId != 0 && message.id() == _copiedId, _listContent);
-    auto* item = new widgets::Hoverable(card, 12, true, _listContent);
-    item->setObjectName(u"messageItem"_s);
-    const qint64 id = message.id();
-    connect(item, &widgets::Hoverable::clicked, this, [this, id] {
-        for (const Row& row : std::as_const(_rows)) {
-            if (row.message.id() == id) {
-                openDetail(row.message);
-                return;
-            }
-        }
-    });
-    connect(card, &MessageCard::copyBodyRequested, this,
-            [this, id, body = message.body()] { _copyBody(id, body); });
-    connect(card, &MessageCard::openRequested, this,
-            [this, body = message.body(), url = message.downloadUrl()] {
-                openMessageAttachment(this, _seams, body, url);
-            });
-    connect(card, &MessageCard::copyLinkRequested, this,
-            [this, body = message.body(), url = message.downloadUrl()] {
-                copyMessageAttachment(this, _seams, body, url);
-            });
-    connect(card, &MessageCard::deleteRequested, this, [this, id] { _controller.deleteMessage(id); });
-    return Row{message, item, card};
-}
-
-void MessagesPane::_renderList(const QList<MessageEntry>& paged) {
-    // Reuse the card of every message that is shown unchanged; build the others.
-    _rows = reconcileRows(
-        _listColumn, _rows, paged, [](const Row& r) -> const MessageEntry& { return r.message; },
-        [this](const MessageEntry& m) { return _buildRow(m); });
-
-    // The empty state in place of the cards.
-    const bool empty = paged.isEmpty();
+void MessagesPane::_showEmptyState() {
+    const bool empty = _page->rowCount() == 0;
     const bool forAll = _controller.messageStatusFilter() == u"all";
-    if (empty && (!_empty || forAll != _emptyForAll)) {
-        if (_empty) {
-            _empty->deleteLater();
-            _listColumn->removeWidget(_empty);
-        }
-        _empty = forAll ? new widgets::EmptyState(TwIcon::Inbox, u"当前日期下还没有消息"_s,
-                                                  u"保持桌面端在线，等待发送端投递即可。"_s,
-                                                  QColor(kEmptyColor), _listContent)
-                        : new widgets::EmptyState(TwIcon::FilterOff, u"没有匹配的消息"_s,
-                                                  u"可以切换状态筛选或回到「全部」。"_s, QColor(kEmptyColor),
-                                                  _listContent);
-        _empty->setObjectName(u"messageEmptyState"_s);
-        _emptyForAll = forAll;
-        // Centred in the list: it takes (nearly) all of the height beside the trailing stretch.
-        _listColumn->insertWidget(0, _empty, 100);
+    _emptyForDay->setVisible(empty && forAll);
+    _emptyForFilter->setVisible(empty && !forAll);
+    _list->setVisible(!empty);
+    _empty = !empty ? nullptr : forAll ? _emptyForDay : _emptyForFilter;
+}
+
+void MessagesPane::_onAction(MessageAction action, const MessageEntry& message) {
+    switch (action) {
+    case MessageAction::Detail:
+        openDetail(message);
+        break;
+    case MessageAction::CopyBody:
+        _copyBody(message.id(), message.body());
+        break;
+    case MessageAction::Open:
+        openMessageAttachment(this, _seams, message.body(), message.downloadUrl());
+        break;
+    case MessageAction::CopyLink:
+        copyMessageAttachment(this, _seams, message.body(), message.downloadUrl());
+        break;
+    case MessageAction::Delete:
+        _controller.deleteMessage(message.id());
+        break;
+    case MessageAction::None:
+        break;
     }
-    if (_empty) {
-        _empty->setVisible(empty);
-    }
-    _emptyShown = empty;
 }
 
 MessageDetailPage* MessagesPane::openDetail(const MessageEntry& message) {

@@ -2,12 +2,14 @@
 
 // The messages pane (tab 1): the received messages one day at a time. A day picker, a toolbar with
 // the summary, "清除本机记录" and the status filter, and a paged list of message cards. Day, filter,
-// page and copy feedback live in the controller; the pane redraws on every change, rebuilding a
-// card only when its message changed (a burst of log lines or status changes of other messages
-// does not touch the list).
+// page and copy feedback live in the controller. The list is a view of item models that follow the
+// controller row by row (the messages, filtered to the day and status, one page of them): a new
+// message is one inserted row, a status change one changed row, and a burst of log lines does not
+// touch the list.
 
 #include "api/models.h"
 #include "pages/home_panes.h"
+#include "pages/home_shell_parts/message_cards.h"
 #include "pages/home_shell_parts/pane_widgets.h"
 
 #include <QCoro/QCoroTask>
@@ -29,15 +31,17 @@ class MessageDetailPage;
 namespace widgets {
 class EmptyState;
 class FilterSegments;
-class Hoverable;
+class PageProxyModel;
 class Pager;
 } // namespace widgets
 } // namespace tidewick
 
 namespace tidewick::detail {
 
-// Colours of message statuses: done green, copied blue, processing orange, failed danger, the rest
-// accent. The filter "all" is accent.
+class MessageListModel;
+class MessageFilterModel;
+
+// Colours of message statuses (see messageStatusTone). The filter "all" is accent.
 QColor statusColor(const QString& status, const TidewickTokens& tokens);
 QColor messageFilterColor(const QString& filter, const TidewickTokens& tokens);
 
@@ -90,46 +94,6 @@ private:
     QScrollArea* _scroll = nullptr;
 };
 
-// The content of one message card (wrapped in a Hoverable by the pane).
-class MessageCard final : public QWidget {
-    Q_OBJECT
-public:
-    MessageCard(const MessageEntry& message, bool copied, QWidget* parent = nullptr);
-
-    const MessageEntry& message() const { return _message; }
-    void setCopied(bool copied);
-    QToolButton* copyBodyButton() const { return _copyBody; }
-    QToolButton* openButton() const { return _open; }
-    QToolButton* copyLinkButton() const { return _copyLink; }
-    QToolButton* deleteButton() const { return _delete; }
-    Chip* statusChip() const { return _chip; }
-    PaneText* bodyText() const { return _body; }
-    PaneText* detailText() const { return _detail; }
-
-signals:
-    void copyBodyRequested();
-    void openRequested();
-    void copyLinkRequested();
-    void deleteRequested();
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void changeEvent(QEvent* event) override;
-
-private:
-    void _refreshCopy();
-
-    MessageEntry _message;
-    bool _copied = false;
-    Chip* _chip = nullptr;
-    PaneText* _body = nullptr;
-    PaneText* _detail = nullptr;
-    QToolButton* _copyBody = nullptr;
-    QToolButton* _open = nullptr;
-    QToolButton* _copyLink = nullptr;
-    QToolButton* _delete = nullptr;
-};
-
 class MessagesPane final : public QWidget, public WideLayoutAware {
     Q_OBJECT
 public:
@@ -148,11 +112,13 @@ public:
     widgets::FilterSegments* filters() const { return _filters; }
     widgets::Pager* pager() const { return _pager; }
     // The empty state when the list is empty, else null.
-    widgets::EmptyState* emptyState() const { return _emptyShown ? _empty : nullptr; }
-    QList<MessageCard*> cards() const;
-    QList<widgets::Hoverable*> cardItems() const;
-    // How many cards were built since the pane was created (each rebuild of a row counts).
-    int cardsBuilt() const { return _cardsBuilt; }
+    widgets::EmptyState* emptyState() const { return _empty; }
+    // The messages of the page shown, top to bottom, and the list that shows them.
+    QList<MessageEntry> shownMessages() const;
+    MessageCardView* list() const { return _list; }
+    widgets::PageProxyModel* pageModel() const { return _page; }
+    // The card of a row of the page as it is drawn now.
+    MessageCardLayout cardLayout(int row) const;
     QWidget* toolbarCard() const { return _toolbarCard; }
     QWidget* dayPickerCard() const { return _dayPickerCard; }
     QWidget* listCard() const { return _listCard; }
@@ -162,16 +128,10 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    struct Row {
-        MessageEntry message;
-        widgets::Hoverable* item = nullptr;
-        MessageCard* card = nullptr;
-    };
-
     void _render();
-    void _renderList(const QList<MessageEntry>& paged);
+    void _showEmptyState();
     void _applyLayout();
-    Row _buildRow(const MessageEntry& message);
+    void _onAction(MessageAction action, const MessageEntry& message);
     void _copyBody(qint64 id, const QString& body);
     QCoro::Task<void> _confirmClearLocalMessages();
 
@@ -190,16 +150,15 @@ private:
     QPushButton* _clear = nullptr;
     widgets::FilterSegments* _filters = nullptr;
     QHash<QString, qint64> _filterCounts;
-    QScrollArea* _scroll = nullptr;
-    QWidget* _listContent = nullptr;
-    QVBoxLayout* _listColumn = nullptr;
+    MessageListModel* _messages = nullptr;
+    MessageFilterModel* _filtered = nullptr;
+    widgets::PageProxyModel* _page = nullptr;
+    MessageCardView* _list = nullptr;
+    widgets::EmptyState* _emptyForDay = nullptr;
+    widgets::EmptyState* _emptyForFilter = nullptr;
     widgets::EmptyState* _empty = nullptr;
-    bool _emptyForAll = true;
-    bool _emptyShown = false;
     widgets::Pager* _pager = nullptr;
-    QList<Row> _rows;
     qint64 _copiedId = 0;
-    int _cardsBuilt = 0;
 };
 
 } // namespace tidewick::detail

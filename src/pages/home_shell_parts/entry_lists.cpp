@@ -1,0 +1,82 @@
+#include "pages/home_shell_parts/entry_lists.h"
+
+#include "api/tidewick_api.h"
+
+namespace tidewick::detail {
+
+MessageListModel::MessageListModel(const ReceiverController& controller, QObject* parent)
+    : EntryListModel<MessageEntry>(parent) {
+    reset(controller.messages());
+    connect(&controller, &ReceiverController::messagePrepended, this,
+            [this](const MessageEntry& entry) { prepend(entry); });
+    connect(&controller, &ReceiverController::messageReplaced, this,
+            [this](qsizetype row, const MessageEntry& entry) { replace(row, entry); });
+    connect(&controller, &ReceiverController::messageRemoved, this, [this](qsizetype row) { remove(row); });
+    connect(&controller, &ReceiverController::messagesReset, this,
+            [this, &controller] { reset(controller.messages()); });
+}
+
+LogListModel::LogListModel(const ReceiverController& controller, QObject* parent)
+    : EntryListModel<LogEntry>(parent) {
+    reset(controller.logs());
+    connect(&controller, &ReceiverController::logPrepended, this,
+            [this](const LogEntry& entry) { prepend(entry); });
+    connect(&controller, &ReceiverController::logRemoved, this, [this](qsizetype row) { remove(row); });
+    connect(&controller, &ReceiverController::logsReset, this,
+            [this, &controller] { reset(controller.logs()); });
+}
+
+MessageFilterModel::MessageFilterModel(MessageListModel* source, QObject* parent)
+    : QSortFilterProxyModel(parent), _source(source) {
+    setDynamicSortFilter(true);
+    setSortRole(kSortRole);
+    setFilterRole(kEntryRole);
+    setSourceModel(source);
+    sort(0, Qt::DescendingOrder);
+}
+
+void MessageFilterModel::setFilter(const QString& day, const QString& status) {
+    if (day == _day && status == _status) {
+        return;
+    }
+    _day = day;
+    _status = status;
+    // One reset of the rows shown rather than a signal for every row that comes or goes.
+    invalidate();
+}
+
+bool MessageFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex&) const {
+    const MessageEntry& m = _source->at(sourceRow);
+    return m.day() == _day && (_status == u"all" || m.status() == _status);
+}
+
+bool MessageFilterModel::lessThan(const QModelIndex& left, const QModelIndex& right) const {
+    return _source->at(left.row()).receivedAt() < _source->at(right.row()).receivedAt();
+}
+
+LogFilterModel::LogFilterModel(LogListModel* source, QObject* parent)
+    : QSortFilterProxyModel(parent), _source(source) {
+    setDynamicSortFilter(true);
+    setSortRole(kSortRole);
+    setFilterRole(kEntryRole);
+    setSourceModel(source);
+    sort(0, Qt::DescendingOrder);
+}
+
+void LogFilterModel::setLevel(const QString& level) {
+    if (level == _level) {
+        return;
+    }
+    _level = level;
+    invalidate();
+}
+
+bool LogFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex&) const {
+    return _level == u"all" || _source->at(sourceRow).level() == _level;
+}
+
+bool LogFilterModel::lessThan(const QModelIndex& left, const QModelIndex& right) const {
+    return _source->at(left.row()).timestamp() < _source->at(right.row()).timestamp();
+}
+
+} // namespace tidewick::detail
