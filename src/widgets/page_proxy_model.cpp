@@ -23,6 +23,8 @@ void PageProxyModel::setSourceModel(QAbstractItemModel* source) {
     QAbstractProxyModel::setSourceModel(source);
     if (source) {
         _sourceConnections = {
+            connect(source, &QAbstractItemModel::rowsAboutToBeInserted, this,
+                    &PageProxyModel::_rowsAboutToBeInserted),
             connect(source, &QAbstractItemModel::rowsInserted, this, &PageProxyModel::_rowsInserted),
             connect(source, &QAbstractItemModel::rowsAboutToBeRemoved, this,
                     &PageProxyModel::_rowsAboutToBeRemoved),
@@ -68,6 +70,10 @@ int PageProxyModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() || !sourceModel() ? 0 : sourceModel()->columnCount();
 }
 
+bool PageProxyModel::hasChildren(const QModelIndex& parent) const {
+    return !parent.isValid() && _count > 0;
+}
+
 QModelIndex PageProxyModel::index(int row, int column, const QModelIndex& parent) const {
     if (parent.isValid() || row < 0 || row >= _count || column < 0 || column >= columnCount()) {
         return {};
@@ -111,46 +117,47 @@ void PageProxyModel::_endReset() {
     endResetModel();
 }
 
-void PageProxyModel::_rowsInserted(const QModelIndex& parent, int first, int last) {
+void PageProxyModel::_rowsAboutToBeInserted(const QModelIndex& parent, int first, int last) {
     if (parent.isValid() || _resetting) {
         return;
     }
-    const Window w = _windowFor(sourceModel()->rowCount());
-    if (w.start != _start || first < _start) {
-        // The page moved, or every row on it moved down.
+    const int n = last - first + 1;
+    const Window w = _windowFor(sourceModel()->rowCount() + n);
+    if (w.start != _start || first < _start || (first < _start + _count && first - _start + n > _pageSize)) {
+        // The page moves, every row on it moves down, or the new rows fill the rest of it.
         _beginReset();
+        return;
+    }
+    if (first < _start + _count) {
+        _inserting = n;
+        beginInsertRows({}, first - _start, first - _start + n - 1);
+    }
+}
+
+void PageProxyModel::_rowsInserted(const QModelIndex& parent, int, int) {
+    if (parent.isValid()) {
+        return;
+    }
+    if (_resetting) {
         _endReset();
         return;
     }
-    if (first >= _start + _count) {
-        // After the rows shown: it can only fill a page that was short.
-        if (w.count > _count) {
-            beginInsertRows({}, _count, w.count - 1);
-            _count = w.count;
-            endInsertRows();
-        }
-        return;
-    }
-    const int from = first - _start;
-    const int n = last - first + 1;
-    if (from + n > _pageSize) {
-        // The new rows fill the rest of the page: the rows from `from` on make way for them.
-        beginRemoveRows({}, from, _count - 1);
-        _count = from;
-        endRemoveRows();
-        beginInsertRows({}, from, w.count - 1);
-        _count = w.count;
+    if (_inserting > 0) {
+        _count += _inserting;
+        _inserting = 0;
         endInsertRows();
-        return;
     }
-    beginInsertRows({}, from, from + n - 1);
-    _count += n;
-    endInsertRows();
+    const Window w = _windowFor(sourceModel()->rowCount());
     if (_count > w.count) {
         // The rows pushed off the end of the page.
         beginRemoveRows({}, w.count, _count - 1);
         _count = w.count;
         endRemoveRows();
+    } else if (w.count > _count) {
+        // New rows after the last one of a page that was short.
+        beginInsertRows({}, _count, w.count - 1);
+        _count = w.count;
+        endInsertRows();
     }
 }
 

@@ -3,7 +3,8 @@
 // One page of a flat list model: rows [(page - 1) * pageSize, page * pageSize) of the source, the
 // page clamped to the pages there are. Changes of the source reach the page row by row where they
 // touch it (a row inserted on the page is one inserted row, and the row pushed off its end one
-// removed row); changes before the page, or that move the page, reset it.
+// removed row); changes before the page, that move the page or that fill the rest of it at once,
+// reset it.
 //
 //   auto* page = new widgets::PageProxyModel(20, this);
 //   page->setSourceModel(filtered);
@@ -27,6 +28,7 @@ public:
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
+    bool hasChildren(const QModelIndex& parent = {}) const override;
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;
     QModelIndex mapToSource(const QModelIndex& proxyIndex) const override;
@@ -40,6 +42,7 @@ private:
     Window _windowFor(int total) const;
     void _beginReset();
     void _endReset();
+    void _rowsAboutToBeInserted(const QModelIndex& parent, int first, int last);
     void _rowsInserted(const QModelIndex& parent, int first, int last);
     void _rowsAboutToBeRemoved(const QModelIndex& parent, int first, int last);
     void _rowsRemoved(const QModelIndex& parent, int first, int last);
@@ -50,7 +53,8 @@ private:
     int _start = 0;
     int _count = 0;
     bool _resetting = false;
-    // Rows of the page being removed by the source (between about-to-be-removed and removed).
+    // Rows of the page being inserted or removed by the source (between its two signals).
+    int _inserting = 0;
     int _removing = 0;
     QList<QMetaObject::Connection> _sourceConnections;
 };

@@ -14,6 +14,7 @@
 #include "widgets/page_proxy_model.h"
 #include "widgets/pager.h"
 
+#include <QAbstractItemModelTester>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QLabel>
@@ -171,6 +172,15 @@ TEST(MessagesPane, FailedFilterOnADayWithoutFailures) {
     EXPECT_EQ(s.pane->filters()->segmentFor(u"failed"_s)->label(), u"失败 0"_s);
     EXPECT_EQ(s.pane->summaryText(), u"当前筛选：失败 · 2025年3月7日 · 共 0 条 · 本页 0-0"_s);
 
+    // A message that fails now joins the list at once; the empty state goes.
+    s.c._setMessageStatus(120, u"failed"_s, u"粘贴失败"_s);
+    EXPECT_EQ(s.shownIds(), QList<qint64>({120}));
+    EXPECT_EQ(s.pane->emptyState(), nullptr);
+    s.c._setMessageStatus(120, u"done"_s, QString());
+    EXPECT_TRUE(s.pane->shownMessages().isEmpty());
+    PaneHost::settle();
+    ASSERT_NE(s.pane->emptyState(), nullptr);
+
     // Back to "all": the cards come back, the inbox empty state goes.
     clickWidget(s.pane->filters()->segmentFor(u"all"_s));
     EXPECT_EQ(s.pane->emptyState(), nullptr);
@@ -309,6 +319,7 @@ TEST(MessagesPane, ChangesReachTheListRowByRow) {
     }
     MessagesScreen s(fixtures);
     widgets::PageProxyModel* page = s.pane->pageModel();
+    QAbstractItemModelTester tester(page, QAbstractItemModelTester::FailureReportingMode::Fatal);
     QSignalSpy inserted(page, &QAbstractItemModel::rowsInserted);
     QSignalSpy removed(page, &QAbstractItemModel::rowsRemoved);
     QSignalSpy changed(page, &QAbstractItemModel::dataChanged);

@@ -22,6 +22,9 @@ if(WIN32)
   return()
 endif()
 
+# One page of a list model under every kind of change (the logic is the same on every platform).
+tidewick_gtest(ui_list_models_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/list_models_test.cpp LIBS tidewick_ui Qt6::Test)
+
 # Reads the clipboard and grabs the screen of an X display (used by ./run).
 add_executable(tidewick_desktop_probe ${CMAKE_CURRENT_LIST_DIR}/desktop_probe.cpp)
 target_link_libraries(tidewick_desktop_probe PRIVATE Qt6::Gui)
