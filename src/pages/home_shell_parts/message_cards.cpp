@@ -12,7 +12,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScrollBar>
 #include <QToolTip>
 
 #include <algorithm>
@@ -237,6 +236,24 @@ QRect MessageCardDelegate::cardRect(const QRect& itemRect) const {
 
 void MessageCardDelegate::clearCache() {
     _cards.clear();
+    _pictured.clear();
+    _pictureBytes = 0;
+}
+
+void MessageCardDelegate::_keepPicture(qint64 id, const Card& card) const {
+    // The pictures of the cards painted last are kept, up to a budget: the cards on screen and some
+    // around them. A card whose picture went is painted again when it comes into view.
+    _pictured.removeOne(id);
+    _pictured.append(id);
+    _pictureBytes += qint64(card.picture.width()) * card.picture.height() * 4;
+    while (_pictureBytes > kPictureBudget && _pictured.size() > 1) {
+        const qint64 oldest = _pictured.takeFirst();
+        auto it = _cards.find(oldest);
+        if (it != _cards.end() && !it->picture.isNull()) {
+            _pictureBytes -= qint64(it->picture.width()) * it->picture.height() * 4;
+            it->picture = QPixmap();
+        }
+    }
 }
 
 MessageCardDelegate::Card& MessageCardDelegate::_card(const MessageEntry& message) const {
@@ -249,9 +266,15 @@ MessageCardDelegate::Card& MessageCardDelegate::_card(const MessageEntry& messag
     if (it == _cards.end() && _cards.size() >= 256) {
         // A page holds 20 cards: what is far beyond that belongs to pages left long ago.
         _cards.clear();
+        _pictured.clear();
+        _pictureBytes = 0;
     }
     ++_layoutsMade;
     Card& card = _cards[message.id()];
+    if (!card.picture.isNull()) {
+        _pictureBytes -= qint64(card.picture.width()) * card.picture.height() * 4;
+        _pictured.removeOne(message.id());
+    }
     card = Card{message, copied, layoutMessageCard(message, copied, width), QPixmap()};
     return card;
 }
@@ -390,7 +413,7 @@ void MessageCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     const MessageEntry message = index.data(kEntryRole).value<MessageEntry>();
     Card& card = _card(message);
     const QRect target = cardRect(option.rect);
-    const bool hovered = _view->hoveredId() == message.id() && _view->hoveredAction() != MessageAction::None;
+    const bool hovered = _view->hoveredAction() != 0 && _view->hoveredIndex() == index;
     painter->save();
     if (hovered) {
         // A soft accent shadow in the space around the card, and the card painted with its hover marks.
@@ -406,7 +429,8 @@ void MessageCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         }
         painter->translate(target.topLeft());
         ++_cardsPainted;
-        _paintCard(painter, card, _view->hoveredAction(), _view->pressedOnHover());
+        _paintCard(painter, card, static_cast<MessageAction>(_view->hoveredAction()),
+                   _view->pressedOnHover());
     } else {
         const qreal ratio = _view->devicePixelRatioF();
         if (card.picture.isNull() || card.picture.devicePixelRatio() != ratio) {
@@ -418,6 +442,7 @@ void MessageCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
             _paintCard(&into, card, MessageAction::None, false);
             into.end();
             card.picture = picture;
+            _keepPicture(message.id(), card);
         }
         painter->drawPixmap(target.topLeft(), card.picture);
     }
@@ -450,23 +475,14 @@ bool MessageCardDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
 
 // ---- View ----
 
-MessageCardView::MessageCardView(QWidget* parent) : QListView(parent) {
+MessageCardView::MessageCardView(QWidget* parent) : widgets::CardListView(parent) {
     setObjectName(u"messageList"_s);
     _delegate = new MessageCardDelegate(this);
     setItemDelegate(_delegate);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setResizeMode(QListView::Adjust);
-    setUniformItemSizes(false);
-    setFrameShape(QFrame::NoFrame);
-    setMouseTracking(true);
-    setFocusPolicy(Qt::StrongFocus);
-    setAutoFillBackground(false);
-    viewport()->setAutoFillBackground(false);
-    setStyleSheet(u"QListView#messageList { background: transparent; border: none; }"_s);
-    verticalScrollBar()->setSingleStep(24);
+    connect(this, &CardListView::actionActivated, this, [this](int action, const QModelIndex& index) {
+        emit actionTriggered(static_cast<MessageAction>(action),
+                             index.data(kEntryRole).value<MessageEntry>());
+    });
 }
 
 MessageEntry MessageCardView::messageAt(int row) const {
@@ -490,79 +506,10 @@ QRect MessageCardView::actionRect(int row, MessageAction action) const {
     return b ? b->rect.toRect().translated(card.topLeft()) : QRect();
 }
 
-MessageCardView::Hit MessageCardView::_hitAt(QPoint pos) const {
-    const QModelIndex index = indexAt(pos);
-    if (!index.isValid()) {
-        return {};
-    }
-    const MessageEntry message = index.data(kEntryRole).value<MessageEntry>();
-    const QRect card = _delegate->cardRect(visualRect(index));
-    return {index, message.id(), _delegate->layoutFor(message).actionAt(pos - card.topLeft())};
-}
-
-void MessageCardView::_updateRow(qint64 id) {
-    if (id == 0 || !model()) {
-        return;
-    }
-    for (int row = 0; row < model()->rowCount(); ++row) {
-        const QModelIndex index = model()->index(row, 0);
-        if (index.data(kEntryRole).value<MessageEntry>().id() == id) {
-            // The row with the space around the card, where the hover shadow goes.
-            viewport()->update(visualRect(index));
-        }
-    }
-}
-
-void MessageCardView::_setHover(const Hit& hit) {
-    if (hit.id == _hoverId && hit.action == _hoverAction) {
-        return;
-    }
-    const qint64 before = _hoverId;
-    _hoverId = hit.action == MessageAction::None ? 0 : hit.id;
-    _hoverAction = hit.action;
-    viewport()->setCursor(_hoverAction == MessageAction::None ? Qt::ArrowCursor : Qt::PointingHandCursor);
-    _updateRow(before);
-    if (_hoverId != before) {
-        _updateRow(_hoverId);
-    }
-}
-
-void MessageCardView::mousePressEvent(QMouseEvent* event) {
-    const Hit hit = _hitAt(event->position().toPoint());
-    _setHover(hit);
-    if (event->button() == Qt::LeftButton) {
-        _pressedId = hit.id;
-        _pressedAction = hit.action;
-        _updateRow(hit.id);
-    }
-    QListView::mousePressEvent(event);
-}
-
-void MessageCardView::mouseMoveEvent(QMouseEvent* event) {
-    _setHover(_hitAt(event->position().toPoint()));
-    QListView::mouseMoveEvent(event);
-}
-
-void MessageCardView::mouseReleaseEvent(QMouseEvent* event) {
-    QListView::mouseReleaseEvent(event);
-    if (event->button() != Qt::LeftButton) {
-        return;
-    }
-    const Hit hit = _hitAt(event->position().toPoint());
-    const bool same =
-        hit.action != MessageAction::None && hit.id == _pressedId && hit.action == _pressedAction;
-    const qint64 pressed = _pressedId;
-    _pressedId = 0;
-    _pressedAction = MessageAction::None;
-    _updateRow(pressed);
-    if (same) {
-        emit actionTriggered(hit.action, hit.index.data(kEntryRole).value<MessageEntry>());
-    }
-}
-
-void MessageCardView::leaveEvent(QEvent* event) {
-    QListView::leaveEvent(event);
-    _setHover({});
+int MessageCardView::actionAt(const QModelIndex& index, QPoint pointInRow) const {
+    const QPoint inCard = pointInRow - _delegate->cardRect(QRect(QPoint(0, 0), QSize(1, 1))).topLeft();
+    return static_cast<int>(
+        _delegate->layoutFor(index.data(kEntryRole).value<MessageEntry>()).actionAt(inCard));
 }
 
 void MessageCardView::keyPressEvent(QKeyEvent* event) {

@@ -12,8 +12,9 @@
 #include "api/models.h"
 #include "pages/home_shell_parts/pane_widgets.h"
 
+#include "widgets/card_list_view.h"
+
 #include <QHash>
-#include <QListView>
 #include <QPixmap>
 #include <QRectF>
 #include <QStyledItemDelegate>
@@ -102,14 +103,20 @@ private:
 
     MessageCardView* _view;
     qint64 _copiedId = 0;
+    void _keepPicture(qint64 id, const Card& card) const;
+
+    static constexpr qint64 kPictureBudget = 8 * 1024 * 1024;
     mutable QHash<qint64, Card> _cards;
+    // The cards with a picture, the one painted last at the end, and the bytes of their pictures.
+    mutable QList<qint64> _pictured;
+    mutable qint64 _pictureBytes = 0;
     mutable int _layoutsMade = 0;
     mutable int _cardsPainted = 0;
 };
 
 // The list of cards: a click on an action (released over the action it was pressed on) is told
 // with the card's message; Enter opens the current card, Delete removes it.
-class MessageCardView final : public QListView {
+class MessageCardView final : public widgets::CardListView {
     Q_OBJECT
 public:
     explicit MessageCardView(QWidget* parent = nullptr);
@@ -119,36 +126,16 @@ public:
     // (empty when the card has no such action).
     MessageEntry messageAt(int row) const;
     QRect actionRect(int row, MessageAction action) const;
-    // The card and action under the pointer.
-    qint64 hoveredId() const { return _hoverId; }
-    MessageAction hoveredAction() const { return _hoverAction; }
-    bool pressedOnHover() const { return _pressedId == _hoverId && _pressedAction == _hoverAction; }
 
 signals:
     void actionTriggered(tidewick::detail::MessageAction action, const tidewick::MessageEntry& message);
 
 protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void leaveEvent(QEvent* event) override;
+    int actionAt(const QModelIndex& index, QPoint pointInRow) const override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    struct Hit {
-        QModelIndex index;
-        qint64 id = 0;
-        MessageAction action = MessageAction::None;
-    };
-    Hit _hitAt(QPoint pos) const;
-    void _setHover(const Hit& hit);
-    void _updateRow(qint64 id);
-
     MessageCardDelegate* _delegate = nullptr;
-    qint64 _hoverId = 0;
-    MessageAction _hoverAction = MessageAction::None;
-    qint64 _pressedId = 0;
-    MessageAction _pressedAction = MessageAction::None;
 };
 
 } // namespace tidewick::detail
