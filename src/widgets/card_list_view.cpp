@@ -48,7 +48,7 @@ void CardListView::_setHover(const Hit& hit) {
     const QModelIndex before = _hover;
     _hover = hit.index;
     _hoverAction = hit.action;
-    viewport()->setCursor(_hoverAction ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    viewport()->setCursor(_hoverAction > 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
     _updateRow(before);
     if (hit.index != before) {
         _updateRow(hit.index);

@@ -30,7 +30,8 @@ signals:
     void actionActivated(int action, const QModelIndex& index);
 
 protected:
-    // The area under a point given in the row's own coordinates (0: none).
+    // The area under a point given in the row's own coordinates: 0 none, a positive number an area
+    // that reacts to a click, a negative one an area that only shows the pointer is over it.
     virtual int actionAt(const QModelIndex& index, QPoint pointInRow) const = 0;
 
     void mousePressEvent(QMouseEvent* event) override;

@@ -5,11 +5,13 @@
 #include "panes_a_support.h"
 #include "widgets/empty_state.h"
 #include "widgets/filter_segments.h"
-#include "widgets/hoverable.h"
+#include "widgets/page_proxy_model.h"
 #include "widgets/pager.h"
 
+#include <QAbstractItemModelTester>
 #include <QImage>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -31,6 +33,21 @@ struct LogsScreen {
         useTheme(ThemeBrightness::Light);
         pane = host.hold(new LogsPane(c, seams));
     }
+    QList<qint64> shownIds() const {
+        QList<qint64> ids;
+        for (const LogEntry& l : pane->shownLogs()) {
+            ids.append(l.id());
+        }
+        return ids;
+    }
+    // A click with the mouse on the delete button of a row.
+    void clickDelete(int row) const {
+        PaneHost::settle();
+        const QRect at = pane->list()->deleteRect(row);
+        ASSERT_FALSE(at.isEmpty()) << row;
+        ASSERT_TRUE(pane->list()->viewport()->rect().contains(at.center())) << row;
+        clickWidget(pane->list()->viewport(), at.center());
+    }
 };
 
 } // namespace
@@ -39,16 +56,17 @@ TEST(LogsPane, TwoHundredFiftyLinesOverThreePages) {
     LogsScreen s(logLines(250));
     ASSERT_EQ(s.c.logs().size(), 250);
     EXPECT_EQ(s.pane->headerText(), u"当前累计日志 250 条，筛选后 250 条 · 当前页范围 1-100"_s);
-    ASSERT_EQ(s.pane->rows().size(), 100);
-    EXPECT_EQ(s.pane->rows().first()->entry().id(), 250);
+    ASSERT_EQ(s.pane->shownLogs().size(), 100);
+    EXPECT_EQ(s.shownIds().first(), 250);
+    EXPECT_EQ(s.shownIds().last(), 151);
     EXPECT_EQ(s.pane->pager()->pageText(), u"1 / 3"_s);
 
     clickWidget(s.pane->pager()->nextButton());
     EXPECT_EQ(s.pane->headerText(), u"当前累计日志 250 条，筛选后 250 条 · 当前页范围 101-200"_s);
-    EXPECT_EQ(s.pane->rows().first()->entry().id(), 150);
+    EXPECT_EQ(s.shownIds().first(), 150);
     clickWidget(s.pane->pager()->nextButton());
     EXPECT_EQ(s.pane->headerText(), u"当前累计日志 250 条，筛选后 250 条 · 当前页范围 201-250"_s);
-    EXPECT_EQ(s.pane->rows().size(), 50);
+    EXPECT_EQ(s.pane->shownLogs().size(), 50);
     EXPECT_FALSE(s.pane->pager()->nextButton()->isEnabled());
 
     // Counts per level over all lines; the "all" segment counts every line.
@@ -61,8 +79,9 @@ TEST(LogsPane, TwoHundredFiftyLinesOverThreePages) {
     clickWidget(s.pane->filters()->segmentFor(u"error"_s));
     EXPECT_EQ(s.pane->headerText(), u"当前累计日志 250 条，筛选后 63 条 · 当前页范围 1-63"_s);
     EXPECT_EQ(s.pane->filters()->segmentFor(u"error"_s)->label(), u"错误 63"_s);
-    for (LogRow* row : s.pane->rows()) {
-        EXPECT_EQ(row->levelText(), u"错误"_s);
+    ASSERT_EQ(s.pane->shownLogs().size(), 63);
+    for (int row = 0; row < 63; ++row) {
+        EXPECT_EQ(s.pane->rowLayout(row).levelText, u"错误"_s);
     }
 }
 
@@ -70,17 +89,15 @@ TEST(LogsPane, DeletingTheOnlyLineOfTheLastPageGoesBackAPage) {
     LogsScreen s(logLines(201));
     clickWidget(s.pane->pager()->nextButton());
     clickWidget(s.pane->pager()->nextButton());
-    ASSERT_EQ(s.pane->rows().size(), 1);
-    LogRow* only = s.pane->rows().first();
-    EXPECT_EQ(only->entry().id(), 1);
-    EXPECT_EQ(only->deleteButton()->toolTip(), u"删除"_s);
+    ASSERT_EQ(s.shownIds(), QList<qint64>({1}));
     EXPECT_TRUE(s.seams.confirmRequests().isEmpty());
 
-    clickWidget(only->deleteButton());
+    s.clickDelete(0);
     EXPECT_EQ(s.c.logs().size(), 200);
     EXPECT_EQ(s.pane->pager()->pageText(), u"2 / 2"_s);
     EXPECT_EQ(s.pane->headerText(), u"当前累计日志 200 条，筛选后 200 条 · 当前页范围 101-200"_s);
-    EXPECT_EQ(s.pane->rows().size(), 100);
+    EXPECT_EQ(s.pane->shownLogs().size(), 100);
+    EXPECT_EQ(s.shownIds().last(), 2);
     EXPECT_TRUE(s.seams.confirmRequests().isEmpty());
 }
 
@@ -101,31 +118,34 @@ TEST(LogsPane, UnknownLevelShownInCapitalsCountedUnderAllOnly) {
     QList<LogEntry> logs = logLines(3, u"info"_s);
     logs.prepend(LogEntry(9, u"2025-03-07T11:00:00.000"_s, u"trace"_s, u"自定义级别"_s));
     LogsScreen s(logs);
-    LogRow* row = s.pane->rows().first();
-    EXPECT_EQ(row->entry().id(), 9);
-    EXPECT_EQ(row->levelText(), u"TRACE"_s);
-    EXPECT_EQ(row->levelColor(), TidewickTokens::of(row).accent);
+    EXPECT_EQ(s.shownIds().first(), 9);
+    const LogRowLayout row = s.pane->rowLayout(0);
+    EXPECT_EQ(row.levelText, u"TRACE"_s);
+    EXPECT_EQ(logFilterColor(u"trace"_s, TidewickTokens::of(s.pane)), TidewickTokens::of(s.pane).accent);
     EXPECT_EQ(s.pane->filters()->segmentFor(u"all"_s)->label(), u"全部 4"_s);
     EXPECT_EQ(s.pane->filters()->segmentFor(u"info"_s)->label(), u"信息 3"_s);
-    EXPECT_EQ(row->timeText(), u"03-07 11:00:00"_s);
-    EXPECT_EQ(row->messageText(), u"自定义级别"_s);
+    EXPECT_EQ(row.timeText, u"03-07 11:00:00"_s);
+    EXPECT_EQ(row.message.lines, QStringList({u"自定义级别"_s}));
 }
 
 TEST(LogsPane, RowColumnsAndLongMessagesWrap) {
     LogsScreen s({LogEntry(1, u"2025-03-07T11:00:00.000"_s, u"warn"_s,
                            QStringList(30, u"很长的日志内容"_s).join(u' '))});
-    LogRow* row = s.pane->rows().first();
-    EXPECT_EQ(row->timeRect().width(), 88);
-    EXPECT_EQ(row->levelRect().width(), 58);
-    EXPECT_LT(row->timeRect().right(), row->levelRect().left());
-    EXPECT_LT(row->levelRect().right(), row->messageRect().left());
-    EXPECT_LT(row->messageRect().right(), row->deleteButton()->geometry().left());
-    EXPECT_EQ(row->levelColor(), QColor::fromRgba(0xFFD97706));
-    const QStringList lines = row->messageLines();
+    const LogRowLayout row = s.pane->rowLayout(0);
+    EXPECT_EQ(row.timeRect.width(), 88);
+    EXPECT_EQ(row.levelRect.width(), 58);
+    EXPECT_LT(row.timeRect.right(), row.levelRect.left());
+    EXPECT_LT(row.levelRect.right(), row.messageRect.left());
+    EXPECT_LT(row.messageRect.right(), row.deleteRect.left());
+    EXPECT_LE(row.deleteRect.right(), row.width);
+    EXPECT_EQ(logFilterColor(u"warn"_s, TidewickTokens::of(s.pane)), QColor::fromRgba(0xFFD97706));
+    const QStringList lines = row.message.lines;
     EXPECT_GT(lines.size(), 1);
-    EXPECT_EQ(lines.join(QString()).remove(u' '), row->messageText().remove(u' '));
-    EXPECT_GE(row->messageRect().height(), int(lines.size()) * QFontMetrics(paneFont(13.5)).lineSpacing());
-    EXPECT_FALSE(s.pane->rowItems().first()->clickable());
+    EXPECT_EQ(lines.join(QString()).remove(u' '),
+              QString(s.pane->shownLogs().first().message()).remove(u' '));
+    EXPECT_GE(row.messageRect.height(), int(lines.size()) * QFontMetrics(paneFont(13.5)).lineSpacing());
+    // The row is as tall as its lines, and the list gives it that height.
+    EXPECT_EQ(s.pane->list()->visualRect(s.pane->pageModel()->index(0, 0)).height(), row.height + 8);
 }
 
 TEST(LogsPane, ClearAsksAndLeavesTheEmptyState) {
@@ -151,29 +171,46 @@ TEST(LogsPane, ClearAsksAndLeavesTheEmptyState) {
     EXPECT_EQ(s.pane->headerText(), u"当前累计日志 0 条，筛选后 0 条 · 当前页范围 0-0"_s);
 }
 
-TEST(LogsPane, NewLinesBuildOneRowEachAndKeepTheOthers) {
+TEST(LogsPane, NewLinesAreOneRowEachAndOtherChangesTouchNothing) {
     LogsScreen s(logLines(150));
-    const QList<LogRow*> before = s.pane->rows();
-    const int built = s.pane->rowsBuilt();
-    ASSERT_EQ(built, 100);
+    widgets::PageProxyModel* page = s.pane->pageModel();
+    QAbstractItemModelTester tester(page, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy inserted(page, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(page, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy reset(page, &QAbstractItemModel::modelReset);
+    const QList<qint64> before = s.shownIds();
+    const int laidOut = s.pane->list()->rows()->layoutsMade();
     for (int i = 0; i < 20; ++i) {
         s.c._log(u"info"_s, u"新的一行 %1"_s.arg(i));
     }
-    EXPECT_EQ(s.pane->rowsBuilt(), built + 20);
-    const QList<LogRow*> after = s.pane->rows();
+    // Each line: one row on top, one pushed off the end of the page.
+    EXPECT_EQ(inserted.size(), 20);
+    EXPECT_EQ(removed.size(), 20);
+    EXPECT_TRUE(reset.isEmpty());
+    const QList<qint64> after = s.shownIds();
     ASSERT_EQ(after.size(), 100);
-    EXPECT_EQ(after.first()->messageText(), u"新的一行 19"_s);
-    // The first 80 rows of before moved down by 20, untouched.
-    for (int i = 0; i < 80; ++i) {
-        EXPECT_EQ(after[i + 20], before[i]) << i;
+    EXPECT_EQ(s.pane->shownLogs().first().message(), u"新的一行 19"_s);
+    EXPECT_EQ(after.mid(20), before.mid(0, 80));
+    // Lines of the same millisecond stand in the order of the controller's own page.
+    QList<qint64> paged;
+    for (const LogEntry& l : s.c.pagedLogs()) {
+        paged.append(l.id());
     }
+    EXPECT_EQ(after, paged);
+    PaneHost::settle();
+    // Only the new rows were laid out.
+    EXPECT_EQ(s.pane->list()->rows()->layoutsMade(), laidOut + 20);
     EXPECT_EQ(s.pane->headerText(), u"当前累计日志 170 条，筛选后 170 条 · 当前页范围 1-100"_s);
 
-    // Changes that do not touch the log leave every row alone.
+    // Changes that do not touch the log leave the list alone.
+    inserted.clear();
+    removed.clear();
     s.c._setStatus(QString(), {.stage = u"connecting"_s});
     s.c.selectDay(u"2025-01-01"_s);
-    EXPECT_EQ(s.pane->rowsBuilt(), built + 20);
-    EXPECT_EQ(s.pane->rows(), after);
+    PaneHost::settle();
+    EXPECT_TRUE(inserted.isEmpty() && removed.isEmpty() && reset.isEmpty());
+    EXPECT_EQ(s.pane->list()->rows()->layoutsMade(), laidOut + 20);
+    EXPECT_EQ(s.shownIds(), after);
 }
 
 TEST(LogsPane, IconsFollowAThemeChange) {
@@ -196,11 +233,35 @@ TEST(LogsPane, IconsFollowAThemeChange) {
         return std::abs(a.red() - b.red()) < 16 && std::abs(a.green() - b.green()) < 16 &&
                std::abs(a.blue() - b.blue()) < 16;
     };
-    LogRow* row = s.pane->rows().first();
-    EXPECT_TRUE(near(iconColor(row->deleteButton()), TidewickTokens::light().textSecondary));
+    // The colour of the delete button's icon as the list draws it: the pixel of its box that is
+    // furthest from the box's corner.
+    const auto deleteColor = [&] {
+        PaneHost::settle();
+        const QRect box = s.pane->list()->deleteRect(0);
+        const QImage image = s.pane->list()->viewport()->grab(box).toImage();
+        const QColor corner = image.pixelColor(0, 0);
+        QColor best = corner;
+        int furthest = -1;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                const int d = std::abs(c.red() - corner.red()) + std::abs(c.green() - corner.green()) +
+                              std::abs(c.blue() - corner.blue());
+                if (d > furthest) {
+                    furthest = d;
+                    best = c;
+                }
+            }
+        }
+        return best;
+    };
+    EXPECT_TRUE(near(iconColor(s.pane->clearButton()), TidewickTokens::light().textPrimary));
+    EXPECT_TRUE(near(deleteColor(), TidewickTokens::light().textSecondary))
+        << deleteColor().name().toStdString();
     useTheme(ThemeBrightness::Dark);
     PaneHost::settle();
-    EXPECT_TRUE(near(iconColor(row->deleteButton()), TidewickTokens::dark().textSecondary));
     EXPECT_TRUE(near(iconColor(s.pane->clearButton()), TidewickTokens::dark().textPrimary));
+    EXPECT_TRUE(near(deleteColor(), TidewickTokens::dark().textSecondary))
+        << deleteColor().name().toStdString();
     useTheme(ThemeBrightness::Light);
 }

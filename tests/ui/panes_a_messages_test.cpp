@@ -388,6 +388,11 @@ TEST(MessagesPane, ChangesReachTheListRowByRow) {
     pushed.removeOne(22);
     pushed.append(6);
     EXPECT_EQ(s.shownIds(), pushed);
+    QList<qint64> paged;
+    for (const MessageEntry& m : s.c.pagedMessages()) {
+        paged.append(m.id());
+    }
+    EXPECT_EQ(s.shownIds(), paged);
     EXPECT_TRUE(reset.isEmpty());
 }
 

@@ -51,7 +51,11 @@ bool MessageFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex&) con
 }
 
 bool MessageFilterModel::lessThan(const QModelIndex& left, const QModelIndex& right) const {
-    return _source->at(left.row()).receivedAt() < _source->at(right.row()).receivedAt();
+    // Sorted newest first: of two at the same time, the one nearer the top of the list counts as
+    // newer, as in the controller's own views.
+    const QString& l = _source->at(left.row()).receivedAt();
+    const QString& r = _source->at(right.row()).receivedAt();
+    return l < r || (l == r && left.row() > right.row());
 }
 
 LogFilterModel::LogFilterModel(LogListModel* source, QObject* parent)
@@ -76,7 +80,9 @@ bool LogFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex&) const {
 }
 
 bool LogFilterModel::lessThan(const QModelIndex& left, const QModelIndex& right) const {
-    return _source->at(left.row()).timestamp() < _source->at(right.row()).timestamp();
+    const QString& l = _source->at(left.row()).timestamp();
+    const QString& r = _source->at(right.row()).timestamp();
+    return l < r || (l == r && left.row() > right.row());
 }
 
 } // namespace tidewick::detail

@@ -2,14 +2,14 @@
 
 #include "api/detached.h"
 #include "api/tidewick_api.h"
+#include "pages/home_shell_parts/entry_lists.h"
 #include "pages/home_shell_parts/pane_icons.h"
 #include "pages/home_shell_parts/pane_widgets.h"
-#include "pages/home_shell_parts/row_reconcile.h"
 #include "theme/tidewick_theme.h"
 #include "util/formatters.h"
 #include "widgets/empty_state.h"
 #include "widgets/filter_segments.h"
-#include "widgets/hoverable.h"
+#include "widgets/page_proxy_model.h"
 #include "widgets/pager.h"
 #include "widgets/tw_controls.h"
 #include "widgets/ui_seams.h"
@@ -20,8 +20,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -36,164 +34,14 @@ namespace {
 const QStringList kLevelFilters = {u"all"_s, u"info"_s, u"warn"_s, u"error"_s, u"debug"_s};
 constexpr QRgb kEmptyColor = 0xFF7C3AED;
 
-ToneColor levelTone(const QString& level) {
-    if (level == u"error") {
-        return ToneColor::Token::Danger;
-    }
-    if (level == u"warn") {
-        return QRgb(0xFFD97706);
-    }
-    if (level == u"debug") {
-        return QRgb(0xFF0891B2);
-    }
-    return ToneColor::Token::Accent;
-}
-
 } // namespace
 
 QColor logFilterColor(const QString& level, const TidewickTokens& tokens) {
-    return levelTone(level).resolve(tokens);
+    return logLevelTone(level).resolve(tokens);
 }
 
 QString logFilterLabel(const QString& level, qint64 count) {
     return level == u"all" ? u"全部 %1"_s.arg(count) : u"%1 %2"_s.arg(logLevelLabel(level)).arg(count);
-}
-
-// ---- LogRow ----
-
-namespace {
-constexpr int kPadLeft = 12;
-constexpr int kPadRight = 6;
-constexpr int kPadY = 8;
-constexpr int kGap = 8;
-constexpr int kButton = 28;
-
-const QFont& timeFont() {
-    static const QFont font = paneFont(12);
-    return font;
-}
-const QFont& levelFont() {
-    static const QFont font = paneFont(13, QFont::Bold);
-    return font;
-}
-const QFont& messageFont() {
-    static const QFont font = paneFont(13.5);
-    return font;
-}
-int lineHeight(const QFont& font) {
-    return static_cast<int>(std::ceil(QFontMetricsF(font).lineSpacing()));
-}
-// The smaller time text sits 2 px lower, so that it lines up with the level and message beside it.
-constexpr int kTimeInset = 2;
-} // namespace
-
-LogRow::LogRow(const LogEntry& entry, QWidget* parent)
-    : QWidget(parent), _entry(entry), _timeText(formatDateTime(entry.timestamp())),
-      _levelText(logLevelLabel(entry.level())) {
-    setObjectName(u"logRow"_s);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
-    _delete = new QToolButton(this);
-    _delete->setObjectName(u"logDelete"_s);
-    setTwButtonStyle(_delete, TwButtonStyle::Icon);
-    _delete->setToolTip(u"删除"_s);
-    setThemedIcon(_delete, PaneIcon::Delete, ToneColor::Token::TextSecondary, 16);
-    _delete->setIconSize(QSize(16, 16));
-    _delete->setFixedSize(kButton, kButton);
-    _delete->setCursor(Qt::PointingHandCursor);
-    connect(_delete, &QToolButton::clicked, this, &LogRow::deleteRequested);
-}
-
-QColor LogRow::levelColor() const {
-    return levelTone(_entry.level()).resolve(this);
-}
-
-int LogRow::_messageWidth(int width) const {
-    return std::max(1,
-                    width - kPadLeft - kTimeWidth - kGap - kLevelWidth - kGap - kGap - kButton - kPadRight);
-}
-
-const ShapedText& LogRow::_messageShape(int width) const {
-    const int w = _messageWidth(width);
-    if (_message.width != w) {
-        _message = shapeText(_entry.message(), messageFont(), w, 0);
-    }
-    return _message;
-}
-
-const ShapedText& LogRow::_timeShape() const {
-    if (_time.width != kTimeWidth) {
-        _time = shapeText(_timeText, timeFont(), kTimeWidth, 2);
-    }
-    return _time;
-}
-
-int LogRow::heightForWidth(int width) const {
-    const int message = static_cast<int>(std::max<qsizetype>(1, _messageShape(width).lines.size())) *
-                        lineHeight(messageFont());
-    const int time = kTimeInset + static_cast<int>(std::max<qsizetype>(1, _timeShape().lines.size())) *
-                                      lineHeight(timeFont());
-    return kPadY * 2 + std::max({message, time, lineHeight(levelFont()), kButton});
-}
-
-QSize LogRow::sizeHint() const {
-    return {600, heightForWidth(600)};
-}
-
-QSize LogRow::minimumSizeHint() const {
-    const int width = kPadLeft + kTimeWidth + kGap + kLevelWidth + kGap + 40 + kGap + kButton + kPadRight;
-    return {width, heightForWidth(width)};
-}
-
-QRect LogRow::timeRect() const {
-    return {kPadLeft, kPadY + kTimeInset, kTimeWidth, height() - 2 * kPadY - kTimeInset};
-}
-
-QRect LogRow::levelRect() const {
-    return {kPadLeft + kTimeWidth + kGap, kPadY, kLevelWidth, height() - 2 * kPadY};
-}
-
-QRect LogRow::messageRect() const {
-    return {levelRect().right() + 1 + kGap, kPadY, _messageWidth(width()), height() - 2 * kPadY};
-}
-
-QStringList LogRow::messageLines() const {
-    return _messageShape(width()).lines;
-}
-
-void LogRow::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    _delete->move(width() - kPadRight - kButton, kPadY - 2);
-}
-
-void LogRow::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (isThemeChange(event)) {
-        refreshThemedIcons(this);
-    }
-}
-
-void LogRow::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const TidewickTokens t = TidewickTokens::of(this);
-    const QColor color = levelTone(_entry.level()).resolve(t);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(t.surface);
-    painter.drawRoundedRect(box, 12, 12);
-    painter.setBrush(withOpacity(color, 0.05));
-    painter.setPen(QPen(withOpacity(color, 0.30), 1.0));
-    painter.drawRoundedRect(box, 12, 12);
-
-    painter.setPen(t.textSecondary);
-    drawShapedText(&painter, _timeShape(), timeFont(), timeRect().topLeft());
-    painter.setPen(color);
-    drawShapedText(&painter, shapeText(_levelText, levelFont(), kLevelWidth, 1), levelFont(),
-                   levelRect().topLeft());
-    painter.setPen(t.textPrimary);
-    drawShapedText(&painter, _messageShape(width()), messageFont(), messageRect().topLeft());
 }
 
 // ---- LogsPane ----
@@ -238,17 +86,33 @@ LogsPane::LogsPane(ReceiverController& controller, UiSeams& seams, QWidget* pare
     auto* listColumn = new QVBoxLayout(listCard);
     listColumn->setContentsMargins(12, 12, 12, 12);
     listColumn->setSpacing(10);
-    _scroll = new QScrollArea(listCard);
-    _scroll->setWidgetResizable(true);
-    _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _listContent = new QWidget(_scroll);
-    _listColumn = new QVBoxLayout(_listContent);
-    _listColumn->setContentsMargins(2, 2, 8, 8);
-    _listColumn->setSpacing(8);
-    _listColumn->addStretch(1);
-    _scroll->setWidget(_listContent);
-    listColumn->addWidget(_scroll, 1);
+    _logs = new LogListModel(controller, this);
+    _filtered = new LogFilterModel(_logs, this);
+    _filtered->setLevel(controller.logLevelFilter());
+    _page = new widgets::PageProxyModel(ReceiverController::logPageSize, this);
+    _page->setSourceModel(_filtered);
+    _page->setPage(controller.logPage());
+    _list = new LogRowView(listCard);
+    _list->setModel(_page);
+    connect(_list, &LogRowView::deleteRequested, this,
+            [this](const LogEntry& entry) { _controller.deleteLog(entry.id()); });
+    listColumn->addWidget(_list, 1);
+    // The empty state in place of the list: no lines at all, or none of the level chosen.
+    _emptyForAll = new widgets::EmptyState(TwIcon::List, u"当前还没有日志"_s,
+                                           u"完成绑定并开始连接后，这里会持续追加运行记录。"_s,
+                                           QColor(kEmptyColor), listCard);
+    _emptyForLevel =
+        new widgets::EmptyState(TwIcon::FilterOff, u"没有该级别的日志"_s,
+                                u"可以切换到「全部」或其他级别继续查看。"_s, QColor(kEmptyColor), listCard);
+    for (widgets::EmptyState* empty : {_emptyForAll, _emptyForLevel}) {
+        empty->setObjectName(u"logEmptyState"_s);
+        empty->hide();
+        listColumn->addWidget(empty, 1);
+    }
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved}) {
+        connect(_page, signal, this, &LogsPane::_showEmptyState);
+    }
+    connect(_page, &QAbstractItemModel::modelReset, this, &LogsPane::_showEmptyState);
     _pager = new widgets::Pager(listCard);
     _pager->setObjectName(u"logPager"_s);
     connect(_pager, &widgets::Pager::previousRequested, this, [this] { _controller.prevLogPage(); });
@@ -264,6 +128,7 @@ void LogsPane::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (isThemeChange(event)) {
         setThemedIcon(_clear, PaneIcon::Sweep, ToneColor::Token::TextPrimary, 16);
+        _list->viewport()->update();
     }
 }
 
@@ -275,20 +140,16 @@ QString LogsPane::headerText() const {
     return _header->text();
 }
 
-QList<LogRow*> LogsPane::rows() const {
-    QList<LogRow*> result;
-    for (const Row& row : _rows) {
-        result.append(row.row);
+QList<LogEntry> LogsPane::shownLogs() const {
+    QList<LogEntry> result;
+    for (int row = 0; row < _page->rowCount(); ++row) {
+        result.append(_list->entryAt(row));
     }
     return result;
 }
 
-QList<widgets::Hoverable*> LogsPane::rowItems() const {
-    QList<widgets::Hoverable*> result;
-    for (const Row& row : _rows) {
-        result.append(row.item);
-    }
-    return result;
+LogRowLayout LogsPane::rowLayout(int row) const {
+    return _list->rows()->layoutFor(_list->entryAt(row));
 }
 
 void LogsPane::_render() {
@@ -312,47 +173,19 @@ void LogsPane::_render() {
         }
     }
     _filters->setSelectedValue(c.logLevelFilter());
-    _renderList(c.pagedLogs());
+    _filtered->setLevel(c.logLevelFilter());
+    _page->setPage(page);
     _pager->setPage(page, c.logTotalPages());
+    _showEmptyState();
 }
 
-LogsPane::Row LogsPane::_buildRow(const LogEntry& entry) {
-    ++_rowsBuilt;
-    auto* row = new LogRow(entry, _listContent);
-    auto* item = new widgets::Hoverable(row, 12, false, _listContent);
-    item->setObjectName(u"logItem"_s);
-    const qint64 id = entry.id();
-    connect(row, &LogRow::deleteRequested, this, [this, id] { _controller.deleteLog(id); });
-    return Row{entry, item, row};
-}
-
-void LogsPane::_renderList(const QList<LogEntry>& paged) {
-    // Keep the row of every line still shown unchanged; build rows only for new lines.
-    _rows = reconcileRows(
-        _listColumn, _rows, paged, [](const Row& r) -> const LogEntry& { return r.entry; },
-        [this](const LogEntry& entry) { return _buildRow(entry); });
-
-    const bool empty = paged.isEmpty();
+void LogsPane::_showEmptyState() {
+    const bool empty = _page->rowCount() == 0;
     const bool forAll = _controller.logLevelFilter() == u"all";
-    if (empty && (!_empty || forAll != _emptyForAll)) {
-        if (_empty) {
-            _listColumn->removeWidget(_empty);
-            _empty->deleteLater();
-        }
-        _empty = forAll ? new widgets::EmptyState(TwIcon::List, u"当前还没有日志"_s,
-                                                  u"完成绑定并开始连接后，这里会持续追加运行记录。"_s,
-                                                  QColor(kEmptyColor), _listContent)
-                        : new widgets::EmptyState(TwIcon::FilterOff, u"没有该级别的日志"_s,
-                                                  u"可以切换到「全部」或其他级别继续查看。"_s,
-                                                  QColor(kEmptyColor), _listContent);
-        _empty->setObjectName(u"logEmptyState"_s);
-        _emptyForAll = forAll;
-        _listColumn->insertWidget(0, _empty, 100);
-    }
-    if (_empty) {
-        _empty->setVisible(empty);
-    }
-    _emptyShown = empty;
+    _emptyForAll->setVisible(empty && forAll);
+    _emptyForLevel->setVisible(empty && !forAll);
+    _list->setVisible(!empty);
+    _empty = !empty ? nullptr : forAll ? _emptyForAll : _emptyForLevel;
 }
 
 QCoro::Task<void> LogsPane::_confirmClearLogs() {
