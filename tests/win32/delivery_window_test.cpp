@@ -5,6 +5,7 @@
 
 #include <richedit.h>
 
+#include <cstdio>
 #include <memory>
 
 using namespace tidewick::win32;
@@ -79,6 +80,7 @@ public:
         button = child(L"Button", BS_PUSHBUTTON, 260);
         SetForegroundWindow(_top);
         pump(200);
+        settleFocus(nullptr);
     }
     TargetWindow(const TargetWindow&) = delete;
     TargetWindow& operator=(const TargetWindow&) = delete;
@@ -90,6 +92,7 @@ public:
         SetForegroundWindow(_top);
         SetFocus(control);
         pump(50);
+        settleFocus(control);
     }
     HWND edit = nullptr;
     HWND multiLine = nullptr;
@@ -97,6 +100,19 @@ public:
     HWND button = nullptr;
 
 private:
+    // Wine makes a window the foreground one through the X server, which on a busy machine can take
+    // longer than a few messages: wait until the window (and the control) really has the focus, as a
+    // user's window has before a delivery.
+    void settleFocus(HWND control) {
+        const DWORD end = GetTickCount() + 5000;
+        while ((GetForegroundWindow() != _top || (control && GetFocus() != control)) &&
+               static_cast<LONG>(end - GetTickCount()) > 0) {
+            SetForegroundWindow(_top);
+            if (control)
+                SetFocus(control);
+            pump(20);
+        }
+    }
     HWND child(const wchar_t* cls, DWORD style, int y) {
         return CreateWindowExW(WS_EX_CLIENTEDGE, cls, L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | style, 10, y,
                                600, cls == std::wstring(L"Button") ? 30 : 90, _top, nullptr,
@@ -151,8 +167,16 @@ TW_TEST(no_enter_unless_asked) {
 TW_TEST(rich_edit_receives_pasted_text_and_is_editable) {
     TargetWindow& window = targetWindow();
     window.focus(window.richEdit);
+    const int deactivations = gDeactivations;
     const auto outcome = deliver(chineseAndEmoji, {.pasteShortcut = L"ctrl_v"});
-    TW_CHECK_EQ(textOnceShown(window.richEdit, chineseAndEmoji), chineseAndEmoji);
+    const std::wstring shown = textOnceShown(window.richEdit, chineseAndEmoji);
+    if (shown != chineseAndEmoji) {
+        // What could have swallowed the paste (seen once on a loaded machine).
+        std::fprintf(stderr, "rich edit: foreground ours %d, focus ours %d, deactivations %d, key menus %d\n",
+                     GetForegroundWindow() == window.top(), GetFocus() == window.richEdit,
+                     gDeactivations - deactivations, gKeyMenus);
+    }
+    TW_CHECK_EQ(shown, chineseAndEmoji);
     TW_CHECK(outcome == (WindowsDeliveryOutcome{true, false, false, L"焦点控件可编辑 class=RichEdit20W"}));
 }
 
