@@ -183,6 +183,7 @@ TEST(LogsPane, NewLinesAreOneRowEachAndOtherChangesTouchNothing) {
     for (int i = 0; i < 20; ++i) {
         s.c._log(u"info"_s, u"新的一行 %1"_s.arg(i));
     }
+    PaneHost::settle();
     // Each line: one row on top, one pushed off the end of the page.
     EXPECT_EQ(inserted.size(), 20);
     EXPECT_EQ(removed.size(), 20);

@@ -346,6 +346,7 @@ TEST(MessagesPane, ChangesReachTheListRowByRow) {
 
     // One shown message changes: one changed row, in its place, laid out again alone.
     s.c._setMessageStatus(20, u"failed"_s, u"粘贴失败"_s);
+    PaneHost::settle();
     ASSERT_EQ(changed.size(), 1);
     EXPECT_EQ(changed.at(0).at(0).value<QModelIndex>().row(), 5);
     EXPECT_EQ(changed.at(0).at(1).value<QModelIndex>().row(), 5);
@@ -365,6 +366,7 @@ TEST(MessagesPane, ChangesReachTheListRowByRow) {
         s.c.messages().first().receivedAt() < fixtures.first().receivedAt()) {
         GTEST_SKIP() << "the day changed while the test ran";
     }
+    PaneHost::settle();
     ASSERT_EQ(inserted.size(), 1);
     EXPECT_EQ(rows(inserted, 0), std::pair(0, 0));
     ASSERT_EQ(removed.size(), 1);
@@ -381,6 +383,7 @@ TEST(MessagesPane, ChangesReachTheListRowByRow) {
     inserted.clear();
     removed.clear();
     s.c.deleteMessage(22);
+    PaneHost::settle();
     ASSERT_EQ(removed.size(), 1);
     EXPECT_EQ(rows(removed, 0), std::pair(4, 4));
     ASSERT_EQ(inserted.size(), 1);

@@ -5,25 +5,24 @@
 namespace tidewick::detail {
 
 MessageListModel::MessageListModel(const ReceiverController& controller, QObject* parent)
-    : EntryListModel<MessageEntry>(parent) {
-    reset(controller.messages());
+    : EntryListModel<MessageEntry>(
+          [&controller]() -> const QList<MessageEntry>& { return controller.messages(); },
+          controller.timings().changeNotification, parent) {
     connect(&controller, &ReceiverController::messagePrepended, this,
             [this](const MessageEntry& entry) { prepend(entry); });
     connect(&controller, &ReceiverController::messageReplaced, this,
             [this](qsizetype row, const MessageEntry& entry) { replace(row, entry); });
     connect(&controller, &ReceiverController::messageRemoved, this, [this](qsizetype row) { remove(row); });
-    connect(&controller, &ReceiverController::messagesReset, this,
-            [this, &controller] { reset(controller.messages()); });
+    connect(&controller, &ReceiverController::messagesReset, this, [this] { reset(); });
 }
 
 LogListModel::LogListModel(const ReceiverController& controller, QObject* parent)
-    : EntryListModel<LogEntry>(parent) {
-    reset(controller.logs());
+    : EntryListModel<LogEntry>([&controller]() -> const QList<LogEntry>& { return controller.logs(); },
+                               controller.timings().changeNotification, parent) {
     connect(&controller, &ReceiverController::logPrepended, this,
             [this](const LogEntry& entry) { prepend(entry); });
     connect(&controller, &ReceiverController::logRemoved, this, [this](qsizetype row) { remove(row); });
-    connect(&controller, &ReceiverController::logsReset, this,
-            [this, &controller] { reset(controller.logs()); });
+    connect(&controller, &ReceiverController::logsReset, this, [this] { reset(); });
 }
 
 MessageFilterModel::MessageFilterModel(MessageListModel* source, QObject* parent)

@@ -9,6 +9,12 @@
 
 #include <QAbstractListModel>
 #include <QSortFilterProxyModel>
+#include <QTimer>
+
+#include <chrono>
+
+#include <functional>
+#include <utility>
 
 namespace tidewick {
 class ReceiverController;
@@ -25,10 +31,22 @@ namespace tidewick::detail {
 inline constexpr int kEntryRole = Qt::UserRole + 1;
 inline constexpr int kSortRole = Qt::UserRole + 2;
 
-// A list of entries, newest first, changed one row at a time.
+// A list of entries, newest first, changed one row at a time. The controller's changes are taken
+// at once and applied together a moment later (the controller's own pace of telling the screens):
+// the lists' work never delays what the controller does next (an acknowledgement on its way to the
+// wire), the views lay out and paint once for the changes of that moment, and a long burst of
+// changes reaches them as one reset.
 template <typename Entry> class EntryListModel : public QAbstractListModel {
 public:
-    explicit EntryListModel(QObject* parent) : QAbstractListModel(parent) {}
+    // `current` gives the controller's list as it is now; changes are applied `delay` after the
+    // first of them.
+    EntryListModel(std::function<const QList<Entry>&()> current, std::chrono::milliseconds delay,
+                   QObject* parent)
+        : QAbstractListModel(parent), _current(std::move(current)), _entries(_current()) {
+        _timer.setSingleShot(true);
+        _timer.setInterval(delay);
+        QObject::connect(&_timer, &QTimer::timeout, this, [this] { flush(); });
+    }
 
     int rowCount(const QModelIndex& parent = {}) const override {
         return parent.isValid() ? 0 : static_cast<int>(_entries.size());
@@ -42,36 +60,77 @@ public:
     const Entry& at(int row) const { return _entries.at(row); }
     const QList<Entry>& entries() const { return _entries; }
 
+    // Applies the changes taken so far now.
+    void flush() {
+        _timer.stop();
+        const QList<Change> changes = std::exchange(_pending, {});
+        if (changes.size() > kResetAbove) {
+            beginResetModel();
+            _entries = _current();
+            endResetModel();
+            return;
+        }
+        for (const Change& c : changes) {
+            switch (c.kind) {
+            case Change::Prepend:
+                beginInsertRows({}, 0, 0);
+                _entries.prepend(c.entry);
+                endInsertRows();
+                break;
+            case Change::Replace:
+                if (c.row < _entries.size()) {
+                    _entries[c.row] = c.entry;
+                    const QModelIndex changed = index(static_cast<int>(c.row));
+                    emit dataChanged(changed, changed, {kEntryRole});
+                }
+                break;
+            case Change::Remove:
+                if (c.row < _entries.size()) {
+                    beginRemoveRows({}, static_cast<int>(c.row), static_cast<int>(c.row));
+                    _entries.removeAt(c.row);
+                    endRemoveRows();
+                }
+                break;
+            case Change::Reset:
+                beginResetModel();
+                _entries = c.all;
+                endResetModel();
+                break;
+            }
+        }
+    }
+
 protected:
-    void prepend(const Entry& entry) {
-        beginInsertRows({}, 0, 0);
-        _entries.prepend(entry);
-        endInsertRows();
-    }
-    void replace(qsizetype row, const Entry& entry) {
-        if (row < 0 || row >= _entries.size()) {
-            return;
-        }
-        _entries[row] = entry;
-        const QModelIndex changed = index(static_cast<int>(row));
-        emit dataChanged(changed, changed, {kEntryRole});
-    }
-    void remove(qsizetype row) {
-        if (row < 0 || row >= _entries.size()) {
-            return;
-        }
-        beginRemoveRows({}, static_cast<int>(row), static_cast<int>(row));
-        _entries.removeAt(row);
-        endRemoveRows();
-    }
-    void reset(const QList<Entry>& entries) {
-        beginResetModel();
-        _entries = entries;
-        endResetModel();
+    void prepend(const Entry& entry) { _take({Change::Prepend, 0, entry, {}}); }
+    void replace(qsizetype row, const Entry& entry) { _take({Change::Replace, row, entry, {}}); }
+    void remove(qsizetype row) { _take({Change::Remove, row, Entry(), {}}); }
+    void reset() {
+        // What came before is in the new list.
+        _pending.clear();
+        _take({Change::Reset, 0, Entry(), _current()});
     }
 
 private:
+    struct Change {
+        enum Kind { Prepend, Replace, Remove, Reset } kind;
+        qsizetype row = 0;
+        Entry entry;
+        QList<Entry> all;
+    };
+    // More changes than this at once (a burst) are shown as one reset.
+    static constexpr qsizetype kResetAbove = 64;
+
+    void _take(Change change) {
+        _pending.append(std::move(change));
+        if (!_timer.isActive()) {
+            _timer.start();
+        }
+    }
+
+    std::function<const QList<Entry>&()> _current;
     QList<Entry> _entries;
+    QList<Change> _pending;
+    QTimer _timer;
 };
 
 class MessageListModel final : public EntryListModel<MessageEntry> {

@@ -141,6 +141,7 @@ QString LogsPane::headerText() const {
 }
 
 QList<LogEntry> LogsPane::shownLogs() const {
+    _logs->flush();
     QList<LogEntry> result;
     for (int row = 0; row < _page->rowCount(); ++row) {
         result.append(_list->entryAt(row));
@@ -153,6 +154,8 @@ LogRowLayout LogsPane::rowLayout(int row) const {
 }
 
 void LogsPane::_render() {
+    // The list shows the controller's changes up to now before the page is chosen.
+    _logs->flush();
     const ReceiverController& c = _controller;
     const qint64 all = c.logs().size();
     const qint64 total = c.logTotalItems();

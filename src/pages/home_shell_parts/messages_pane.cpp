@@ -337,6 +337,7 @@ QString MessagesPane::summaryText() const {
 }
 
 QList<MessageEntry> MessagesPane::shownMessages() const {
+    _messages->flush();
     QList<MessageEntry> result;
     for (int row = 0; row < _page->rowCount(); ++row) {
         result.append(_list->messageAt(row));
@@ -349,6 +350,8 @@ MessageCardLayout MessagesPane::cardLayout(int row) const {
 }
 
 void MessagesPane::_render() {
+    // The list shows the controller's changes up to now before the page is chosen.
+    _messages->flush();
     const ReceiverController& c = _controller;
     const QString& selectedDay = c.selectedDay();
 
