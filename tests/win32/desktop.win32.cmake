@@ -10,7 +10,10 @@ set(TIDEWICK_DESKTOP_DELIVERY_WIN32
   ${TIDEWICK_DESKTOP_WIN32}/key_sender.cpp ${TIDEWICK_DESKTOP_WIN32}/windows_delivery.cpp
   ${TIDEWICK_DESKTOP_WIN32}/text_typer.cpp ${TIDEWICK_DESKTOP_WIN32}/integrity_level.cpp)
 
-tidewick_win32_test(win32_delivery_window_test DISPLAY
+# Its synthesized keys go to whatever window of the wine session is in front: a program starting
+# beside it in the same session (any other wine test) can take the front for a moment, and a paste
+# was lost that way in about one full run in three. It runs alone (a few seconds).
+tidewick_win32_test(win32_delivery_window_test DISPLAY ALONE
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/delivery_window_test.cpp ${TIDEWICK_DESKTOP_DELIVERY_WIN32}
   LIBS advapi32)
 

@@ -51,7 +51,7 @@ if(TIDEWICK_WIN32_TESTS)
   set_tests_properties(win32_wine_stop PROPERTIES FIXTURES_CLEANUP tidewick_wine TIMEOUT 60 LABELS win32)
 
   function(tidewick_win32_test name)
-    cmake_parse_arguments(T "DISPLAY" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "DISPLAY;ALONE" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
     add_test(NAME ${name}
              COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-run ${TIDEWICK_WINE_STATE_DIR}
                      ${TIDEWICK_WIN32_BINARY_DIR}/${name}.exe)
@@ -61,6 +61,9 @@ if(TIDEWICK_WIN32_TESTS)
     set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED tidewick_wine LABELS win32 TIMEOUT ${T_TIMEOUT})
     if(T_DISPLAY)
       set_tests_properties(${name} PROPERTIES RESOURCE_LOCK tidewick_wine_display)
+    endif()
+    if(T_ALONE)
+      set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
     endif()
   endfunction()
   # Programs that are not tests (benchmarks) need nothing here.
