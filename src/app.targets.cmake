@@ -4,9 +4,21 @@ set(TIDEWICK_BIN_DIR ${CMAKE_BINARY_DIR}/bin)
 
 # The shell (window, tray, theme mode, single instance, start-up) as a static target, so that
 # tests link it without the entry point.
-file(GLOB TIDEWICK_APP_SOURCES CONFIGURE_DEPENDS
-  ${CMAKE_CURRENT_SOURCE_DIR}/app/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/app/*.h)
-list(FILTER TIDEWICK_APP_SOURCES EXCLUDE REGEX "/app/app_entry\\.cpp$")
+set(TIDEWICK_APP_SOURCES
+  ${CMAKE_CURRENT_SOURCE_DIR}/app/app_main.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/app/app_main.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/app/main_window.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/app/main_window.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/app/receiver_desktop_app.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/app/receiver_desktop_app.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/app/shell_screens.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/app/shell_screens.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/app/single_instance.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/app/single_instance.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/app/startup_options.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/app/startup_options.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/app/system_color_scheme.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/app/system_color_scheme.h)
 add_library(tidewick_app_shell STATIC ${TIDEWICK_APP_SOURCES})
 # tidewick_platform is defined by a file included after this one: resolve it at generate time.
 target_link_libraries(tidewick_app_shell PUBLIC tidewick_ui tidewick_core Qt6::Widgets Qt6::Network

@@ -17,9 +17,31 @@ add_library(tidewick_platform STATIC
   ${TIDEWICK_DESKTOP_DIR}/launch_at_login.h ${TIDEWICK_DESKTOP_DIR}/launch_at_login.cpp)
 
 if(WIN32)
-  file(GLOB TIDEWICK_DESKTOP_WIN32_SOURCES CONFIGURE_DEPENDS
-    ${TIDEWICK_DESKTOP_DIR}/win32/*.cpp ${TIDEWICK_DESKTOP_DIR}/win32/*.h ${TIDEWICK_DESKTOP_DIR}/*_win.cpp
-    ${TIDEWICK_DESKTOP_DIR}/*_win.h)
+  set(TIDEWICK_DESKTOP_WIN32_SOURCES
+    ${TIDEWICK_DESKTOP_DIR}/desktop_delivery_processor_win.cpp
+    ${TIDEWICK_DESKTOP_DIR}/secret_protector_win.cpp
+    ${TIDEWICK_DESKTOP_DIR}/tray_notification_facility_win.cpp
+    ${TIDEWICK_DESKTOP_DIR}/version_reader_win.cpp
+    ${TIDEWICK_DESKTOP_DIR}/version_reader_win.h
+    ${TIDEWICK_DESKTOP_DIR}/win32/clipboard_writer.cpp
+    ${TIDEWICK_DESKTOP_DIR}/win32/clipboard_writer.h
+    ${TIDEWICK_DESKTOP_DIR}/win32/delivery_error.h
+    ${TIDEWICK_DESKTOP_DIR}/win32/dpapi_protection.cpp
+    ${TIDEWICK_DESKTOP_DIR}/win32/dpapi_protection.h
+    ${TIDEWICK_DESKTOP_DIR}/win32/editable_focus.cpp
+    ${TIDEWICK_DESKTOP_DIR}/win32/editable_focus.h
+    ${TIDEWICK_DESKTOP_DIR}/win32/integrity_level.cpp
+    ${TIDEWICK_DESKTOP_DIR}/win32/integrity_level.h
+    ${TIDEWICK_DESKTOP_DIR}/win32/key_sender.cpp
+    ${TIDEWICK_DESKTOP_DIR}/win32/key_sender.h
+    ${TIDEWICK_DESKTOP_DIR}/win32/run_key.cpp
+    ${TIDEWICK_DESKTOP_DIR}/win32/run_key.h
+    ${TIDEWICK_DESKTOP_DIR}/win32/text_typer.cpp
+    ${TIDEWICK_DESKTOP_DIR}/win32/text_typer.h
+    ${TIDEWICK_DESKTOP_DIR}/win32/version_reader.cpp
+    ${TIDEWICK_DESKTOP_DIR}/win32/version_reader.h
+    ${TIDEWICK_DESKTOP_DIR}/win32/windows_delivery.cpp
+    ${TIDEWICK_DESKTOP_DIR}/win32/windows_delivery.h)
   target_sources(tidewick_platform PRIVATE ${TIDEWICK_DESKTOP_WIN32_SOURCES}
     ${TIDEWICK_DESKTOP_DIR}/windows_delivery_processor.h ${TIDEWICK_DESKTOP_DIR}/windows_delivery_processor.cpp)
   target_link_libraries(tidewick_platform PUBLIC user32 kernel32 shell32 advapi32 crypt32 version)

@@ -1,8 +1,77 @@
-# tidewick_ui: theme, shared widgets and pages (Qt Widgets). Pages add their sources under pages/.
-file(GLOB_RECURSE TIDEWICK_UI_SOURCES CONFIGURE_DEPENDS
-  ${CMAKE_CURRENT_SOURCE_DIR}/theme/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/theme/*.h
-  ${CMAKE_CURRENT_SOURCE_DIR}/widgets/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/widgets/*.h
-  ${CMAKE_CURRENT_SOURCE_DIR}/pages/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/pages/*.h)
+# tidewick_ui: theme, shared widgets and pages (Qt Widgets), every file by name.
+set(TIDEWICK_UI_SOURCES
+  ${CMAKE_CURRENT_SOURCE_DIR}/pages/download_pane.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/pages/download_pane.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/pages/feedback_pane.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/pages/feedback_pane.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/pages/help_pane.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/pages/help_pane.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_panes.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_panes.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_shell.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_shell.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_shell_parts/downlink_pane.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_shell_parts/downlink_pane.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_shell_parts/entry_lists.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_shell_parts/entry_lists.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_shell_parts/home_pane.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_shell_parts/home_pane.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_shell_parts/home_shell_widgets.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_shell_parts/home_shell_widgets.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_shell_parts/log_rows.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_shell_parts/log_rows.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_shell_parts/logs_pane.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_shell_parts/logs_pane.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_shell_parts/message_cards.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_shell_parts/message_cards.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_shell_parts/messages_pane.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_shell_parts/messages_pane.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_shell_parts/pane_icons.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_shell_parts/pane_icons.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_shell_parts/pane_widgets.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_shell_parts/pane_widgets.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/pages/login_page.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/pages/login_page.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/pages/membership_pane.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/pages/membership_pane.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/pages/message_detail_page.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/pages/message_detail_page.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/pages/page_host.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/pages/pane_drafts.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/pages/pane_kit.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/pages/pane_kit.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/pages/pull_refresh_area.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/pages/pull_refresh_area.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/theme/theme_transition.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/theme/theme_transition.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/theme/tidewick_theme.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/theme/tidewick_theme.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/widgets/app_header_tips.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/widgets/app_header_tips.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/widgets/card_list_view.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/widgets/card_list_view.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/widgets/copy_button.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/widgets/copy_button.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/widgets/empty_state.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/widgets/empty_state.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/widgets/filter_segments.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/widgets/filter_segments.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/widgets/hoverable.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/widgets/hoverable.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/widgets/page_proxy_model.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/widgets/page_proxy_model.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/widgets/pager.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/widgets/pager.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/widgets/skeleton_list.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/widgets/skeleton_list.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/widgets/terminal_config_card.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/widgets/terminal_config_card.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/widgets/tw_controls.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/widgets/tw_controls.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/widgets/tw_icons.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/widgets/tw_icons.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/widgets/ui_seams.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/widgets/ui_seams.h)
 add_library(tidewick_ui STATIC ${TIDEWICK_UI_SOURCES}
   ${CMAKE_CURRENT_SOURCE_DIR}/util/external_url.h ${CMAKE_CURRENT_SOURCE_DIR}/util/external_url.cpp)
 if(WIN32)
