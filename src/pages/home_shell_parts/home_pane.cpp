@@ -306,7 +306,7 @@ HomePane::HomePane(ReceiverController& controller, QWidget* parent)
     _lastTime = new PaneText(QString(), paneFont(12), ToneColor::Token::TextSecondary, 1, last);
     _lastTime->setObjectName(u"lastMessageTime"_s);
     lastColumn->addWidget(_lastTime);
-    _lastBody = new QLabel(last);
+    _lastBody = new WrapLabel(last);
     _lastBody->setObjectName(u"lastMessageBody"_s);
     _lastBody->setWordWrap(true);
     _lastBody->setTextFormat(Qt::PlainText);

@@ -70,8 +70,19 @@ QString sizeCss(double px) {
 
 } // namespace
 
+int WrapLabel::heightForWidth(int width) const {
+    if (width != _width || text() != _text || font() != _font || contentsMargins() != _margins) {
+        _width = width;
+        _text = text();
+        _font = font();
+        _margins = contentsMargins();
+        _height = QLabel::heightForWidth(width);
+    }
+    return _height;
+}
+
 QLabel* paneLabel(const QString& text, double px, int weight, const QString& role, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    auto* label = new WrapLabel(text, parent);
     if (!role.isEmpty()) {
         label->setProperty("twRole", role);
     }
@@ -80,7 +91,7 @@ QLabel* paneLabel(const QString& text, double px, int weight, const QString& rol
 }
 
 QLabel* paneLabel(const QString& text, double px, int weight, const QColor& color, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    auto* label = new WrapLabel(text, parent);
     label->setStyleSheet(QStringLiteral("font-size: %1; font-weight: %2; color: %3;")
                              .arg(sizeCss(px))
                              .arg(weight)

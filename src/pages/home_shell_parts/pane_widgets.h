@@ -8,6 +8,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QLabel>
 #include <QMargins>
 #include <QMetaType>
 #include <QString>
@@ -19,7 +20,6 @@ class QScrollArea;
 class QVBoxLayout;
 
 class QAbstractButton;
-class QLabel;
 class QPainter;
 class QTextLayout;
 
@@ -46,6 +46,23 @@ public:
 private:
     Token _token = Token::Fixed;
     QColor _fixed;
+};
+
+// A QLabel that keeps its height for a width until its text, font or margins change: layouts ask for
+// it on every pass (any change of a sibling starts one), and a word-wrapped QLabel lays its whole
+// text out again for every question.
+class WrapLabel : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+    int heightForWidth(int width) const override;
+
+private:
+    mutable int _width = -1;
+    mutable int _height = 0;
+    mutable QString _text;
+    mutable QFont _font;
+    mutable QMargins _margins;
 };
 
 // The theme's font family at a size in logical pixels (fractions allowed) and a weight.
