@@ -58,8 +58,6 @@ constexpr double kButtonIconGap = 6;
 constexpr double kButtonGap = 2;
 constexpr double kDeleteSide = 26;
 constexpr double kDeleteIcon = 18;
-constexpr double kChipPadX = 9;
-constexpr double kChipPadY = 3;
 constexpr double kBadgeSide = 28;
 constexpr double kBoxPadX = 12;
 constexpr double kBoxPadY = 10;
@@ -84,18 +82,6 @@ const Fonts& fonts() {
 
 double lineHeight(const QFont& font) {
     return std::ceil(QFontMetricsF(font).lineSpacing());
-}
-
-double chipMarkWidth(Chip::Mark mark) {
-    switch (mark) {
-    case Chip::Mark::Dot:
-        return 6 + 5;
-    case Chip::Mark::Error:
-        return 13 + 4;
-    case Chip::Mark::None:
-        break;
-    }
-    return 0;
 }
 
 // Text on one line, vertically centred in a box, cut with an ellipsis to the box's width.
@@ -143,10 +129,9 @@ MessageCardLayout layoutMessageCard(const MessageEntry& message, bool copied, in
     // The time and the status chip.
     l.chipText = statusLabel(message.status());
     l.chipMark = l.failed ? Chip::Mark::Error : Chip::Mark::Dot;
-    const QFontMetricsF chipMetrics(f.chip);
-    const double chipWidth =
-        std::ceil(kChipPadX * 2 + chipMarkWidth(l.chipMark) + chipMetrics.horizontalAdvance(l.chipText));
-    const double chipHeight = std::ceil(kChipPadY * 2 + chipMetrics.height());
+    const QSize chip = chipSize(l.chipText, l.chipMark, f.chip);
+    const double chipWidth = chip.width();
+    const double chipHeight = chip.height();
     const double timeHeight = lineHeight(f.time);
     const double first = std::max(chipHeight, timeHeight);
     l.chipRect = QRectF(right - chipWidth, y + (first - chipHeight) / 2, chipWidth, chipHeight);
@@ -308,24 +293,7 @@ void MessageCardDelegate::_paintCard(QPainter* painter, const Card& card, Messag
 
     drawLine(painter, l.timeRect, l.timeText, f.time, t.textSecondary);
 
-    // The status chip.
-    const QRectF chip = l.chipRect.adjusted(0.5, 0.5, -0.5, -0.5);
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(withOpacity(color, 0.14));
-    painter->drawRoundedRect(chip, chip.height() / 2, chip.height() / 2);
-    double x = l.chipRect.left() + kChipPadX;
-    const double midY = chip.center().y();
-    if (l.chipMark == Chip::Mark::Dot) {
-        painter->setBrush(color);
-        painter->drawEllipse(QPointF(x + 3, midY), 3, 3);
-    } else if (l.chipMark == Chip::Mark::Error) {
-        paintPaneIcon(painter, PaneIcon::Error, QRectF(x, midY - 6.5, 13, 13), color);
-    }
-    x += chipMarkWidth(l.chipMark);
-    const QFontMetricsF chipMetrics(f.chip);
-    painter->setFont(f.chip);
-    painter->setPen(color);
-    painter->drawText(QPointF(x, midY - chipMetrics.height() / 2 + chipMetrics.ascent()), l.chipText);
+    paintChip(painter, l.chipRect, l.chipText, l.chipMark, f.chip, color);
 
     drawLine(painter, l.deliveryIdRect, l.deliveryIdText, f.deliveryId, t.textSecondary);
 

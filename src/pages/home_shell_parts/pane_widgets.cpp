@@ -315,34 +315,44 @@ double markWidth(Chip::Mark mark) {
 }
 } // namespace
 
-QSize Chip::sizeHint() const {
-    const QFontMetricsF metrics(_font);
-    const double w = kChipPadX * 2 + markWidth(_mark) + metrics.horizontalAdvance(_text);
+QSize chipSize(const QString& text, Chip::Mark mark, const QFont& font) {
+    const QFontMetricsF metrics(font);
+    const double w = kChipPadX * 2 + markWidth(mark) + metrics.horizontalAdvance(text);
     const double h = kChipPadY * 2 + metrics.height();
     return {static_cast<int>(std::ceil(w)), static_cast<int>(std::ceil(h))};
 }
 
+void paintChip(QPainter* painter, const QRectF& rect, const QString& text, Chip::Mark mark, const QFont& font,
+               const QColor& color) {
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QRectF box = rect.adjusted(0.5, 0.5, -0.5, -0.5);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(withOpacity(color, 0.14));
+    painter->drawRoundedRect(box, box.height() / 2, box.height() / 2);
+    double x = rect.left() + kChipPadX;
+    const double midY = box.center().y();
+    if (mark == Chip::Mark::Dot) {
+        painter->setBrush(color);
+        painter->drawEllipse(QPointF(x + 3, midY), 3, 3);
+    } else if (mark == Chip::Mark::Error) {
+        paintPaneIcon(painter, PaneIcon::Error, QRectF(x, midY - 6.5, 13, 13), color);
+    }
+    x += markWidth(mark);
+    painter->setFont(font);
+    painter->setPen(color);
+    const QFontMetricsF metrics(font);
+    painter->drawText(QPointF(x, midY - metrics.height() / 2 + metrics.ascent()), text);
+    painter->restore();
+}
+
+QSize Chip::sizeHint() const {
+    return chipSize(_text, _mark, _font);
+}
+
 void Chip::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QColor color = _color.resolve(this);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(withOpacity(color, 0.14));
-    painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
-    double x = kChipPadX;
-    const double midY = box.center().y();
-    if (_mark == Mark::Dot) {
-        painter.setBrush(color);
-        painter.drawEllipse(QPointF(x + 3, midY), 3, 3);
-    } else if (_mark == Mark::Error) {
-        paintPaneIcon(&painter, PaneIcon::Error, QRectF(x, midY - 6.5, 13, 13), color);
-    }
-    x += markWidth(_mark);
-    painter.setFont(_font);
-    painter.setPen(color);
-    const QFontMetricsF metrics(_font);
-    painter.drawText(QPointF(x, midY - metrics.height() / 2 + metrics.ascent()), _text);
+    paintChip(&painter, QRectF(rect()), _text, _mark, _font, _color.resolve(this));
 }
 
 // ---- IconBadge ----

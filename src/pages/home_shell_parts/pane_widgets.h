@@ -160,6 +160,12 @@ private:
     QFont _font;
 };
 
+// A chip's size for its text, mark and font, and the chip painted into a rectangle of that size (the
+// Chip widget paints itself so; list delegates paint their chips so).
+QSize chipSize(const QString& text, Chip::Mark mark, const QFont& font);
+void paintChip(QPainter* painter, const QRectF& rect, const QString& text, Chip::Mark mark, const QFont& font,
+               const QColor& color);
+
 // An icon on a rounded square tinted with the icon's colour.
 class IconBadge final : public QWidget {
     Q_OBJECT
