@@ -145,6 +145,11 @@ TEST_P(PanesScreenshots, EveryPane) {
         auto* pane = host.hold(new MessagesPane(filled.c, seams, true, &host.window));
         filled.c.markMessageCopied(6);
         shoot(&host.window, u"panes_a_messages_"_s + theme);
+        // The pointer over the second card's first action: the card's hover shadow and the button's tint.
+        PaneHost::settle();
+        QTest::mouseMove(pane->list()->viewport(), pane->list()->actionRect(1, MessageAction::Open).center());
+        shoot(&host.window, u"panes_a_messages_hover_"_s + theme);
+        QTest::mouseMove(&host.window, QPoint(2, 2));
         host.window.resize(720, 1000);
         pane->setWideLayout(false);
         shoot(&host.window, u"panes_a_messages_narrow_"_s + theme);
