@@ -41,10 +41,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <vector>
 
@@ -516,6 +518,16 @@ void print(const char* pane, const PaneFigures& f, int burst) {
     bench::row("  paste frame push -> ack, p50", bench::percentile(f.rttMs, 0.5), "ms", "<= 1 ms");
     bench::row("  paste frame push -> ack, p99", bench::percentile(f.rttMs, 0.99), "ms", "<= 4 ms");
     bench::row("  UI-thread CPU per single frame, median", bench::percentile(f.uiBusyMs, 0.5), "ms", "-");
+    // The slowest single frames, by their number in the run: whether the tail comes at a period
+    // (a timer of the receiver) or at random (the machine).
+    std::vector<size_t> order(f.rttMs.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return f.rttMs[a] > f.rttMs[b]; });
+    std::printf("  slowest single frames (frame: push -> ack ms / UI-thread CPU ms):");
+    for (size_t i = 0; i < std::min<size_t>(5, order.size()); ++i) {
+        std::printf(" %zu: %.1f / %.1f", order[i], f.rttMs[order[i]], f.uiBusyMs[order[i]]);
+    }
+    std::printf("\n");
     const QByteArray burstName = QStringLiteral("  burst of %1 frames").arg(burst).toUtf8();
     bench::row(burstName.constData(), f.burstFramesPerSecond, "frames/s", ">= 2000/s");
     bench::row("  burst: push -> ack, p50", bench::percentile(f.burstRttMs, 0.5), "ms", "-");
