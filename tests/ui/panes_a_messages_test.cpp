@@ -136,6 +136,8 @@ TEST(MessagesPane, FortyFiveMessagesOnADayPageThroughWithRangeLabels) {
     // Newest first.
     EXPECT_EQ(s.shownIds().first(), 144);
     EXPECT_EQ(s.shownIds().last(), 125);
+    // A screen reader reads each card's body.
+    EXPECT_EQ(s.pane->pageModel()->index(0, 0).data(Qt::AccessibleTextRole).toString(), u"body 144"_s);
     EXPECT_EQ(s.pane->pager()->pageText(), u"1 / 3"_s);
     EXPECT_FALSE(s.pane->pager()->previousButton()->isEnabled());
 

@@ -31,6 +31,14 @@ namespace tidewick::detail {
 inline constexpr int kEntryRole = Qt::UserRole + 1;
 inline constexpr int kSortRole = Qt::UserRole + 2;
 
+// The text of an entry as one line of words: the message's body, the log line's message.
+inline QString entryText(const MessageEntry& m) {
+    return m.body();
+}
+inline QString entryText(const LogEntry& l) {
+    return l.message();
+}
+
 // A list of entries, newest first, changed one row at a time. The controller's changes are taken
 // at once and applied together a moment later (the controller's own pace of telling the screens):
 // the lists' work never delays what the controller does next (an acknowledgement on its way to the
@@ -52,10 +60,17 @@ public:
         return parent.isValid() ? 0 : static_cast<int>(_entries.size());
     }
     QVariant data(const QModelIndex& index, int role) const override {
-        if (!index.isValid() || index.row() >= _entries.size() || role != kEntryRole) {
+        if (!index.isValid() || index.row() >= _entries.size()) {
             return {};
         }
-        return QVariant::fromValue(_entries.at(index.row()));
+        if (role == kEntryRole) {
+            return QVariant::fromValue(_entries.at(index.row()));
+        }
+        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
+            // What a screen reader reads for the row (the delegate paints the row itself).
+            return entryText(_entries.at(index.row()));
+        }
+        return {};
     }
     const Entry& at(int row) const { return _entries.at(row); }
     const QList<Entry>& entries() const { return _entries; }
