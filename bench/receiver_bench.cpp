@@ -649,7 +649,8 @@ int run(QCoreApplication& app) {
     QByteArray probeLines;
     QObject::connect(&receiver, &QProcess::readyReadStandardOutput,
                      [&] { probeLines += receiver.readAllStandardOutput(); });
-    receiver.start(QStringLiteral(TIDEWICK_RECEIVER_EXE), {});
+    // Another build's program can be measured with this benchmark (before/after comparisons).
+    receiver.start(qEnvironmentVariable("TIDEWICK_RECEIVER_EXE", QStringLiteral(TIDEWICK_RECEIVER_EXE)), {});
     if (!receiver.waitForStarted(10000)) {
         fail(QStringLiteral("the receiver did not start: ") + receiver.errorString());
     }
