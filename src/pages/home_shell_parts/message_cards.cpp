@@ -84,6 +84,10 @@ double lineHeight(const QFont& font) {
     return std::ceil(QFontMetricsF(font).lineSpacing());
 }
 
+qint64 pictureBytes(const QPixmap& picture) {
+    return qint64(picture.width()) * picture.height() * 4;
+}
+
 // Text on one line, vertically centred in a box, cut with an ellipsis to the box's width.
 void drawLine(QPainter* painter, const QRectF& box, const QString& text, const QFont& font,
               const QColor& color, Qt::Alignment align = Qt::AlignLeft) {
@@ -225,17 +229,16 @@ void MessageCardDelegate::clearCache() {
     _pictureBytes = 0;
 }
 
-void MessageCardDelegate::_keepPicture(qint64 id, const Card& card) const {
-    // The pictures of the cards painted last are kept, up to a budget: the cards on screen and some
+void MessageCardDelegate::_keepPicture(qint64 id) const {
+    // The pictures of the cards drawn last are kept, up to a budget: the cards on screen and some
     // around them. A card whose picture went is painted again when it comes into view.
     _pictured.removeOne(id);
     _pictured.append(id);
-    _pictureBytes += qint64(card.picture.width()) * card.picture.height() * 4;
     while (_pictureBytes > kPictureBudget && _pictured.size() > 1) {
         const qint64 oldest = _pictured.takeFirst();
         auto it = _cards.find(oldest);
-        if (it != _cards.end() && !it->picture.isNull()) {
-            _pictureBytes -= qint64(it->picture.width()) * it->picture.height() * 4;
+        if (it != _cards.end()) {
+            _pictureBytes -= pictureBytes(it->picture);
             it->picture = QPixmap();
         }
     }
@@ -249,15 +252,14 @@ MessageCardDelegate::Card& MessageCardDelegate::_card(const MessageEntry& messag
         return *it;
     }
     if (it == _cards.end() && _cards.size() >= 256) {
-        // A page holds 20 cards: what is far beyond that belongs to pages left long ago.
-        _cards.clear();
-        _pictured.clear();
-        _pictureBytes = 0;
+        // A page holds 20 cards: the cards laid out but not drawn lately (no picture kept) belong to
+        // pages left long ago or to messages gone.
+        _cards.removeIf([](const QHash<qint64, Card>::iterator& c) { return c->picture.isNull(); });
     }
     ++_layoutsMade;
     Card& card = _cards[message.id()];
     if (!card.picture.isNull()) {
-        _pictureBytes -= qint64(card.picture.width()) * card.picture.height() * 4;
+        _pictureBytes -= pictureBytes(card.picture);
         _pictured.removeOne(message.id());
     }
     card = Card{message, copied, layoutMessageCard(message, copied, width), QPixmap()};
@@ -409,10 +411,11 @@ void MessageCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
             QPainter into(&picture);
             _paintCard(&into, card, MessageAction::None, false);
             into.end();
+            _pictureBytes += pictureBytes(picture) - pictureBytes(card.picture);
             card.picture = picture;
-            _keepPicture(message.id(), card);
         }
         painter->drawPixmap(target.topLeft(), card.picture);
+        _keepPicture(message.id());
     }
     painter->restore();
     if ((option.state & QStyle::State_HasFocus) && _view->hasFocus()) {

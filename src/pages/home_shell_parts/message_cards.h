@@ -103,11 +103,12 @@ private:
 
     MessageCardView* _view;
     qint64 _copiedId = 0;
-    void _keepPicture(qint64 id, const Card& card) const;
+    // Marks the card's picture as drawn last; pictures drawn longest ago go over the budget.
+    void _keepPicture(qint64 id) const;
 
     static constexpr qint64 kPictureBudget = 8 * 1024 * 1024;
     mutable QHash<qint64, Card> _cards;
-    // The cards with a picture, the one painted last at the end, and the bytes of their pictures.
+    // The cards with a picture, the one drawn last at the end, and the bytes of their pictures.
     mutable QList<qint64> _pictured;
     mutable qint64 _pictureBytes = 0;
     mutable int _layoutsMade = 0;
