@@ -4,6 +4,25 @@
 
 namespace tidewick::detail {
 
+namespace {
+
+// Filtered by the subclass, sorted newest first, kept so as the source changes.
+void sortNewestFirst(QSortFilterProxyModel* model, QAbstractItemModel* source) {
+    model->setDynamicSortFilter(true);
+    model->setSortRole(kSortRole);
+    model->setFilterRole(kEntryRole);
+    model->setSourceModel(source);
+    model->sort(0, Qt::DescendingOrder);
+}
+
+// Older than: of two at the same time, the one nearer the top of the list counts as newer, as in
+// the controller's own views.
+bool older(const QString& left, int leftRow, const QString& right, int rightRow) {
+    return left < right || (left == right && leftRow > rightRow);
+}
+
+} // namespace
+
 MessageListModel::MessageListModel(const ReceiverController& controller, QObject* parent)
     : EntryListModel<MessageEntry>(
           [&controller]() -> const QList<MessageEntry>& { return controller.messages(); },
@@ -27,11 +46,7 @@ LogListModel::LogListModel(const ReceiverController& controller, QObject* parent
 
 MessageFilterModel::MessageFilterModel(MessageListModel* source, QObject* parent)
     : QSortFilterProxyModel(parent), _source(source) {
-    setDynamicSortFilter(true);
-    setSortRole(kSortRole);
-    setFilterRole(kEntryRole);
-    setSourceModel(source);
-    sort(0, Qt::DescendingOrder);
+    sortNewestFirst(this, source);
 }
 
 void MessageFilterModel::setFilter(const QString& day, const QString& status) {
@@ -50,20 +65,13 @@ bool MessageFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex&) con
 }
 
 bool MessageFilterModel::lessThan(const QModelIndex& left, const QModelIndex& right) const {
-    // Sorted newest first: of two at the same time, the one nearer the top of the list counts as
-    // newer, as in the controller's own views.
-    const QString& l = _source->at(left.row()).receivedAt();
-    const QString& r = _source->at(right.row()).receivedAt();
-    return l < r || (l == r && left.row() > right.row());
+    return older(_source->at(left.row()).receivedAt(), left.row(), _source->at(right.row()).receivedAt(),
+                 right.row());
 }
 
 LogFilterModel::LogFilterModel(LogListModel* source, QObject* parent)
     : QSortFilterProxyModel(parent), _source(source) {
-    setDynamicSortFilter(true);
-    setSortRole(kSortRole);
-    setFilterRole(kEntryRole);
-    setSourceModel(source);
-    sort(0, Qt::DescendingOrder);
+    sortNewestFirst(this, source);
 }
 
 void LogFilterModel::setLevel(const QString& level) {
@@ -79,9 +87,8 @@ bool LogFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex&) const {
 }
 
 bool LogFilterModel::lessThan(const QModelIndex& left, const QModelIndex& right) const {
-    const QString& l = _source->at(left.row()).timestamp();
-    const QString& r = _source->at(right.row()).timestamp();
-    return l < r || (l == r && left.row() > right.row());
+    return older(_source->at(left.row()).timestamp(), left.row(), _source->at(right.row()).timestamp(),
+                 right.row());
 }
 
 } // namespace tidewick::detail
