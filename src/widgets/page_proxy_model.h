@@ -24,7 +24,6 @@ public:
     void setPage(qint64 page);
     qint64 page() const;
     qint64 pageCount() const;
-    int pageSize() const { return _pageSize; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

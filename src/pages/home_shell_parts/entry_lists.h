@@ -73,7 +73,6 @@ public:
         return {};
     }
     const Entry& at(int row) const { return _entries.at(row); }
-    const QList<Entry>& entries() const { return _entries; }
 
     // Applies the changes taken so far now.
     void flush() {

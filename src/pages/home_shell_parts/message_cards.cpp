@@ -398,13 +398,11 @@ void MessageCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
             painter->drawRoundedRect(around, 12 + i * 0.5, 12 + i * 0.5);
         }
         painter->translate(target.topLeft());
-        ++_cardsPainted;
         _paintCard(painter, card, static_cast<MessageAction>(_view->hoveredAction()),
                    _view->pressedOnHover());
     } else {
         const qreal ratio = _view->devicePixelRatioF();
         if (card.picture.isNull() || card.picture.devicePixelRatio() != ratio) {
-            ++_cardsPainted;
             QPixmap picture(QSize(card.layout.width, card.layout.height) * ratio);
             picture.setDevicePixelRatio(ratio);
             picture.fill(Qt::transparent);

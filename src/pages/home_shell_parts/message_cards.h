@@ -80,9 +80,8 @@ public:
     QRect cardRect(const QRect& itemRect) const;
     // Forgets every card laid out and painted (the theme or the screen changed).
     void clearCache();
-    // How many times a card was laid out, and painted afresh, since the delegate was made.
+    // How many times a card was laid out since the delegate was made.
     int layoutsMade() const { return _layoutsMade; }
-    int cardsPainted() const { return _cardsPainted; }
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -112,7 +111,6 @@ private:
     mutable QList<qint64> _pictured;
     mutable qint64 _pictureBytes = 0;
     mutable int _layoutsMade = 0;
-    mutable int _cardsPainted = 0;
 };
 
 // The list of cards: a click on an action (released over the action it was pressed on) is told

@@ -397,9 +397,8 @@ void MessagesPane::_render() {
     _pager->setPage(page, c.messageTotalPages());
     _showEmptyState();
 
-    if (c.copiedMessageId() != _copiedId) {
-        _copiedId = c.copiedMessageId();
-        _list->cards()->setCopiedId(_copiedId);
+    if (c.copiedMessageId() != _list->cards()->copiedId()) {
+        _list->cards()->setCopiedId(c.copiedMessageId());
         _list->viewport()->update();
     }
 }

@@ -158,7 +158,6 @@ private:
     widgets::EmptyState* _emptyForFilter = nullptr;
     widgets::EmptyState* _empty = nullptr;
     widgets::Pager* _pager = nullptr;
-    qint64 _copiedId = 0;
 };
 
 } // namespace tidewick::detail
