@@ -11,6 +11,7 @@
 //   connect(view, &CardListView::actionActivated, this, [](int action, const QModelIndex& row) { ... });
 
 #include <QListView>
+#include <QMargins>
 #include <QPersistentModelIndex>
 
 namespace tidewick::widgets {
@@ -19,6 +20,13 @@ class CardListView : public QListView {
     Q_OBJECT
 public:
     explicit CardListView(QWidget* parent = nullptr);
+
+    // The space around each card inside its row: 8 px between cards, room for the hover marks.
+    static constexpr QMargins kCardBand{2, 4, 8, 4};
+    // The card of a row: the row without that space.
+    static QRect cardRect(const QRect& rowRect) { return rowRect.marginsRemoved(kCardBand); }
+    // The width a card has in the list now.
+    int cardWidth() const { return viewport()->width() - kCardBand.left() - kCardBand.right(); }
 
     // The row and area under the pointer (area 0: none), and whether the left button went down on
     // that same area.

@@ -33,12 +33,6 @@ ToneColor logLevelTone(const QString& level) {
 
 namespace {
 
-// The space around a row inside its item: 8 px between rows.
-constexpr int kBandLeft = 2;
-constexpr int kBandRight = 8;
-constexpr int kBandTop = 4;
-constexpr int kBandBottom = 4;
-
 constexpr int kPadLeft = 12;
 constexpr int kPadRight = 6;
 constexpr int kPadY = 8;
@@ -96,16 +90,8 @@ LogRowLayout layoutLogRow(const LogEntry& entry, int width) {
 
 LogRowDelegate::LogRowDelegate(LogRowView* view) : QStyledItemDelegate(view), _view(view) {}
 
-QRect LogRowDelegate::rowRect(const QRect& itemRect) const {
-    return itemRect.adjusted(kBandLeft, kBandTop, -kBandRight, -kBandBottom);
-}
-
-void LogRowDelegate::clearCache() {
-    _rows.clear();
-}
-
 const LogRowLayout& LogRowDelegate::layoutFor(const LogEntry& entry) const {
-    const int width = std::max(200, _view->viewport()->width() - kBandLeft - kBandRight);
+    const int width = std::max(200, _view->cardWidth());
     auto it = _rows.find(entry.id());
     if (it != _rows.end() && it->layout.width == width && it->entry == entry) {
         return it->layout;
@@ -121,7 +107,7 @@ const LogRowLayout& LogRowDelegate::layoutFor(const LogEntry& entry) const {
 
 QSize LogRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
     const LogRowLayout& l = layoutFor(index.data(kEntryRole).value<LogEntry>());
-    return {l.width + kBandLeft + kBandRight, l.height + kBandTop + kBandBottom};
+    return QSize(l.width, l.height).grownBy(widgets::CardListView::kCardBand);
 }
 
 void LogRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -130,7 +116,7 @@ void LogRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     const LogRowLayout& l = layoutFor(entry);
     const TidewickTokens t = TidewickTokens::of(_view);
     const QColor color = logLevelTone(entry.level()).resolve(t);
-    const QRect target = rowRect(option.rect);
+    const QRect target = widgets::CardListView::cardRect(option.rect);
     const bool hovered = _view->hoveredIndex() == index;
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
@@ -166,7 +152,7 @@ bool LogRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const
                                const QModelIndex& index) {
     if (event->type() == QEvent::ToolTip && index.isValid()) {
         const LogRowLayout& l = layoutFor(index.data(kEntryRole).value<LogEntry>());
-        if (l.deleteRect.contains(event->pos() - rowRect(option.rect).topLeft())) {
+        if (l.deleteRect.contains(event->pos() - widgets::CardListView::cardRect(option.rect).topLeft())) {
             QToolTip::showText(event->globalPos(), u"删除"_s, view);
         } else {
             QToolTip::hideText();
@@ -198,12 +184,11 @@ QRect LogRowView::deleteRect(int row) const {
     if (!index.isValid()) {
         return {};
     }
-    return _delegate->layoutFor(entryAt(row))
-        .deleteRect.translated(_delegate->rowRect(visualRect(index)).topLeft());
+    return _delegate->layoutFor(entryAt(row)).deleteRect.translated(cardRect(visualRect(index)).topLeft());
 }
 
 int LogRowView::actionAt(const QModelIndex& index, QPoint pointInRow) const {
-    const QPoint inRow = pointInRow - _delegate->rowRect(QRect(0, 0, 1, 1)).topLeft();
+    const QPoint inRow = pointInRow - QPoint(kCardBand.left(), kCardBand.top());
     const LogRowLayout& l = _delegate->layoutFor(index.data(kEntryRole).value<LogEntry>());
     if (l.deleteRect.contains(inRow)) {
         return kDeleteAction;

@@ -44,8 +44,6 @@ public:
     explicit LogRowDelegate(LogRowView* view);
 
     const LogRowLayout& layoutFor(const LogEntry& entry) const;
-    QRect rowRect(const QRect& itemRect) const;
-    void clearCache();
     int layoutsMade() const { return _layoutsMade; }
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;

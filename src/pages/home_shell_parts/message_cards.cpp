@@ -39,12 +39,6 @@ ToneColor messageStatusTone(const QString& status) {
 
 namespace {
 
-// The space around a card inside its row: 8 px between cards, room for the hover shadow.
-constexpr int kBandLeft = 2;
-constexpr int kBandRight = 8;
-constexpr int kBandTop = 4;
-constexpr int kBandBottom = 4;
-
 constexpr double kPadLeft = 14;
 constexpr double kPadTop = 12;
 constexpr double kPadRight = 12;
@@ -216,11 +210,7 @@ void MessageCardDelegate::setCopiedId(qint64 id) {
 }
 
 int MessageCardDelegate::_cardWidth() const {
-    return std::max(120, _view->viewport()->width() - kBandLeft - kBandRight);
-}
-
-QRect MessageCardDelegate::cardRect(const QRect& itemRect) const {
-    return itemRect.adjusted(kBandLeft, kBandTop, -kBandRight, -kBandBottom);
+    return std::max(120, _view->cardWidth());
 }
 
 void MessageCardDelegate::clearCache() {
@@ -272,7 +262,7 @@ const MessageCardLayout& MessageCardDelegate::layoutFor(const MessageEntry& mess
 
 QSize MessageCardDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
     const MessageCardLayout& l = layoutFor(index.data(kEntryRole).value<MessageEntry>());
-    return {l.width + kBandLeft + kBandRight, l.height + kBandTop + kBandBottom};
+    return QSize(l.width, l.height).grownBy(widgets::CardListView::kCardBand);
 }
 
 void MessageCardDelegate::_paintCard(QPainter* painter, const Card& card, MessageAction hovered,
@@ -382,7 +372,7 @@ void MessageCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
                                 const QModelIndex& index) const {
     const MessageEntry message = index.data(kEntryRole).value<MessageEntry>();
     Card& card = _card(message);
-    const QRect target = cardRect(option.rect);
+    const QRect target = widgets::CardListView::cardRect(option.rect);
     const bool hovered = _view->hoveredAction() != 0 && _view->hoveredIndex() == index;
     painter->save();
     if (hovered) {
@@ -431,7 +421,7 @@ bool MessageCardDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
                                     const QStyleOptionViewItem& option, const QModelIndex& index) {
     if (event->type() == QEvent::ToolTip && index.isValid()) {
         const MessageCardLayout& l = layoutFor(index.data(kEntryRole).value<MessageEntry>());
-        const QPointF at = event->pos() - cardRect(option.rect).topLeft();
+        const QPointF at = event->pos() - widgets::CardListView::cardRect(option.rect).topLeft();
         if (l.actionAt(at) == MessageAction::Delete) {
             QToolTip::showText(event->globalPos(), kDeleteTip, view);
             return true;
@@ -463,7 +453,7 @@ QRect MessageCardView::actionRect(int row, MessageAction action) const {
     if (!index.isValid()) {
         return {};
     }
-    const QRect card = _delegate->cardRect(visualRect(index));
+    const QRect card = cardRect(visualRect(index));
     const MessageCardLayout& l = _delegate->layoutFor(messageAt(row));
     if (action == MessageAction::Detail) {
         // A spot of the card away from its actions: the left of the time line.
@@ -476,7 +466,7 @@ QRect MessageCardView::actionRect(int row, MessageAction action) const {
 }
 
 int MessageCardView::actionAt(const QModelIndex& index, QPoint pointInRow) const {
-    const QPoint inCard = pointInRow - _delegate->cardRect(QRect(QPoint(0, 0), QSize(1, 1))).topLeft();
+    const QPoint inCard = pointInRow - QPoint(kCardBand.left(), kCardBand.top());
     return static_cast<int>(
         _delegate->layoutFor(index.data(kEntryRole).value<MessageEntry>()).actionAt(inCard));
 }

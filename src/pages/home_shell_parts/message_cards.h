@@ -75,9 +75,8 @@ public:
     // The card drawn with the copy feedback ("已复制" and a check mark).
     void setCopiedId(qint64 id);
     qint64 copiedId() const { return _copiedId; }
-    // The card of a message at the list's current width, and where it lies inside its row.
+    // The card of a message at the list's current width.
     const MessageCardLayout& layoutFor(const MessageEntry& message) const;
-    QRect cardRect(const QRect& itemRect) const;
     // Forgets every card laid out and painted (the theme or the screen changed).
     void clearCache();
     // How many times a card was laid out since the delegate was made.
