@@ -96,10 +96,13 @@ ReceiverController::ReceiverController(std::shared_ptr<FileReceiverStore> store,
     : QObject(parent), _store(std::move(store)), _notifications(std::move(notifications)),
       _deliveryProcessor(std::move(deliveryProcessor)), _timings(timings),
       _httpClient(new QNetworkAccessManager(this)), _changeTimer(new QTimer(this)),
-      _status(defaultServerUrl(), QString(), false, false, u"booting"_s, u"桌面接收端已启动"_s) {
+      _status(defaultServerUrl(), QString(), false, false, u"booting"_s, u"桌面接收端已启动"_s),
+      _saveTimer(new QTimer(this)) {
     _changeTimer->setSingleShot(true);
     _changeTimer->setInterval(_timings.changeNotification);
-    connect(_changeTimer, &QTimer::timeout, this, &ReceiverController::_tellListeners);
+    connect(_changeTimer, &QTimer::timeout, this, &ReceiverController::changesSettled);
+    _saveTimer->setSingleShot(true);
+    connect(_saveTimer, &QTimer::timeout, this, &ReceiverController::_flushStateSave);
 }
 
 ReceiverController::~ReceiverController() {
@@ -115,41 +118,14 @@ ReceiverController::~ReceiverController() {
 
 // ---- Observation ----
 
-ReceiverController::ListenerId ReceiverController::addListener(std::function<void()> listener) {
-    const ListenerId id = _nextListenerId++;
-    _listeners.append({id, std::move(listener)});
-    return id;
-}
-
-void ReceiverController::removeListener(ListenerId id) {
-    _listeners.removeIf([id](const Listener& l) { return l.id == id; });
-}
-
 void ReceiverController::_notifyControllerListeners() {
-    // changed() tells every change as it happens; the listeners (the screens) hear of the changes
-    // of one frame, of a burst or of one user action at once, a display frame later.
+    // changed() tells every change as it happens; changesSettled() (what the screens redraw on)
+    // the changes of one frame, of a burst or of one user action at once, a display frame later.
     Q_EMIT changed();
     if (_timings.changeNotification.count() == 0) {
-        _tellListeners();
+        Q_EMIT changesSettled();
     } else if (!_changeTimer->isActive()) {
         _changeTimer->start();
-    }
-}
-
-void ReceiverController::_tellListeners() {
-    // Walk a snapshot of the ids; a listener removed meanwhile is skipped.
-    QList<ListenerId> ids;
-    ids.reserve(_listeners.size());
-    for (const Listener& l : _listeners) {
-        ids.append(l.id);
-    }
-    for (const ListenerId id : ids) {
-        const auto it = std::find_if(_listeners.cbegin(), _listeners.cend(),
-                                     [id](const Listener& l) { return l.id == id; });
-        if (it != _listeners.cend()) {
-            const auto fn = it->fn; // the listener may remove itself while running
-            fn();
-        }
     }
 }
 
@@ -216,18 +192,23 @@ void ReceiverController::_setStatus(const QString& lastEvent, const StatusSnapsh
 void ReceiverController::_saveState() {
     // The snapshot is taken once the current event has been handled, so that the several changes
     // of one frame or one burst share one snapshot. The store encodes and writes it off the UI
-    // thread.
+    // thread. While a frame is handled its changes wait for its end (or the spacing, for a long
+    // delivery): encoding the whole history beside it would hold up its acknowledgement.
     if (_saveScheduled) {
         return;
     }
     _saveScheduled = true;
     const qint64 spacing = _timings.stateSaveSpacing.count();
     const qint64 since = _lastStateSave.isValid() ? _lastStateSave.elapsed() : spacing;
-    if (since >= spacing) {
-        QMetaObject::invokeMethod(
-            this, [this] { _flushStateSave(); }, Qt::QueuedConnection);
-    } else {
-        QTimer::singleShot(std::chrono::milliseconds(spacing - since), this, [this] { _flushStateSave(); });
+    _saveTimer->start(
+        std::chrono::milliseconds(_frameInFlight ? spacing : std::max<qint64>(0, spacing - since)));
+}
+
+void ReceiverController::_frameHandled() {
+    _frameInFlight = false;
+    const qint64 spacing = _timings.stateSaveSpacing.count();
+    if (_saveScheduled && (!_lastStateSave.isValid() || _lastStateSave.elapsed() >= spacing)) {
+        _saveTimer->start(0);
     }
 }
 
@@ -236,6 +217,7 @@ void ReceiverController::_flushStateSave() {
         return;
     }
     _saveScheduled = false;
+    _saveTimer->stop();
     _lastStateSave.start();
     if (_stateSaveHeld) {
         return; // the unread file on disk holds the history; it is not written over

@@ -70,12 +70,6 @@ public:
                        ControllerTimings timings = ControllerTimings::standard(), QObject* parent = nullptr);
     ~ReceiverController() override;
 
-    // ---- Observation ----
-    using ListenerId = quint64;
-    // The listener is called once for the changes of a short moment (see changeNotification).
-    ListenerId addListener(std::function<void()> listener);
-    void removeListener(ListenerId id);
-
     // ---- Collaborators ----
     FileReceiverStore& store() const { return *_store; }
     QNetworkAccessManager& httpClient() const { return *_httpClient; }
@@ -162,11 +156,10 @@ public:
     void _saveState();
     // Hands a scheduled snapshot to the store now.
     void _flushStateSave();
+    void _frameHandled();
     void _logStartupDiagnostics();
-    // Asks for the listeners to be told of a change (several changes, one telling).
+    // Tells of a change: changed() at once, changesSettled() once for the changes of a moment.
     void _notifyControllerListeners();
-    // Tells every listener.
-    void _tellListeners();
 
     // Session (exposed for tests and the frame handling).
     void _ensureSessionLoop(bool forceRestart = false);
@@ -308,9 +301,10 @@ public:
     // ==== End of the service features ====
 
 Q_SIGNALS:
-    // Every change of the state, as it happens (the screens listen through addListener instead,
-    // which gathers the changes of a moment into one).
+    // Every change of the state, as it happens (the screens listen to changesSettled instead).
     void changed();
+    // The changes of a short moment, told once (see changeNotification): what screens redraw on.
+    void changesSettled();
 
     // The messages and the run log, change by change, at once (lists of the screens follow them row
     // by row; `changed` and the listeners come after, gathered). Rows count from the newest entry.
@@ -346,13 +340,7 @@ private:
     ControllerTimings _timings;
     QNetworkAccessManager* _httpClient = nullptr;
 
-    struct Listener {
-        ListenerId id;
-        std::function<void()> fn;
-    };
-    QList<Listener> _listeners;
-    ListenerId _nextListenerId = 1;
-    // Changes are told to the listeners once this timer runs out (see changeNotification).
+    // changesSettled() is emitted once this timer runs out (see changeNotification).
     QTimer* _changeTimer = nullptr;
 
     AgentConfig _config = AgentConfig::empty();
@@ -377,6 +365,10 @@ private:
     // Service deliveries skipped by the history sync for a creation time out of range (logged once).
     QSet<qint64> _unusableDeliveryIds;
     bool _saveScheduled = false;
+    // Runs out when the scheduled snapshot is due.
+    QTimer* _saveTimer;
+    // A paste frame is being handled: its changes are written once it is acknowledged.
+    bool _frameInFlight = false;
     // When the last snapshot of the history went to the store (invalid before the first one).
     QElapsedTimer _lastStateSave;
     // desktop-state.json could not be read at start and is still in its place: nothing is written

@@ -1,6 +1,7 @@
 #include "api/tidewick_api.h"
 
 #include <QDateTime>
+#include <QScopeGuard>
 
 namespace tidewick {
 
@@ -30,6 +31,13 @@ QCoro::Task<void> ReceiverController::_handleFrame(QString text) {
         _log(u"debug"_s, u"忽略未知帧 type="_s + type);
         co_return;
     }
+
+    _frameInFlight = true;
+    const auto handled = qScopeGuard([guard = QPointer<ReceiverController>(this)] {
+        if (guard) {
+            guard->_frameHandled();
+        }
+    });
 
     // Read every key before anything is recorded: a key of the wrong type rejects the whole frame.
     const qint64 deliveryId = json::readInt(frame, "delivery_id"_L1);

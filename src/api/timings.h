@@ -23,8 +23,9 @@ struct ControllerTimings {
     std::chrono::milliseconds changeNotification{16};
     // The history file is written at most this often: the first change after a quiet spell is
     // written at once, the changes of a burst together once this time has passed since the last
-    // write began (a burst would otherwise keep a core busy rewriting the whole history). Zero
-    // writes after every event with changes.
+    // write began (a burst would otherwise keep a core busy rewriting the whole history). The
+    // changes of a paste frame are written once it is handled (acknowledged), or after this time
+    // if its delivery takes longer. Zero writes after every event with changes.
     std::chrono::milliseconds stateSaveSpacing{100};
 
     static ControllerTimings standard() { return {}; }

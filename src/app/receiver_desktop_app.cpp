@@ -39,14 +39,13 @@ ReceiverDesktopApp::ReceiverDesktopApp(ReceiverController& controller,
         });
     }
     connect(&_window, &MainWindow::closeRequested, this, &ReceiverDesktopApp::onWindowClose);
-    _listener = _controller.addListener([this] { _chooseScreen(); });
+    connect(&_controller, &ReceiverController::changesSettled, this, &ReceiverDesktopApp::_chooseScreen);
     _initTray();
     _chooseScreen();
 }
 
 ReceiverDesktopApp::~ReceiverDesktopApp() {
     setNotificationTrayIcon(nullptr);
-    _controller.removeListener(_listener);
 }
 
 void ReceiverDesktopApp::_initTray() {

@@ -84,7 +84,6 @@ private:
     Options _options;
     ThemeMode _themeMode;
     Screen _screen = Screen::None;
-    quint64 _listener = 0;
     QSystemTrayIcon* _tray = nullptr;
     std::unique_ptr<QMenu> _trayMenu;
 };

@@ -61,7 +61,7 @@ QList<DownloadLink> downloadLinks(const QString& serverUrl) {
 }
 
 DownloadPane::DownloadPane(ReceiverController& controller, UiSeams& seams, QWidget* parent)
-    : QWidget(parent), _controller(controller), _owner(&controller), _seams(seams) {
+    : QWidget(parent), _controller(controller), _seams(seams) {
     setObjectName(u"downloadPane"_s);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -124,22 +124,18 @@ DownloadPane::DownloadPane(ReceiverController& controller, UiSeams& seams, QWidg
     scroll->setWidget(content);
     outer->addWidget(scroll);
 
-    _listener = controller.addListener([this] { _render(); });
+    connect(&controller, &ReceiverController::changesSettled, this, &DownloadPane::_render);
     _render();
     _restyle();
 
-    QTimer::singleShot(0, this, [this] {
-        if (_owner && !_controller.versionInfoLoaded()) {
+    runWhenBack(this, &controller, [this] {
+        if (!_controller.versionInfoLoaded()) {
             startDetached(_controller.loadDesktopVersionInfo());
         }
     });
 }
 
-DownloadPane::~DownloadPane() {
-    if (_owner) {
-        _controller.removeListener(_listener);
-    }
-}
+DownloadPane::~DownloadPane() = default;
 
 void DownloadPane::_render() {
     const ReceiverController& c = _controller;

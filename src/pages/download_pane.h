@@ -63,10 +63,7 @@ private:
     void _restyle();
 
     ReceiverController& _controller;
-    // Null once the controller is gone (a pane that outlives it does nothing more).
-    QPointer<ReceiverController> _owner;
     UiSeams& _seams;
-    quint64 _listener = 0;
     QLabel* _version = nullptr;
     QLabel* _latest = nullptr;
     QLabel* _notes = nullptr;

@@ -398,14 +398,8 @@ FeedbackPane* bindFeedbackPane(ReceiverController& controller, UiSeams& seams,
                                std::shared_ptr<PaneDrafts> drafts, QWidget* parent) {
     auto* pane = new FeedbackPane(seams, feedbackInputsOf(controller), std::move(drafts), parent);
     ReceiverController* c = &controller;
-    const ReceiverController::ListenerId id =
-        c->addListener([pane, c] { pane->setInputs(feedbackInputsOf(*c)); });
-    QPointer<ReceiverController> owner(c);
-    QObject::connect(pane, &QObject::destroyed, c, [owner, id] {
-        if (owner) {
-            owner->removeListener(id);
-        }
-    });
+    QObject::connect(c, &ReceiverController::changesSettled, pane,
+                     [pane, c] { pane->setInputs(feedbackInputsOf(*c)); });
     return pane;
 }
 

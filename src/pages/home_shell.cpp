@@ -148,12 +148,11 @@ HomeShell::HomeShell(ReceiverController& controller, HomeShellOptions options, Q
     }
 
     _applyLayout(_options.initialWidth.value_or(kWideBreakpoint) >= kWideBreakpoint);
-    _listener = _controller.addListener([this] { _render(); });
+    connect(&_controller, &ReceiverController::changesSettled, this, &HomeShell::_render);
     _render();
 }
 
 HomeShell::~HomeShell() {
-    _controller.removeListener(_listener);
     // The pages go with the shell's children, after its members: they must not call back.
     for (QWidget* page : std::as_const(_pages)) {
         page->removeEventFilter(this);

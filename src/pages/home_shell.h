@@ -123,7 +123,6 @@ private:
     ReceiverController& _controller;
     HomeShellOptions _options;
     UiSeams* _seams = nullptr;
-    quint64 _listener = 0;
     ThemeMode _themeMode;
     bool _wide = true;
     int _paneIndex = -1;

@@ -234,13 +234,11 @@ EnrollmentPage::EnrollmentPage(ReceiverController& controller, UiSeams* seams, Q
     scroll->setWidget(area);
     outer->addWidget(scroll, 1);
 
-    _listener = _controller.addListener([this] { _render(); });
+    connect(&_controller, &ReceiverController::changesSettled, this, &EnrollmentPage::_render);
     _render();
 }
 
-EnrollmentPage::~EnrollmentPage() {
-    _controller.removeListener(_listener);
-}
+EnrollmentPage::~EnrollmentPage() = default;
 
 void EnrollmentPage::_render() {
     // Only labels and the button follow the controller; the fields keep what the user typed.

@@ -43,7 +43,6 @@ private:
 
     ReceiverController& _controller;
     UiSeams* _seams = nullptr;
-    quint64 _listener = 0;
     QLineEdit* _serverField = nullptr;
     QLineEdit* _codeField = nullptr;
     QPushButton* _submit = nullptr;

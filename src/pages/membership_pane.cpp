@@ -762,7 +762,7 @@ void MembershipSummaryGrid::_place() {
 // ---- MembershipPane ----
 
 MembershipPane::MembershipPane(ReceiverController& controller, std::function<void()> support, QWidget* parent)
-    : QWidget(parent), _controller(controller), _owner(&controller), _onSupport(std::move(support)) {
+    : QWidget(parent), _controller(controller), _onSupport(std::move(support)) {
     setObjectName(u"membershipPane"_s);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -839,7 +839,7 @@ MembershipPane::MembershipPane(ReceiverController& controller, std::function<voi
     _scroll->setWidget(content);
     outer->addWidget(_scroll);
 
-    _listener = controller.addListener([this] { _render(); });
+    connect(&controller, &ReceiverController::changesSettled, this, &MembershipPane::_render);
     _render();
     _support->setIcon(kitIcon(KitIcon::Support, TidewickTokens::of(this).textPrimary, 16));
 
@@ -851,11 +851,7 @@ MembershipPane::MembershipPane(ReceiverController& controller, std::function<voi
     }
 }
 
-MembershipPane::~MembershipPane() {
-    if (_owner) {
-        _controller.removeListener(_listener);
-    }
-}
+MembershipPane::~MembershipPane() = default;
 
 void MembershipPane::setBillingCycle(const QString& cycle) {
     const QString next = cycle == u"yearly" ? u"yearly"_s : u"monthly"_s;

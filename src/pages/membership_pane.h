@@ -238,10 +238,7 @@ private:
     void _rebuildPlans();
 
     ReceiverController& _controller;
-    // Null once the controller is gone (a pane that outlives it does nothing more).
-    QPointer<ReceiverController> _owner;
     std::function<void()> _onSupport;
-    quint64 _listener = 0;
     QString _cycle = QStringLiteral("monthly");
 
     PullRefreshArea* _scroll = nullptr;

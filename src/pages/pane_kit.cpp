@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -449,6 +450,15 @@ void SwitchRow::changeEvent(QEvent* event) {
     if (event->type() == QEvent::EnabledChange) {
         setCursor(isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
     }
+}
+
+void runWhenBack(QObject* screen, QObject* source, std::function<void()> action) {
+    // The timer dies with the screen, the connection with the source.
+    auto* timer = new QTimer(screen);
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, source, std::move(action));
+    QObject::connect(timer, &QTimer::timeout, timer, &QObject::deleteLater);
+    timer->start(0);
 }
 
 } // namespace tidewick::panes

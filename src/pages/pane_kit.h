@@ -13,6 +13,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
 class QPainter;
 class QVariantAnimation;
@@ -153,5 +155,9 @@ private:
 
 // The theme colour a pane's icons are drawn in when they follow the text.
 QColor textColorOf(const QWidget* widget);
+
+// Runs `action` once the event loop is back, unless `screen` or `source` is gone by then: a
+// screen's first loads, started once it is in place.
+void runWhenBack(QObject* screen, QObject* source, std::function<void()> action);
 
 } // namespace tidewick::panes

@@ -552,6 +552,50 @@ TEST(Frames, AckOnASocketThatOnlyClaimsToBeOpenFails) {
     expectAckFailures(*f.controller, 60, 61);
 }
 
+TEST(Frames, AFrameReachesTheHistoryFileOnceHandledAndAHungDeliveryWithinTheSpacing) {
+    constexpr int spacingMs = 1000;
+    RawPeer peer;
+    ControllerTimings t = quickTimings();
+    t.stateSaveSpacing = std::chrono::milliseconds(spacingMs);
+    ControllerFixture f(t);
+    runTask(f.store->saveConfig(AgentConfig(peer.url(), u"t"_s, u"s"_s, true, {})));
+    runTask(f.controller->load());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.controller->status().stage() == u"connected"; }, kPatienceMs));
+    const auto savedStatus = [&](qint64 deliveryId) {
+        const ReceiverPersistedState saved = runTask(f.store->loadState());
+        for (const MessageEntry& m : saved.messages()) {
+            if (m.deliveryId() == deliveryId) {
+                return m.status();
+            }
+        }
+        return QString();
+    };
+    // The last write of the start (at most one spacing after its last change) lies a spacing back.
+    QTest::qWait(2 * spacingMs + 100);
+    QWebSocket* s = peer.sockets.first();
+
+    // A frame handled within the spacing: nothing written halfway, one write with its final status.
+    const int before = f.store->stateWritesDone();
+    f.delivery->hold = true;
+    s->sendTextMessage(uR"({"type":"paste","delivery_id":70,"body":"a"})"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.delivery->holding(); }, kPatienceMs));
+    QTest::qWait(100);
+    EXPECT_EQ(f.store->stateWritesDone(), before);
+    f.delivery->release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return savedStatus(70) == u"done"; }, kPatienceMs));
+    EXPECT_EQ(peer.received.size(), 1);
+    EXPECT_EQ(f.store->stateWritesDone() - before, 1);
+
+    // A delivery that hangs: the received message is in the file after the spacing all the same.
+    QTest::qWait(2 * spacingMs + 100);
+    f.delivery->hold = true;
+    s->sendTextMessage(uR"({"type":"paste","delivery_id":71,"body":"b"})"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return savedStatus(71) == u"processing"; }, spacingMs * 3));
+    EXPECT_TRUE(f.delivery->holding());
+    f.delivery->release();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return savedStatus(71) == u"done"; }, kPatienceMs));
+}
+
 TEST(Frames, UncertainFocusAsksToPasteByHand) {
     Paired p;
     p.pair();

@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QToolButton>
 
 using namespace tidewick;
@@ -317,14 +318,13 @@ TEST_F(HomeShellTest, ChoosingTheActiveDeliveryModeSavesAndLogsNothing) {
     const QDateTime modifiedBefore = QFileInfo(agentPath).lastModified();
     ASSERT_FALSE(savedBefore.isEmpty());
     const qsizetype logsBefore = f.controller->logs().size();
-    int notifications = 0;
-    const auto listener = f.controller->addListener([&] { ++notifications; });
+    QSignalSpy notifications(f.controller.get(), &ReceiverController::changesSettled);
 
     EXPECT_TRUE(modeAction(u"auto_paste"_qs)->isChecked());
     EXPECT_FALSE(modeAction(u"manual_copy"_qs)->isChecked());
     modeAction(u"auto_paste"_qs)->trigger();
-    EXPECT_EQ(notifications, 0); // nothing changed, so nothing is announced
-    QTest::qWait(100);           // a save or a log line of the switch would have come by now
+    EXPECT_EQ(notifications.count(), 0); // nothing changed, so nothing is announced
+    QTest::qWait(100);                   // a save or a log line of the switch would have come by now
     // The fresh session's background loads may still log meanwhile: look only for the switch.
     const auto modeLines = [&] {
         return std::count_if(f.controller->logs().begin(), f.controller->logs().end(),
@@ -357,7 +357,6 @@ TEST_F(HomeShellTest, ChoosingTheActiveDeliveryModeSavesAndLogsNothing) {
     EXPECT_TRUE(modeAction(u"type_text"_qs)->isChecked());
     EXPECT_FALSE(modeAction(u"manual_copy"_qs)->isChecked());
     EXPECT_EQ(home.deliveryModeButton()->property("deliveryModeIcon").toString(), u"type_text"_qs);
-    f.controller->removeListener(listener);
 }
 
 TEST_F(HomeShellTest, ClipboardHistorySwitchIsOnByDefaultAndStoredWhenTurnedOff) {

@@ -181,32 +181,24 @@ TEST(ControllerCore, RunLogCapAndStatus) {
     EXPECT_EQ(c.logs().first().message(), u"line 1001"_s);
 }
 
-TEST(ControllerCore, ListenersInOrderAndRemovedDuringNotification) {
+TEST(ControllerCore, ChangesOfAMomentSettleOnce) {
     ControllerFixture f(ControllerTimings::standard());
     ReceiverController& c = *f.controller;
-    QStringList calls;
-    ReceiverController::ListenerId second = 0;
-    c.addListener([&] {
-        calls.append(u"first"_s);
-        c.removeListener(second);
-    });
-    second = c.addListener([&] { calls.append(u"second"_s); });
-    c.addListener([&] { calls.append(u"third"_s); });
-    QSignalSpy spy(&c, &ReceiverController::changed);
+    QSignalSpy changed(&c, &ReceiverController::changed);
+    QSignalSpy settled(&c, &ReceiverController::changesSettled);
     c.clearError(); // nothing to clear: no notification
     QTest::qWait(50);
-    EXPECT_TRUE(calls.isEmpty());
-    EXPECT_EQ(spy.count(), 0);
-    // Several changes in a row: changed() for each at once, the listeners once, a moment later.
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(settled.count(), 0);
+    // Several changes in a row: changed() for each at once, changesSettled() once, a moment later.
     c.selectDay(u"2025-01-01"_s);
     c.selectDay(u"2025-01-02"_s);
     c.selectDay(u"2025-01-03"_s);
-    EXPECT_EQ(spy.count(), 3);
-    EXPECT_TRUE(calls.isEmpty());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !calls.isEmpty(); }, test::kPatienceMs));
-    EXPECT_EQ(calls, (QStringList{u"first"_s, u"third"_s}));
+    EXPECT_EQ(changed.count(), 3);
+    EXPECT_EQ(settled.count(), 0);
+    ASSERT_TRUE(settled.wait(test::kPatienceMs));
     QTest::qWait(50);
-    EXPECT_EQ(calls, (QStringList{u"first"_s, u"third"_s}));
+    EXPECT_EQ(settled.count(), 1);
 }
 
 TEST(ControllerCore, HistoryWritesOfABurstAreSpacedAndTheLastChangeLands) {

@@ -360,7 +360,7 @@ DownlinkPane::CounterTone DownlinkPane::counterTone(int count, qint64 limit) {
 
 DownlinkPane::DownlinkPane(ReceiverController& controller, UiSeams& seams, std::shared_ptr<PaneDrafts> drafts,
                            QWidget* parent)
-    : QWidget(parent), _controller(controller), _owner(&controller), _seams(seams),
+    : QWidget(parent), _controller(controller), _seams(seams),
       _drafts(drafts ? std::move(drafts) : std::make_shared<PaneDrafts>()) {
     setObjectName(u"downlinkPane"_s);
     auto* outer = new QVBoxLayout(this);
@@ -376,23 +376,15 @@ DownlinkPane::DownlinkPane(ReceiverController& controller, UiSeams& seams, std::
     scroll->setWidget(content);
     outer->addWidget(scroll);
 
-    _listener = controller.addListener([this] { _render(); });
+    connect(&controller, &ReceiverController::changesSettled, this, &DownlinkPane::_render);
     _render();
     _restyle();
 
     const bool loadHistory = registered() && controller.downlinks().isEmpty();
-    QTimer::singleShot(0, this, [this, loadHistory] {
-        if (_owner) {
-            _runStartActions(loadHistory);
-        }
-    });
+    runWhenBack(this, &controller, [this, loadHistory] { _runStartActions(loadHistory); });
 }
 
-DownlinkPane::~DownlinkPane() {
-    if (_owner) {
-        _controller.removeListener(_listener);
-    }
-}
+DownlinkPane::~DownlinkPane() = default;
 
 void DownlinkPane::_runStartActions(bool loadHistory) {
     if (loadHistory) {

@@ -202,10 +202,7 @@ private:
     QCoro::Task<void> _loadMembershipThenAI();
 
     ReceiverController& _controller;
-    // Null once the controller is gone (a pane that outlives it does nothing more).
-    QPointer<ReceiverController> _owner;
     UiSeams& _seams;
-    quint64 _listener = 0;
     std::shared_ptr<PaneDrafts> _drafts;
 
     // What the user edits. A value the user changed before the settings arrived is kept.

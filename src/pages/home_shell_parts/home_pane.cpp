@@ -318,7 +318,7 @@ HomePane::HomePane(ReceiverController& controller, QWidget* parent)
     scroll->setWidget(content);
     outer->addWidget(scroll);
 
-    _listener = controller.addListener([this] { _render(); });
+    connect(&controller, &ReceiverController::changesSettled, this, &HomePane::_render);
     _render();
 
     // Paired without a configuration and none loading: load it right after the first frame.
@@ -332,9 +332,7 @@ HomePane::HomePane(ReceiverController& controller, QWidget* parent)
     }
 }
 
-HomePane::~HomePane() {
-    _controller.removeListener(_listener);
-}
+HomePane::~HomePane() = default;
 
 void HomePane::_render() {
     const ReceiverController& c = _controller;

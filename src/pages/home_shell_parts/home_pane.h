@@ -145,7 +145,6 @@ private:
     void _render();
 
     ReceiverController& _controller;
-    quint64 _listener = 0;
     ConnectionBanner* _banner = nullptr;
     StatusPanel* _panel = nullptr;
     TerminalConfigCard* _config = nullptr;

@@ -120,7 +120,7 @@ LogsPane::LogsPane(ReceiverController& controller, UiSeams& seams, QWidget* pare
     listColumn->addWidget(_pager);
     outer->addWidget(listCard, 1);
 
-    _listener = controller.addListener([this] { _render(); });
+    connect(&controller, &ReceiverController::changesSettled, this, &LogsPane::_render);
     _render();
 }
 
@@ -132,9 +132,7 @@ void LogsPane::changeEvent(QEvent* event) {
     }
 }
 
-LogsPane::~LogsPane() {
-    _controller.removeListener(_listener);
-}
+LogsPane::~LogsPane() = default;
 
 QString LogsPane::headerText() const {
     return _header->text();

@@ -70,7 +70,6 @@ private:
 
     ReceiverController& _controller;
     UiSeams& _seams;
-    quint64 _listener = 0;
     QLabel* _header = nullptr;
     QPushButton* _clear = nullptr;
     widgets::FilterSegments* _filters = nullptr;

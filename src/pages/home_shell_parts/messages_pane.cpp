@@ -276,7 +276,7 @@ MessagesPane::MessagesPane(ReceiverController& controller, UiSeams& seams, bool 
     listColumn->addWidget(_pager);
 
     _applyLayout();
-    _listener = controller.addListener([this] { _render(); });
+    connect(&controller, &ReceiverController::changesSettled, this, &MessagesPane::_render);
     _render();
 }
 
@@ -289,9 +289,7 @@ void MessagesPane::changeEvent(QEvent* event) {
     }
 }
 
-MessagesPane::~MessagesPane() {
-    _controller.removeListener(_listener);
-}
+MessagesPane::~MessagesPane() = default;
 
 void MessagesPane::setWideLayout(bool wide) {
     if (wide == _wide) {

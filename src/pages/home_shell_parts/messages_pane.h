@@ -139,7 +139,6 @@ private:
     UiSeams& _seams;
     QWidget* _shell = nullptr;
     bool _wide = true;
-    quint64 _listener = 0;
 
     QWidget* _body = nullptr;
     TintBox* _toolbarCard = nullptr;
