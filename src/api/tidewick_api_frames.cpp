@@ -199,10 +199,12 @@ qint64 ReceiverController::_pushMessage(qint64 deliveryId, const QString& body, 
 }
 
 void ReceiverController::_setMessageStatus(qint64 id, const QString& status, const QString& detail) {
+    // Ids are unique, and the message of a frame is the newest one: the walk ends at its first step.
     for (qsizetype i = 0; i < _messages.size(); ++i) {
         if (_messages.at(i).id() == id) {
             _messages[i] = _messages.at(i).copyWith({.status = status, .statusDetail = detail});
             Q_EMIT messageReplaced(i, _messages.at(i));
+            break;
         }
     }
     _saveState();
