@@ -368,7 +368,7 @@ void HomePane::_render() {
     const std::optional<QString> at = c.lastMessageAt();
     _lastTime->setText(at ? formatDateTime(*at) : QString());
     _lastTime->setVisible(hasMessage && at && !at->isEmpty());
-    setTextIfChanged(_lastBody, body);
+    _lastBody->setText(body);
     _lastBody->setVisible(hasMessage);
 }
 

@@ -158,8 +158,8 @@ void LogsPane::_render() {
     const qint64 all = c.logs().size();
     const qint64 total = c.logTotalItems();
     const qint64 page = c.logPage();
-    setTextIfChanged(_header, u"当前累计日志 %1 条，筛选后 %2 条 · 当前页范围 %3"_s.arg(all).arg(total).arg(
-                                  pageRangeLabel(page, ReceiverController::logPageSize, total)));
+    _header->setText(u"当前累计日志 %1 条，筛选后 %2 条 · 当前页范围 %3"_s.arg(all).arg(total).arg(
+        pageRangeLabel(page, ReceiverController::logPageSize, total)));
     _clear->setEnabled(all > 0);
 
     QHash<QString, qint64> counts;

@@ -374,7 +374,7 @@ void MessagesPane::_render() {
             : u"当前筛选：%1 · %2 · 共 %3 条 · 本页 %4"_s.arg(
                   statusLabel(c.messageStatusFilter()), formatMessageDayLabel(selectedDay),
                   QString::number(total), pageRangeLabel(page, ReceiverController::messagePageSize, total));
-    setTextIfChanged(_summary, summary);
+    _summary->setText(summary);
     _clear->setEnabled(!c.messages().isEmpty());
 
     QHash<QString, qint64> filterCounts;

@@ -99,12 +99,6 @@ QLabel* paneLabel(const QString& text, double px, int weight, const QColor& colo
     return label;
 }
 
-void setTextIfChanged(QLabel* label, const QString& text) {
-    if (label->text() != text) {
-        label->setText(text);
-    }
-}
-
 void setThemedIcon(QAbstractButton* button, PaneIcon icon, ToneColor color, int size) {
     button->setProperty("twPaneIcon", static_cast<int>(icon));
     button->setProperty("twPaneIconSize", size);

@@ -73,8 +73,6 @@ QFont paneFont(double px, int weight = QFont::Normal);
 QLabel* paneLabel(const QString& text, double px, int weight, const QString& role, QWidget* parent);
 // As above, in a fixed colour.
 QLabel* paneLabel(const QString& text, double px, int weight, const QColor& color, QWidget* parent);
-// Sets the text only when it differs (so a selection inside the label survives a redraw).
-void setTextIfChanged(QLabel* label, const QString& text);
 
 // Gives a button an icon of the pane set in a theme colour. refreshThemedIcons paints every such
 // icon under `root` again in the current theme (call it on a palette or style change).
