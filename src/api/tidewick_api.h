@@ -305,6 +305,11 @@ Q_SIGNALS:
     void changed();
     // The changes of a short moment, told once (see changeNotification): what screens redraw on.
     void changesSettled();
+    // The account's membership or the plans changed (a load, a load refused for want of pairing,
+    // or the pairing's service data forgotten), at once.
+    void membershipChanged();
+    // A page of the downlink history arrived, at once.
+    void downlinksChanged();
 
     // The messages and the run log, change by change, at once (lists of the screens follow them row
     // by row; `changed` and the listeners come after, gathered). Rows count from the newest entry.

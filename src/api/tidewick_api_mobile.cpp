@@ -35,6 +35,7 @@ void ReceiverController::_forgetPairingServiceData() {
     _aiConfigError.reset();
     _homeContext.reset();
     _membership.reset();
+    Q_EMIT membershipChanged();
 }
 
 } // namespace tidewick

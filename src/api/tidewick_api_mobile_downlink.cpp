@@ -63,6 +63,7 @@ QCoro::Task<void> ReceiverController::_fetchDownlinks() {
     const qint64 total = json::readInt(*answer, "total"_L1);
     _downlinks = std::move(items);
     _downlinkTotal = total;
+    Q_EMIT downlinksChanged();
 }
 
 QCoro::Task<void> ReceiverController::nextDownlinkPage() {

@@ -13,6 +13,7 @@ QCoro::Task<void> ReceiverController::loadMembership() {
     if (!_isPaired()) {
         _membershipPlans.clear();
         _membership.reset();
+        Q_EMIT membershipChanged();
         _membershipError = _notPairedText();
         _notifyControllerListeners();
         co_return;
@@ -40,6 +41,7 @@ QCoro::Task<void> ReceiverController::_fetchMembership() {
     }
     _membershipPlans = readObjectElements<TwMembershipPlan>(json::readArrayLenient(*plansAnswer, "plans"_L1),
                                                             TwMembershipPlan::fromJson);
+    Q_EMIT membershipChanged();
 
     http::Request statusRequest =
         mobile::agentRequest(_config, "GET", u"/api/agent/membership"_s, _timings.requestLimit);
@@ -60,6 +62,7 @@ QCoro::Task<void> ReceiverController::_fetchMembership() {
     } else {
         _membership.reset();
     }
+    Q_EMIT membershipChanged();
 }
 
 QCoro::Task<void> ReceiverController::loadUsageStats() {

@@ -14,7 +14,6 @@
 #include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QJsonDocument>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -840,6 +839,8 @@ MembershipPane::MembershipPane(ReceiverController& controller, std::function<voi
     outer->addWidget(_scroll);
 
     connect(&controller, &ReceiverController::changesSettled, this, &MembershipPane::_render);
+    connect(&controller, &ReceiverController::membershipChanged, this, &MembershipPane::_showMembership);
+    _showMembership();
     _render();
     _support->setIcon(kitIcon(KitIcon::Support, TidewickTokens::of(this).textPrimary, 16));
 
@@ -859,7 +860,7 @@ void MembershipPane::setBillingCycle(const QString& cycle) {
         return;
     }
     _cycle = next;
-    _render();
+    _rebuildPlans();
 }
 
 void MembershipPane::_render() {
@@ -871,32 +872,26 @@ void MembershipPane::_render() {
         _errorText->setText(*error);
     }
     _grid->setVisible(m.has_value());
-    _gapAfterCurrent->setVisible(m.has_value() && !(c.membershipLoading() && c.membershipPlans().isEmpty()));
-    if (m && (!_currentCard || _currentShown != m)) {
-        _currentShown = m;
+    const bool waiting = c.membershipLoading() && c.membershipPlans().isEmpty();
+    _gapAfterCurrent->setVisible(m.has_value() && !waiting);
+    _plansBusy->setVisible(waiting);
+    _plans->setVisible(!waiting);
+    _stats->render();
+}
+
+void MembershipPane::_showMembership() {
+    if (const auto& m = _controller.membership()) {
         _currentCard = new CurrentCard(*m);
         _grid->setCurrent(_currentCard);
     }
-    _stats->render();
     _rebuildPlans();
 }
 
 void MembershipPane::_rebuildPlans() {
     const ReceiverController& c = _controller;
     const QList<TwMembershipPlan> plans = c.membershipPlans();
-    const bool waiting = c.membershipLoading() && plans.isEmpty();
-    _plansBusy->setVisible(waiting);
-    _plans->setVisible(!waiting);
     const auto& m = c.membership();
     const QString currentCode = m ? m->code() : u"free"_s;
-    QString key = currentCode + u'|' + _cycle;
-    for (const TwMembershipPlan& p : plans) {
-        key += u'|' + QString::fromUtf8(QJsonDocument(p.toJson()).toJson(QJsonDocument::Compact));
-    }
-    if (key == _plansKey) {
-        return;
-    }
-    _plansKey = key;
     while (QLayoutItem* item = _plansLayout->takeAt(0)) {
         if (QWidget* w = item->widget()) {
             w->hide();

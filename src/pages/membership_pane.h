@@ -235,6 +235,9 @@ protected:
 
 private:
     void _render();
+    // The current plan's card and the plan cards, built again when the membership changes.
+    void _showMembership();
+    // The plan cards, for the membership and the billing cycle chosen.
     void _rebuildPlans();
 
     ReceiverController& _controller;
@@ -247,7 +250,6 @@ private:
     QPushButton* _retry = nullptr;
     MembershipSummaryGrid* _grid = nullptr;
     CurrentCard* _currentCard = nullptr;
-    std::optional<TwMembershipStatus> _currentShown;
     UsageStatsCard* _stats = nullptr;
     QWidget* _gapAfterCurrent = nullptr;
     BusyRing* _plansBusy = nullptr;
@@ -255,7 +257,6 @@ private:
     QVBoxLayout* _plansLayout = nullptr;
     PlanCard* _freeCard = nullptr;
     QList<PlanCard*> _paidCards;
-    QString _plansKey;
     QWidget* _closing = nullptr;
     QPushButton* _support = nullptr;
 };

@@ -9,6 +9,7 @@
 
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QToolButton>
@@ -167,6 +168,28 @@ TEST(MembershipPane, YearlyOnOnePaidCardSwitchesEveryPaidCard) {
     EXPECT_EQ(v.pane->paidCards().at(0)->tabs()->cycle(), u"yearly"_s);
     EXPECT_EQ(v.pane->freeCard()->priceText(), u"0元/月"_s);
     EXPECT_EQ(v.pane->freeCard()->tabs(), nullptr);
+}
+
+TEST(MembershipPane, PlanCardsStayThroughOtherChangesAndAreBuiltAgainForANewMembership) {
+    Service s;
+    Receiver r(s.url());
+    MembershipView v(r.c);
+    ASSERT_TRUE(waitUntil([&] { return settled(r.c) && !v.pane->paidCards().isEmpty(); }));
+    settle();
+    const QPointer<PlanCard> card = v.pane->paidCards().first();
+    const QPointer<QWidget> current = v.pane->currentCard();
+    // Changes of other parts of the state redraw the pane but keep its cards.
+    r.c._log(u"info"_s, u"unrelated"_s);
+    r.c.setLogLevelFilter(u"warn"_s);
+    settle();
+    EXPECT_EQ(v.pane->paidCards().first(), card.data());
+    EXPECT_EQ(v.pane->currentCard(), current.data());
+    // A new load of the membership builds them again.
+    runTask(r.c.loadMembership());
+    settle();
+    EXPECT_TRUE(card.isNull());
+    EXPECT_TRUE(current.isNull());
+    EXPECT_FALSE(v.pane->paidCards().isEmpty());
 }
 
 TEST(MembershipPane, NoMembershipAndNoErrorShowsThePlansWithTheFreeCardCurrent) {

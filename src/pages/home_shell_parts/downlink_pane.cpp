@@ -377,6 +377,8 @@ DownlinkPane::DownlinkPane(ReceiverController& controller, UiSeams& seams, std::
     outer->addWidget(scroll);
 
     connect(&controller, &ReceiverController::changesSettled, this, &DownlinkPane::_render);
+    connect(&controller, &ReceiverController::downlinksChanged, this, &DownlinkPane::_rebuildTiles);
+    _rebuildTiles();
     _render();
     _restyle();
 
@@ -793,23 +795,22 @@ void DownlinkPane::_renderHistory() {
     _refresh->setEnabled(!historyBusy);
     _skeleton->setVisible(historyBusy && items.isEmpty());
     _empty->setVisible(!historyBusy && items.isEmpty());
-    if (!_tilesBuilt || items != _tilesShown) {
-        _tilesBuilt = true;
-        _tilesShown = items;
-        for (DownlinkTile* tile : std::as_const(_tiles)) {
-            QWidget* wrapper = tile->parentWidget();
-            wrapper->hide();
-            wrapper->deleteLater();
-        }
-        _tiles.clear();
-        for (const MobileInboxEntry& item : items) {
-            auto* tile = new DownlinkTile(_controller, _seams, item, nullptr);
-            auto* wrapper = new widgets::Hoverable(tile, 10, false, _historyBody);
-            _historyLayout->addWidget(wrapper);
-            _tiles.append(tile);
-        }
-    }
     _pager->setPage(c.downlinkPage(), c.downlinkTotalPages());
+}
+
+void DownlinkPane::_rebuildTiles() {
+    for (DownlinkTile* tile : std::as_const(_tiles)) {
+        QWidget* wrapper = tile->parentWidget();
+        wrapper->hide();
+        wrapper->deleteLater();
+    }
+    _tiles.clear();
+    for (const MobileInboxEntry& item : _controller.downlinks()) {
+        auto* tile = new DownlinkTile(_controller, _seams, item, nullptr);
+        auto* wrapper = new widgets::Hoverable(tile, 10, false, _historyBody);
+        _historyLayout->addWidget(wrapper);
+        _tiles.append(tile);
+    }
 }
 
 QStringList DownlinkPane::noticeLines() const {

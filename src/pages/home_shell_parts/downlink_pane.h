@@ -196,6 +196,8 @@ private:
     void _render();
     void _renderAI();
     void _renderHistory();
+    // The tiles of the history page, built again when a page arrives.
+    void _rebuildTiles();
     void _renderCounter();
     void _restyle();
     void _runStartActions(bool loadHistory);
@@ -255,8 +257,6 @@ private:
     widgets::EmptyState* _empty = nullptr;
     widgets::Pager* _pager = nullptr;
     QList<DownlinkTile*> _tiles;
-    QList<MobileInboxEntry> _tilesShown;
-    bool _tilesBuilt = false;
 };
 
 } // namespace tidewick::panes
