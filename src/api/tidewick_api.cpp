@@ -198,6 +198,11 @@ void ReceiverController::_saveState() {
         return;
     }
     _saveScheduled = true;
+    _startSaveTimer();
+}
+
+void ReceiverController::_startSaveTimer() {
+    // A spacing after the last write, and while a frame is handled a whole spacing from now.
     const qint64 spacing = _timings.stateSaveSpacing.count();
     const qint64 since = _lastStateSave.isValid() ? _lastStateSave.elapsed() : spacing;
     _saveTimer->start(
@@ -206,9 +211,8 @@ void ReceiverController::_saveState() {
 
 void ReceiverController::_frameHandled() {
     _frameInFlight = false;
-    const qint64 spacing = _timings.stateSaveSpacing.count();
-    if (_saveScheduled && (!_lastStateSave.isValid() || _lastStateSave.elapsed() >= spacing)) {
-        _saveTimer->start(0);
+    if (_saveScheduled) {
+        _startSaveTimer();
     }
 }
 

@@ -156,6 +156,7 @@ public:
     void _saveState();
     // Hands a scheduled snapshot to the store now.
     void _flushStateSave();
+    void _startSaveTimer();
     void _frameHandled();
     void _logStartupDiagnostics();
     // Tells of a change: changed() at once, changesSettled() once for the changes of a moment.
