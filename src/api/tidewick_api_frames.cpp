@@ -1,5 +1,7 @@
 #include "api/tidewick_api.h"
 
+#include "api/detached.h"
+
 #include <QDateTime>
 #include <QScopeGuard>
 
@@ -110,24 +112,18 @@ QCoro::Task<void> ReceiverController::_handleFrame(QString text) {
         manualPasteReason = u"无法自动粘贴："_s + result->detail + u"。"_s;
     }
     if ((result && (result->manualCopy || result->focusUncertain)) || !manualPasteReason.isEmpty()) {
-        QString notifyError;
-        bool notifyFailed = false;
-        try {
-            if (manualPasteReason.isEmpty()) {
-                co_await _notifications->showManualPasteHint(body);
-            } else {
-                co_await _notifications->showManualPasteHintWithReason(body, manualPasteReason);
-            }
-        } catch (const std::exception& e) {
-            notifyFailed = true;
-            notifyError = failureDetail(e);
-        }
-        if (!self) {
-            co_return;
-        }
-        if (notifyFailed) {
-            _log(u"warn"_s, u"系统通知发送失败 delivery_id="_s + idText + u" err="_s + notifyError);
-        }
+        // The hint is handed to the system facility here; its server's answer is not awaited, so the
+        // acknowledgement does not wait for the desktop's notification server. A facility that fails
+        // at once is logged right here, one that refuses later when its answer comes.
+        startDetached(manualPasteReason.isEmpty()
+                          ? _notifications->showManualPasteHint(body)
+                          : _notifications->showManualPasteHintWithReason(body, manualPasteReason),
+                      [self, idText](const QString& error) {
+                          if (self) {
+                              self->_log(u"warn"_s,
+                                         u"系统通知发送失败 delivery_id="_s + idText + u" err="_s + error);
+                          }
+                      });
     }
     const bool ok = result.has_value();
     try {

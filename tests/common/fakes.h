@@ -9,6 +9,9 @@
 #include <QCoreApplication>
 #include <QList>
 #include <QString>
+#include <QTimer>
+
+#include <QCoro/QCoroTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -87,6 +90,12 @@ public:
 
     QStringList reasons; // the reason of each hint, "" for the plain hint
 
+    // Like a notification server over a bus: the hint is handed over at once, the server answers
+    // after answerAfterMs (0: at once) and then refuses it when refuseLater is set.
+    int answerAfterMs = 0;
+    bool refuseLater = false;
+    int unanswered = 0;
+
     QCoro::Task<void> showManualPasteHint(QString text) override {
         co_await showManualPasteHintWithReason(std::move(text), QString());
     }
@@ -96,7 +105,17 @@ public:
         }
         shown.append(text);
         reasons.append(reason);
-        co_return;
+        if (answerAfterMs > 0) {
+            ++unanswered;
+            QTimer answer;
+            answer.setSingleShot(true);
+            answer.start(answerAfterMs);
+            co_await answer;
+            --unanswered;
+            if (refuseLater) {
+                throw std::runtime_error("org.freedesktop.DBus.Error.NoReply: no answer");
+            }
+        }
     }
 };
 

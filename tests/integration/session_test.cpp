@@ -230,6 +230,31 @@ TEST(Frames, FailedDeliveryFileMessageAndManualCopy) {
     EXPECT_EQ(p.f.notifications->shown, (QStringList{u"再来"_s}));
 }
 
+TEST(Frames, TheAckDoesNotWaitForTheNotificationServersAnswerAndALateRefusalIsStillLogged) {
+    Paired p;
+    p.pair();
+    runTask(p.c.setDeliveryMode(u"manual_copy"_s));
+    QSignalSpy acks(&p.service, &DevService::ackReceived);
+    p.f.notifications->answerAfterMs = 1500;
+    p.f.notifications->refuseLater = true;
+    const qint64 id = p.service.queueText(p.terminal(), u"慢通知"_s);
+    ASSERT_TRUE(acks.wait(tidewick::test::kPatienceMs));
+    // Acknowledged, and the frame fully handled, while the server has not answered yet.
+    EXPECT_EQ(p.f.notifications->unanswered, 1);
+    EXPECT_EQ(p.f.notifications->shown, (QStringList{u"慢通知"_s}));
+    EXPECT_TRUE(acks.last()[1].toBool());
+    EXPECT_EQ(p.c.messages().first().status(), u"copied"_s);
+    const QString warn =
+        u"warn:系统通知发送失败 delivery_id=%1 err=org.freedesktop.DBus.Error.NoReply: no answer"_s.arg(id);
+    EXPECT_FALSE(p.logTexts().contains(warn));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return p.logTexts().contains(warn); }, tidewick::test::kPatienceMs));
+    const QStringList logs = p.logTexts();
+    EXPECT_LT(logs.indexOf(u"info:ack 已发送 delivery_id=%1 ok=true"_s.arg(id)), logs.indexOf(warn));
+    // The refusal changes neither the status nor what was acknowledged.
+    EXPECT_EQ(p.c.messages().first().status(), u"copied"_s);
+    EXPECT_EQ(acks.size(), 1);
+}
+
 TEST(Session, ServerDropsReconnectWithoutLosingOrRepeatingFrames) {
     Paired p;
     p.pair();
