@@ -97,7 +97,7 @@ ReceiverController::ReceiverController(std::shared_ptr<FileReceiverStore> store,
       _deliveryProcessor(std::move(deliveryProcessor)), _timings(timings),
       _httpClient(new QNetworkAccessManager(this)), _changeTimer(new QTimer(this)),
       _status(defaultServerUrl(), QString(), false, false, u"booting"_s, u"桌面接收端已启动"_s),
-      _saveTimer(new QTimer(this)) {
+      _saveTimer(new QTimer(this)), _membershipFeature(new MembershipFeature(*this)) {
     _changeTimer->setSingleShot(true);
     _changeTimer->setInterval(_timings.changeNotification);
     connect(_changeTimer, &QTimer::timeout, this, &ReceiverController::changesSettled);
@@ -462,9 +462,9 @@ QCoro::Task<void> ReceiverController::refreshActiveView() {
         co_await loadFeedback();
         break;
     case 7:
-        co_await loadMembership();
+        co_await _membershipFeature->load();
         if (self) {
-            co_await loadUsageStats();
+            co_await _membershipFeature->loadUsage();
         }
         break;
     case 2:

@@ -9,7 +9,8 @@
 //   tidewick_api_session.cpp     the session loop and frame sending
 //   tidewick_api_frames.cpp      frame handling and acknowledgements
 //   tidewick_api_sync.cpp        merging the service's delivery history
-//   tidewick_api_mobile*.cpp     the service features (configuration, downlink, membership, ...)
+//   tidewick_api_mobile*.cpp     the service features (configuration, downlink, ...)
+// Features with objects of their own live under features/ (membership and usage).
 
 #include "api/delivery_processor.h"
 #include "api/executable_version.h"
@@ -19,6 +20,7 @@
 #include "api/secret_protector.h"
 #include "api/service_models.h"
 #include "api/timings.h"
+#include "features/membership/membership_feature.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -161,6 +163,8 @@ public:
     void _logStartupDiagnostics();
     // Tells of a change: changed() at once, changesSettled() once for the changes of a moment.
     void _notifyControllerListeners();
+    // Starts a task without waiting; an escaped error goes to the run log.
+    void _startDetached(QCoro::Task<void> task);
 
     // Session (exposed for tests and the frame handling).
     void _ensureSessionLoop(bool forceRestart = false);
@@ -247,22 +251,7 @@ public:
     static bool _uploadsFromMemory(qint64 size) { return size <= uploadMemoryLimit; }
 
     // Membership and usage statistics.
-    QList<TwMembershipPlan> membershipPlans() const { return _membershipPlans; }
-    const std::optional<TwMembershipStatus>& membership() const { return _membership; }
-    bool membershipLoading() const { return _membershipLoading; }
-    const std::optional<QString>& membershipError() const { return _membershipError; }
-    const std::optional<TwUsageStats>& usageStats() const { return _usageStats; }
-    bool usageStatsLoading() const { return _usageStatsLoading; }
-    const std::optional<QString>& usageStatsError() const { return _usageStatsError; }
-    const QString& usageStatsPeriod() const { return _usageStatsPeriod; }
-    const QDateTime& usageStatsAnchor() const { return _usageStatsAnchor; }
-    QCoro::Task<void> loadMembership();
-    QCoro::Task<void> loadUsageStats();
-    void setUsageStatsPeriod(const QString& period);
-    void resetUsageStatsPeriod();
-    void moveUsageStatsPeriod(int delta);
-    QString _usageStatsDateParam() const;
-    QString usageStatsPeriodLabel() const;
+    MembershipFeature& membershipFeature() const { return *_membershipFeature; }
 
     // Update check.
     const std::optional<AppReleaseFeed>& releaseFeed() const { return _releaseFeed; }
@@ -306,9 +295,6 @@ Q_SIGNALS:
     void changed();
     // The changes of a short moment, told once (see changeNotification): what screens redraw on.
     void changesSettled();
-    // The account's membership or the plans changed (a load, a load refused for want of pairing,
-    // or the pairing's service data forgotten), at once.
-    void membershipChanged();
     // A page of the downlink history arrived, at once.
     void downlinksChanged();
 
@@ -337,8 +323,6 @@ private:
     void _noteCredentialProblem(const QString& text);
     void _noteCredentialUnreadable(const QString& reason);
     void _clearCredentialProblem();
-    // Starts a task without waiting; an escaped error goes to the run log.
-    void _startDetached(QCoro::Task<void> task);
 
     std::shared_ptr<FileReceiverStore> _store;
     std::shared_ptr<ReceiverNotificationService> _notifications;
@@ -409,8 +393,6 @@ private:
     QCoro::Task<void> _deleteDownlinkRequest(qint64 id);
     QCoro::Task<void> _putFileToOSSInner(OSSUploadPrepare ticket, QString path,
                                          std::chrono::steady_clock::time_point deadline);
-    QCoro::Task<void> _fetchMembership();
-    QCoro::Task<void> _fetchUsageStats(QString period, QString date);
     QCoro::Task<void> _fetchReleaseFeed();
     QCoro::Task<void> _fetchFeedback();
     QCoro::Task<void> _postFeedback(QString contact, QString content);
@@ -429,15 +411,7 @@ private:
     qint64 _downlinkPage = 1;
     bool _downlinkHistoryBusy = false;
     bool _downlinkBusy = false;
-    QList<TwMembershipPlan> _membershipPlans;
-    std::optional<TwMembershipStatus> _membership;
-    bool _membershipLoading = false;
-    std::optional<QString> _membershipError;
-    std::optional<TwUsageStats> _usageStats;
-    bool _usageStatsLoading = false;
-    std::optional<QString> _usageStatsError;
-    QString _usageStatsPeriod = QStringLiteral("day");
-    QDateTime _usageStatsAnchor = QDateTime::currentDateTime();
+    MembershipFeature* _membershipFeature;
     std::optional<AppReleaseFeed> _releaseFeed;
     bool _appReleaseBusy = false;
     bool _updateCheckFailed = false;

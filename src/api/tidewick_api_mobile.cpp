@@ -21,8 +21,8 @@ void ReceiverController::_startServiceLoadsForTab(int index) {
         _startDetached(_loadFeedbackInBackground());
         break;
     case 7:
-        _startDetached(loadMembership());
-        _startDetached(loadUsageStats());
+        _startDetached(_membershipFeature->load());
+        _startDetached(_membershipFeature->loadUsage());
         break;
     default:
         break;
@@ -34,8 +34,7 @@ void ReceiverController::_forgetPairingServiceData() {
     _aiConfig.reset();
     _aiConfigError.reset();
     _homeContext.reset();
-    _membership.reset();
-    Q_EMIT membershipChanged();
+    _membershipFeature->forgetAccount();
 }
 
 } // namespace tidewick

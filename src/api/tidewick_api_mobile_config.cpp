@@ -22,7 +22,7 @@ std::optional<TwTerminalConfig> terminalOfAnswer(const QJsonObject& answer) {
 } // namespace
 
 bool ReceiverController::canUseAIOptimize() const {
-    return _membership.has_value() && _membership->aiOptimizeCharLimit() > 0;
+    return _membershipFeature->grantsAIOptimize();
 }
 
 QCoro::Task<void> ReceiverController::loadTerminalConfig() {
@@ -103,7 +103,7 @@ QCoro::Task<void> ReceiverController::loadAIConfig() {
 
 QCoro::Task<void> ReceiverController::_fetchAIConfig() {
     QPointer<ReceiverController> self(this);
-    if (!_membership || _membership->aiOptimizeCharLimit() < 1) {
+    if (!_membershipFeature->grantsAIOptimize()) {
         _aiProviders.clear();
     } else {
         http::Request request =

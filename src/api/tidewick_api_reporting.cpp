@@ -1,3 +1,4 @@
+#include "api/load_reporting.h"
 #include "api/service_http.h"
 #include "api/tidewick_api.h"
 
@@ -33,21 +34,8 @@ QCoro::Task<void>
 ReceiverController::_runWithErrorField(bool ReceiverController::*busy,
                                        std::optional<QString> ReceiverController::*errorField,
                                        QString timeoutText, Action action) {
-    QPointer<ReceiverController> self(this);
-    this->*busy = true;
-    this->*errorField = std::nullopt;
-    _notifyControllerListeners();
-    try {
-        co_await action();
-    } catch (const std::exception& e) {
-        if (self) {
-            this->*errorField = http::failureText(e, timeoutText);
-        }
-    }
-    if (self) {
-        this->*busy = false;
-        _notifyControllerListeners();
-    }
+    const std::function<void()> notify = [this] { _notifyControllerListeners(); };
+    co_await runWithErrorField(this, this->*busy, this->*errorField, timeoutText, notify, action);
 }
 
 QCoro::Task<void> ReceiverController::_runSilent(bool ReceiverController::*busy, Action action,

@@ -474,7 +474,8 @@ UsageStatsCard::UsageStatsCard(ReceiverController& controller, QWidget* parent)
     _refresh->setToolTip(u"刷新统计"_s);
     _refresh->setIconSize(QSize(18, 18));
     _refresh->setCursor(Qt::PointingHandCursor);
-    connect(_refresh, &QToolButton::clicked, this, [this] { startDetached(_controller.loadUsageStats()); });
+    connect(_refresh, &QToolButton::clicked, this,
+            [this] { startDetached(_controller.membershipFeature().loadUsage()); });
     header->addWidget(_refresh);
     column->addLayout(header);
 
@@ -534,13 +535,13 @@ UsageStatsCard::UsageStatsCard(ReceiverController& controller, QWidget* parent)
 
 void UsageStatsCard::render() {
     const ReceiverController& c = _controller;
-    const bool loading = c.usageStatsLoading();
-    _period->setText(c.usageStatsPeriodLabel());
+    const bool loading = c.membershipFeature().usageLoading();
+    _period->setText(c.membershipFeature().usagePeriodLabel());
     _periodButton->setEnabled(!loading);
     _busy->setVisible(loading);
     _refresh->setVisible(!loading);
-    const auto& error = c.usageStatsError();
-    const auto& stats = c.usageStats();
+    const auto& error = c.membershipFeature().usageError();
+    const auto& stats = c.membershipFeature().usage();
     if (error) {
         _message->setText(*error);
         _message->setProperty("twRole", u"danger"_s);
@@ -598,18 +599,18 @@ QMenu* UsageStatsCard::buildPeriodMenu(QWidget* parent) {
     const TidewickTokens t = TidewickTokens::of(this);
     ReceiverController* c = &_controller;
     menu->addAction(kitIcon(KitIcon::ChevronLeft, t.textPrimary), u"上一期"_s, menu,
-                    [c] { c->moveUsageStatsPeriod(-1); });
+                    [c] { c->membershipFeature().moveUsagePeriod(-1); });
     menu->addAction(kitIcon(KitIcon::Today, t.textPrimary), u"回到当前"_s, menu,
-                    [c] { c->resetUsageStatsPeriod(); });
+                    [c] { c->membershipFeature().resetUsagePeriod(); });
     menu->addAction(kitIcon(KitIcon::ChevronRight, t.textPrimary), u"下一期"_s, menu,
-                    [c] { c->moveUsageStatsPeriod(1); });
+                    [c] { c->membershipFeature().moveUsagePeriod(1); });
     menu->addSeparator();
     const std::pair<QString, QString> periods[] = {
         {u"day"_s, u"按日"_s}, {u"month"_s, u"按月"_s}, {u"year"_s, u"按年"_s}};
     for (const auto& [value, text] : periods) {
-        const bool selected = c->usageStatsPeriod() == value;
+        const bool selected = c->membershipFeature().usagePeriod() == value;
         QAction* action = menu->addAction(selected ? kitIcon(KitIcon::Check, t.accent) : QIcon(), text, menu,
-                                          [c, value] { c->setUsageStatsPeriod(value); });
+                                          [c, value] { c->membershipFeature().setUsagePeriod(value); });
         action->setData(value);
         if (selected) {
             QFont bold = menu->font();
@@ -770,8 +771,8 @@ MembershipPane::MembershipPane(ReceiverController& controller, std::function<voi
     ReceiverController* c = &controller;
     _scroll->setRefreshAction([c]() -> QCoro::Task<void> {
         // Both loads start at once; the refresh ends when both have finished.
-        QCoro::Task<void> membership = c->loadMembership();
-        QCoro::Task<void> stats = c->loadUsageStats();
+        QCoro::Task<void> membership = c->membershipFeature().load();
+        QCoro::Task<void> stats = c->membershipFeature().loadUsage();
         return [](QCoro::Task<void> a, QCoro::Task<void> b) -> QCoro::Task<void> {
             co_await std::move(a);
             co_await std::move(b);
@@ -793,7 +794,7 @@ MembershipPane::MembershipPane(ReceiverController& controller, std::function<voi
     _retry = new QPushButton(u"重试"_s, _errorCard);
     _retry->setObjectName(u"membershipRetry"_s);
     setTwButtonStyle(_retry, TwButtonStyle::CompactOutlined);
-    connect(_retry, &QPushButton::clicked, this, [c] { startDetached(c->loadMembership()); });
+    connect(_retry, &QPushButton::clicked, this, [c] { startDetached(c->membershipFeature().load()); });
     errorColumn->addWidget(_retry, 0, Qt::AlignLeft);
     column->addWidget(_errorCard);
 
@@ -839,16 +840,17 @@ MembershipPane::MembershipPane(ReceiverController& controller, std::function<voi
     outer->addWidget(_scroll);
 
     connect(&controller, &ReceiverController::changesSettled, this, &MembershipPane::_render);
-    connect(&controller, &ReceiverController::membershipChanged, this, &MembershipPane::_showMembership);
+    connect(&controller.membershipFeature(), &MembershipFeature::membershipChanged, this,
+            &MembershipPane::_showMembership);
     _showMembership();
     _render();
     _support->setIcon(kitIcon(KitIcon::Support, TidewickTokens::of(this).textPrimary, 16));
 
-    if (controller.membershipPlans().isEmpty() && !controller.membershipLoading()) {
-        startDetached(controller.loadMembership());
+    if (controller.membershipFeature().plans().isEmpty() && !controller.membershipFeature().loading()) {
+        startDetached(controller.membershipFeature().load());
     }
-    if (!controller.usageStats() && !controller.usageStatsLoading()) {
-        startDetached(controller.loadUsageStats());
+    if (!controller.membershipFeature().usage() && !controller.membershipFeature().usageLoading()) {
+        startDetached(controller.membershipFeature().loadUsage());
     }
 }
 
@@ -865,14 +867,14 @@ void MembershipPane::setBillingCycle(const QString& cycle) {
 
 void MembershipPane::_render() {
     const ReceiverController& c = _controller;
-    const auto& m = c.membership();
-    const auto& error = c.membershipError();
+    const auto& m = c.membershipFeature().status();
+    const auto& error = c.membershipFeature().error();
     _errorCard->setVisible(!m && error.has_value());
     if (!m && error) {
         _errorText->setText(*error);
     }
     _grid->setVisible(m.has_value());
-    const bool waiting = c.membershipLoading() && c.membershipPlans().isEmpty();
+    const bool waiting = c.membershipFeature().loading() && c.membershipFeature().plans().isEmpty();
     _gapAfterCurrent->setVisible(m.has_value() && !waiting);
     _plansBusy->setVisible(waiting);
     _plans->setVisible(!waiting);
@@ -880,7 +882,7 @@ void MembershipPane::_render() {
 }
 
 void MembershipPane::_showMembership() {
-    if (const auto& m = _controller.membership()) {
+    if (const auto& m = _controller.membershipFeature().status()) {
         _currentCard = new CurrentCard(*m);
         _grid->setCurrent(_currentCard);
     }
@@ -889,8 +891,8 @@ void MembershipPane::_showMembership() {
 
 void MembershipPane::_rebuildPlans() {
     const ReceiverController& c = _controller;
-    const QList<TwMembershipPlan> plans = c.membershipPlans();
-    const auto& m = c.membership();
+    const QList<TwMembershipPlan> plans = c.membershipFeature().plans();
+    const auto& m = c.membershipFeature().status();
     const QString currentCode = m ? m->code() : u"free"_s;
     while (QLayoutItem* item = _plansLayout->takeAt(0)) {
         if (QWidget* w = item->widget()) {

@@ -83,7 +83,7 @@ TEST(Secrets, NeverLoggedStoredOrPrinted) {
     ASSERT_TRUE(upload.open());
     upload.write(QByteArray(4096, 'u'));
     upload.flush();
-    runTask(c.loadMembership());
+    runTask(c.membershipFeature().load());
     runTask(c.uploadMobileInboxFile(u"上传.bin"_s, upload.fileName()));
 
     // Failures: refused handshakes, a refused call and a second pairing with a used code.

@@ -46,7 +46,7 @@ protected:
         server.answerJson("GET", u"/api/membership/plans"_s, 200, R"({"plans":[]})");
         server.answerJson("GET", u"/api/agent/membership"_s, 200,
                           R"({"membership":{"plan_code":"medium","ai_optimize_char_limit":1000}})");
-        f.run(f.controller->loadMembership());
+        f.run(f.controller->membershipFeature().load());
         ASSERT_TRUE(f.controller->canUseAIOptimize());
         server.clearRequests();
     }
@@ -459,16 +459,16 @@ TEST_F(MobileAnswers, PlanCatalogueAnswers) {
     };
     for (const auto& [body, count] : cases) {
         server.answerJson("GET", u"/api/membership/plans"_s, 200, body);
-        f.run(f.controller->loadMembership());
-        EXPECT_EQ(f.controller->membershipPlans().size(), count) << body;
-        EXPECT_FALSE(f.controller->membershipError().has_value()) << body;
+        f.run(f.controller->membershipFeature().load());
+        EXPECT_EQ(f.controller->membershipFeature().plans().size(), count) << body;
+        EXPECT_FALSE(f.controller->membershipFeature().error().has_value()) << body;
     }
-    EXPECT_EQ(f.controller->membershipPlans()[1].code(), u"advanced");
+    EXPECT_EQ(f.controller->membershipFeature().plans()[1].code(), u"advanced");
 
     server.answerJson("GET", u"/api/membership/plans"_s, 200, R"([1,2])");
-    f.run(f.controller->loadMembership());
-    EXPECT_EQ(f.controller->membershipError(), std::optional<QString>(u"会员方案响应无效"_s));
-    EXPECT_EQ(f.controller->membershipPlans().size(), 2);
+    f.run(f.controller->membershipFeature().load());
+    EXPECT_EQ(f.controller->membershipFeature().error(), std::optional<QString>(u"会员方案响应无效"_s));
+    EXPECT_EQ(f.controller->membershipFeature().plans().size(), 2);
 }
 
 TEST_F(MobileAnswers, MembershipAnswers) {
@@ -476,45 +476,45 @@ TEST_F(MobileAnswers, MembershipAnswers) {
     server.answerJson(
         "GET", u"/api/agent/membership"_s, 200,
         R"({"membership":{"plan_code":"medium","monthly_traffic_bytes":2.9,"message_used_today":7}})");
-    f.run(f.controller->loadMembership());
-    ASSERT_TRUE(f.controller->membership().has_value());
-    const TwMembershipStatus good = *f.controller->membership();
+    f.run(f.controller->membershipFeature().load());
+    ASSERT_TRUE(f.controller->membershipFeature().status().has_value());
+    const TwMembershipStatus good = *f.controller->membershipFeature().status();
     EXPECT_EQ(good.monthlyTrafficBytes(), 2);
     EXPECT_EQ(good.messageUplinkToday(), 7);
 
     // A field of the wrong type: the reader's own text, the membership stays.
     server.answerJson("GET", u"/api/agent/membership"_s, 200,
                       R"({"membership":{"daily_message_limit":"100"}})");
-    f.run(f.controller->loadMembership());
-    ASSERT_TRUE(f.controller->membershipError().has_value());
-    EXPECT_FALSE(f.controller->membershipError()->isEmpty());
-    EXPECT_TRUE(f.controller->membershipError()->contains(u"daily_message_limit"_s));
-    EXPECT_EQ(*f.controller->membership(), good);
+    f.run(f.controller->membershipFeature().load());
+    ASSERT_TRUE(f.controller->membershipFeature().error().has_value());
+    EXPECT_FALSE(f.controller->membershipFeature().error()->isEmpty());
+    EXPECT_TRUE(f.controller->membershipFeature().error()->contains(u"daily_message_limit"_s));
+    EXPECT_EQ(*f.controller->membershipFeature().status(), good);
 
     server.answerJson("GET", u"/api/agent/membership"_s, 200, R"("medium")");
-    f.run(f.controller->loadMembership());
-    EXPECT_EQ(f.controller->membershipError(), std::optional<QString>(u"会员状态响应无效"_s));
+    f.run(f.controller->membershipFeature().load());
+    EXPECT_EQ(f.controller->membershipFeature().error(), std::optional<QString>(u"会员状态响应无效"_s));
 
     // A refusal whose body is not JSON gives the whole body.
     server.answer("GET", u"/api/agent/membership"_s,
                   {.status = 502, .contentType = "text/plain", .body = "Bad Gateway"});
-    f.run(f.controller->loadMembership());
-    EXPECT_EQ(f.controller->membershipError(), std::optional<QString>(u"Bad Gateway"_s));
-    EXPECT_EQ(*f.controller->membership(), good);
+    f.run(f.controller->membershipFeature().load());
+    EXPECT_EQ(f.controller->membershipFeature().error(), std::optional<QString>(u"Bad Gateway"_s));
+    EXPECT_EQ(*f.controller->membershipFeature().status(), good);
 
     server.answerJson("GET", u"/api/agent/membership"_s, 200, R"({"membership":null})");
-    f.run(f.controller->loadMembership());
-    EXPECT_FALSE(f.controller->membership().has_value());
-    EXPECT_FALSE(f.controller->membershipError().has_value());
+    f.run(f.controller->membershipFeature().load());
+    EXPECT_FALSE(f.controller->membershipFeature().status().has_value());
+    EXPECT_FALSE(f.controller->membershipFeature().error().has_value());
 }
 
 TEST_F(MobileAnswers, UsageStatsAnswers) {
     server.answerJson("GET", u"/api/agent/usage/stats"_s, 200,
                       R"({"stats":{"uplink_count":3,"downlink_count":1,"period":"day","label":"今天"}})");
-    f.run(f.controller->loadUsageStats());
-    ASSERT_TRUE(f.controller->usageStats().has_value());
-    EXPECT_EQ(f.controller->usageStats()->uplinkCount(), 3);
-    const TwUsageStats good = *f.controller->usageStats();
+    f.run(f.controller->membershipFeature().loadUsage());
+    ASSERT_TRUE(f.controller->membershipFeature().usage().has_value());
+    EXPECT_EQ(f.controller->membershipFeature().usage()->uplinkCount(), 3);
+    const TwUsageStats good = *f.controller->membershipFeature().usage();
 
     const std::pair<const char*, const char*> failing[] = {
         {R"([])", "数据统计响应无效"},
@@ -523,18 +523,18 @@ TEST_F(MobileAnswers, UsageStatsAnswers) {
     };
     for (const auto& [body, text] : failing) {
         server.answerJson("GET", u"/api/agent/usage/stats"_s, 200, body);
-        f.run(f.controller->loadUsageStats());
-        ASSERT_TRUE(f.controller->usageStatsError().has_value()) << body;
+        f.run(f.controller->membershipFeature().loadUsage());
+        ASSERT_TRUE(f.controller->membershipFeature().usageError().has_value()) << body;
         if (text) {
-            EXPECT_EQ(*f.controller->usageStatsError(), QString::fromUtf8(text));
+            EXPECT_EQ(*f.controller->membershipFeature().usageError(), QString::fromUtf8(text));
         }
-        EXPECT_EQ(*f.controller->usageStats(), good) << body;
-        EXPECT_FALSE(f.controller->usageStatsLoading());
+        EXPECT_EQ(*f.controller->membershipFeature().usage(), good) << body;
+        EXPECT_FALSE(f.controller->membershipFeature().usageLoading());
     }
     server.answerJson("GET", u"/api/agent/usage/stats"_s, 200, R"({"stats":null})");
-    f.run(f.controller->loadUsageStats());
-    EXPECT_FALSE(f.controller->usageStats().has_value());
-    EXPECT_FALSE(f.controller->usageStatsError().has_value());
+    f.run(f.controller->membershipFeature().loadUsage());
+    EXPECT_FALSE(f.controller->membershipFeature().usage().has_value());
+    EXPECT_FALSE(f.controller->membershipFeature().usageError().has_value());
 }
 
 // ---- Update check ----

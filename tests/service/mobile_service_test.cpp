@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QJsonDocument>
+#include <QSignalSpy>
 #include <QUrlQuery>
 
 using namespace tidewick;
@@ -128,9 +129,9 @@ TEST_F(MobileService, AIConfigNeedsAMembershipWithAIQuota) {
 
     // A plan without AI quota: the same.
     service.setPlan(u"basic"_s);
-    f.run(f.controller->loadMembership());
-    ASSERT_TRUE(f.controller->membership().has_value());
-    EXPECT_EQ(f.controller->membership()->aiOptimizeCharLimit(), 0);
+    f.run(f.controller->membershipFeature().load());
+    ASSERT_TRUE(f.controller->membershipFeature().status().has_value());
+    EXPECT_EQ(f.controller->membershipFeature().status()->aiOptimizeCharLimit(), 0);
     EXPECT_FALSE(f.controller->canUseAIOptimize());
     service.clearRequests();
     f.run(f.controller->loadAIConfig());
@@ -142,7 +143,7 @@ TEST_F(MobileService, AIConfigNeedsAMembershipWithAIQuota) {
 }
 
 TEST_F(MobileService, AIConfigLoadsProvidersAndSaves) {
-    f.run(f.controller->loadMembership());
+    f.run(f.controller->membershipFeature().load());
     ASSERT_TRUE(f.controller->canUseAIOptimize());
     f.run(f.controller->loadAIConfig());
     ASSERT_FALSE(f.controller->aiProviders().isEmpty());
@@ -172,7 +173,7 @@ TEST_F(MobileService, AIConfigLoadsProvidersAndSaves) {
 }
 
 TEST_F(MobileService, AIConfigFailuresAreSilentOrPassedOn) {
-    f.run(f.controller->loadMembership());
+    f.run(f.controller->membershipFeature().load());
     f.run(f.controller->loadAIConfig());
     const QList<TwAIProviderOption> providers = f.controller->aiProviders();
     ASSERT_FALSE(providers.isEmpty());
@@ -356,15 +357,17 @@ TEST_F(MobileService, UploadOfAMissingFileFailsBeforeAnyRequest) {
 // ---- Membership and usage ----
 
 TEST_F(MobileService, MembershipAndUsageLoad) {
-    f.run(f.controller->loadMembership());
-    EXPECT_FALSE(f.controller->membershipLoading());
-    EXPECT_FALSE(f.controller->membershipError().has_value());
-    const QList<TwMembershipPlan> plans = f.controller->membershipPlans();
+    QSignalSpy membershipChanges(&f.controller->membershipFeature(), &MembershipFeature::membershipChanged);
+    f.run(f.controller->membershipFeature().load());
+    EXPECT_EQ(membershipChanges.size(), 2); // the plans, then the account's membership
+    EXPECT_FALSE(f.controller->membershipFeature().loading());
+    EXPECT_FALSE(f.controller->membershipFeature().error().has_value());
+    const QList<TwMembershipPlan> plans = f.controller->membershipFeature().plans();
     ASSERT_EQ(plans.size(), 4);
     EXPECT_EQ(plans[0].code(), u"free");
     EXPECT_EQ(plans[3].code(), u"advanced");
-    ASSERT_TRUE(f.controller->membership().has_value());
-    EXPECT_EQ(f.controller->membership()->code(), u"medium");
+    ASSERT_TRUE(f.controller->membershipFeature().status().has_value());
+    EXPECT_EQ(f.controller->membershipFeature().status()->code(), u"medium");
 
     // The catalogue is public: no credentials, no terminal id.
     const auto catalogue = requestsTo("GET", u"/api/membership/plans"_s);
@@ -372,69 +375,73 @@ TEST_F(MobileService, MembershipAndUsageLoad) {
     EXPECT_FALSE(hasHeader(catalogue[0], "authorization"));
     EXPECT_TRUE(catalogue[0].query.isEmpty());
 
-    f.run(f.controller->loadUsageStats());
-    EXPECT_FALSE(f.controller->usageStatsError().has_value())
-        << f.controller->usageStatsError()->toStdString();
-    EXPECT_TRUE(f.controller->usageStats().has_value());
+    f.run(f.controller->membershipFeature().loadUsage());
+    EXPECT_FALSE(f.controller->membershipFeature().usageError().has_value())
+        << f.controller->membershipFeature().usageError()->toStdString();
+    EXPECT_TRUE(f.controller->membershipFeature().usage().has_value());
     const auto stats = requestsTo("GET", u"/api/agent/usage/stats"_s);
     ASSERT_EQ(stats.size(), 1);
-    EXPECT_EQ(stats[0].query, u"period=day&date=%1&terminal_id=%2"_s.arg(f.controller->_usageStatsDateParam(),
-                                                                         testTerminalId));
+    EXPECT_EQ(stats[0].query, u"period=day&date=%1&terminal_id=%2"_s.arg(
+                                  f.controller->membershipFeature().usageDateParam(), testTerminalId));
 }
 
 TEST_F(MobileService, PeriodOperationsReloadTheStatistics) {
-    f.controller->setUsageStatsPeriod(u"week"_s);
-    EXPECT_EQ(f.controller->usageStatsPeriod(), u"day");
-    f.controller->setUsageStatsPeriod(u"month"_s);
-    const QString thisMonth = f.controller->_usageStatsDateParam();
-    f.controller->moveUsageStatsPeriod(-1);
-    const QString lastMonth = f.controller->_usageStatsDateParam();
+    f.controller->membershipFeature().setUsagePeriod(u"week"_s);
+    EXPECT_EQ(f.controller->membershipFeature().usagePeriod(), u"day");
+    f.controller->membershipFeature().setUsagePeriod(u"month"_s);
+    const QString thisMonth = f.controller->membershipFeature().usageDateParam();
+    f.controller->membershipFeature().moveUsagePeriod(-1);
+    const QString lastMonth = f.controller->membershipFeature().usageDateParam();
     EXPECT_NE(thisMonth, lastMonth);
     ASSERT_TRUE(ServiceFixture::waitUntil(
         [&] { return requestsTo("GET", u"/api/agent/usage/stats"_s).size() == 2; }));
-    ASSERT_TRUE(ServiceFixture::waitUntil([&] { return !f.controller->usageStatsLoading(); }));
+    ASSERT_TRUE(ServiceFixture::waitUntil([&] { return !f.controller->membershipFeature().usageLoading(); }));
     const auto stats = requestsTo("GET", u"/api/agent/usage/stats"_s);
     EXPECT_EQ(QUrlQuery(stats[0].query).queryItemValue(u"date"_s), thisMonth);
     EXPECT_EQ(QUrlQuery(stats[1].query).queryItemValue(u"date"_s), lastMonth);
     EXPECT_EQ(QUrlQuery(stats[1].query).queryItemValue(u"period"_s), u"month");
-    f.controller->resetUsageStatsPeriod();
-    EXPECT_EQ(f.controller->_usageStatsDateParam(), thisMonth);
+    f.controller->membershipFeature().resetUsagePeriod();
+    EXPECT_EQ(f.controller->membershipFeature().usageDateParam(), thisMonth);
 }
 
 TEST_F(MobileService, MembershipFailuresGoToTheirOwnErrorField) {
-    f.run(f.controller->loadMembership());
-    const TwMembershipStatus before = *f.controller->membership();
+    f.run(f.controller->membershipFeature().load());
+    const TwMembershipStatus before = *f.controller->membershipFeature().status();
     service.setPlan(u"advanced"_s);
 
     // The catalogue arrives, the membership request is refused: plans stored, membership kept.
     service.failNext(u"/api/agent/membership"_s, 1, 500, u"会员服务维护中"_s);
-    f.run(f.controller->loadMembership());
-    EXPECT_EQ(f.controller->membershipError(), std::optional<QString>(u"会员服务维护中"_s));
-    EXPECT_EQ(*f.controller->membership(), before);
-    EXPECT_EQ(f.controller->membershipPlans().size(), 4);
-    EXPECT_FALSE(f.controller->membershipLoading());
+    f.run(f.controller->membershipFeature().load());
+    EXPECT_EQ(f.controller->membershipFeature().error(), std::optional<QString>(u"会员服务维护中"_s));
+    EXPECT_EQ(*f.controller->membershipFeature().status(), before);
+    EXPECT_EQ(f.controller->membershipFeature().plans().size(), 4);
+    EXPECT_FALSE(f.controller->membershipFeature().loading());
     EXPECT_EQ(f.controller->errorMessage(), u"");
 
     service.delayNext(u"/api/membership/plans"_s, 1, ServiceFixture::lateAnswerMs);
-    f.run(f.controller->loadMembership());
-    EXPECT_EQ(f.controller->membershipError(), std::optional<QString>(u"会员信息请求超时，请检查网络"_s));
+    f.run(f.controller->membershipFeature().load());
+    EXPECT_EQ(f.controller->membershipFeature().error(),
+              std::optional<QString>(u"会员信息请求超时，请检查网络"_s));
 
     service.delayNext(u"/api/agent/usage/stats"_s, 1, ServiceFixture::lateAnswerMs);
-    f.run(f.controller->loadUsageStats());
-    EXPECT_EQ(f.controller->usageStatsError(), std::optional<QString>(u"数据统计请求超时，请检查网络"_s));
-    EXPECT_FALSE(f.controller->usageStatsLoading());
+    f.run(f.controller->membershipFeature().loadUsage());
+    EXPECT_EQ(f.controller->membershipFeature().usageError(),
+              std::optional<QString>(u"数据统计请求超时，请检查网络"_s));
+    EXPECT_FALSE(f.controller->membershipFeature().usageLoading());
 
     // The next good load clears the error.
-    f.run(f.controller->loadMembership());
-    EXPECT_FALSE(f.controller->membershipError().has_value());
-    EXPECT_EQ(f.controller->membership()->code(), u"advanced");
+    f.run(f.controller->membershipFeature().load());
+    EXPECT_FALSE(f.controller->membershipFeature().error().has_value());
+    EXPECT_EQ(f.controller->membershipFeature().status()->code(), u"advanced");
 }
 
 TEST_F(MobileService, MembershipTabStartsBothLoads) {
     f.controller->setSelectedTab(7);
     ASSERT_TRUE(ServiceFixture::waitUntil([&] {
-        return f.controller->membership().has_value() && f.controller->usageStats().has_value() &&
-               !f.controller->membershipLoading() && !f.controller->usageStatsLoading();
+        return f.controller->membershipFeature().status().has_value() &&
+               f.controller->membershipFeature().usage().has_value() &&
+               !f.controller->membershipFeature().loading() &&
+               !f.controller->membershipFeature().usageLoading();
     }));
     service.clearRequests();
     f.run(f.controller->refreshActiveView());
@@ -534,12 +541,13 @@ TEST(MobileUnpaired, EveryOperationKeepsToItsPrecondition) {
     EXPECT_EQ(f.failureOf(f.controller->loadFeedback()), u"请先完成接收端绑定");
     EXPECT_EQ(f.failureOf(f.controller->submitFeedback(u""_s, u"x"_s)), u"请先完成接收端绑定");
     EXPECT_EQ(f.controller->errorMessage(), u"");
-    f.run(f.controller->loadMembership());
-    f.run(f.controller->loadUsageStats());
-    EXPECT_EQ(f.controller->membershipError(), std::optional<QString>(u"请先完成接收端绑定"_s));
-    EXPECT_EQ(f.controller->usageStatsError(), std::optional<QString>(u"请先完成接收端绑定"_s));
-    EXPECT_FALSE(f.controller->membershipLoading());
-    EXPECT_FALSE(f.controller->usageStatsLoading());
+    f.run(f.controller->membershipFeature().load());
+    f.run(f.controller->membershipFeature().loadUsage());
+    EXPECT_EQ(f.controller->membershipFeature().error(), std::optional<QString>(u"请先完成接收端绑定"_s));
+    EXPECT_EQ(f.controller->membershipFeature().usageError(),
+              std::optional<QString>(u"请先完成接收端绑定"_s));
+    EXPECT_FALSE(f.controller->membershipFeature().loading());
+    EXPECT_FALSE(f.controller->membershipFeature().usageLoading());
 
     // Only the public release feed may be asked for.
     f.run(f.controller->checkDesktopUpdate());
@@ -561,9 +569,9 @@ TEST(MobileUnreachable, ConnectionFailuresCarryTheSocketMessage) {
         << f.controller->errorMessage().toStdString();
     EXPECT_GT(f.controller->errorMessage().size(), QString(u"无法连接服务端："_s).size());
 
-    f.run(f.controller->loadMembership());
-    ASSERT_TRUE(f.controller->membershipError().has_value());
-    EXPECT_TRUE(f.controller->membershipError()->startsWith(u"无法连接服务端："_s));
+    f.run(f.controller->membershipFeature().load());
+    ASSERT_TRUE(f.controller->membershipFeature().error().has_value());
+    EXPECT_TRUE(f.controller->membershipFeature().error()->startsWith(u"无法连接服务端："_s));
 
     f.controller->clearError();
     f.run(f.controller->loadDownlinks());
@@ -573,16 +581,16 @@ TEST(MobileUnreachable, ConnectionFailuresCarryTheSocketMessage) {
 // ---- Pairing removed ----
 
 TEST_F(MobileService, ResetForgetsThePairingsServiceData) {
-    f.run(f.controller->loadMembership());
+    f.run(f.controller->membershipFeature().load());
     f.run(f.controller->loadAIConfig());
     ASSERT_TRUE(f.controller->aiConfig().has_value());
     f.run(f.controller->resetEnrollment());
     EXPECT_FALSE(f.controller->terminalConfig().has_value());
     EXPECT_FALSE(f.controller->aiConfig().has_value());
     EXPECT_FALSE(f.controller->homeContext().has_value());
-    EXPECT_FALSE(f.controller->membership().has_value());
+    EXPECT_FALSE(f.controller->membershipFeature().status().has_value());
     // The plans and the provider list stay until the next load.
-    EXPECT_EQ(f.controller->membershipPlans().size(), 4);
+    EXPECT_EQ(f.controller->membershipFeature().plans().size(), 4);
     EXPECT_FALSE(f.controller->aiProviders().isEmpty());
 }
 

@@ -138,7 +138,9 @@ TEST_F(HomeShellTest, DestinationsInTheirOrderAndColours) {
         EXPECT_EQ(items[i].color.rgba(), colours[i]) << i;
     }
     for (int i = 0; i < kHomePaneCount; ++i) {
-        EXPECT_NE(createHomePane(i, *f.controller, {.seams = seams}), nullptr) << i;
+        // Each pane goes again before the controller it shows.
+        const std::unique_ptr<QWidget> pane(createHomePane(i, *f.controller, {.seams = seams}));
+        EXPECT_NE(pane, nullptr) << i;
     }
     EXPECT_EQ(createHomePane(8, *f.controller, {.seams = seams}), nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -171,8 +173,8 @@ TEST_F(HomeShellTest, ShortcutsSelectPanesAndRefresh) {
     QTest::keyClick(&home, Qt::Key_8, Qt::ControlModifier);
     // Let the loads of the two selections of the membership pane settle first.
     ASSERT_TRUE(waitUntil([&] {
-        return requestsTo(u"/api/agent/membership"_qs) >= 2 && !f.controller->membershipLoading() &&
-               !f.controller->usageStatsLoading();
+        return requestsTo(u"/api/agent/membership"_qs) >= 2 && !f.controller->membershipFeature().loading() &&
+               !f.controller->membershipFeature().usageLoading();
     }));
     QTest::qWait(50);
     const int before = requestsTo(u"/api/agent/membership"_qs);
@@ -191,8 +193,10 @@ TEST_F(HomeShellTest, MessageDetailPageTakesTheKeysUntilItCloses) {
     EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == &home; }));
     // On the membership pane, where F5 starts a membership load at once.
     QTest::keyClick(&home, Qt::Key_8, Qt::ControlModifier);
-    ASSERT_TRUE(
-        waitUntil([&] { return !f.controller->membershipLoading() && !f.controller->usageStatsLoading(); }));
+    ASSERT_TRUE(waitUntil([&] {
+        return !f.controller->membershipFeature().loading() &&
+               !f.controller->membershipFeature().usageLoading();
+    }));
     auto* page = MessageDetailPage::push(&home, received, seams);
     QCoreApplication::processEvents();
     EXPECT_EQ(home.pushedPage(), page);
@@ -211,7 +215,7 @@ TEST_F(HomeShellTest, MessageDetailPageTakesTheKeysUntilItCloses) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_3, Qt::ControlModifier);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
     EXPECT_EQ(f.controller->selectedTab(), 7);
-    EXPECT_FALSE(f.controller->membershipLoading());
+    EXPECT_FALSE(f.controller->membershipFeature().loading());
     for (int i = 0; i < 10; ++i) {
         QTest::keyClick(QApplication::focusWidget(), i % 2 ? Qt::Key_Tab : Qt::Key_Backtab);
         ASSERT_TRUE(onPage()) << i << " "

@@ -86,7 +86,7 @@ TEST(DownlinkPane, WhileTheMembershipLoadsBothControlsAreLockedAndTheNoticeSaysS
     Receiver r(s.url());
     s.service.delayNext(u"/api/membership/plans"_s, 1, 800);
     DownlinkView v(r.c);
-    ASSERT_TRUE(waitUntil([&] { return r.c.membershipLoading(); }));
+    ASSERT_TRUE(waitUntil([&] { return r.c.membershipFeature().loading(); }));
     settle();
     EXPECT_TRUE(v.pane->noticeCard()->isVisible());
     EXPECT_EQ(v.pane->noticeTitle()->text(), u"正在加载会员信息…"_s);
@@ -96,8 +96,9 @@ TEST(DownlinkPane, WhileTheMembershipLoadsBothControlsAreLockedAndTheNoticeSaysS
     EXPECT_FALSE(v.pane->textField()->isEnabled());
 
     // The default plan grants both: the notice goes away and the controls open.
-    ASSERT_TRUE(waitUntil([&] { return r.c.membership().has_value() && !r.c.membershipLoading(); },
-                          tidewick::test::kPatienceMs));
+    ASSERT_TRUE(waitUntil(
+        [&] { return r.c.membershipFeature().status().has_value() && !r.c.membershipFeature().loading(); },
+        tidewick::test::kPatienceMs));
     settle();
     EXPECT_FALSE(v.pane->noticeCard()->isVisible());
     EXPECT_TRUE(v.pane->sendButton()->isEnabled());
@@ -113,7 +114,8 @@ TEST(DownlinkPane, AFailedMembershipLoadNamesTheFreePlanAndLocksBoth) {
     Receiver r(s.url());
     s.service.failNext(u"/api/membership/plans"_s, 1, 500);
     DownlinkView v(r.c);
-    ASSERT_TRUE(waitUntil([&] { return r.c.membershipError().has_value() && !r.c.membershipLoading(); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return r.c.membershipFeature().error().has_value() && !r.c.membershipFeature().loading(); }));
     settle();
     EXPECT_EQ(v.pane->noticeTitle()->text(), u"会员权益限制"_s);
     EXPECT_EQ(v.pane->noticeLines(),
@@ -132,7 +134,9 @@ struct TextOnlyPlan {
     Receiver r{account.url()};
     DownlinkView v{r.c};
     TextOnlyPlan() {
-        EXPECT_TRUE(waitUntil([&] { return r.c.membership().has_value() && !r.c.membershipLoading(); }));
+        EXPECT_TRUE(waitUntil([&] {
+            return r.c.membershipFeature().status().has_value() && !r.c.membershipFeature().loading();
+        }));
         settle();
     }
 };
@@ -207,7 +211,8 @@ TEST(DownlinkPane, CtrlEnterSendsTheTrimmedTextAndEnterAloneBreaksTheLine) {
     Service s;
     Receiver r(s.url());
     DownlinkView v(r.c);
-    ASSERT_TRUE(waitUntil([&] { return r.c.membership().has_value() && !r.c.membershipLoading(); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return r.c.membershipFeature().status().has_value() && !r.c.membershipFeature().loading(); }));
     settle();
     auto* field = v.pane->textField();
     field->setFocus();
@@ -318,7 +323,8 @@ TEST(DownlinkPane, UploadGoesThroughTheFileDialogSeam) {
     Service s;
     Receiver r(s.url());
     DownlinkView v(r.c);
-    ASSERT_TRUE(waitUntil([&] { return r.c.membership().has_value() && !r.c.membershipLoading(); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return r.c.membershipFeature().status().has_value() && !r.c.membershipFeature().loading(); }));
     settle();
 
     v.seams.queueFile(std::nullopt);
@@ -351,7 +357,9 @@ TEST(DownlinkPane, NoAICardWithoutAIAndTheSettingsLoadOnTheNextVisit) {
     {
         Receiver r(s.url());
         DownlinkView v(r.c);
-        ASSERT_TRUE(waitUntil([&] { return r.c.membership().has_value() && !r.c.membershipLoading(); }));
+        ASSERT_TRUE(waitUntil([&] {
+            return r.c.membershipFeature().status().has_value() && !r.c.membershipFeature().loading();
+        }));
         settle();
         EXPECT_FALSE(v.pane->aiCard()->isVisible());
         // No card, no gap: the send card is the first thing in the list.
@@ -361,7 +369,7 @@ TEST(DownlinkPane, NoAICardWithoutAIAndTheSettingsLoadOnTheNextVisit) {
     }
     ASSERT_TRUE(s.service.setPlan(u"medium"_s));
     Receiver r(s.url());
-    runTask(r.c.loadMembership());
+    runTask(r.c.membershipFeature().load());
     ASSERT_TRUE(r.c.canUseAIOptimize());
     DownlinkView v(r.c);
     ASSERT_TRUE(waitUntil([&] { return v.pane->aiLoaded(); }));
@@ -399,7 +407,7 @@ struct AIAccount {
         server.answerJson("GET", u"/api/agent/terminal-config"_s, 200, terminal);
         server.answerJson("PATCH", u"/api/agent/terminal-config"_s, 200, terminal);
         r = std::make_unique<Receiver>(account.url(), true, patientTimings());
-        runTask(r->c.loadMembership());
+        runTask(r->c.membershipFeature().load());
         EXPECT_TRUE(r->c.canUseAIOptimize());
     }
     ScriptedServer& server() { return account.server; }
@@ -489,7 +497,7 @@ TEST(DownlinkPane, TypedTextAndKeyOutliveThePaneUntilSentOrSaved) {
     Service s;
     ASSERT_TRUE(s.service.setPlan(u"medium"_s));
     Receiver r(s.url(), true, patientTimings());
-    runTask(r.c.loadMembership());
+    runTask(r.c.membershipFeature().load());
     auto drafts = std::make_shared<PaneDrafts>();
     auto view = std::make_unique<DownlinkView>(r.c, drafts);
     ASSERT_TRUE(waitUntil([&] { return view->pane->aiLoaded(); }));
@@ -527,7 +535,7 @@ TEST(DownlinkPane, TypedTextAndKeyOutliveThePaneUntilSentOrSaved) {
     EXPECT_TRUE(view->pane->textField()->toPlainText().isEmpty());
 
     // A failed send keeps the text. (The new pane reloads the membership first; the send waits.)
-    ASSERT_TRUE(waitUntil([&] { return view->pane->aiLoaded() && !r.c.membershipLoading(); }));
+    ASSERT_TRUE(waitUntil([&] { return view->pane->aiLoaded() && !r.c.membershipFeature().loading(); }));
     settle();
     typeText(view->pane->textField(), u"再来一条"_s);
     s.service.failNext(u"/api/agent/mobile-inbox"_s, 1, 500, u"暂不可用"_s);

@@ -36,7 +36,8 @@ struct MembershipView {
 };
 
 bool settled(ReceiverController& c) {
-    return !c.membershipLoading() && !c.usageStatsLoading() && (c.membership() || c.membershipError());
+    return !c.membershipFeature().loading() && !c.membershipFeature().usageLoading() &&
+           (c.membershipFeature().status() || c.membershipFeature().error());
 }
 
 int requestsTo(const devservice::DevService& service, const QString& path) {
@@ -86,7 +87,7 @@ TEST(MembershipPane, WhileLoadingWithoutPlansOnlyTheProgressAndTheClosingCardSho
     Receiver r(s.url());
     s.service.delayNext(u"/api/membership/plans"_s, 1, 600);
     MembershipView v(r.c);
-    ASSERT_TRUE(waitUntil([&] { return r.c.membershipLoading(); }));
+    ASSERT_TRUE(waitUntil([&] { return r.c.membershipFeature().loading(); }));
     settle();
     EXPECT_TRUE(v.pane->plansBusy()->isVisible());
     EXPECT_FALSE(v.pane->summaryGrid()->isVisible());
@@ -185,7 +186,7 @@ TEST(MembershipPane, PlanCardsStayThroughOtherChangesAndAreBuiltAgainForANewMemb
     EXPECT_EQ(v.pane->paidCards().first(), card.data());
     EXPECT_EQ(v.pane->currentCard(), current.data());
     // A new load of the membership builds them again.
-    runTask(r.c.loadMembership());
+    runTask(r.c.membershipFeature().load());
     settle();
     EXPECT_TRUE(card.isNull());
     EXPECT_TRUE(current.isNull());
@@ -198,9 +199,10 @@ TEST(MembershipPane, NoMembershipAndNoErrorShowsThePlansWithTheFreeCardCurrent) 
                       R"({"membership":null})");
     Receiver r(a.url());
     MembershipView v(r.c);
-    ASSERT_TRUE(waitUntil([&] { return !r.c.membershipLoading() && !r.c.membershipPlans().isEmpty(); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return !r.c.membershipFeature().loading() && !r.c.membershipFeature().plans().isEmpty(); }));
     settle();
-    EXPECT_FALSE(r.c.membership().has_value());
+    EXPECT_FALSE(r.c.membershipFeature().status().has_value());
     EXPECT_FALSE(v.pane->errorCard()->isVisible());
     EXPECT_FALSE(v.pane->summaryGrid()->isVisible());
     ASSERT_NE(v.pane->freeCard(), nullptr);
@@ -254,22 +256,25 @@ TEST(MembershipPane, ErrorCardRetriesAndStatisticsErrorsStayInTheirCard) {
     s.service.failNext(u"/api/membership/plans"_s, 1, 500, u"会员服务维护中"_s);
     s.service.failNext(u"/api/agent/usage/stats"_s, 1, 500, u"统计服务维护中"_s);
     MembershipView v(r.c);
-    ASSERT_TRUE(waitUntil([&] { return r.c.membershipError() && r.c.usageStatsError(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return r.c.membershipFeature().error() && r.c.membershipFeature().usageError(); }));
     settle();
     EXPECT_TRUE(v.pane->errorCard()->isVisible());
-    EXPECT_EQ(v.pane->errorLabel()->text(), *r.c.membershipError());
+    EXPECT_EQ(v.pane->errorLabel()->text(), *r.c.membershipFeature().error());
     EXPECT_FALSE(v.pane->summaryGrid()->isVisible());
 
     click(v.pane->retryButton());
-    ASSERT_TRUE(waitUntil([&] { return settled(r.c) && r.c.membership().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return settled(r.c) && r.c.membershipFeature().status().has_value(); }));
     settle();
     EXPECT_FALSE(v.pane->errorCard()->isVisible());
     EXPECT_TRUE(v.pane->summaryGrid()->isVisible());
     // The statistics error is the body of its card; refresh and the period menu stay usable.
-    EXPECT_EQ(v.pane->statsCard()->bodyMessage(), *r.c.usageStatsError());
+    EXPECT_EQ(v.pane->statsCard()->bodyMessage(), *r.c.membershipFeature().usageError());
     EXPECT_TRUE(v.pane->statsCard()->periodButton()->isEnabled());
     click(v.pane->statsCard()->refreshButton());
-    ASSERT_TRUE(waitUntil([&] { return !r.c.usageStatsLoading() && r.c.usageStats().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] {
+        return !r.c.membershipFeature().usageLoading() && r.c.membershipFeature().usage().has_value();
+    }));
     settle();
     EXPECT_TRUE(v.pane->statsCard()->bodyMessage().isEmpty());
 }
@@ -290,10 +295,10 @@ TEST(MembershipPane, PeriodMenuMarksThePeriodAndChangesIt) {
     EXPECT_FALSE(menu->actions().at(4)->icon().isNull());
     EXPECT_TRUE(menu->actions().at(5)->icon().isNull());
     menu->actions().at(5)->trigger();
-    EXPECT_EQ(r.c.usageStatsPeriod(), u"month"_s);
-    ASSERT_TRUE(waitUntil([&] { return !r.c.usageStatsLoading(); }));
+    EXPECT_EQ(r.c.membershipFeature().usagePeriod(), u"month"_s);
+    ASSERT_TRUE(waitUntil([&] { return !r.c.membershipFeature().usageLoading(); }));
     settle();
-    EXPECT_EQ(v.pane->statsCard()->periodLabel(), r.c.usageStatsPeriodLabel());
+    EXPECT_EQ(v.pane->statsCard()->periodLabel(), r.c.membershipFeature().usagePeriodLabel());
     EXPECT_EQ(v.pane->statsCard()->periodButton()->toolTip(), u"选择统计日期"_s);
 
     click(v.pane->supportButton());

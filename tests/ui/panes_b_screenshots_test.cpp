@@ -47,8 +47,8 @@ struct Filled {
         runTask(r->c.submitFeedback(QString(), u"历史记录能否按关键字搜索？"_s));
         s.service.replyFeedback(s.service.feedback().first().id, u"感谢建议，已排入下个版本。"_s);
         runTask(r->c.loadFeedback());
-        runTask(r->c.loadMembership());
-        runTask(r->c.loadUsageStats());
+        runTask(r->c.membershipFeature().load());
+        runTask(r->c.membershipFeature().loadUsage());
         runTask(r->c.loadDownlinks());
     }
     ReceiverController& c() { return r->c; }
@@ -85,7 +85,8 @@ TEST_P(PanesScreenshots, Membership) {
     Filled f;
     PaneHost host(1100, 1250);
     auto* pane = host.hold(new panes::MembershipPane(f.c(), [] {}));
-    ASSERT_TRUE(waitUntil([&] { return !f.c().membershipLoading() && !f.c().usageStatsLoading(); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return !f.c().membershipFeature().loading() && !f.c().membershipFeature().usageLoading(); }));
     settle();
     ASSERT_NE(pane->currentCard(), nullptr);
     shoot(&host.window, u"panes_b_membership_"_s + suffix());
@@ -95,7 +96,8 @@ TEST_P(PanesScreenshots, MembershipNarrow) {
     Filled f;
     PaneHost host(760, 1500);
     host.hold(new panes::MembershipPane(f.c(), [] {}));
-    ASSERT_TRUE(waitUntil([&] { return !f.c().membershipLoading() && !f.c().usageStatsLoading(); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return !f.c().membershipFeature().loading() && !f.c().membershipFeature().usageLoading(); }));
     shoot(&host.window, u"panes_b_membership_narrow_"_s + suffix());
 }
 

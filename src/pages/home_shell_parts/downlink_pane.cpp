@@ -393,14 +393,14 @@ void DownlinkPane::_runStartActions(bool loadHistory) {
         startDetached(_controller.loadDownlinks());
     }
     startDetached(_loadAIIfNeeded());
-    if (registered() && !_controller.membership()) {
+    if (registered() && !_controller.membershipFeature().status()) {
         startDetached(_loadMembershipThenAI());
     }
 }
 
 QCoro::Task<void> DownlinkPane::_loadMembershipThenAI() {
     QPointer<DownlinkPane> self(this);
-    QCoro::Task<void> membership = _controller.loadMembership();
+    QCoro::Task<void> membership = _controller.membershipFeature().load();
     co_await std::move(membership);
     // A plan with AI shows the AI card now: it shows the settings read from the service, never
     // values that only look saved.
@@ -416,17 +416,17 @@ bool DownlinkPane::registered() const {
 }
 
 bool DownlinkPane::textLocked() const {
-    const auto& m = _controller.membership();
-    return registered() && (_controller.membershipLoading() || !m || !m->allowDownlink());
+    const auto& m = _controller.membershipFeature().status();
+    return registered() && (_controller.membershipFeature().loading() || !m || !m->allowDownlink());
 }
 
 bool DownlinkPane::fileLocked() const {
-    const auto& m = _controller.membership();
-    return registered() && (_controller.membershipLoading() || !m || !m->allowUpload());
+    const auto& m = _controller.membershipFeature().status();
+    return registered() && (_controller.membershipFeature().loading() || !m || !m->allowUpload());
 }
 
 qint64 DownlinkPane::bodyLimit() const {
-    const auto& m = _controller.membership();
+    const auto& m = _controller.membershipFeature().status();
     return m ? m->messageBodyLimit() : 0;
 }
 
@@ -435,7 +435,7 @@ bool DownlinkPane::aiAvailable() const {
 }
 
 QString DownlinkPane::planName() const {
-    const auto& m = _controller.membership();
+    const auto& m = _controller.membershipFeature().status();
     return m ? m->name() : u"免费版"_s;
 }
 
@@ -693,7 +693,7 @@ void DownlinkPane::_render() {
 
     // Plan notice.
     _notice->setVisible(textLock || fileLock);
-    const bool loading = c.membershipLoading();
+    const bool loading = c.membershipFeature().loading();
     _noticeTitle->setText(loading ? u"正在加载会员信息…"_s : u"会员权益限制"_s);
     _noticeText->setText(u"当前方案（%1）不支持向手机下发文本。"_s.arg(planName()));
     _noticeFile->setText(u"当前方案（%1）不支持上传文件下发。"_s.arg(planName()));
@@ -859,7 +859,7 @@ QCoro::Task<void> DownlinkPane::_loadAIIfNeeded() {
     }
     _aiLoading = true;
     _render();
-    QCoro::Task<void> membership = c->loadMembership();
+    QCoro::Task<void> membership = c->membershipFeature().load();
     co_await std::move(membership);
     if (!self) {
         co_return;
@@ -936,7 +936,7 @@ QCoro::Task<void> DownlinkPane::_sendText() {
     QPointer<DownlinkPane> self(this);
     ReceiverController* c = &_controller;
     UiSeams& seams = _seams;
-    const auto& m = c->membership();
+    const auto& m = c->membershipFeature().status();
     if (m && !m->allowDownlink()) {
         seams.showSnackBar(this, u"当前会员方案不支持向手机下发文本，请升级会员"_s);
         co_return;
@@ -974,7 +974,7 @@ QCoro::Task<void> DownlinkPane::_pickAndUpload() {
     QPointer<DownlinkPane> self(this);
     ReceiverController* c = &_controller;
     UiSeams& seams = _seams;
-    const auto& m = c->membership();
+    const auto& m = c->membershipFeature().status();
     if (m && !m->allowUpload()) {
         seams.showSnackBar(this, u"当前会员方案不支持上传文件下发，请升级会员"_s);
         co_return;

@@ -1,0 +1,160 @@
+#include "features/membership/membership_feature.h"
+
+#include "api/load_reporting.h"
+#include "api/tidewick_api.h"
+#include "api/tidewick_api_mobile_requests.h"
+#include "api/usage_period.h"
+
+#include <QPointer>
+#include <QUrl>
+
+namespace tidewick {
+
+using namespace Qt::StringLiterals;
+
+MembershipFeature::MembershipFeature(ReceiverController& receiver)
+    : QObject(&receiver), _receiver(receiver) {}
+
+void MembershipFeature::_changed() {
+    _receiver._notifyControllerListeners();
+}
+
+QCoro::Task<void> MembershipFeature::load() {
+    if (!_receiver._isPaired()) {
+        _plans.clear();
+        _status.reset();
+        Q_EMIT membershipChanged();
+        _error = _receiver._notPairedText();
+        _changed();
+        co_return;
+    }
+    // Named, not temporaries: arguments of a coroutine call are kept alive by the caller's frame.
+    const std::function<void()> notify = [this] { _changed(); };
+    const std::function<QCoro::Task<void>()> fetch = [this] { return _fetchMembership(); };
+    const QString timeoutText = u"会员信息请求超时，请检查网络"_s;
+    co_await runWithErrorField(this, _loading, _error, timeoutText, notify, fetch);
+}
+
+QCoro::Task<void> MembershipFeature::_fetchMembership() {
+    QPointer<MembershipFeature> self(this);
+    const auto limit = _receiver.timings().requestLimit;
+    http::Request plansRequest = mobile::publicGet(_receiver.config(), u"/api/membership/plans"_s, limit);
+    const http::Response plans = co_await http::send(_receiver.httpClient(), std::move(plansRequest));
+    if (!self) {
+        co_return;
+    }
+    if (plans.status != 200) {
+        mobile::refuse(plans);
+    }
+    const auto plansAnswer = mobile::answerObject(plans);
+    if (!plansAnswer) {
+        throw ReceiverException(u"会员方案响应无效"_s);
+    }
+    _plans = readObjectElements<TwMembershipPlan>(json::readArrayLenient(*plansAnswer, "plans"_L1),
+                                                  TwMembershipPlan::fromJson);
+    Q_EMIT membershipChanged();
+
+    http::Request statusRequest =
+        mobile::agentRequest(_receiver.config(), "GET", u"/api/agent/membership"_s, limit);
+    const http::Response status = co_await http::send(_receiver.httpClient(), std::move(statusRequest));
+    if (!self) {
+        co_return;
+    }
+    if (status.status != 200) {
+        mobile::refuse(status);
+    }
+    const auto statusAnswer = mobile::answerObject(status);
+    if (!statusAnswer) {
+        throw ReceiverException(u"会员状态响应无效"_s);
+    }
+    const QJsonValue membership = statusAnswer->value("membership"_L1);
+    if (membership.isObject()) {
+        _status = TwMembershipStatus::fromJson(membership.toObject());
+    } else {
+        _status.reset();
+    }
+    Q_EMIT membershipChanged();
+}
+
+void MembershipFeature::forgetAccount() {
+    _status.reset();
+    Q_EMIT membershipChanged();
+}
+
+QCoro::Task<void> MembershipFeature::loadUsage() {
+    if (!_receiver._isPaired()) {
+        _usage.reset();
+        _usageError = _receiver._notPairedText();
+        _changed();
+        co_return;
+    }
+    // The period and date of this moment: later changes do not affect this request.
+    const QString period = _usagePeriod;
+    const QString date = usageDateParam();
+    const std::function<void()> notify = [this] { _changed(); };
+    const std::function<QCoro::Task<void>()> fetch = [this, period, date] {
+        return _fetchUsage(period, date);
+    };
+    const QString timeoutText = u"数据统计请求超时，请检查网络"_s;
+    co_await runWithErrorField(this, _usageLoading, _usageError, timeoutText, notify, fetch);
+}
+
+QCoro::Task<void> MembershipFeature::_fetchUsage(QString period, QString date) {
+    const QString path = u"/api/agent/usage/stats?period=%1&date=%2"_s.arg(
+        QString::fromLatin1(QUrl::toPercentEncoding(period)),
+        QString::fromLatin1(QUrl::toPercentEncoding(date)));
+    QPointer<MembershipFeature> self(this);
+    http::Request request =
+        mobile::agentRequest(_receiver.config(), "GET", path, _receiver.timings().requestLimit);
+    const http::Response response = co_await http::send(_receiver.httpClient(), std::move(request));
+    if (!self) {
+        co_return;
+    }
+    if (response.status != 200) {
+        mobile::refuse(response);
+    }
+    const auto answer = mobile::answerObject(response);
+    if (!answer) {
+        throw ReceiverException(u"数据统计响应无效"_s);
+    }
+    const QJsonValue stats = answer->value("stats"_L1);
+    if (stats.isObject()) {
+        _usage = TwUsageStats::fromJson(stats.toObject());
+    } else {
+        _usage.reset();
+    }
+}
+
+void MembershipFeature::_startLoadUsage() {
+    _changed();
+    _receiver._startDetached(loadUsage());
+}
+
+void MembershipFeature::setUsagePeriod(const QString& period) {
+    if (!isUsageStatsPeriod(period)) {
+        return;
+    }
+    _usagePeriod = period;
+    _usageAnchor = QDateTime::currentDateTime();
+    _startLoadUsage();
+}
+
+void MembershipFeature::resetUsagePeriod() {
+    _usageAnchor = QDateTime::currentDateTime();
+    _startLoadUsage();
+}
+
+void MembershipFeature::moveUsagePeriod(int delta) {
+    _usageAnchor = moveUsageStatsAnchor(_usagePeriod, _usageAnchor, delta);
+    _startLoadUsage();
+}
+
+QString MembershipFeature::usageDateParam() const {
+    return usageStatsDateParam(_usagePeriod, _usageAnchor);
+}
+
+QString MembershipFeature::usagePeriodLabel() const {
+    return usageStatsPeriodLabel(_usagePeriod, _usageAnchor);
+}
+
+} // namespace tidewick
