@@ -111,10 +111,21 @@ QCoro::Task<void> ReceiverController::_handleFrame(QString text) {
     if (copiedInstead && manualPasteReason.isEmpty()) {
         manualPasteReason = u"无法自动粘贴："_s + result->detail + u"。"_s;
     }
+    const bool ok = result.has_value();
+    std::optional<QString> ackError;
+    try {
+        _sendFrame({{u"type"_s, u"ack"_s},
+                    {u"delivery_id"_s, deliveryId},
+                    {u"ok"_s, ok},
+                    {u"error"_s, ok ? QString() : deliveryError}});
+    } catch (const std::exception& e) {
+        ackError = failureDetail(e);
+    }
     if ((result && (result->manualCopy || result->focusUncertain)) || !manualPasteReason.isEmpty()) {
-        // The hint is handed to the system facility here; its server's answer is not awaited, so the
-        // acknowledgement does not wait for the desktop's notification server. A facility that fails
-        // at once is logged right here, one that refuses later when its answer comes.
+        // The hint is handed to the system facility once the acknowledgement is on its way, and
+        // its server's answer is not awaited: the phone does not wait for the desktop's
+        // notification server. A facility that fails at once is logged right here (before the
+        // acknowledgement's line), one that refuses later when its answer comes.
         startDetached(manualPasteReason.isEmpty()
                           ? _notifications->showManualPasteHint(body)
                           : _notifications->showManualPasteHintWithReason(body, manualPasteReason),
@@ -125,15 +136,9 @@ QCoro::Task<void> ReceiverController::_handleFrame(QString text) {
                           }
                       });
     }
-    const bool ok = result.has_value();
-    try {
-        _sendFrame({{u"type"_s, u"ack"_s},
-                    {u"delivery_id"_s, deliveryId},
-                    {u"ok"_s, ok},
-                    {u"error"_s, ok ? QString() : deliveryError}});
-    } catch (const std::exception& e) {
-        _setMessageStatus(id, u"failed"_s, u"发送 ack 失败："_s + failureDetail(e));
-        _log(u"error"_s, u"ack 发送失败 delivery_id="_s + idText + u" err="_s + failureDetail(e));
+    if (ackError) {
+        _setMessageStatus(id, u"failed"_s, u"发送 ack 失败："_s + *ackError);
+        _log(u"error"_s, u"ack 发送失败 delivery_id="_s + idText + u" err="_s + *ackError);
         co_return;
     }
     if (ok) {

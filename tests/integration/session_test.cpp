@@ -554,7 +554,8 @@ TEST(Frames, HarmlessAndOddFrames) {
 TEST(Frames, AckOnASocketThatOnlyClaimsToBeOpenFails) {
     RawPeer peer;
     ControllerFixture f(quickTimings());
-    runTask(f.store->saveConfig(AgentConfig(peer.url(), u"t"_s, u"s"_s, true, {})));
+    // Manual copy: the hint to paste by hand is shown although the acknowledgement fails.
+    runTask(f.store->saveConfig(AgentConfig(peer.url(), u"t"_s, u"s"_s, true, u"manual_copy"_s)));
     runTask(f.controller->load());
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.controller->status().stage() == u"connected"; }, kPatienceMs));
     auto* client = f.controller->findChild<QWebSocket*>(QString(), Qt::FindDirectChildrenOnly);
@@ -575,6 +576,7 @@ TEST(Frames, AckOnASocketThatOnlyClaimsToBeOpenFails) {
     ASSERT_EQ(client->state(), QAbstractSocket::ConnectedState);
     f.delivery->release();
     expectAckFailures(*f.controller, 60, 61);
+    EXPECT_EQ(f.notifications->shown, (QStringList{u"b"_s}));
 }
 
 TEST(Frames, AFrameReachesTheHistoryFileOnceHandledAndAHungDeliveryWithinTheSpacing) {
