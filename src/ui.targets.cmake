@@ -26,8 +26,6 @@ set(TIDEWICK_UI_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_shell_parts/message_cards.h
   ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_shell_parts/messages_pane.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_shell_parts/messages_pane.h
-  ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_shell_parts/pane_icons.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_shell_parts/pane_icons.h
   ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_shell_parts/pane_widgets.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_shell_parts/pane_widgets.h
   ${CMAKE_CURRENT_SOURCE_DIR}/pages/login_page.cpp
@@ -46,6 +44,8 @@ set(TIDEWICK_UI_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/theme/theme_transition.h
   ${CMAKE_CURRENT_SOURCE_DIR}/theme/tidewick_theme.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/theme/tidewick_theme.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui_kit/icons.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui_kit/icons.h
   ${CMAKE_CURRENT_SOURCE_DIR}/widgets/app_header_tips.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/widgets/app_header_tips.h
   ${CMAKE_CURRENT_SOURCE_DIR}/widgets/card_list_view.cpp
@@ -68,8 +68,6 @@ set(TIDEWICK_UI_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/widgets/terminal_config_card.h
   ${CMAKE_CURRENT_SOURCE_DIR}/widgets/tw_controls.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/widgets/tw_controls.h
-  ${CMAKE_CURRENT_SOURCE_DIR}/widgets/tw_icons.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/widgets/tw_icons.h
   ${CMAKE_CURRENT_SOURCE_DIR}/widgets/ui_seams.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/widgets/ui_seams.h)
 add_library(tidewick_ui STATIC ${TIDEWICK_UI_SOURCES}

@@ -32,7 +32,7 @@ constexpr QRgb kOrange = 0xFFEA580C;
 constexpr QRgb kAmber = 0xFFD97706;
 
 // A card with an icon on a tinted square and a title; the caller adds the rest to the column.
-QVBoxLayout* titledCard(QWidget* parent, const QString& name, KitIcon icon, QRgb color, const QString& title,
+QVBoxLayout* titledCard(QWidget* parent, const QString& name, ui::Icon icon, QRgb color, const QString& title,
                         QWidget** cardOut) {
     auto* card = detail::paneCard(parent);
     card->setObjectName(name);
@@ -68,7 +68,7 @@ DownloadPane::DownloadPane(ReceiverController& controller, UiSeams& seams, QWidg
     const auto [scroll, content, column] = detail::paneScrollColumn(this, QMargins(0, 0, 4, 0));
 
     QWidget* versionCard = nullptr;
-    QVBoxLayout* version = titledCard(content, u"downloadVersionCard"_s, KitIcon::Desktop, kBlue,
+    QVBoxLayout* version = titledCard(content, u"downloadVersionCard"_s, ui::Icon::Desktop, kBlue,
                                       u"本机桌面接收端"_s, &versionCard);
     _version = paneLabel(QString(), 14, 400, QString(), versionCard);
     _version->setObjectName(u"downloadVersion"_s);
@@ -101,7 +101,7 @@ DownloadPane::DownloadPane(ReceiverController& controller, UiSeams& seams, QWidg
     column->addWidget(versionCard);
 
     QWidget* clientCard = nullptr;
-    QVBoxLayout* client = titledCard(content, u"downloadClientCard"_s, KitIcon::Download, kOrange,
+    QVBoxLayout* client = titledCard(content, u"downloadClientCard"_s, ui::Icon::Download, kOrange,
                                      u"获取发送端与其他客户端"_s, &clientCard);
     auto* clientText =
         paneLabel(u"手机发送端 App 可在各大应用商店搜索「潮汐灯芯」下载；也可通过下方链接访问官网下载页，"
@@ -113,7 +113,7 @@ DownloadPane::DownloadPane(ReceiverController& controller, UiSeams& seams, QWidg
 
     QWidget* linksCard = nullptr;
     QVBoxLayout* links =
-        titledCard(content, u"downloadLinksCard"_s, KitIcon::Link, kAmber, u"官网与下载地址"_s, &linksCard);
+        titledCard(content, u"downloadLinksCard"_s, ui::Icon::Link, kAmber, u"官网与下载地址"_s, &linksCard);
     _linkRows = new QWidget(linksCard);
     auto* rows = new QVBoxLayout(_linkRows);
     rows->setContentsMargins(0, 0, 0, 0);
@@ -235,9 +235,10 @@ QString DownloadPane::notesText() const {
 
 void DownloadPane::_restyle() {
     const TidewickTokens t = TidewickTokens::of(this);
-    _checkBusy->setIdle(kitIcon(KitIcon::Update, Qt::white, 16), u"检测更新"_s);
+    _checkBusy->setIdle(ui::icon(ui::Icon::Update, Qt::white, 16, ui::kPaneIconDisabledOpacity),
+                        u"检测更新"_s);
     _checkBusy->setRingColor(Qt::white);
-    _download->setIcon(kitIcon(KitIcon::Download, t.textPrimary, 16));
+    _download->setIcon(ui::icon(ui::Icon::Download, t.textPrimary, 16, ui::kPaneIconDisabledOpacity));
 }
 
 void DownloadPane::changeEvent(QEvent* event) {

@@ -335,7 +335,7 @@ void FeedbackPane::_render() {
 }
 
 void FeedbackPane::_restyle() {
-    _submitBusy->setIdle(kitIcon(KitIcon::Send, Qt::white, 16), u"提交"_s);
+    _submitBusy->setIdle(ui::icon(ui::Icon::Send, Qt::white, 16, ui::kPaneIconDisabledOpacity), u"提交"_s);
     _submitBusy->setRingColor(Qt::white);
 }
 

@@ -133,13 +133,13 @@ protected:
         const TidewickTokens t = TidewickTokens::of(this);
         switch (_mark) {
         case FeatureRow::Mark::Neutral:
-            paintKitIcon(&painter, KitIcon::Dot, QRectF(rect()), t.textSecondary);
+            ui::paintIcon(&painter, ui::Icon::Dot, QRectF(rect()), t.textSecondary);
             break;
         case FeatureRow::Mark::Yes:
-            paintKitIcon(&painter, KitIcon::CheckCircle, QRectF(rect()), QColor::fromRgba(kGreen));
+            ui::paintIcon(&painter, ui::Icon::CheckCircle, QRectF(rect()), QColor::fromRgba(kGreen));
             break;
         case FeatureRow::Mark::No:
-            paintKitIcon(&painter, KitIcon::Cross, QRectF(rect()), t.danger);
+            ui::paintIcon(&painter, ui::Icon::Cross, QRectF(rect()), t.danger);
             break;
         }
     }
@@ -242,7 +242,7 @@ void BillingTabs::paintEvent(QPaintEvent*) {
             const QFontMetricsF m(font);
             const double textWidth = m.horizontalAdvance(i == 0 ? u"月付"_s : u"年付"_s);
             const double x = label.center().x() - textWidth / 2 - 16;
-            paintKitIcon(&painter, KitIcon::Check, QRectF(x, seg.center().y() - 7, 14, 14), text);
+            ui::paintIcon(&painter, ui::Icon::Check, QRectF(x, seg.center().y() - 7, 14, 14), text);
         }
     }
     painter.setClipping(false);
@@ -412,7 +412,7 @@ CurrentCard::CurrentCard(const TwMembershipStatus& m, QWidget* parent) : QWidget
         auto* row = new QHBoxLayout(_support);
         row->setContentsMargins(0, 2, 0, 0);
         row->setSpacing(6);
-        row->addWidget(new KitBadge(KitIcon::Support, ToneColor::Token::Accent, 16, 16, 0, 0, _support));
+        row->addWidget(new KitBadge(ui::Icon::Support, ToneColor::Token::Accent, 16, 16, 0, 0, _support));
         auto* text =
             paneLabel(u"专属客服微信："_s + m.exclusiveSupportWechat(), 13, 700, QString(), _support);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -597,19 +597,20 @@ QMenu* UsageStatsCard::buildPeriodMenu(QWidget* parent) {
     menu->setObjectName(u"usagePeriodMenu"_s);
     const TidewickTokens t = TidewickTokens::of(this);
     ReceiverController* c = &_controller;
-    menu->addAction(kitIcon(KitIcon::ChevronLeft, t.textPrimary), u"上一期"_s, menu,
-                    [c] { c->moveUsageStatsPeriod(-1); });
-    menu->addAction(kitIcon(KitIcon::Today, t.textPrimary), u"回到当前"_s, menu,
-                    [c] { c->resetUsageStatsPeriod(); });
-    menu->addAction(kitIcon(KitIcon::ChevronRight, t.textPrimary), u"下一期"_s, menu,
-                    [c] { c->moveUsageStatsPeriod(1); });
+    menu->addAction(ui::icon(ui::Icon::ChevronLeft, t.textPrimary, 18, ui::kPaneIconDisabledOpacity),
+                    u"上一期"_s, menu, [c] { c->moveUsageStatsPeriod(-1); });
+    menu->addAction(ui::icon(ui::Icon::Today, t.textPrimary, 18, ui::kPaneIconDisabledOpacity), u"回到当前"_s,
+                    menu, [c] { c->resetUsageStatsPeriod(); });
+    menu->addAction(ui::icon(ui::Icon::ChevronRight, t.textPrimary, 18, ui::kPaneIconDisabledOpacity),
+                    u"下一期"_s, menu, [c] { c->moveUsageStatsPeriod(1); });
     menu->addSeparator();
     const std::pair<QString, QString> periods[] = {
         {u"day"_s, u"按日"_s}, {u"month"_s, u"按月"_s}, {u"year"_s, u"按年"_s}};
     for (const auto& [value, text] : periods) {
         const bool selected = c->usageStatsPeriod() == value;
-        QAction* action = menu->addAction(selected ? kitIcon(KitIcon::Check, t.accent) : QIcon(), text, menu,
-                                          [c, value] { c->setUsageStatsPeriod(value); });
+        QAction* action = menu->addAction(
+            selected ? ui::icon(ui::Icon::Check, t.accent, 18, ui::kPaneIconDisabledOpacity) : QIcon(), text,
+            menu, [c, value] { c->setUsageStatsPeriod(value); });
         action->setData(value);
         if (selected) {
             QFont bold = menu->font();
@@ -657,8 +658,8 @@ bool UsageStatsCard::eventFilter(QObject* watched, QEvent* event) {
 
 void UsageStatsCard::_restyle() {
     const TidewickTokens t = TidewickTokens::of(this);
-    _periodButton->setIcon(kitIcon(KitIcon::Calendar, t.textPrimary, 18));
-    _refresh->setIcon(kitIcon(KitIcon::Refresh, t.textPrimary, 18));
+    _periodButton->setIcon(ui::icon(ui::Icon::Calendar, t.textPrimary, 18, ui::kPaneIconDisabledOpacity));
+    _refresh->setIcon(ui::icon(ui::Icon::Refresh, t.textPrimary, 18, ui::kPaneIconDisabledOpacity));
 }
 
 void UsageStatsCard::changeEvent(QEvent* event) {
@@ -842,7 +843,8 @@ MembershipPane::MembershipPane(ReceiverController& controller, std::function<voi
     connect(&controller, &ReceiverController::membershipChanged, this, &MembershipPane::_showMembership);
     _showMembership();
     _render();
-    _support->setIcon(kitIcon(KitIcon::Support, TidewickTokens::of(this).textPrimary, 16));
+    _support->setIcon(
+        ui::icon(ui::Icon::Support, TidewickTokens::of(this).textPrimary, 16, ui::kPaneIconDisabledOpacity));
 
     if (controller.membershipPlans().isEmpty() && !controller.membershipLoading()) {
         startDetached(controller.loadMembership());
@@ -937,7 +939,8 @@ void MembershipPane::_rebuildPlans() {
 void MembershipPane::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange && _support) {
-        _support->setIcon(kitIcon(KitIcon::Support, TidewickTokens::of(this).textPrimary, 16));
+        _support->setIcon(ui::icon(ui::Icon::Support, TidewickTokens::of(this).textPrimary, 16,
+                                   ui::kPaneIconDisabledOpacity));
     }
 }
 

@@ -1,9 +1,9 @@
 #include "pages/message_detail_page.h"
 
-#include "pages/home_shell_parts/pane_icons.h"
 #include "pages/home_shell_parts/pane_widgets.h"
 #include "pages/page_host.h"
 #include "theme/tidewick_theme.h"
+#include "ui_kit/icons.h"
 #include "util/external_url.h"
 #include "widgets/tw_controls.h"
 #include "widgets/ui_seams.h"
@@ -23,7 +23,7 @@
 namespace tidewick {
 
 using namespace Qt::StringLiterals;
-using detail::PaneIcon;
+using ui::Icon;
 
 namespace detail {
 
@@ -79,7 +79,7 @@ MessageDetailPage::MessageDetailPage(MessageEntry message, UiSeams& seams, QWidg
     _back = new QToolButton(bar);
     _back->setObjectName(u"messageDetailBack"_s);
     setTwButtonStyle(_back, TwButtonStyle::Icon);
-    detail::setThemedIcon(_back, PaneIcon::Back, detail::ToneColor::Token::TextPrimary, 20);
+    detail::setThemedIcon(_back, ui::Icon::Back, detail::ToneColor::Token::TextPrimary, 20);
     _back->setIconSize(QSize(20, 20));
     _back->setToolTip(u"返回"_s);
     _back->setCursor(Qt::PointingHandCursor);
@@ -111,7 +111,7 @@ MessageDetailPage::MessageDetailPage(MessageEntry message, UiSeams& seams, QWidg
         auto* head = new QHBoxLayout;
         head->setSpacing(10);
         head->addWidget(
-            new detail::IconBadge(PaneIcon::File, detail::ToneColor::Token::Accent, 36, 20, 10, 0.12, card));
+            new detail::IconBadge(ui::Icon::File, detail::ToneColor::Token::Accent, 36, 20, 10, 0.12, card));
         auto* names = new QVBoxLayout;
         names->setSpacing(2);
         auto* name = detail::paneLabel(_message.fileName(), 16, 700, QString(), card);
@@ -129,12 +129,11 @@ MessageDetailPage::MessageDetailPage(MessageEntry message, UiSeams& seams, QWidg
         cardColumn->addLayout(head);
         auto* actions = new QHBoxLayout;
         actions->setSpacing(8);
-        _open =
-            new QPushButton(detail::paneIcon(PaneIcon::OpenInNew, Qt::white, 16), u"打开下载链接"_s, card);
+        _open = new QPushButton(ui::icon(ui::Icon::OpenInNew, Qt::white, 16), u"打开下载链接"_s, card);
         _open->setObjectName(u"messageDetailOpen"_s);
         setTwButtonStyle(_open, TwButtonStyle::PrimaryFilled);
         _copy = new QPushButton(u"复制下载链接"_s, card);
-        detail::setThemedIcon(_copy, PaneIcon::Link, detail::ToneColor::Token::TextPrimary, 16);
+        detail::setThemedIcon(_copy, ui::Icon::Link, detail::ToneColor::Token::TextPrimary, 16);
         _copy->setObjectName(u"messageDetailCopy"_s);
         setTwButtonStyle(_copy, TwButtonStyle::CompactOutlined);
         for (QPushButton* b : {_open, _copy}) {

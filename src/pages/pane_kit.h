@@ -5,6 +5,7 @@
 // row with a switch. Colours are theme tokens resolved at paint time, or fixed colours.
 
 #include "pages/home_shell_parts/pane_widgets.h"
+#include "ui_kit/icons.h"
 
 #include <QAbstractButton>
 #include <QColor>
@@ -23,50 +24,19 @@ namespace tidewick::panes {
 
 using detail::ToneColor;
 
-enum class KitIcon {
-    Upload,       // an arrow up out of a tray
-    Download,     // an arrow down into a tray
-    Warning,      // an exclamation mark in a triangle
-    Help,         // a question mark in a circle
-    History,      // a clock with a turning arrow
-    TextDoc,      // lines of text on a sheet
-    File,         // a sheet with a folded corner
-    Send,         // a paper plane
-    SendToMobile, // a phone with an arrow into it
-    OpenInNew,    // a box with an arrow leaving it
-    Link,         // two chain links
-    Delete,       // a bin
-    Refresh,      // a circular arrow
-    Desktop,      // a monitor on a stand
-    Update,       // two arrows in a circle with a dot
-    Calendar,     // a calendar sheet
-    ChevronLeft,
-    ChevronRight,
-    Today,       // a calendar sheet with a marked day
-    Support,     // a head with a headset
-    CheckCircle, // a check mark in a circle
-    Cross,       // an x
-    Check,       // a check mark
-    Dot,         // a small filled dot
-};
-
-// Draws the icon into rect (a 24 × 24 design grid scaled to it).
-void paintKitIcon(QPainter* painter, KitIcon icon, const QRectF& rect, const QColor& color);
-QIcon kitIcon(KitIcon icon, const QColor& color, int size = 18);
-
 // An icon on a rounded square tinted with the icon's colour.
 class KitBadge final : public QWidget {
     Q_OBJECT
 public:
-    KitBadge(KitIcon icon, ToneColor color, int side, int iconSize, double radius, double tint,
+    KitBadge(ui::Icon icon, ToneColor color, int side, int iconSize, double radius, double tint,
              QWidget* parent = nullptr);
-    void setIcon(KitIcon icon, ToneColor color);
+    void setIcon(ui::Icon icon, ToneColor color);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    KitIcon _icon;
+    ui::Icon _icon;
     ToneColor _color;
     int _iconSize;
     double _radius;

@@ -1,9 +1,9 @@
 #include "widgets/copy_button.h"
 
 #include "theme/tidewick_theme.h"
+#include "ui_kit/icons.h"
 #include "util/external_url.h"
 #include "widgets/tw_controls.h"
-#include "widgets/tw_icons.h"
 
 #include <QCoro/QCoroTask>
 #include <QEvent>
@@ -45,7 +45,7 @@ void CopyButton::_setCopied(bool copied) {
 void CopyButton::_refresh() {
     const TidewickTokens tokens = TidewickTokens::of(this);
     const QColor color = _compact ? tokens.textSecondary : tokens.accent;
-    setIcon(twIcon(_copied ? TwIcon::Check : TwIcon::Copy, _copied ? tokens.accent : color, 16));
+    setIcon(ui::icon(_copied ? ui::Icon::Check : ui::Icon::Copy, _copied ? tokens.accent : color, 16));
     if (_compact) {
         setText(QString());
         setToolTip(caption());

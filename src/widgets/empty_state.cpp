@@ -20,19 +20,20 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(withOpacity(color, 0.10));
         painter.drawEllipse(rect());
-        paintTwIcon(&painter, _owner->_icon, QRectF(17, 17, 30, 30), color);
+        ui::paintIcon(&painter, _owner->_icon, QRectF(17, 17, 30, 30), color);
     }
 
 private:
     EmptyState* _owner;
 };
 
-EmptyState::EmptyState(TwIcon icon, const QString& title, const QString& subtitle, Tone tone, QWidget* parent)
+EmptyState::EmptyState(ui::Icon icon, const QString& title, const QString& subtitle, Tone tone,
+                       QWidget* parent)
     : QWidget(parent), _icon(icon), _tone(tone) {
     _build(title, subtitle);
 }
 
-EmptyState::EmptyState(TwIcon icon, const QString& title, const QString& subtitle, const QColor& color,
+EmptyState::EmptyState(ui::Icon icon, const QString& title, const QString& subtitle, const QColor& color,
                        QWidget* parent)
     : QWidget(parent), _icon(icon), _fixedColor(color) {
     _build(title, subtitle);

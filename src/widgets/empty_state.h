@@ -4,7 +4,7 @@
 // icon in the colour, the title (15 px bold) and the subtitle (13 px, secondary, centred).
 // The colour is a tone of the theme so that it follows theme changes, or a fixed colour.
 
-#include "widgets/tw_icons.h"
+#include "ui_kit/icons.h"
 
 #include <QWidget>
 
@@ -19,9 +19,9 @@ enum class Tone { Accent, Danger, Secondary };
 class EmptyState final : public QWidget {
     Q_OBJECT
 public:
-    EmptyState(TwIcon icon, const QString& title, const QString& subtitle, Tone tone = Tone::Accent,
+    EmptyState(ui::Icon icon, const QString& title, const QString& subtitle, Tone tone = Tone::Accent,
                QWidget* parent = nullptr);
-    EmptyState(TwIcon icon, const QString& title, const QString& subtitle, const QColor& color,
+    EmptyState(ui::Icon icon, const QString& title, const QString& subtitle, const QColor& color,
                QWidget* parent = nullptr);
 
     QString title() const;
@@ -34,7 +34,7 @@ private:
     class Badge;
     void _build(const QString& title, const QString& subtitle);
 
-    TwIcon _icon;
+    ui::Icon _icon;
     Tone _tone = Tone::Accent;
     std::optional<QColor> _fixedColor;
     QLabel* _title = nullptr;

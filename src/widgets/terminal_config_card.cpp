@@ -1,9 +1,9 @@
 #include "widgets/terminal_config_card.h"
 
 #include "theme/tidewick_theme.h"
+#include "ui_kit/icons.h"
 #include "util/terminal_labels.h"
 #include "widgets/tw_controls.h"
-#include "widgets/tw_icons.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -194,7 +194,7 @@ bool TerminalConfigCard::showsNotLoaded() const {
 }
 
 void TerminalConfigCard::_refreshIcon() {
-    _refresh->setIcon(twIcon(TwIcon::Refresh, TidewickTokens::of(this).textSecondary, 18));
+    _refresh->setIcon(ui::icon(ui::Icon::Refresh, TidewickTokens::of(this).textSecondary, 18));
 }
 
 void TerminalConfigCard::changeEvent(QEvent* event) {

@@ -203,7 +203,7 @@ TEST_F(SkeletonTest, PulsesOnlyWhileShown) {
 using EmptyStateTest = ThemedHost;
 
 TEST_F(EmptyStateTest, ShowsTextsAsTextAndFollowsTheTheme) {
-    auto* empty = new EmptyState(TwIcon::Inbox, QStringLiteral("暂无消息"),
+    auto* empty = new EmptyState(ui::Icon::Inbox, QStringLiteral("暂无消息"),
                                  QStringLiteral("<b>手机</b>发送后显示"), Tone::Accent, &_host);
     EXPECT_EQ(empty->title(), QStringLiteral("暂无消息"));
     EXPECT_EQ(empty->subtitle(), QStringLiteral("<b>手机</b>发送后显示"));
@@ -213,7 +213,7 @@ TEST_F(EmptyStateTest, ShowsTextsAsTextAndFollowsTheTheme) {
     applyTidewickTheme(&_host, buildTidewickTheme(ThemeBrightness::Dark));
     EXPECT_EQ(empty->color(), TidewickTokens::dark().accent);
     auto* fixed =
-        new EmptyState(TwIcon::List, QStringLiteral("t"), QStringLiteral("s"), QColor(Qt::red), &_host);
+        new EmptyState(ui::Icon::List, QStringLiteral("t"), QStringLiteral("s"), QColor(Qt::red), &_host);
     EXPECT_EQ(fixed->color(), QColor(Qt::red));
 }
 

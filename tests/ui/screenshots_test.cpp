@@ -123,10 +123,10 @@ struct Gallery {
 
         skeleton = new SkeletonList(4, &page);
         grid->addWidget(skeleton, 1, 1);
-        grid->addWidget(new EmptyState(TwIcon::Inbox, QStringLiteral("暂无消息"),
+        grid->addWidget(new EmptyState(ui::Icon::Inbox, QStringLiteral("暂无消息"),
                                        QStringLiteral("手机端发送后，消息会显示在这里"), Tone::Accent, &page),
                         2, 0);
-        grid->addWidget(new EmptyState(TwIcon::List, QStringLiteral("暂无日志"),
+        grid->addWidget(new EmptyState(ui::Icon::List, QStringLiteral("暂无日志"),
                                        QStringLiteral("运行日志会显示在这里"), Tone::Secondary, &page),
                         2, 1);
     }

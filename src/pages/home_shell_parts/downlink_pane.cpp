@@ -194,7 +194,7 @@ DownlinkTile::DownlinkTile(ReceiverController& controller, UiSeams& seams, const
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(12);
-    _badge = new KitBadge(item.isFile() ? KitIcon::File : KitIcon::TextDoc, color, 32, 18, 8, 0.14, this);
+    _badge = new KitBadge(item.isFile() ? ui::Icon::File : ui::Icon::TextDoc, color, 32, 18, 8, 0.14, this);
     row->addWidget(_badge, 0, Qt::AlignTop);
 
     auto* column = new QVBoxLayout;
@@ -264,12 +264,12 @@ QString DownlinkTile::timeText() const {
 void DownlinkTile::_restyle() {
     const QColor text = textColorOf(this);
     if (_open) {
-        _open->setIcon(kitIcon(KitIcon::OpenInNew, text, 18));
+        _open->setIcon(ui::icon(ui::Icon::OpenInNew, text, 18, ui::kPaneIconDisabledOpacity));
     }
     if (_copyLink) {
-        _copyLink->setIcon(kitIcon(KitIcon::Link, text, 18));
+        _copyLink->setIcon(ui::icon(ui::Icon::Link, text, 18, ui::kPaneIconDisabledOpacity));
     }
-    _delete->setIcon(kitIcon(KitIcon::Delete, text, 18));
+    _delete->setIcon(ui::icon(ui::Icon::Delete, text, 18, ui::kPaneIconDisabledOpacity));
 }
 
 void DownlinkTile::changeEvent(QEvent* event) {
@@ -625,7 +625,7 @@ QWidget* DownlinkPane::_buildHint() {
     auto* row = new QHBoxLayout(_hint);
     row->setContentsMargins(14, 14, 14, 14);
     row->setSpacing(12);
-    _hintBadge = new KitBadge(KitIcon::Help, QColor::fromRgba(kCyan), 34, 20, 9, 0.16, _hint);
+    _hintBadge = new KitBadge(ui::Icon::Help, QColor::fromRgba(kCyan), 34, 20, 9, 0.16, _hint);
     row->addWidget(_hintBadge, 0, Qt::AlignVCenter);
     _hintText = paneLabel(QString(), 14, 400, QString(), _hint);
     _hintText->setObjectName(u"downlinkHintText"_s);
@@ -643,7 +643,7 @@ QWidget* DownlinkPane::_buildHistory() {
     column->setSpacing(0);
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
-    auto* icon = new KitBadge(KitIcon::History, QColor::fromRgba(kIndigo), 18, 18, 0, 0, card);
+    auto* icon = new KitBadge(ui::Icon::History, QColor::fromRgba(kIndigo), 18, 18, 0, 0, card);
     header->addWidget(icon);
     header->addWidget(paneLabel(u"下发历史"_s, 16, 700, QString(), card));
     header->addStretch(1);
@@ -662,7 +662,7 @@ QWidget* DownlinkPane::_buildHistory() {
     _historyLayout->setSpacing(8);
     _skeleton = new widgets::SkeletonList(4, _historyBody);
     _historyLayout->addWidget(_skeleton);
-    _empty = new widgets::EmptyState(TwIcon::Send, u"暂无下发记录"_s,
+    _empty = new widgets::EmptyState(ui::Icon::Send, u"暂无下发记录"_s,
                                      u"在上方输入文本或选择文件发送，下发记录会出现在这里。"_s,
                                      QColor::fromRgba(kAmber), _historyBody);
     _empty->setObjectName(u"downlinkEmpty"_s);
@@ -716,7 +716,7 @@ void DownlinkPane::_render() {
         const QColor color = hintColor();
         _hint->setFill(color, 0.06, 0.06);
         _hint->setOutline(color, 0.22);
-        _hintBadge->setIcon(isRegistered ? KitIcon::Help : KitIcon::Warning, color);
+        _hintBadge->setIcon(isRegistered ? ui::Icon::Help : ui::Icon::Warning, color);
         _hintText->setText(isRegistered ? u"手机端进入消息页面的“下发”标签，点击刷新即可查看。"_s
                                         : u"请先在首页完成接收端绑定。"_s);
         _hint->update();
@@ -833,12 +833,12 @@ QColor DownlinkPane::hintColor() const {
 
 void DownlinkPane::_restyle() {
     const TidewickTokens t = TidewickTokens::of(this);
-    _sendBusy->setIdle(kitIcon(KitIcon::Send, Qt::white, 16), u"发送文本"_s);
+    _sendBusy->setIdle(ui::icon(ui::Icon::Send, Qt::white, 16, ui::kPaneIconDisabledOpacity), u"发送文本"_s);
     _sendBusy->setRingColor(Qt::white);
-    _upload->setIcon(kitIcon(KitIcon::Upload, t.textPrimary, 16));
-    _refresh->setIcon(kitIcon(KitIcon::Refresh, t.textPrimary, 16));
+    _upload->setIcon(ui::icon(ui::Icon::Upload, t.textPrimary, 16, ui::kPaneIconDisabledOpacity));
+    _refresh->setIcon(ui::icon(ui::Icon::Refresh, t.textPrimary, 16, ui::kPaneIconDisabledOpacity));
     _saveAIBusy->setRingColor(Qt::white);
-    _aiRetry->setIcon(kitIcon(KitIcon::Refresh, t.textPrimary, 16));
+    _aiRetry->setIcon(ui::icon(ui::Icon::Refresh, t.textPrimary, 16, ui::kPaneIconDisabledOpacity));
     _renderCounter();
 }
 

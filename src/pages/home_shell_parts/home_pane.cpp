@@ -273,14 +273,14 @@ HomePane::HomePane(ReceiverController& controller, QWidget* parent)
 
     ReceiverController* c = &controller;
     const QList<StatusCardData> cards = {
-        {u"服务端"_s, QString(), PaneIcon::Server, kStatusColors[0], {}},
-        {u"终端"_s, QString(), PaneIcon::Desktop, kStatusColors[1], {}},
-        {u"发送端"_s, QString(), PaneIcon::Smartphone, kStatusColors[2], {}},
-        {u"终端 ID"_s, QString(), PaneIcon::Fingerprint, kStatusColors[3], {}},
-        {u"消息总数"_s, QString(), PaneIcon::MailUnread, kStatusColors[4], [c] { c->setSelectedTab(1); }},
-        {u"日志总数"_s, QString(), PaneIcon::Receipt, kStatusColors[5], [c] { c->setSelectedTab(3); }},
-        {u"最后事件"_s, QString(), PaneIcon::Bolt, kStatusColors[6], {}},
-        {u"会员等级"_s, QString(), PaneIcon::Premium, kStatusColors[7], [c] { c->setSelectedTab(7); }},
+        {u"服务端"_s, QString(), ui::Icon::Server, kStatusColors[0], {}},
+        {u"终端"_s, QString(), ui::Icon::Desktop, kStatusColors[1], {}},
+        {u"发送端"_s, QString(), ui::Icon::Smartphone, kStatusColors[2], {}},
+        {u"终端 ID"_s, QString(), ui::Icon::Fingerprint, kStatusColors[3], {}},
+        {u"消息总数"_s, QString(), ui::Icon::MailUnread, kStatusColors[4], [c] { c->setSelectedTab(1); }},
+        {u"日志总数"_s, QString(), ui::Icon::Receipt, kStatusColors[5], [c] { c->setSelectedTab(3); }},
+        {u"最后事件"_s, QString(), ui::Icon::Bolt, kStatusColors[6], {}},
+        {u"会员等级"_s, QString(), ui::Icon::Premium, kStatusColors[7], [c] { c->setSelectedTab(7); }},
     };
     _panel = new StatusPanel(cards, content);
     column->addWidget(_panel);

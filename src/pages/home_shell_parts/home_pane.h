@@ -5,7 +5,7 @@
 // from the controller at each redraw; the only actions are navigation, copying and reloading the
 // terminal configuration.
 
-#include "pages/home_shell_parts/pane_icons.h"
+#include "ui_kit/icons.h"
 
 #include <QColor>
 #include <QList>
@@ -74,7 +74,7 @@ private:
 struct StatusCardData {
     QString label;
     QString value;
-    PaneIcon icon;
+    ui::Icon icon;
     QRgb color;
     std::function<void()> onTap; // empty: the card does nothing on a click
 };

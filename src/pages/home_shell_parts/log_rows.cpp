@@ -1,8 +1,8 @@
 #include "pages/home_shell_parts/log_rows.h"
 
 #include "pages/home_shell_parts/entry_lists.h"
-#include "pages/home_shell_parts/pane_icons.h"
 #include "theme/tidewick_theme.h"
+#include "ui_kit/icons.h"
 #include "util/formatters.h"
 
 #include <QFontMetricsF>
@@ -144,7 +144,7 @@ void LogRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     }
     const QRectF icon(l.deleteRect.center().x() + 0.5 - kDeleteIcon / 2.0,
                       l.deleteRect.center().y() + 0.5 - kDeleteIcon / 2.0, kDeleteIcon, kDeleteIcon);
-    paintPaneIcon(painter, PaneIcon::Delete, icon, t.textSecondary);
+    ui::paintIcon(painter, ui::Icon::Delete, icon, t.textSecondary);
     painter->restore();
 }
 

@@ -3,9 +3,9 @@
 #include "api/detached.h"
 #include "api/tidewick_api.h"
 #include "pages/home_shell_parts/entry_lists.h"
-#include "pages/home_shell_parts/pane_icons.h"
 #include "pages/home_shell_parts/pane_widgets.h"
 #include "theme/tidewick_theme.h"
+#include "ui_kit/icons.h"
 #include "util/formatters.h"
 #include "widgets/empty_state.h"
 #include "widgets/filter_segments.h"
@@ -67,7 +67,7 @@ LogsPane::LogsPane(ReceiverController& controller, UiSeams& seams, QWidget* pare
     _clear = new QPushButton(u"清除日志"_s, headerCard);
     _clear->setObjectName(u"logClear"_s);
     setTwButtonStyle(_clear, TwButtonStyle::CompactOutlined);
-    setThemedIcon(_clear, PaneIcon::Sweep, ToneColor::Token::TextPrimary, 16);
+    setThemedIcon(_clear, ui::Icon::Sweep, ToneColor::Token::TextPrimary, 16);
     _clear->setCursor(Qt::PointingHandCursor);
     connect(_clear, &QPushButton::clicked, this, [this] { startDetached(_confirmClearLogs()); });
     top->addWidget(_clear, 0, Qt::AlignTop);
@@ -98,11 +98,11 @@ LogsPane::LogsPane(ReceiverController& controller, UiSeams& seams, QWidget* pare
             [this](const LogEntry& entry) { _controller.deleteLog(entry.id()); });
     listColumn->addWidget(_list, 1);
     // The empty state in place of the list: no lines at all, or none of the level chosen.
-    _emptyForAll = new widgets::EmptyState(TwIcon::List, u"当前还没有日志"_s,
+    _emptyForAll = new widgets::EmptyState(ui::Icon::List, u"当前还没有日志"_s,
                                            u"完成绑定并开始连接后，这里会持续追加运行记录。"_s,
                                            QColor(kEmptyColor), listCard);
     _emptyForLevel =
-        new widgets::EmptyState(TwIcon::FilterOff, u"没有该级别的日志"_s,
+        new widgets::EmptyState(ui::Icon::FilterOff, u"没有该级别的日志"_s,
                                 u"可以切换到「全部」或其他级别继续查看。"_s, QColor(kEmptyColor), listCard);
     for (widgets::EmptyState* empty : {_emptyForAll, _emptyForLevel}) {
         empty->setObjectName(u"logEmptyState"_s);
@@ -127,7 +127,7 @@ LogsPane::LogsPane(ReceiverController& controller, UiSeams& seams, QWidget* pare
 void LogsPane::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (isThemeChange(event)) {
-        setThemedIcon(_clear, PaneIcon::Sweep, ToneColor::Token::TextPrimary, 16);
+        setThemedIcon(_clear, ui::Icon::Sweep, ToneColor::Token::TextPrimary, 16);
         _list->viewport()->update();
     }
 }

@@ -1,11 +1,10 @@
 #include "pages/home_shell_parts/message_cards.h"
 
 #include "pages/home_shell_parts/entry_lists.h"
-#include "pages/home_shell_parts/pane_icons.h"
 #include "pages/message_detail_page.h"
 #include "theme/tidewick_theme.h"
+#include "ui_kit/icons.h"
 #include "util/formatters.h"
-#include "widgets/tw_icons.h"
 
 #include <QFontMetricsF>
 #include <QHelpEvent>
@@ -304,7 +303,7 @@ void MessageCardDelegate::_paintCard(QPainter* painter, const Card& card, Messag
         if (b.action == MessageAction::Delete) {
             const QRectF icon(b.rect.center().x() - kDeleteIcon / 2, b.rect.center().y() - kDeleteIcon / 2,
                               kDeleteIcon, kDeleteIcon);
-            paneIcon(PaneIcon::Delete, t.textSecondary, static_cast<int>(kDeleteIcon))
+            ui::icon(ui::Icon::Delete, t.textSecondary, static_cast<int>(kDeleteIcon))
                 .paint(painter, icon.toRect());
             continue;
         }
@@ -317,14 +316,14 @@ void MessageCardDelegate::_paintCard(QPainter* painter, const Card& card, Messag
         QIcon glyph;
         switch (b.action) {
         case MessageAction::CopyBody:
-            glyph =
-                twIcon(card.copied ? TwIcon::Check : TwIcon::Copy, t.accent, static_cast<int>(kButtonIcon));
+            glyph = ui::icon(card.copied ? ui::Icon::Check : ui::Icon::Copy, t.accent,
+                             static_cast<int>(kButtonIcon));
             break;
         case MessageAction::Open:
-            glyph = paneIcon(PaneIcon::OpenInNew, t.accent, static_cast<int>(kButtonIcon));
+            glyph = ui::icon(ui::Icon::OpenInNew, t.accent, static_cast<int>(kButtonIcon));
             break;
         default:
-            glyph = paneIcon(PaneIcon::Link, t.accent, static_cast<int>(kButtonIcon));
+            glyph = ui::icon(ui::Icon::Link, t.accent, static_cast<int>(kButtonIcon));
             break;
         }
         glyph.paint(painter, icon);
@@ -344,7 +343,7 @@ void MessageCardDelegate::_paintCard(QPainter* painter, const Card& card, Messag
         painter->setPen(Qt::NoPen);
         painter->setBrush(withOpacity(t.accent, 0.12));
         painter->drawRoundedRect(l.badgeRect, 8, 8);
-        paintPaneIcon(painter, PaneIcon::File, l.badgeRect.adjusted(6, 6, -6, -6), t.accent);
+        ui::paintIcon(painter, ui::Icon::File, l.badgeRect.adjusted(6, 6, -6, -6), t.accent);
         drawLine(painter, l.fileNameRect, l.fileNameText, f.fileName, t.textPrimary);
         if (!l.fileSizeText.isEmpty()) {
             drawLine(painter, l.fileSizeRect, l.fileSizeText, f.fileSize, t.textSecondary, Qt::AlignRight);

@@ -3,10 +3,10 @@
 #include "api/detached.h"
 #include "api/tidewick_api.h"
 #include "pages/home_shell_parts/entry_lists.h"
-#include "pages/home_shell_parts/pane_icons.h"
 #include "pages/home_shell_parts/pane_widgets.h"
 #include "pages/message_detail_page.h"
 #include "theme/tidewick_theme.h"
+#include "ui_kit/icons.h"
 #include "util/external_url.h"
 #include "util/formatters.h"
 #include "widgets/empty_state.h"
@@ -211,7 +211,7 @@ MessagesPane::MessagesPane(ReceiverController& controller, UiSeams& seams, bool 
     _clear = new QPushButton(u"清除本机记录"_s, _toolbarCard);
     _clear->setObjectName(u"messageClear"_s);
     setTwButtonStyle(_clear, TwButtonStyle::CompactOutlined);
-    setThemedIcon(_clear, PaneIcon::Sweep, ToneColor::Token::TextPrimary, 16);
+    setThemedIcon(_clear, ui::Icon::Sweep, ToneColor::Token::TextPrimary, 16);
     _clear->setCursor(Qt::PointingHandCursor);
     connect(_clear, &QPushButton::clicked, this, [this] { startDetached(_confirmClearLocalMessages()); });
     top->addWidget(_clear, 0, Qt::AlignTop);
@@ -254,11 +254,11 @@ MessagesPane::MessagesPane(ReceiverController& controller, UiSeams& seams, bool 
     listColumn->addWidget(_list, 1);
     // The empty state in place of the list: nothing on the day, or nothing of the status chosen.
     _emptyForDay =
-        new widgets::EmptyState(TwIcon::Inbox, u"当前日期下还没有消息"_s,
+        new widgets::EmptyState(ui::Icon::Inbox, u"当前日期下还没有消息"_s,
                                 u"保持桌面端在线，等待发送端投递即可。"_s, QColor(kEmptyColor), _listCard);
     _emptyForFilter =
-        new widgets::EmptyState(TwIcon::FilterOff, u"没有匹配的消息"_s, u"可以切换状态筛选或回到「全部」。"_s,
-                                QColor(kEmptyColor), _listCard);
+        new widgets::EmptyState(ui::Icon::FilterOff, u"没有匹配的消息"_s,
+                                u"可以切换状态筛选或回到「全部」。"_s, QColor(kEmptyColor), _listCard);
     for (widgets::EmptyState* empty : {_emptyForDay, _emptyForFilter}) {
         empty->setObjectName(u"messageEmptyState"_s);
         empty->hide();
@@ -283,7 +283,7 @@ MessagesPane::MessagesPane(ReceiverController& controller, UiSeams& seams, bool 
 void MessagesPane::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (isThemeChange(event)) {
-        setThemedIcon(_clear, PaneIcon::Sweep, ToneColor::Token::TextPrimary, 16);
+        setThemedIcon(_clear, ui::Icon::Sweep, ToneColor::Token::TextPrimary, 16);
         _list->cards()->clearCache();
         _list->viewport()->update();
     }

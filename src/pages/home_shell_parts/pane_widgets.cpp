@@ -99,11 +99,11 @@ QLabel* paneLabel(const QString& text, double px, int weight, const QColor& colo
     return label;
 }
 
-void setThemedIcon(QAbstractButton* button, PaneIcon icon, ToneColor color, int size) {
+void setThemedIcon(QAbstractButton* button, ui::Icon icon, ToneColor color, int size) {
     button->setProperty("twPaneIcon", static_cast<int>(icon));
     button->setProperty("twPaneIconSize", size);
     button->setProperty("twPaneIconColor", QVariant::fromValue(color));
-    button->setIcon(paneIcon(icon, color.resolve(button), size));
+    button->setIcon(ui::icon(icon, color.resolve(button), size));
 }
 
 void refreshThemedIcons(QWidget* root) {
@@ -111,7 +111,7 @@ void refreshThemedIcons(QWidget* root) {
         const QVariant icon = button->property("twPaneIcon");
         if (icon.isValid()) {
             const auto color = button->property("twPaneIconColor").value<ToneColor>();
-            button->setIcon(paneIcon(static_cast<PaneIcon>(icon.toInt()), color.resolve(button),
+            button->setIcon(ui::icon(static_cast<ui::Icon>(icon.toInt()), color.resolve(button),
                                      button->property("twPaneIconSize").toInt()));
         }
     }
@@ -330,7 +330,7 @@ void paintChip(QPainter* painter, const QRectF& rect, const QString& text, Chip:
         painter->setBrush(color);
         painter->drawEllipse(QPointF(x + 3, midY), 3, 3);
     } else if (mark == Chip::Mark::Error) {
-        paintPaneIcon(painter, PaneIcon::Error, QRectF(x, midY - 6.5, 13, 13), color);
+        ui::paintIcon(painter, ui::Icon::Error, QRectF(x, midY - 6.5, 13, 13), color);
     }
     x += markWidth(mark);
     painter->setFont(font);
@@ -351,7 +351,7 @@ void Chip::paintEvent(QPaintEvent*) {
 
 // ---- IconBadge ----
 
-IconBadge::IconBadge(PaneIcon icon, ToneColor color, int side, int iconSize, double radius, double tint,
+IconBadge::IconBadge(ui::Icon icon, ToneColor color, int side, int iconSize, double radius, double tint,
                      QWidget* parent)
     : QWidget(parent), _icon(icon), _color(color), _iconSize(iconSize), _radius(radius), _tint(tint) {
     setFixedSize(side, side);
@@ -365,7 +365,7 @@ void IconBadge::paintEvent(QPaintEvent*) {
     painter.setBrush(withOpacity(color, _tint));
     painter.drawRoundedRect(QRectF(rect()), _radius, _radius);
     const double offset = (width() - _iconSize) / 2.0;
-    paintPaneIcon(&painter, _icon, QRectF(offset, offset, _iconSize, _iconSize), color);
+    ui::paintIcon(&painter, _icon, QRectF(offset, offset, _iconSize, _iconSize), color);
 }
 
 // ---- TintBox ----

@@ -4,7 +4,7 @@
 // font (the application's style sheet sets one font on every widget, which would override setFont)
 // and read theme colours at paint time, so a theme change needs no bookkeeping.
 
-#include "pages/home_shell_parts/pane_icons.h"
+#include "ui_kit/icons.h"
 
 #include <QColor>
 #include <QFont>
@@ -76,7 +76,7 @@ QLabel* paneLabel(const QString& text, double px, int weight, const QColor& colo
 
 // Gives a button an icon of the pane set in a theme colour. refreshThemedIcons paints every such
 // icon under `root` again in the current theme (call it on a palette or style change).
-void setThemedIcon(QAbstractButton* button, PaneIcon icon, ToneColor color, int size);
+void setThemedIcon(QAbstractButton* button, ui::Icon icon, ToneColor color, int size);
 void refreshThemedIcons(QWidget* root);
 // True for the events that come with a theme change.
 bool isThemeChange(const QEvent* event);
@@ -168,14 +168,14 @@ void paintChip(QPainter* painter, const QRectF& rect, const QString& text, Chip:
 class IconBadge final : public QWidget {
     Q_OBJECT
 public:
-    IconBadge(PaneIcon icon, ToneColor color, int side, int iconSize, double radius, double tint,
+    IconBadge(ui::Icon icon, ToneColor color, int side, int iconSize, double radius, double tint,
               QWidget* parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    PaneIcon _icon;
+    ui::Icon _icon;
     ToneColor _color;
     int _iconSize;
     double _radius;
