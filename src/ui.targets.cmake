@@ -44,8 +44,16 @@ set(TIDEWICK_UI_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/theme/theme_transition.h
   ${CMAKE_CURRENT_SOURCE_DIR}/theme/tidewick_theme.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/theme/tidewick_theme.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui_kit/badge.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui_kit/badge.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui_kit/busy_ring.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui_kit/busy_ring.h
   ${CMAKE_CURRENT_SOURCE_DIR}/ui_kit/icons.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/ui_kit/icons.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui_kit/skeleton.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui_kit/skeleton.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui_kit/tone_color.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui_kit/tone_color.h
   ${CMAKE_CURRENT_SOURCE_DIR}/widgets/app_header_tips.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/widgets/app_header_tips.h
   ${CMAKE_CURRENT_SOURCE_DIR}/widgets/card_list_view.cpp
@@ -62,8 +70,6 @@ set(TIDEWICK_UI_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/widgets/page_proxy_model.h
   ${CMAKE_CURRENT_SOURCE_DIR}/widgets/pager.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/widgets/pager.h
-  ${CMAKE_CURRENT_SOURCE_DIR}/widgets/skeleton_list.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/widgets/skeleton_list.h
   ${CMAKE_CURRENT_SOURCE_DIR}/widgets/terminal_config_card.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/widgets/terminal_config_card.h
   ${CMAKE_CURRENT_SOURCE_DIR}/widgets/tw_controls.cpp

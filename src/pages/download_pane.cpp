@@ -6,6 +6,8 @@
 #include "pages/home_shell_parts/pane_widgets.h"
 #include "pages/pane_kit.h"
 #include "theme/tidewick_theme.h"
+#include "ui_kit/badge.h"
+#include "ui_kit/busy_ring.h"
 #include "util/external_url.h"
 #include "widgets/tw_controls.h"
 #include "widgets/ui_seams.h"
@@ -41,7 +43,7 @@ QVBoxLayout* titledCard(QWidget* parent, const QString& name, ui::Icon icon, QRg
     column->setSpacing(10);
     auto* header = new QHBoxLayout;
     header->setSpacing(12);
-    header->addWidget(new KitBadge(icon, QColor::fromRgba(color), 36, 20, 10, 0.14, card));
+    header->addWidget(new ui::Badge(icon, QColor::fromRgba(color), 36, 20, 10, 0.14, card));
     header->addWidget(paneLabel(title, 16, 700, QString(), card), 1);
     column->addLayout(header);
     *cardOut = card;
@@ -87,7 +89,7 @@ DownloadPane::DownloadPane(ReceiverController& controller, UiSeams& seams, QWidg
     _check->setObjectName(u"downloadCheck"_s);
     setTwButtonStyle(_check, TwButtonStyle::PrimaryFilled);
     _check->setIconSize(QSize(16, 16));
-    _checkBusy = new ButtonBusy(_check, 16, false);
+    _checkBusy = new ui::ButtonBusy(_check, 16, false);
     connect(_check, &QPushButton::clicked, this, [this] { startDetached(_checkUpdate()); });
     buttons->addWidget(_check);
     _download = new QPushButton(u"下载新版本"_s, versionCard);
@@ -190,8 +192,8 @@ void DownloadPane::_rebuildLinks(const QList<DownloadLink>& links) {
     for (const DownloadLink& link : links) {
         auto* row = new detail::TintBox(_linkRows);
         row->setObjectName(u"downloadLinkRow"_s);
-        row->setFill(ToneColor::Token::Background, 1, 1);
-        row->setOutline(ToneColor::Token::Border, 1);
+        row->setFill(ui::ToneColor::Token::Background, 1, 1);
+        row->setOutline(ui::ToneColor::Token::Border, 1);
         row->setRadius(10);
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(14, 10, 12, 10);

@@ -7,6 +7,8 @@
 #include "pages/pane_kit.h"
 #include "pages/pull_refresh_area.h"
 #include "theme/tidewick_theme.h"
+#include "ui_kit/busy_ring.h"
+#include "ui_kit/skeleton.h"
 #include "util/formatters.h"
 #include "widgets/pager.h"
 #include "widgets/tw_controls.h"
@@ -103,59 +105,6 @@ QString FeedbackTile::replyText() const {
     return _reply->text();
 }
 
-// ---- FeedbackSkeleton ----
-
-namespace {
-constexpr int kBlockHeight = 72;
-constexpr int kBlockGap = 10;
-constexpr int kBlocks = 4;
-} // namespace
-
-FeedbackSkeleton::FeedbackSkeleton(QWidget* parent) : QWidget(parent) {
-    setObjectName(u"feedbackSkeleton"_s);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    _ctrl = new QVariantAnimation(this);
-    _ctrl->setDuration(2 * 900);
-    _ctrl->setKeyValueAt(0.0, 0.0);
-    _ctrl->setKeyValueAt(0.5, 1.0);
-    _ctrl->setKeyValueAt(1.0, 0.0);
-    _ctrl->setLoopCount(-1);
-    connect(_ctrl, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        _value = v.toDouble();
-        update();
-    });
-}
-
-bool FeedbackSkeleton::animating() const {
-    return _ctrl->state() == QAbstractAnimation::Running;
-}
-
-QSize FeedbackSkeleton::sizeHint() const {
-    return {320, kBlocks * (kBlockHeight + kBlockGap)};
-}
-
-void FeedbackSkeleton::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const TidewickTokens t = TidewickTokens::of(this);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(withOpacity(t.border, 0.45));
-    painter.setOpacity(blockOpacity());
-    for (int i = 0; i < kBlocks; ++i) {
-        painter.drawRoundedRect(QRectF(0, i * (kBlockHeight + kBlockGap), width(), kBlockHeight), 12, 12);
-    }
-}
-
-void FeedbackSkeleton::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    _ctrl->start();
-}
-
-void FeedbackSkeleton::hideEvent(QHideEvent* event) {
-    QWidget::hideEvent(event);
-    _ctrl->stop();
-}
-
 // ---- FeedbackPane ----
 
 namespace {
@@ -238,7 +187,7 @@ FeedbackPane::FeedbackPane(UiSeams& seams, FeedbackPaneInputs inputs, std::share
     _submit->setObjectName(u"feedbackSubmit"_s);
     setTwButtonStyle(_submit, TwButtonStyle::PrimaryFilled);
     _submit->setIconSize(QSize(16, 16));
-    _submitBusy = new ButtonBusy(_submit, 16, false);
+    _submitBusy = new ui::ButtonBusy(_submit, 16, false);
     connect(_submit, &QPushButton::clicked, this, [this] { startDetached(_submitForm()); });
     column->addWidget(_submit, 0, Qt::AlignLeft);
     formColumn->addWidget(card);
@@ -264,7 +213,8 @@ FeedbackPane::FeedbackPane(UiSeams& seams, FeedbackPaneInputs inputs, std::share
     _historyLayout = new QVBoxLayout(list);
     _historyLayout->setContentsMargins(0, 0, 0, 0);
     _historyLayout->setSpacing(10);
-    _skeleton = new FeedbackSkeleton(list);
+    _skeleton = new ui::Skeleton({.count = 4, .height = 72, .gap = 10, .radius = 12, .width = 320}, list);
+    _skeleton->setObjectName(u"feedbackSkeleton"_s);
     _historyLayout->addWidget(_skeleton);
     _empty = paneLabel(u"暂无历史记录"_s, 14, 400, u"secondary"_s, list);
     _empty->setObjectName(u"feedbackEmpty"_s);

@@ -1,6 +1,7 @@
 #include "pages/help_pane.h"
 
 #include "pages/home_shell_parts/pane_widgets.h"
+#include "ui_kit/badge.h"
 #include "ui_kit/icons.h"
 
 #include <QFrame>
@@ -12,7 +13,6 @@
 namespace tidewick {
 
 using namespace Qt::StringLiterals;
-using detail::ToneColor;
 using ui::Icon;
 
 namespace {
@@ -38,7 +38,7 @@ QWidget* introCard(QWidget* parent) {
     column->setSpacing(12);
     auto* head = new QHBoxLayout;
     head->setSpacing(12);
-    head->addWidget(new detail::IconBadge(ui::Icon::Info, ToneColor::Token::Accent, 40, 22, 10, 0.12, card));
+    head->addWidget(new ui::Badge(ui::Icon::Info, ui::ToneColor::Token::Accent, 40, 22, 10, 0.12, card));
     auto* title = detail::paneLabel(u"潮汐灯芯是什么？"_s, 16, 800, QString(), card);
     title->setObjectName(u"helpTitle"_s);
     head->addWidget(title, 1);
@@ -68,7 +68,7 @@ QWidget* sectionCard(const HelpSection& section, QWidget* parent) {
     column->setSpacing(8);
     auto* head = new QHBoxLayout;
     head->setSpacing(12);
-    head->addWidget(new detail::IconBadge(section.icon, section.color, 36, 20, 9, 0.12, card));
+    head->addWidget(new ui::Badge(section.icon, section.color, 36, 20, 9, 0.12, card));
     auto* title = detail::paneLabel(section.title, 15, 700, QString(), card);
     title->setObjectName(u"helpSectionTitle"_s);
     head->addWidget(title, 1);

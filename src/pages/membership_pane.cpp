@@ -6,6 +6,8 @@
 #include "pages/pane_kit.h"
 #include "pages/pull_refresh_area.h"
 #include "theme/tidewick_theme.h"
+#include "ui_kit/badge.h"
+#include "ui_kit/busy_ring.h"
 #include "util/formatters.h"
 #include "widgets/tw_controls.h"
 
@@ -157,7 +159,7 @@ FeatureRow::FeatureRow(const QString& label, const QString& value, Mark mark, QW
     row->setContentsMargins(0, 3, 0, 3);
     row->setSpacing(8);
     row->addWidget(new MarkIcon(mark, this), 0, Qt::AlignVCenter);
-    _label = new PaneText(label, paneFont(13), ToneColor::Token::TextSecondary, 1, this);
+    _label = new PaneText(label, paneFont(13), ui::ToneColor::Token::TextSecondary, 1, this);
     row->addWidget(_label, 1, Qt::AlignVCenter);
     _value = paneLabel(value, 13, 600, QString(), this);
     row->addWidget(_value, 0, Qt::AlignVCenter);
@@ -412,7 +414,8 @@ CurrentCard::CurrentCard(const TwMembershipStatus& m, QWidget* parent) : QWidget
         auto* row = new QHBoxLayout(_support);
         row->setContentsMargins(0, 2, 0, 0);
         row->setSpacing(6);
-        row->addWidget(new KitBadge(ui::Icon::Support, ToneColor::Token::Accent, 16, 16, 0, 0, _support));
+        row->addWidget(
+            new ui::Badge(ui::Icon::Support, ui::ToneColor::Token::Accent, 16, 16, 0, 0, _support));
         auto* text =
             paneLabel(u"专属客服微信："_s + m.exclusiveSupportWechat(), 13, 700, QString(), _support);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -451,7 +454,7 @@ UsageStatsCard::UsageStatsCard(ReceiverController& controller, QWidget* parent)
     header->setSpacing(6);
     header->addWidget(paneLabel(u"数据统计"_s, 18, 800, QString(), box));
     header->addStretch(1);
-    _period = new PaneText(QString(), paneFont(13), ToneColor::Token::TextSecondary, 1, box);
+    _period = new PaneText(QString(), paneFont(13), ui::ToneColor::Token::TextSecondary, 1, box);
     _period->setObjectName(u"usagePeriod"_s);
     header->addWidget(_period, 0, Qt::AlignVCenter);
     _periodButton = new QToolButton(box);
@@ -466,7 +469,7 @@ UsageStatsCard::UsageStatsCard(ReceiverController& controller, QWidget* parent)
         menu->popup(_periodButton->mapToGlobal(QPoint(0, _periodButton->height())));
     });
     header->addWidget(_periodButton);
-    _busy = new BusyRing(18, ToneColor::Token::Accent, box);
+    _busy = new ui::BusyRing(18, ui::ToneColor::Token::Accent, ui::BusyRing::Look::Arc, box);
     header->addWidget(_busy, 0, Qt::AlignVCenter);
     _refresh = new QToolButton(box);
     _refresh->setObjectName(u"usageRefresh"_s);
@@ -494,8 +497,8 @@ UsageStatsCard::UsageStatsCard(ReceiverController& controller, QWidget* parent)
     const QString labels[] = {u"上行数据"_s, u"下发数据"_s, u"附件流量"_s, u"带宽流量"_s};
     for (int i = 0; i < 4; ++i) {
         auto* tile = new detail::TintBox(_tiles);
-        tile->setFill(ToneColor::Token::Surface, 0, 0);
-        tile->setOutline(ToneColor::Token::Border, 1.0);
+        tile->setFill(ui::ToneColor::Token::Surface, 0, 0);
+        tile->setOutline(ui::ToneColor::Token::Border, 1.0);
         tile->setRadius(10);
         auto* tileColumn = new QVBoxLayout(tile);
         tileColumn->setContentsMargins(12, 10, 12, 10);
@@ -509,8 +512,8 @@ UsageStatsCard::UsageStatsCard(ReceiverController& controller, QWidget* parent)
     }
     auto* panel = new detail::TintBox(_statsBody);
     panel->setObjectName(u"usagePanel"_s);
-    panel->setFill(ToneColor::Token::Border, 0.14, 0.14);
-    panel->setOutline(ToneColor::Token::Border, 0.35);
+    panel->setFill(ui::ToneColor::Token::Border, 0.14, 0.14);
+    panel->setOutline(ui::ToneColor::Token::Border, 0.35);
     panel->setRadius(10);
     _panel = panel;
     auto* panelColumn = new QVBoxLayout(panel);
@@ -805,7 +808,7 @@ MembershipPane::MembershipPane(ReceiverController& controller, std::function<voi
     _gapAfterCurrent->setFixedHeight(12);
     column->addWidget(_gapAfterCurrent);
 
-    _plansBusy = new BusyRing(28, ToneColor::Token::Accent, content);
+    _plansBusy = new ui::BusyRing(28, ui::ToneColor::Token::Accent, ui::BusyRing::Look::Arc, content);
     _plansBusy->setObjectName(u"membershipPlansBusy"_s);
     column->addWidget(_plansBusy, 0, Qt::AlignHCenter);
     _plans = new QWidget(content);

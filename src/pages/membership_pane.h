@@ -28,11 +28,13 @@ class ReceiverController;
 namespace detail {
 class PaneText;
 }
+namespace ui {
+class BusyRing;
+}
 } // namespace tidewick
 
 namespace tidewick::panes {
 
-class BusyRing;
 class PullRefreshArea;
 
 // Texts of the pane.
@@ -149,7 +151,7 @@ public:
 
     QToolButton* periodButton() const { return _periodButton; }
     QToolButton* refreshButton() const { return _refresh; }
-    BusyRing* busyRing() const { return _busy; }
+    ui::BusyRing* busyRing() const { return _busy; }
     QString periodLabel() const;
     // What the body shows: the error text, "暂无统计数据", or the four tiles.
     QString bodyMessage() const;
@@ -171,7 +173,7 @@ private:
     detail::PaneText* _period = nullptr;
     QToolButton* _periodButton = nullptr;
     QToolButton* _refresh = nullptr;
-    BusyRing* _busy = nullptr;
+    ui::BusyRing* _busy = nullptr;
     QLabel* _message = nullptr;
     QWidget* _statsBody = nullptr;
     QGridLayout* _statsGrid = nullptr;
@@ -224,7 +226,7 @@ public:
     MembershipSummaryGrid* summaryGrid() const { return _grid; }
     CurrentCard* currentCard() const { return _currentCard; }
     UsageStatsCard* statsCard() const { return _stats; }
-    BusyRing* plansBusy() const { return _plansBusy; }
+    ui::BusyRing* plansBusy() const { return _plansBusy; }
     PlanCard* freeCard() const { return _freeCard; }
     QList<PlanCard*> paidCards() const { return _paidCards; }
     QWidget* closingCard() const { return _closing; }
@@ -252,7 +254,7 @@ private:
     CurrentCard* _currentCard = nullptr;
     UsageStatsCard* _stats = nullptr;
     QWidget* _gapAfterCurrent = nullptr;
-    BusyRing* _plansBusy = nullptr;
+    ui::BusyRing* _plansBusy = nullptr;
     QWidget* _plans = nullptr;
     QVBoxLayout* _plansLayout = nullptr;
     PlanCard* _freeCard = nullptr;

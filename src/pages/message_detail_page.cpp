@@ -3,6 +3,7 @@
 #include "pages/home_shell_parts/pane_widgets.h"
 #include "pages/page_host.h"
 #include "theme/tidewick_theme.h"
+#include "ui_kit/badge.h"
 #include "ui_kit/icons.h"
 #include "util/external_url.h"
 #include "widgets/tw_controls.h"
@@ -79,7 +80,7 @@ MessageDetailPage::MessageDetailPage(MessageEntry message, UiSeams& seams, QWidg
     _back = new QToolButton(bar);
     _back->setObjectName(u"messageDetailBack"_s);
     setTwButtonStyle(_back, TwButtonStyle::Icon);
-    detail::setThemedIcon(_back, ui::Icon::Back, detail::ToneColor::Token::TextPrimary, 20);
+    detail::setThemedIcon(_back, ui::Icon::Back, ui::ToneColor::Token::TextPrimary, 20);
     _back->setIconSize(QSize(20, 20));
     _back->setToolTip(u"返回"_s);
     _back->setCursor(Qt::PointingHandCursor);
@@ -110,8 +111,7 @@ MessageDetailPage::MessageDetailPage(MessageEntry message, UiSeams& seams, QWidg
         cardColumn->setSpacing(10);
         auto* head = new QHBoxLayout;
         head->setSpacing(10);
-        head->addWidget(
-            new detail::IconBadge(ui::Icon::File, detail::ToneColor::Token::Accent, 36, 20, 10, 0.12, card));
+        head->addWidget(new ui::Badge(ui::Icon::File, ui::ToneColor::Token::Accent, 36, 20, 10, 0.12, card));
         auto* names = new QVBoxLayout;
         names->setSpacing(2);
         auto* name = detail::paneLabel(_message.fileName(), 16, 700, QString(), card);
@@ -133,7 +133,7 @@ MessageDetailPage::MessageDetailPage(MessageEntry message, UiSeams& seams, QWidg
         _open->setObjectName(u"messageDetailOpen"_s);
         setTwButtonStyle(_open, TwButtonStyle::PrimaryFilled);
         _copy = new QPushButton(u"复制下载链接"_s, card);
-        detail::setThemedIcon(_copy, ui::Icon::Link, detail::ToneColor::Token::TextPrimary, 16);
+        detail::setThemedIcon(_copy, ui::Icon::Link, ui::ToneColor::Token::TextPrimary, 16);
         _copy->setObjectName(u"messageDetailCopy"_s);
         setTwButtonStyle(_copy, TwButtonStyle::CompactOutlined);
         for (QPushButton* b : {_open, _copy}) {
@@ -207,7 +207,7 @@ void MessageDetailPage::goBack() {
 
 void MessageDetailPage::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (detail::isThemeChange(event)) {
+    if (ui::isThemeChange(event)) {
         detail::refreshThemedIcons(this);
     }
 }

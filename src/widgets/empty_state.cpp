@@ -1,51 +1,34 @@
 #include "widgets/empty_state.h"
 
-#include "theme/tidewick_theme.h"
+#include "ui_kit/badge.h"
 
 #include <QLabel>
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace tidewick::widgets {
 
-class EmptyState::Badge final : public QWidget {
-public:
-    explicit Badge(EmptyState* owner) : QWidget(owner), _owner(owner) { setFixedSize(64, 64); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QColor color = _owner->color();
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(withOpacity(color, 0.10));
-        painter.drawEllipse(rect());
-        ui::paintIcon(&painter, _owner->_icon, QRectF(17, 17, 30, 30), color);
-    }
-
-private:
-    EmptyState* _owner;
-};
-
 EmptyState::EmptyState(ui::Icon icon, const QString& title, const QString& subtitle, Tone tone,
                        QWidget* parent)
-    : QWidget(parent), _icon(icon), _tone(tone) {
-    _build(title, subtitle);
+    : QWidget(parent) {
+    const ui::ToneColor color = tone == Tone::Danger      ? ui::ToneColor::Token::Danger
+                                : tone == Tone::Secondary ? ui::ToneColor::Token::TextSecondary
+                                                          : ui::ToneColor::Token::Accent;
+    _build(icon, color, title, subtitle);
 }
 
 EmptyState::EmptyState(ui::Icon icon, const QString& title, const QString& subtitle, const QColor& color,
                        QWidget* parent)
-    : QWidget(parent), _icon(icon), _fixedColor(color) {
-    _build(title, subtitle);
+    : QWidget(parent) {
+    _build(icon, color, title, subtitle);
 }
 
-void EmptyState::_build(const QString& title, const QString& subtitle) {
+void EmptyState::_build(ui::Icon icon, ui::ToneColor color, const QString& title, const QString& subtitle) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(0);
     column->addStretch(1);
-    auto* badge = new Badge(this);
-    column->addWidget(badge, 0, Qt::AlignHCenter);
+    _badge = new ui::Badge(icon, color, 64, 30, 32, 0.10, this);
+    column->addWidget(_badge, 0, Qt::AlignHCenter);
     column->addSpacing(14);
     _title = new QLabel(this);
     _title->setAlignment(Qt::AlignHCenter);
@@ -79,19 +62,7 @@ void EmptyState::setTexts(const QString& title, const QString& subtitle) {
 }
 
 QColor EmptyState::color() const {
-    if (_fixedColor) {
-        return *_fixedColor;
-    }
-    const TidewickTokens tokens = TidewickTokens::of(this);
-    switch (_tone) {
-    case Tone::Danger:
-        return tokens.danger;
-    case Tone::Secondary:
-        return tokens.textSecondary;
-    case Tone::Accent:
-        break;
-    }
-    return tokens.accent;
+    return _badge->color().resolve(this);
 }
 
 } // namespace tidewick::widgets

@@ -5,12 +5,15 @@
 // The colour is a tone of the theme so that it follows theme changes, or a fixed colour.
 
 #include "ui_kit/icons.h"
+#include "ui_kit/tone_color.h"
 
 #include <QWidget>
 
-#include <optional>
-
 class QLabel;
+
+namespace tidewick::ui {
+class Badge;
+}
 
 namespace tidewick::widgets {
 
@@ -31,12 +34,9 @@ public:
     QColor color() const;
 
 private:
-    class Badge;
-    void _build(const QString& title, const QString& subtitle);
+    void _build(ui::Icon icon, ui::ToneColor color, const QString& title, const QString& subtitle);
 
-    ui::Icon _icon;
-    Tone _tone = Tone::Accent;
-    std::optional<QColor> _fixedColor;
+    ui::Badge* _badge = nullptr;
     QLabel* _title = nullptr;
     QLabel* _subtitle = nullptr;
     QString _subtitleText;

@@ -1,6 +1,7 @@
 #include "widgets/terminal_config_card.h"
 
 #include "theme/tidewick_theme.h"
+#include "ui_kit/busy_ring.h"
 #include "ui_kit/icons.h"
 #include "util/terminal_labels.h"
 #include "widgets/tw_controls.h"
@@ -13,53 +14,10 @@
 #include <QPixmap>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 namespace tidewick {
 
 using namespace Qt::StringLiterals;
-
-// An 18-px ring with a turning arc, running while shown.
-class TerminalConfigCard::BusyRing final : public QWidget {
-public:
-    explicit BusyRing(QWidget* parent) : QWidget(parent) {
-        setObjectName(u"terminalConfigBusy"_s);
-        setFixedSize(18, 18);
-        _turn = new QVariantAnimation(this);
-        _turn->setStartValue(0.0);
-        _turn->setEndValue(360.0);
-        _turn->setDuration(900);
-        _turn->setLoopCount(-1);
-        connect(_turn, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-            _angle = v.toDouble();
-            update();
-        });
-    }
-
-protected:
-    void showEvent(QShowEvent* event) override {
-        QWidget::showEvent(event);
-        _turn->start();
-    }
-    void hideEvent(QHideEvent* event) override {
-        QWidget::hideEvent(event);
-        _turn->stop();
-    }
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QColor accent = TidewickTokens::of(this).accent;
-        const QRectF box = QRectF(rect()).adjusted(2, 2, -2, -2);
-        painter.setPen(QPen(withOpacity(accent, 0.18), 2.2));
-        painter.drawEllipse(box);
-        painter.setPen(QPen(accent, 2.2, Qt::SolidLine, Qt::RoundCap));
-        painter.drawArc(box, static_cast<int>(-_angle * 16), 100 * 16);
-    }
-
-private:
-    QVariantAnimation* _turn = nullptr;
-    double _angle = 0;
-};
 
 namespace {
 
@@ -87,7 +45,8 @@ TerminalConfigCard::TerminalConfigCard(QWidget* parent) : QWidget(parent) {
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
     header->addWidget(sized(u"接收端配置"_s, 16, 700, QString(), this), 1);
-    _busy = new BusyRing(this);
+    _busy = new ui::BusyRing(18, ui::ToneColor::Token::Accent, ui::BusyRing::Look::Tracked, this);
+    _busy->setObjectName(u"terminalConfigBusy"_s);
     _busy->hide();
     header->addWidget(_busy);
     _refresh = new QToolButton(this);

@@ -18,6 +18,10 @@ class QVBoxLayout;
 
 namespace tidewick {
 
+namespace ui {
+class BusyRing;
+}
+
 class TerminalConfigCard final : public QWidget {
     Q_OBJECT
 public:
@@ -44,7 +48,6 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    class BusyRing;
     void _rebuildRows();
     void _refreshIcon();
 
@@ -52,7 +55,7 @@ private:
     bool _loading = false;
     bool _built = false;
     QToolButton* _refresh = nullptr;
-    BusyRing* _busy = nullptr;
+    ui::BusyRing* _busy = nullptr;
     QLabel* _notLoaded = nullptr;
     QWidget* _rows = nullptr;
     QVBoxLayout* _rowsLayout = nullptr;

@@ -1,12 +1,12 @@
-#include "pages/pane_kit.h"
 #include "screenshot.h"
 #include "test_support.h"
 #include "theme/tidewick_theme.h"
+#include "ui_kit/busy_ring.h"
+#include "ui_kit/skeleton.h"
 #include "widgets/copy_button.h"
 #include "widgets/empty_state.h"
 #include "widgets/hoverable.h"
 #include "widgets/pager.h"
-#include "widgets/skeleton_list.h"
 #include "widgets/tw_controls.h"
 
 #include <QApplication>
@@ -177,7 +177,7 @@ TEST_F(HoverableTest, OnlyClickableOnesShowTheHandAndReportClicks) {
 using SkeletonTest = ThemedHost;
 
 TEST_F(SkeletonTest, PulsesOnlyWhileShown) {
-    QPointer<SkeletonList> list = new SkeletonList(4, &_host);
+    QPointer<ui::Skeleton> list = new ui::Skeleton({}, &_host);
     EXPECT_EQ(list->sizeHint().height(), 4 * (60 + 8));
     EXPECT_FALSE(list->animating());
     _host.show();
@@ -198,6 +198,25 @@ TEST_F(SkeletonTest, PulsesOnlyWhileShown) {
     list->show();
     EXPECT_TRUE(list->animating());
     delete list.data();
+}
+
+TEST_F(SkeletonTest, DrawsTheBarsOfItsShape) {
+    // The lists' bars and the feedback history's taller, wider-spaced ones.
+    for (const ui::Skeleton::Bars bars : {ui::Skeleton::Bars{}, ui::Skeleton::Bars{3, 72, 10, 12, 320}}) {
+        ui::Skeleton skeleton(bars);
+        applyTidewickTheme(&skeleton, buildTidewickTheme(ThemeBrightness::Light));
+        EXPECT_EQ(skeleton.sizeHint(), QSize(bars.width, bars.count * (bars.height + bars.gap)));
+        skeleton.resize(200, skeleton.sizeHint().height());
+        QImage image(skeleton.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        skeleton.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        for (int i = 0; i < bars.count; ++i) {
+            const int top = i * (bars.height + bars.gap);
+            EXPECT_GT(qAlpha(image.pixel(100, top + bars.height / 2)), 0) << bars.height << " bar " << i;
+            EXPECT_EQ(qAlpha(image.pixel(100, top + bars.height + bars.gap / 2)), 0)
+                << bars.height << " gap " << i;
+        }
+    }
 }
 
 using EmptyStateTest = ThemedHost;
@@ -245,10 +264,10 @@ TEST(BusyRing, RingOnABusyPrimaryButtonStandsOutInBothThemes) {
         auto* row = new QHBoxLayout(&host);
         QPushButton* buttons[2] = {new QPushButton(QStringLiteral("保存 AI 配置"), &host),
                                    new QPushButton(QStringLiteral("发送文本"), &host)};
-        panes::ButtonBusy* rings[2] = {nullptr, nullptr};
+        ui::ButtonBusy* rings[2] = {nullptr, nullptr};
         for (int i = 0; i < 2; ++i) {
             setTwButtonStyle(buttons[i], TwButtonStyle::PrimaryFilled);
-            rings[i] = new panes::ButtonBusy(buttons[i], i == 0 ? 18 : 16, i == 0);
+            rings[i] = new ui::ButtonBusy(buttons[i], i == 0 ? 18 : 16, i == 0);
             rings[i]->setRingColor(Qt::white);
             buttons[i]->setEnabled(false);
             rings[i]->setBusy(true);

@@ -5,7 +5,6 @@
 #include "widgets/empty_state.h"
 #include "widgets/hoverable.h"
 #include "widgets/pager.h"
-#include "widgets/skeleton_list.h"
 #include "widgets/tw_controls.h"
 
 #include <QApplication>
@@ -21,6 +20,7 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include "ui_kit/skeleton.h"
 #include "wait_until.h"
 
 using namespace tidewick;
@@ -39,7 +39,7 @@ struct Gallery {
     QWidget page;
     Hoverable* hovered = nullptr;
     CopyButton* copied = nullptr;
-    SkeletonList* skeleton = nullptr;
+    ui::Skeleton* skeleton = nullptr;
 
     explicit Gallery(ThemeBrightness brightness, bool applicationWide = true) {
         page.setProperty("twRole", QStringLiteral("page"));
@@ -121,7 +121,7 @@ struct Gallery {
         hoverColumn->addStretch(1);
         grid->addLayout(hoverColumn, 1, 0);
 
-        skeleton = new SkeletonList(4, &page);
+        skeleton = new ui::Skeleton({}, &page);
         grid->addWidget(skeleton, 1, 1);
         grid->addWidget(new EmptyState(ui::Icon::Inbox, QStringLiteral("暂无消息"),
                                        QStringLiteral("手机端发送后，消息会显示在这里"), Tone::Accent, &page),

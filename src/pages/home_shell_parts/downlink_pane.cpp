@@ -6,13 +6,15 @@
 #include "pages/home_shell_parts/pane_widgets.h"
 #include "pages/pane_kit.h"
 #include "theme/tidewick_theme.h"
+#include "ui_kit/badge.h"
+#include "ui_kit/busy_ring.h"
+#include "ui_kit/skeleton.h"
 #include "util/external_url.h"
 #include "util/formatters.h"
 #include "widgets/copy_button.h"
 #include "widgets/empty_state.h"
 #include "widgets/hoverable.h"
 #include "widgets/pager.h"
-#include "widgets/skeleton_list.h"
 #include "widgets/tw_controls.h"
 #include "widgets/ui_seams.h"
 
@@ -194,24 +196,25 @@ DownlinkTile::DownlinkTile(ReceiverController& controller, UiSeams& seams, const
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(12);
-    _badge = new KitBadge(item.isFile() ? ui::Icon::File : ui::Icon::TextDoc, color, 32, 18, 8, 0.14, this);
+    _badge = new ui::Badge(item.isFile() ? ui::Icon::File : ui::Icon::TextDoc, color, 32, 18, 8, 0.14, this);
     row->addWidget(_badge, 0, Qt::AlignTop);
 
     auto* column = new QVBoxLayout;
     column->setSpacing(0);
-    _main = new PaneText(mainText(), paneFont(14, QFont::DemiBold), ToneColor::Token::TextPrimary, 3, this);
+    _main =
+        new PaneText(mainText(), paneFont(14, QFont::DemiBold), ui::ToneColor::Token::TextPrimary, 3, this);
     _main->setObjectName(u"downlinkTileMain"_s);
     column->addWidget(_main);
     if (item.isFile() && item.fileSize() > 0) {
         column->addSpacing(2);
-        _size = new PaneText(formatFileSize(item.fileSize()), paneFont(12), ToneColor::Token::TextSecondary,
-                             1, this);
+        _size = new PaneText(formatFileSize(item.fileSize()), paneFont(12),
+                             ui::ToneColor::Token::TextSecondary, 1, this);
         _size->setObjectName(u"downlinkTileSize"_s);
         column->addWidget(_size);
     }
     column->addSpacing(4);
-    _time = new PaneText(formatDownlinkTime(item.createdAt()), paneFont(12), ToneColor::Token::TextSecondary,
-                         1, this);
+    _time = new PaneText(formatDownlinkTime(item.createdAt()), paneFont(12),
+                         ui::ToneColor::Token::TextSecondary, 1, this);
     _time->setObjectName(u"downlinkTileTime"_s);
     column->addWidget(_time);
     row->addLayout(column, 1);
@@ -262,7 +265,7 @@ QString DownlinkTile::timeText() const {
 }
 
 void DownlinkTile::_restyle() {
-    const QColor text = textColorOf(this);
+    const QColor text = ui::textColorOf(this);
     if (_open) {
         _open->setIcon(ui::icon(ui::Icon::OpenInNew, text, 18, ui::kPaneIconDisabledOpacity));
     }
@@ -516,7 +519,7 @@ QWidget* DownlinkPane::_buildAICard() {
     _saveAI = new QPushButton(u"保存 AI 配置"_s, _aiDetails);
     _saveAI->setObjectName(u"aiSave"_s);
     setTwButtonStyle(_saveAI, TwButtonStyle::PrimaryFilled);
-    _saveAIBusy = new ButtonBusy(_saveAI, 18, true);
+    _saveAIBusy = new ui::ButtonBusy(_saveAI, 18, true);
     connect(_saveAI, &QPushButton::clicked, this, [this] { startDetached(_saveAIConfig()); });
     details->addWidget(_saveAI, 0, Qt::AlignLeft);
     column->addWidget(_aiDetails);
@@ -534,8 +537,8 @@ QWidget* DownlinkPane::_buildAICard() {
 QWidget* DownlinkPane::_buildNotice() {
     _notice = new TintBox(this);
     _notice->setObjectName(u"downlinkNotice"_s);
-    _notice->setFill(ToneColor::Token::Danger, 0.06, 0.06);
-    _notice->setOutline(ToneColor::Token::Danger, 0.22);
+    _notice->setFill(ui::ToneColor::Token::Danger, 0.06, 0.06);
+    _notice->setOutline(ui::ToneColor::Token::Danger, 0.22);
     _notice->setRadius(12);
     auto* column = new QVBoxLayout(_notice);
     column->setContentsMargins(14, 14, 14, 14);
@@ -604,7 +607,7 @@ QWidget* DownlinkPane::_buildSendCard() {
     _send->setObjectName(u"downlinkSend"_s);
     setTwButtonStyle(_send, TwButtonStyle::PrimaryFilled);
     _send->setIconSize(QSize(16, 16));
-    _sendBusy = new ButtonBusy(_send, 16, false);
+    _sendBusy = new ui::ButtonBusy(_send, 16, false);
     connect(_send, &QPushButton::clicked, this, [this] { startDetached(_sendText()); });
     buttons->addWidget(_send);
     _upload = new QPushButton(u"上传文件"_s, card);
@@ -625,7 +628,7 @@ QWidget* DownlinkPane::_buildHint() {
     auto* row = new QHBoxLayout(_hint);
     row->setContentsMargins(14, 14, 14, 14);
     row->setSpacing(12);
-    _hintBadge = new KitBadge(ui::Icon::Help, QColor::fromRgba(kCyan), 34, 20, 9, 0.16, _hint);
+    _hintBadge = new ui::Badge(ui::Icon::Help, QColor::fromRgba(kCyan), 34, 20, 9, 0.16, _hint);
     row->addWidget(_hintBadge, 0, Qt::AlignVCenter);
     _hintText = paneLabel(QString(), 14, 400, QString(), _hint);
     _hintText->setObjectName(u"downlinkHintText"_s);
@@ -643,7 +646,7 @@ QWidget* DownlinkPane::_buildHistory() {
     column->setSpacing(0);
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
-    auto* icon = new KitBadge(ui::Icon::History, QColor::fromRgba(kIndigo), 18, 18, 0, 0, card);
+    auto* icon = new ui::Badge(ui::Icon::History, QColor::fromRgba(kIndigo), 18, 18, 0, 0, card);
     header->addWidget(icon);
     header->addWidget(paneLabel(u"下发历史"_s, 16, 700, QString(), card));
     header->addStretch(1);
@@ -660,7 +663,7 @@ QWidget* DownlinkPane::_buildHistory() {
     _historyLayout = new QVBoxLayout(_historyBody);
     _historyLayout->setContentsMargins(0, 0, 0, 0);
     _historyLayout->setSpacing(8);
-    _skeleton = new widgets::SkeletonList(4, _historyBody);
+    _skeleton = new ui::Skeleton({}, _historyBody);
     _historyLayout->addWidget(_skeleton);
     _empty = new widgets::EmptyState(ui::Icon::Send, u"暂无下发记录"_s,
                                      u"在上方输入文本或选择文件发送，下发记录会出现在这里。"_s,

@@ -34,14 +34,16 @@ class CopyButton;
 class EmptyState;
 class Hoverable;
 class Pager;
-class SkeletonList;
 } // namespace widgets
+namespace ui {
+class Badge;
+class ButtonBusy;
+class Skeleton;
+} // namespace ui
 } // namespace tidewick
 
 namespace tidewick::panes {
 
-class ButtonBusy;
-class KitBadge;
 class SwitchRow;
 
 // Number of user-perceived characters (grapheme clusters) of a text.
@@ -108,7 +110,7 @@ private:
     ReceiverController& _controller;
     UiSeams& _seams;
     MobileInboxEntry _item;
-    KitBadge* _badge = nullptr;
+    ui::Badge* _badge = nullptr;
     detail::PaneText* _main = nullptr;
     detail::PaneText* _size = nullptr;
     detail::PaneText* _time = nullptr;
@@ -151,7 +153,7 @@ public:
     QWidget* historyCard() const { return _history; }
     QPushButton* refreshButton() const { return _refresh; }
     QList<DownlinkTile*> tiles() const { return _tiles; }
-    widgets::SkeletonList* skeleton() const { return _skeleton; }
+    ui::Skeleton* skeleton() const { return _skeleton; }
     widgets::EmptyState* emptyState() const { return _empty; }
     widgets::Pager* pager() const { return _pager; }
     SwitchRow* aiSwitch() const { return _aiSwitch; }
@@ -226,7 +228,7 @@ private:
     QLineEdit* _apiKey = nullptr;
     SwitchRow* _semantic = nullptr;
     QPushButton* _saveAI = nullptr;
-    ButtonBusy* _saveAIBusy = nullptr;
+    ui::ButtonBusy* _saveAIBusy = nullptr;
     QProgressBar* _aiProgress = nullptr;
     QWidget* _aiFailureRow = nullptr;
     QLabel* _aiFailureText = nullptr;
@@ -241,11 +243,11 @@ private:
     DownlinkTextEdit* _text = nullptr;
     QLabel* _counter = nullptr;
     QPushButton* _send = nullptr;
-    ButtonBusy* _sendBusy = nullptr;
+    ui::ButtonBusy* _sendBusy = nullptr;
     QPushButton* _upload = nullptr;
 
     detail::TintBox* _hint = nullptr;
-    KitBadge* _hintBadge = nullptr;
+    ui::Badge* _hintBadge = nullptr;
     QLabel* _hintText = nullptr;
     bool _hintRegistered = false;
 
@@ -253,7 +255,7 @@ private:
     QPushButton* _refresh = nullptr;
     QWidget* _historyBody = nullptr;
     QVBoxLayout* _historyLayout = nullptr;
-    widgets::SkeletonList* _skeleton = nullptr;
+    ui::Skeleton* _skeleton = nullptr;
     widgets::EmptyState* _empty = nullptr;
     widgets::Pager* _pager = nullptr;
     QList<DownlinkTile*> _tiles;

@@ -4,6 +4,7 @@
 #include "api/tidewick_api.h"
 #include "pages/home_shell_parts/pane_widgets.h"
 #include "theme/tidewick_theme.h"
+#include "ui_kit/badge.h"
 #include "util/formatters.h"
 #include "widgets/copy_button.h"
 #include "widgets/hoverable.h"
@@ -79,7 +80,7 @@ ConnectionBanner::ConnectionBanner(QWidget* parent) : QWidget(parent) {
     first->addWidget(_stage, 0, Qt::AlignVCenter);
     first->addStretch(1);
     column->addLayout(first);
-    _event = new PaneText(QString(), paneFont(12.5), ToneColor::Token::TextSecondary, 1, this);
+    _event = new PaneText(QString(), paneFont(12.5), ui::ToneColor::Token::TextSecondary, 1, this);
     _event->setObjectName(u"connectionEvent"_s);
     column->addWidget(_event);
     row->addLayout(column, 1);
@@ -157,13 +158,13 @@ StatusCard::StatusCard(const StatusCardData& data, QWidget* parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 12, 14, 12);
     row->setSpacing(12);
-    row->addWidget(new IconBadge(data.icon, _color, 36, 20, 10, 0.16, this), 0, Qt::AlignVCenter);
+    row->addWidget(new ui::Badge(data.icon, _color, 36, 20, 10, 0.16, this), 0, Qt::AlignVCenter);
     auto* column = new QVBoxLayout;
     column->setSpacing(4);
-    _label = new PaneText(data.label, paneFont(12), ToneColor::Token::TextSecondary, 1, this);
+    _label = new PaneText(data.label, paneFont(12), ui::ToneColor::Token::TextSecondary, 1, this);
     _label->setObjectName(u"statusCardLabel"_s);
     column->addWidget(_label);
-    _value = new PaneText(QString(), paneFont(14.5, QFont::Bold), ToneColor::Token::TextPrimary, 2, this);
+    _value = new PaneText(QString(), paneFont(14.5, QFont::Bold), ui::ToneColor::Token::TextPrimary, 2, this);
     _value->setObjectName(u"statusCardValue"_s);
     column->addWidget(_value);
     auto* centred = new QVBoxLayout;
@@ -303,7 +304,7 @@ HomePane::HomePane(ReceiverController& controller, QWidget* parent)
     lastColumn->addLayout(header);
     _noMessage = paneLabel(u"暂无消息"_s, 13, 400, u"secondary"_s, last);
     lastColumn->addWidget(_noMessage);
-    _lastTime = new PaneText(QString(), paneFont(12), ToneColor::Token::TextSecondary, 1, last);
+    _lastTime = new PaneText(QString(), paneFont(12), ui::ToneColor::Token::TextSecondary, 1, last);
     _lastTime->setObjectName(u"lastMessageTime"_s);
     lastColumn->addWidget(_lastTime);
     _lastBody = new WrapLabel(last);

@@ -18,9 +18,9 @@ namespace tidewick::detail {
 
 using namespace Qt::StringLiterals;
 
-ToneColor logLevelTone(const QString& level) {
+ui::ToneColor logLevelTone(const QString& level) {
     if (level == u"error") {
-        return ToneColor::Token::Danger;
+        return ui::ToneColor::Token::Danger;
     }
     if (level == u"warn") {
         return QRgb(0xFFD97706);
@@ -28,7 +28,7 @@ ToneColor logLevelTone(const QString& level) {
     if (level == u"debug") {
         return QRgb(0xFF0891B2);
     }
-    return ToneColor::Token::Accent;
+    return ui::ToneColor::Token::Accent;
 }
 
 namespace {

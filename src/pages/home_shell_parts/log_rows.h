@@ -15,7 +15,7 @@
 namespace tidewick::detail {
 
 // Level colours: error danger, warn amber, debug cyan, the rest accent.
-ToneColor logLevelTone(const QString& level);
+ui::ToneColor logLevelTone(const QString& level);
 
 struct LogRowLayout {
     static constexpr int kTimeWidth = 88;

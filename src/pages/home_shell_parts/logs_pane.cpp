@@ -67,7 +67,7 @@ LogsPane::LogsPane(ReceiverController& controller, UiSeams& seams, QWidget* pare
     _clear = new QPushButton(u"清除日志"_s, headerCard);
     _clear->setObjectName(u"logClear"_s);
     setTwButtonStyle(_clear, TwButtonStyle::CompactOutlined);
-    setThemedIcon(_clear, ui::Icon::Sweep, ToneColor::Token::TextPrimary, 16);
+    setThemedIcon(_clear, ui::Icon::Sweep, ui::ToneColor::Token::TextPrimary, 16);
     _clear->setCursor(Qt::PointingHandCursor);
     connect(_clear, &QPushButton::clicked, this, [this] { startDetached(_confirmClearLogs()); });
     top->addWidget(_clear, 0, Qt::AlignTop);
@@ -126,8 +126,8 @@ LogsPane::LogsPane(ReceiverController& controller, UiSeams& seams, QWidget* pare
 
 void LogsPane::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (isThemeChange(event)) {
-        setThemedIcon(_clear, ui::Icon::Sweep, ToneColor::Token::TextPrimary, 16);
+    if (ui::isThemeChange(event)) {
+        setThemedIcon(_clear, ui::Icon::Sweep, ui::ToneColor::Token::TextPrimary, 16);
         _list->viewport()->update();
     }
 }

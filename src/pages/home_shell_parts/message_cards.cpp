@@ -20,7 +20,7 @@ namespace tidewick::detail {
 
 using namespace Qt::StringLiterals;
 
-ToneColor messageStatusTone(const QString& status) {
+ui::ToneColor messageStatusTone(const QString& status) {
     if (status == u"done") {
         return QRgb(0xFF388E3C);
     }
@@ -31,9 +31,9 @@ ToneColor messageStatusTone(const QString& status) {
         return QRgb(0xFFF57C00);
     }
     if (status == u"failed") {
-        return ToneColor::Token::Danger;
+        return ui::ToneColor::Token::Danger;
     }
-    return ToneColor::Token::Accent;
+    return ui::ToneColor::Token::Accent;
 }
 
 namespace {

@@ -23,7 +23,7 @@ namespace tidewick::detail {
 
 // The colour of a message status: done green, copied blue, processing orange, failed danger, the
 // rest accent.
-ToneColor messageStatusTone(const QString& status);
+ui::ToneColor messageStatusTone(const QString& status);
 
 enum class MessageAction { None, Detail, CopyBody, Open, CopyLink, Delete };
 

@@ -211,7 +211,7 @@ MessagesPane::MessagesPane(ReceiverController& controller, UiSeams& seams, bool 
     _clear = new QPushButton(u"清除本机记录"_s, _toolbarCard);
     _clear->setObjectName(u"messageClear"_s);
     setTwButtonStyle(_clear, TwButtonStyle::CompactOutlined);
-    setThemedIcon(_clear, ui::Icon::Sweep, ToneColor::Token::TextPrimary, 16);
+    setThemedIcon(_clear, ui::Icon::Sweep, ui::ToneColor::Token::TextPrimary, 16);
     _clear->setCursor(Qt::PointingHandCursor);
     connect(_clear, &QPushButton::clicked, this, [this] { startDetached(_confirmClearLocalMessages()); });
     top->addWidget(_clear, 0, Qt::AlignTop);
@@ -282,8 +282,8 @@ MessagesPane::MessagesPane(ReceiverController& controller, UiSeams& seams, bool 
 
 void MessagesPane::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (isThemeChange(event)) {
-        setThemedIcon(_clear, ui::Icon::Sweep, ToneColor::Token::TextPrimary, 16);
+    if (ui::isThemeChange(event)) {
+        setThemedIcon(_clear, ui::Icon::Sweep, ui::ToneColor::Token::TextPrimary, 16);
         _list->cards()->clearCache();
         _list->viewport()->update();
     }

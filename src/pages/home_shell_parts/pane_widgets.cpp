@@ -18,35 +18,6 @@
 
 namespace tidewick::detail {
 
-QColor ToneColor::resolve(const TidewickTokens& t) const {
-    switch (_token) {
-    case Token::Fixed:
-        return _fixed;
-    case Token::TextPrimary:
-        return t.textPrimary;
-    case Token::TextSecondary:
-        return t.textSecondary;
-    case Token::Accent:
-        return t.accent;
-    case Token::Danger:
-        return t.danger;
-    case Token::Border:
-        return t.border;
-    case Token::Background:
-        return t.background;
-    case Token::Surface:
-        return t.surface;
-    }
-    return _fixed;
-}
-
-QColor ToneColor::resolve(const QWidget* widget) const {
-    if (_token == Token::Fixed) {
-        return _fixed;
-    }
-    return resolve(TidewickTokens::of(widget));
-}
-
 QFont paneFont(double px, int weight) {
     QFont font(tidewickFontFamily());
     if (std::abs(px - std::round(px)) < 0.01) {
@@ -99,7 +70,7 @@ QLabel* paneLabel(const QString& text, double px, int weight, const QColor& colo
     return label;
 }
 
-void setThemedIcon(QAbstractButton* button, ui::Icon icon, ToneColor color, int size) {
+void setThemedIcon(QAbstractButton* button, ui::Icon icon, ui::ToneColor color, int size) {
     button->setProperty("twPaneIcon", static_cast<int>(icon));
     button->setProperty("twPaneIconSize", size);
     button->setProperty("twPaneIconColor", QVariant::fromValue(color));
@@ -110,20 +81,16 @@ void refreshThemedIcons(QWidget* root) {
     for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
         const QVariant icon = button->property("twPaneIcon");
         if (icon.isValid()) {
-            const auto color = button->property("twPaneIconColor").value<ToneColor>();
+            const auto color = button->property("twPaneIconColor").value<ui::ToneColor>();
             button->setIcon(ui::icon(static_cast<ui::Icon>(icon.toInt()), color.resolve(button),
                                      button->property("twPaneIconSize").toInt()));
         }
     }
 }
 
-bool isThemeChange(const QEvent* event) {
-    return event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange;
-}
-
 // ---- PaneText ----
 
-PaneText::PaneText(const QString& text, const QFont& font, ToneColor color, int maxLines, QWidget* parent)
+PaneText::PaneText(const QString& text, const QFont& font, ui::ToneColor color, int maxLines, QWidget* parent)
     : QWidget(parent), _text(text), _font(font), _color(color), _maxLines(maxLines) {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
@@ -141,7 +108,7 @@ void PaneText::setText(const QString& text) {
     update();
 }
 
-void PaneText::setColor(ToneColor color) {
+void PaneText::setColor(ui::ToneColor color) {
     if (color == _color) {
         return;
     }
@@ -265,7 +232,7 @@ void PaneText::paintEvent(QPaintEvent*) {
 
 // ---- Chip ----
 
-Chip::Chip(const QString& text, ToneColor color, Mark mark, double px, int weight, QWidget* parent)
+Chip::Chip(const QString& text, ui::ToneColor color, Mark mark, double px, int weight, QWidget* parent)
     : QWidget(parent), _text(text), _color(color), _mark(mark), _font(paneFont(px, weight)) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
@@ -279,7 +246,7 @@ void Chip::setText(const QString& text) {
     update();
 }
 
-void Chip::setColor(ToneColor color) {
+void Chip::setColor(ui::ToneColor color) {
     _color = color;
     update();
 }
@@ -349,30 +316,11 @@ void Chip::paintEvent(QPaintEvent*) {
     paintChip(&painter, QRectF(rect()), _text, _mark, _font, _color.resolve(this));
 }
 
-// ---- IconBadge ----
-
-IconBadge::IconBadge(ui::Icon icon, ToneColor color, int side, int iconSize, double radius, double tint,
-                     QWidget* parent)
-    : QWidget(parent), _icon(icon), _color(color), _iconSize(iconSize), _radius(radius), _tint(tint) {
-    setFixedSize(side, side);
-}
-
-void IconBadge::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QColor color = _color.resolve(this);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(withOpacity(color, _tint));
-    painter.drawRoundedRect(QRectF(rect()), _radius, _radius);
-    const double offset = (width() - _iconSize) / 2.0;
-    ui::paintIcon(&painter, _icon, QRectF(offset, offset, _iconSize, _iconSize), color);
-}
-
 // ---- TintBox ----
 
 TintBox::TintBox(QWidget* parent) : QWidget(parent) {}
 
-void TintBox::setFill(ToneColor color, double fromOpacity, double toOpacity, Gradient gradient) {
+void TintBox::setFill(ui::ToneColor color, double fromOpacity, double toOpacity, Gradient gradient) {
     _fill = color;
     _fillFrom = fromOpacity;
     _fillTo = toOpacity;
@@ -380,7 +328,7 @@ void TintBox::setFill(ToneColor color, double fromOpacity, double toOpacity, Gra
     update();
 }
 
-void TintBox::setOutline(ToneColor color, double opacity, double width) {
+void TintBox::setOutline(ui::ToneColor color, double opacity, double width) {
     _outline = color;
     _outlineOpacity = opacity;
     _outlineWidth = width;
@@ -420,8 +368,8 @@ void TintBox::paintEvent(QPaintEvent*) {
 
 TintBox* paneCard(QWidget* parent) {
     auto* card = new TintBox(parent);
-    card->setFill(ToneColor::Token::Surface, 1.0, 1.0);
-    card->setOutline(ToneColor::Token::Border, 1.0);
+    card->setFill(ui::ToneColor::Token::Surface, 1.0, 1.0);
+    card->setOutline(ui::ToneColor::Token::Border, 1.0);
     card->setRadius(12);
     return card;
 }

@@ -5,6 +5,7 @@
 // and read theme colours at paint time, so a theme change needs no bookkeeping.
 
 #include "ui_kit/icons.h"
+#include "ui_kit/tone_color.h"
 
 #include <QColor>
 #include <QFont>
@@ -28,25 +29,6 @@ class TidewickTokens;
 }
 
 namespace tidewick::detail {
-
-// A colour of the theme, resolved when painting, or a fixed colour.
-class ToneColor {
-public:
-    enum class Token { Fixed, TextPrimary, TextSecondary, Accent, Danger, Border, Background, Surface };
-
-    ToneColor() = default;
-    ToneColor(Token token) : _token(token) {}                // NOLINT: implicit on purpose
-    ToneColor(const QColor& color) : _fixed(color) {}        // NOLINT: implicit on purpose
-    ToneColor(QRgb argb) : _fixed(QColor::fromRgba(argb)) {} // NOLINT: implicit on purpose
-
-    QColor resolve(const TidewickTokens& tokens) const;
-    QColor resolve(const QWidget* widget) const;
-    bool operator==(const ToneColor&) const = default;
-
-private:
-    Token _token = Token::Fixed;
-    QColor _fixed;
-};
 
 // A QLabel that keeps its height for a width until its text, font or margins change: layouts ask for
 // it on every pass (any change of a sibling starts one), and a word-wrapped QLabel lays its whole
@@ -76,11 +58,8 @@ QLabel* paneLabel(const QString& text, double px, int weight, const QColor& colo
 
 // Gives a button an icon of the pane set in a theme colour. refreshThemedIcons paints every such
 // icon under `root` again in the current theme (call it on a palette or style change).
-void setThemedIcon(QAbstractButton* button, ui::Icon icon, ToneColor color, int size);
+void setThemedIcon(QAbstractButton* button, ui::Icon icon, ui::ToneColor color, int size);
 void refreshThemedIcons(QWidget* root);
-// True for the events that come with a theme change.
-bool isThemeChange(const QEvent* event);
-
 // Text broken into lines for a width: at most maxLines lines (0: no limit), the last one cut with
 // an ellipsis when the text does not fit. Line breaks in the text start new lines.
 struct ShapedText {
@@ -97,13 +76,13 @@ void drawShapedText(QPainter* painter, const ShapedText& shaped, const QFont& fo
 class PaneText final : public QWidget {
     Q_OBJECT
 public:
-    PaneText(const QString& text, const QFont& font, ToneColor color, int maxLines,
+    PaneText(const QString& text, const QFont& font, ui::ToneColor color, int maxLines,
              QWidget* parent = nullptr);
 
     const QString& text() const { return _text; }
     void setText(const QString& text);
-    void setColor(ToneColor color);
-    ToneColor color() const { return _color; }
+    void setColor(ui::ToneColor color);
+    ui::ToneColor color() const { return _color; }
     void setTextFont(const QFont& font);
     const QFont& textFont() const { return _font; }
     // Space above the first line (to line up with a larger text beside it).
@@ -126,7 +105,7 @@ private:
 
     QString _text;
     QFont _font;
-    ToneColor _color;
+    ui::ToneColor _color;
     int _maxLines = 0;
     int _topInset = 0;
     mutable ShapedText _cache;
@@ -138,11 +117,12 @@ class Chip final : public QWidget {
     Q_OBJECT
 public:
     enum class Mark { None, Dot, Error };
-    Chip(const QString& text, ToneColor color, Mark mark, double px, int weight, QWidget* parent = nullptr);
+    Chip(const QString& text, ui::ToneColor color, Mark mark, double px, int weight,
+         QWidget* parent = nullptr);
 
     const QString& text() const { return _text; }
     void setText(const QString& text);
-    void setColor(ToneColor color);
+    void setColor(ui::ToneColor color);
     void setMark(Mark mark);
     Mark mark() const { return _mark; }
     QSize sizeHint() const override;
@@ -153,7 +133,7 @@ protected:
 
 private:
     QString _text;
-    ToneColor _color;
+    ui::ToneColor _color;
     Mark _mark = Mark::None;
     QFont _font;
 };
@@ -164,24 +144,6 @@ QSize chipSize(const QString& text, Chip::Mark mark, const QFont& font);
 void paintChip(QPainter* painter, const QRectF& rect, const QString& text, Chip::Mark mark, const QFont& font,
                const QColor& color);
 
-// An icon on a rounded square tinted with the icon's colour.
-class IconBadge final : public QWidget {
-    Q_OBJECT
-public:
-    IconBadge(ui::Icon icon, ToneColor color, int side, int iconSize, double radius, double tint,
-              QWidget* parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    ui::Icon _icon;
-    ToneColor _color;
-    int _iconSize;
-    double _radius;
-    double _tint;
-};
-
 // A container that paints a rounded box: a fill (flat or a gradient between two opacities of one
 // colour) and an outline. Children are laid out by the layout set on it.
 class TintBox : public QWidget {
@@ -190,19 +152,20 @@ public:
     enum class Gradient { None, Vertical, Horizontal, Diagonal };
     explicit TintBox(QWidget* parent = nullptr);
 
-    void setFill(ToneColor color, double fromOpacity, double toOpacity, Gradient gradient = Gradient::None);
-    void setOutline(ToneColor color, double opacity, double width = 1.0);
+    void setFill(ui::ToneColor color, double fromOpacity, double toOpacity,
+                 Gradient gradient = Gradient::None);
+    void setOutline(ui::ToneColor color, double opacity, double width = 1.0);
     void setRadius(double radius);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    ToneColor _fill = ToneColor::Token::Surface;
+    ui::ToneColor _fill = ui::ToneColor::Token::Surface;
     double _fillFrom = 1.0;
     double _fillTo = 1.0;
     Gradient _gradient = Gradient::None;
-    ToneColor _outline = ToneColor::Token::Border;
+    ui::ToneColor _outline = ui::ToneColor::Token::Border;
     double _outlineOpacity = 1.0;
     double _outlineWidth = 1.0;
     double _radius = 12.0;
@@ -222,5 +185,3 @@ struct ScrollColumn {
 ScrollColumn paneScrollColumn(QWidget* page, const QMargins& margins);
 
 } // namespace tidewick::detail
-
-Q_DECLARE_METATYPE(tidewick::detail::ToneColor)

@@ -1,33 +1,34 @@
-#include "widgets/skeleton_list.h"
+#include "ui_kit/skeleton.h"
 
 #include "theme/tidewick_theme.h"
 
 #include <QPainter>
 #include <QVariantAnimation>
 
-namespace tidewick::widgets {
+namespace tidewick::ui {
 
-SkeletonList::SkeletonList(int bars, QWidget* parent) : QWidget(parent), _bars(qMax(0, bars)) {
+Skeleton::Skeleton(Bars bars, QWidget* parent) : QWidget(parent), _bars(bars) {
+    _bars.count = qMax(0, _bars.count);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
-bool SkeletonList::animating() const {
+bool Skeleton::animating() const {
     return _ctrl && _ctrl->state() == QAbstractAnimation::Running;
 }
 
-double SkeletonList::barOpacity() const {
+double Skeleton::barOpacity() const {
     return 0.35 + 0.35 * _value;
 }
 
-QSize SkeletonList::sizeHint() const {
-    return {240, _bars * (kBarHeight + kGap)};
+QSize Skeleton::sizeHint() const {
+    return {_bars.width, _bars.count * (_bars.height + _bars.gap)};
 }
 
-QSize SkeletonList::minimumSizeHint() const {
-    return {0, _bars * (kBarHeight + kGap)};
+QSize Skeleton::minimumSizeHint() const {
+    return {0, _bars.count * (_bars.height + _bars.gap)};
 }
 
-void SkeletonList::showEvent(QShowEvent* event) {
+void Skeleton::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!_ctrl) {
         // Forward and back again, forever: one loop is 0 → 1 → 0.
@@ -45,22 +46,23 @@ void SkeletonList::showEvent(QShowEvent* event) {
     _ctrl->start();
 }
 
-void SkeletonList::hideEvent(QHideEvent* event) {
+void Skeleton::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     if (_ctrl) {
         _ctrl->stop();
     }
 }
 
-void SkeletonList::paintEvent(QPaintEvent*) {
+void Skeleton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setOpacity(barOpacity());
     painter.setBrush(withOpacity(TidewickTokens::of(this).border, 0.45));
-    for (int i = 0; i < _bars; ++i) {
-        painter.drawRoundedRect(QRectF(0, i * (kBarHeight + kGap), width(), kBarHeight), 10, 10);
+    for (int i = 0; i < _bars.count; ++i) {
+        painter.drawRoundedRect(QRectF(0, i * (_bars.height + _bars.gap), width(), _bars.height),
+                                _bars.radius, _bars.radius);
     }
 }
 
-} // namespace tidewick::widgets
+} // namespace tidewick::ui
