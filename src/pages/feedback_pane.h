@@ -28,7 +28,7 @@ class QVariantAnimation;
 namespace tidewick {
 class ReceiverController;
 class UiSeams;
-namespace widgets {
+namespace ui {
 class Pager;
 }
 namespace ui {
@@ -101,7 +101,7 @@ public:
     ui::Skeleton* skeleton() const { return _skeleton; }
     QLabel* emptyLabel() const { return _empty; }
     QList<FeedbackTile*> tiles() const { return _tiles; }
-    widgets::Pager* pager() const { return _pager; }
+    ui::Pager* pager() const { return _pager; }
 
     QCoro::Task<void> _submitForm();
 
@@ -132,7 +132,7 @@ private:
     QList<FeedbackTile*> _tiles;
     QList<FeedbackItem> _tilesShown;
     bool _tilesBuilt = false;
-    widgets::Pager* _pager = nullptr;
+    ui::Pager* _pager = nullptr;
 };
 
 // A FeedbackPane fed from the controller: new inputs at every change of the controller.

@@ -1,8 +1,10 @@
 #include "pages/help_pane.h"
 
-#include "pages/home_shell_parts/pane_widgets.h"
 #include "ui_kit/badge.h"
+#include "ui_kit/cards.h"
 #include "ui_kit/icons.h"
+#include "ui_kit/labels.h"
+#include "ui_kit/tone_color.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -20,7 +22,7 @@ namespace {
 // A wrapped paragraph whose lines are `lineHeight` times the font size apart (rich text only for the
 // line height; the text itself is escaped).
 QLabel* paragraph(const QString& text, double px, double lineHeight, const QString& role, QWidget* parent) {
-    auto* label = detail::paneLabel(QString(), px, 400, role, parent);
+    auto* label = ui::paneLabel(QString(), px, 400, role, parent);
     label->setObjectName(u"helpParagraph"_s);
     label->setWordWrap(true);
     label->setTextFormat(Qt::RichText);
@@ -31,7 +33,7 @@ QLabel* paragraph(const QString& text, double px, double lineHeight, const QStri
 }
 
 QWidget* introCard(QWidget* parent) {
-    auto* card = detail::paneCard(parent);
+    auto* card = ui::paneCard(parent);
     card->setObjectName(u"helpIntroCard"_s);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(20, 18, 20, 18);
@@ -39,7 +41,7 @@ QWidget* introCard(QWidget* parent) {
     auto* head = new QHBoxLayout;
     head->setSpacing(12);
     head->addWidget(new ui::Badge(ui::Icon::Info, ui::ToneColor::Token::Accent, 40, 22, 10, 0.12, card));
-    auto* title = detail::paneLabel(u"潮汐灯芯是什么？"_s, 16, 800, QString(), card);
+    auto* title = ui::paneLabel(u"潮汐灯芯是什么？"_s, 16, 800, QString(), card);
     title->setObjectName(u"helpTitle"_s);
     head->addWidget(title, 1);
     column->addLayout(head);
@@ -61,7 +63,7 @@ struct HelpSection {
 };
 
 QWidget* sectionCard(const HelpSection& section, QWidget* parent) {
-    auto* card = detail::paneCard(parent);
+    auto* card = ui::paneCard(parent);
     card->setObjectName(u"helpSectionCard"_s);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(20, 18, 20, 18);
@@ -69,7 +71,7 @@ QWidget* sectionCard(const HelpSection& section, QWidget* parent) {
     auto* head = new QHBoxLayout;
     head->setSpacing(12);
     head->addWidget(new ui::Badge(section.icon, section.color, 36, 20, 9, 0.12, card));
-    auto* title = detail::paneLabel(section.title, 15, 700, QString(), card);
+    auto* title = ui::paneLabel(section.title, 15, 700, QString(), card);
     title->setObjectName(u"helpSectionTitle"_s);
     head->addWidget(title, 1);
     column->addLayout(head);
@@ -79,7 +81,7 @@ QWidget* sectionCard(const HelpSection& section, QWidget* parent) {
     for (qsizetype i = 0; i < section.items.size(); ++i) {
         auto* row = new QHBoxLayout;
         row->setSpacing(8);
-        auto* number = detail::paneLabel(u"%1."_s.arg(i + 1), 13.5, 700, color, card);
+        auto* number = ui::paneLabel(u"%1."_s.arg(i + 1), 13.5, 700, color, card);
         number->setObjectName(u"helpItemNumber"_s);
         number->setAlignment(Qt::AlignTop | Qt::AlignLeft);
         row->addWidget(number, 0, Qt::AlignTop);
@@ -97,7 +99,7 @@ HelpPane::HelpPane(QWidget* parent) : QWidget(parent) {
     setObjectName(u"helpPane"_s);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    const auto [scroll, content, column] = detail::paneScrollColumn(this, QMargins(0, 0, 4, 0));
+    const auto [scroll, content, column] = ui::paneScrollColumn(this, QMargins(0, 0, 4, 0));
     column->addWidget(introCard(content));
 
     const HelpSection sections[] = {

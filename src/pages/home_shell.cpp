@@ -4,11 +4,11 @@
 #include "api/errors.h"
 #include "api/tidewick_api.h"
 #include "pages/home_panes.h"
+#include "pages/home_shell_parts/app_header_tips.h"
+#include "ui_kit/controls.h"
 #include "ui_kit/icons.h"
+#include "ui_kit/seams.h"
 #include "util/external_url.h"
-#include "widgets/app_header_tips.h"
-#include "widgets/tw_controls.h"
-#include "widgets/ui_seams.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -169,9 +169,9 @@ QWidget* HomeShell::_buildHeader() {
     row->setContentsMargins(16, 0, 10, 0);
     row->setSpacing(2);
 
-    _title = new widgets::AppHeaderTitle({.openUrl = [this](const QString& url) { _options.openUrl(url); },
-                                          .selectTab = [this](int index) { _select(index); }},
-                                         header);
+    _title = new shell::AppHeaderTitle({.openUrl = [this](const QString& url) { _options.openUrl(url); },
+                                        .selectTab = [this](int index) { _select(index); }},
+                                       header);
     row->addWidget(_title, 1);
     row->addSpacing(12);
 

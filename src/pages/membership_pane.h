@@ -25,12 +25,10 @@ class QGridLayout;
 
 namespace tidewick {
 class ReceiverController;
-namespace detail {
-class PaneText;
-}
 namespace ui {
 class BusyRing;
-}
+class PaneText;
+} // namespace ui
 } // namespace tidewick
 
 namespace tidewick::panes {
@@ -60,7 +58,7 @@ public:
 
 private:
     Mark _mark;
-    detail::PaneText* _label = nullptr;
+    ui::PaneText* _label = nullptr;
     QLabel* _value = nullptr;
 };
 
@@ -170,7 +168,7 @@ private:
     void _restyle();
 
     ReceiverController& _controller;
-    detail::PaneText* _period = nullptr;
+    ui::PaneText* _period = nullptr;
     QToolButton* _periodButton = nullptr;
     QToolButton* _refresh = nullptr;
     ui::BusyRing* _busy = nullptr;

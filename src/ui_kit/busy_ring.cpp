@@ -1,7 +1,7 @@
 #include "ui_kit/busy_ring.h"
 
 #include "theme/tidewick_theme.h"
-#include "widgets/tw_controls.h"
+#include "ui_kit/controls.h"
 
 #include <QPainter>
 #include <QPixmap>

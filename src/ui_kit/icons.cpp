@@ -1,5 +1,6 @@
 #include "ui_kit/icons.h"
 
+#include <QAbstractButton>
 #include <QGuiApplication>
 #include <QHash>
 #include <QPainter>
@@ -610,6 +611,24 @@ QIcon icon(Icon icon, const QColor& color, int size, qreal disabledOpacity) {
         size, [&](QPainter* p, const QRectF& r) { paintIcon(p, icon, r, color); }, disabledOpacity);
     cache->insert(key, drawn);
     return drawn;
+}
+
+void setThemedIcon(QAbstractButton* button, Icon icon, ToneColor color, int size) {
+    button->setProperty("twPaneIcon", static_cast<int>(icon));
+    button->setProperty("twPaneIconSize", size);
+    button->setProperty("twPaneIconColor", QVariant::fromValue(color));
+    button->setIcon(ui::icon(icon, color.resolve(button), size));
+}
+
+void refreshThemedIcons(QWidget* root) {
+    for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
+        const QVariant stored = button->property("twPaneIcon");
+        if (stored.isValid()) {
+            const auto color = button->property("twPaneIconColor").value<ToneColor>();
+            button->setIcon(ui::icon(static_cast<Icon>(stored.toInt()), color.resolve(button),
+                                     button->property("twPaneIconSize").toInt()));
+        }
+    }
 }
 
 } // namespace tidewick::ui

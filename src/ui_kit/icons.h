@@ -3,13 +3,17 @@
 // The program's line icons, drawn in code on a 24 × 24 grid so that they take any colour and stay
 // sharp at any scale. Every icon is drawn once here; the screens pick them by name.
 
+#include "ui_kit/tone_color.h"
+
 #include <QColor>
 #include <QIcon>
 #include <QRectF>
 
 #include <functional>
 
+class QAbstractButton;
 class QPainter;
+class QWidget;
 
 namespace tidewick::ui {
 
@@ -86,6 +90,11 @@ inline constexpr qreal kToolIconDisabledOpacity = 0.38;
 // kept (the same few icons are set on every new row of a list). With a `disabledOpacity` above 0
 // the disabled state shows the same drawing at that opacity. For the GUI thread only.
 QIcon icon(Icon icon, const QColor& color, int size, qreal disabledOpacity = 0);
+
+// Gives a button an icon in a theme colour. refreshThemedIcons paints every such icon under `root`
+// again in the current theme (call it on a palette or style change).
+void setThemedIcon(QAbstractButton* button, Icon icon, ToneColor color, int size);
+void refreshThemedIcons(QWidget* root);
 
 // Sets a painter up for a line icon drawn on a 24 × 24 grid mapped onto `rect`: antialiased, a
 // round pen of `width` grid units in `color`, no brush. The caller saves and restores the painter

@@ -2,12 +2,13 @@
 #include "test_support.h"
 #include "theme/tidewick_theme.h"
 #include "ui_kit/busy_ring.h"
+#include "ui_kit/controls.h"
+#include "ui_kit/copy_button.h"
+#include "ui_kit/empty_state.h"
+#include "ui_kit/hoverable.h"
+#include "ui_kit/icons.h"
+#include "ui_kit/pager.h"
 #include "ui_kit/skeleton.h"
-#include "widgets/copy_button.h"
-#include "widgets/empty_state.h"
-#include "widgets/hoverable.h"
-#include "widgets/pager.h"
-#include "widgets/tw_controls.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -28,7 +29,7 @@
 #include "wait_until.h"
 
 using namespace tidewick;
-using namespace tidewick::widgets;
+using namespace tidewick::ui;
 
 namespace {
 

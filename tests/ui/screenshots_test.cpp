@@ -1,11 +1,11 @@
 #include "screenshot.h"
 #include "test_support.h"
 #include "theme/tidewick_theme.h"
-#include "widgets/copy_button.h"
-#include "widgets/empty_state.h"
-#include "widgets/hoverable.h"
-#include "widgets/pager.h"
-#include "widgets/tw_controls.h"
+#include "ui_kit/controls.h"
+#include "ui_kit/copy_button.h"
+#include "ui_kit/empty_state.h"
+#include "ui_kit/hoverable.h"
+#include "ui_kit/pager.h"
 
 #include <QApplication>
 #include <QEnterEvent>
@@ -20,11 +20,12 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include "ui_kit/icons.h"
 #include "ui_kit/skeleton.h"
 #include "wait_until.h"
 
 using namespace tidewick;
-using namespace tidewick::widgets;
+using namespace tidewick::ui;
 
 namespace {
 

@@ -2,13 +2,18 @@
 
 #include "api/detached.h"
 #include "api/tidewick_api.h"
-#include "pages/home_shell_parts/pane_widgets.h"
+#include "pages/home_shell_parts/terminal_config_card.h"
 #include "theme/tidewick_theme.h"
 #include "ui_kit/badge.h"
+#include "ui_kit/cards.h"
+#include "ui_kit/chip.h"
+#include "ui_kit/copy_button.h"
+#include "ui_kit/hoverable.h"
+#include "ui_kit/icons.h"
+#include "ui_kit/labels.h"
+#include "ui_kit/tone_color.h"
+#include "ui_kit/wrapped_text.h"
 #include "util/formatters.h"
-#include "widgets/copy_button.h"
-#include "widgets/hoverable.h"
-#include "widgets/terminal_config_card.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -75,12 +80,12 @@ ConnectionBanner::ConnectionBanner(QWidget* parent) : QWidget(parent) {
     _title = new QLabel(this);
     _title->setObjectName(u"connectionTitle"_s);
     first->addWidget(_title);
-    _stage = new Chip(QString(), QColor(kDisconnected), Chip::Mark::None, 12, 600, this);
+    _stage = new ui::Chip(QString(), QColor(kDisconnected), ui::Chip::Mark::None, 12, 600, this);
     _stage->setObjectName(u"connectionStage"_s);
     first->addWidget(_stage, 0, Qt::AlignVCenter);
     first->addStretch(1);
     column->addLayout(first);
-    _event = new PaneText(QString(), paneFont(12.5), ui::ToneColor::Token::TextSecondary, 1, this);
+    _event = new ui::PaneText(QString(), ui::paneFont(12.5), ui::ToneColor::Token::TextSecondary, 1, this);
     _event->setObjectName(u"connectionEvent"_s);
     column->addWidget(_event);
     row->addLayout(column, 1);
@@ -161,10 +166,11 @@ StatusCard::StatusCard(const StatusCardData& data, QWidget* parent)
     row->addWidget(new ui::Badge(data.icon, _color, 36, 20, 10, 0.16, this), 0, Qt::AlignVCenter);
     auto* column = new QVBoxLayout;
     column->setSpacing(4);
-    _label = new PaneText(data.label, paneFont(12), ui::ToneColor::Token::TextSecondary, 1, this);
+    _label = new ui::PaneText(data.label, ui::paneFont(12), ui::ToneColor::Token::TextSecondary, 1, this);
     _label->setObjectName(u"statusCardLabel"_s);
     column->addWidget(_label);
-    _value = new PaneText(QString(), paneFont(14.5, QFont::Bold), ui::ToneColor::Token::TextPrimary, 2, this);
+    _value = new ui::PaneText(QString(), ui::paneFont(14.5, QFont::Bold), ui::ToneColor::Token::TextPrimary,
+                              2, this);
     _value->setObjectName(u"statusCardValue"_s);
     column->addWidget(_value);
     auto* centred = new QVBoxLayout;
@@ -225,9 +231,9 @@ StatusPanel::StatusPanel(const QList<StatusCardData>& cards, QWidget* parent) : 
     setSizePolicy(policy);
     for (const StatusCardData& data : cards) {
         auto* card = new StatusCard(data, nullptr);
-        auto* wrapper = new widgets::Hoverable(card, 12, card->tappable(), this);
+        auto* wrapper = new ui::Hoverable(card, 12, card->tappable(), this);
         if (card->tappable()) {
-            connect(wrapper, &widgets::Hoverable::clicked, card, &StatusCard::tap);
+            connect(wrapper, &ui::Hoverable::clicked, card, &StatusCard::tap);
         }
         _cards.append(card);
         _wrappers.append(wrapper);
@@ -267,7 +273,7 @@ HomePane::HomePane(ReceiverController& controller, QWidget* parent)
     setObjectName(u"homePane"_s);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    const auto [scroll, content, column] = paneScrollColumn(this, QMargins(0, 0, 4, 0));
+    const auto [scroll, content, column] = ui::paneScrollColumn(this, QMargins(0, 0, 4, 0));
 
     _banner = new ConnectionBanner(content);
     column->addWidget(_banner);
@@ -291,23 +297,23 @@ HomePane::HomePane(ReceiverController& controller, QWidget* parent)
             [c] { startDetached(c->loadTerminalConfig()); });
     column->addWidget(_config);
 
-    auto* last = paneCard(content);
+    auto* last = ui::paneCard(content);
     last->setObjectName(u"lastMessageCard"_s);
     auto* lastColumn = new QVBoxLayout(last);
     lastColumn->setContentsMargins(18, 16, 18, 16);
     lastColumn->setSpacing(8);
     auto* header = new QHBoxLayout;
-    header->addWidget(paneLabel(u"最后一条消息"_s, 16, 700, QString(), last), 1);
-    _copyBody = new widgets::CopyButton(QString(), u"复制正文"_s, false, last);
+    header->addWidget(ui::paneLabel(u"最后一条消息"_s, 16, 700, QString(), last), 1);
+    _copyBody = new ui::CopyButton(QString(), u"复制正文"_s, false, last);
     _copyBody->setObjectName(u"lastMessageCopy"_s);
     header->addWidget(_copyBody);
     lastColumn->addLayout(header);
-    _noMessage = paneLabel(u"暂无消息"_s, 13, 400, u"secondary"_s, last);
+    _noMessage = ui::paneLabel(u"暂无消息"_s, 13, 400, u"secondary"_s, last);
     lastColumn->addWidget(_noMessage);
-    _lastTime = new PaneText(QString(), paneFont(12), ui::ToneColor::Token::TextSecondary, 1, last);
+    _lastTime = new ui::PaneText(QString(), ui::paneFont(12), ui::ToneColor::Token::TextSecondary, 1, last);
     _lastTime->setObjectName(u"lastMessageTime"_s);
     lastColumn->addWidget(_lastTime);
-    _lastBody = new WrapLabel(last);
+    _lastBody = new ui::WrapLabel(last);
     _lastBody->setObjectName(u"lastMessageBody"_s);
     _lastBody->setWordWrap(true);
     _lastBody->setTextFormat(Qt::PlainText);

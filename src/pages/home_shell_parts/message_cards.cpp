@@ -3,7 +3,11 @@
 #include "pages/home_shell_parts/entry_lists.h"
 #include "pages/message_detail_page.h"
 #include "theme/tidewick_theme.h"
+#include "ui_kit/chip.h"
 #include "ui_kit/icons.h"
+#include "ui_kit/labels.h"
+#include "ui_kit/tone_color.h"
+#include "ui_kit/wrapped_text.h"
 #include "util/formatters.h"
 
 #include <QFontMetricsF>
@@ -57,16 +61,16 @@ constexpr double kBoxPadY = 10;
 const QString kDeleteTip = u"从本机列表移除"_s;
 
 struct Fonts {
-    QFont time = paneFont(12);
-    QFont chip = paneFont(12, 600);
-    QFont deliveryId = paneFont(12.5);
-    QFont button = paneFont(14, QFont::DemiBold);
-    QFont detail = paneFont(13);
-    QFont detailBold = paneFont(13, QFont::Bold);
-    QFont fileName = paneFont(14, QFont::DemiBold);
-    QFont fileSize = paneFont(12.5);
-    QFont fileBody = paneFont(13);
-    QFont body = paneFont(14);
+    QFont time = ui::paneFont(12);
+    QFont chip = ui::paneFont(12, 600);
+    QFont deliveryId = ui::paneFont(12.5);
+    QFont button = ui::paneFont(14, QFont::DemiBold);
+    QFont detail = ui::paneFont(13);
+    QFont detailBold = ui::paneFont(13, QFont::Bold);
+    QFont fileName = ui::paneFont(14, QFont::DemiBold);
+    QFont fileSize = ui::paneFont(12.5);
+    QFont fileBody = ui::paneFont(13);
+    QFont body = ui::paneFont(14);
 };
 const Fonts& fonts() {
     static const Fonts f;
@@ -125,8 +129,8 @@ MessageCardLayout layoutMessageCard(const MessageEntry& message, bool copied, in
 
     // The time and the status chip.
     l.chipText = statusLabel(message.status());
-    l.chipMark = l.failed ? Chip::Mark::Error : Chip::Mark::Dot;
-    const QSize chip = chipSize(l.chipText, l.chipMark, f.chip);
+    l.chipMark = l.failed ? ui::Chip::Mark::Error : ui::Chip::Mark::Dot;
+    const QSize chip = ui::chipSize(l.chipText, l.chipMark, f.chip);
     const double chipWidth = chip.width();
     const double chipHeight = chip.height();
     const double timeHeight = lineHeight(f.time);
@@ -162,7 +166,7 @@ MessageCardLayout layoutMessageCard(const MessageEntry& message, bool copied, in
     if (!message.statusDetail().isEmpty()) {
         l.detailBold = l.failed;
         const QFont& font = l.detailBold ? f.detailBold : f.detail;
-        l.detail = shapeText(message.statusDetail(), font, static_cast<int>(inner), 0);
+        l.detail = ui::shapeText(message.statusDetail(), font, static_cast<int>(inner), 0);
         const double h = std::max<qsizetype>(1, l.detail.lines.size()) * lineHeight(font);
         l.detailRect = QRectF(left, y, inner, h);
         y += h + kSpacing;
@@ -183,14 +187,14 @@ MessageCardLayout layoutMessageCard(const MessageEntry& message, bool copied, in
                                 std::max(0.0, nameRight - l.badgeRect.right() - 8), kBadgeSide);
         y += kBadgeSide + kSpacing;
         if (showsBodyUnderFile(message)) {
-            l.body = shapeText(message.body(), f.fileBody, static_cast<int>(inner), 3);
+            l.body = ui::shapeText(message.body(), f.fileBody, static_cast<int>(inner), 3);
             const double h = std::max<qsizetype>(1, l.body.lines.size()) * lineHeight(f.fileBody);
             l.bodyRect = QRectF(left, y, inner, h);
             y += h + kSpacing;
         }
     } else {
         // The body in its tinted box.
-        l.body = shapeText(message.body(), f.body, static_cast<int>(inner - 2 * kBoxPadX), 6);
+        l.body = ui::shapeText(message.body(), f.body, static_cast<int>(inner - 2 * kBoxPadX), 6);
         const double h = std::max<qsizetype>(1, l.body.lines.size()) * lineHeight(f.body);
         l.bodyBoxRect = QRectF(left, y, inner, h + 2 * kBoxPadY);
         l.bodyRect = QRectF(left + kBoxPadX, y + kBoxPadY, inner - 2 * kBoxPadX, h);
@@ -261,7 +265,7 @@ const MessageCardLayout& MessageCardDelegate::layoutFor(const MessageEntry& mess
 
 QSize MessageCardDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
     const MessageCardLayout& l = layoutFor(index.data(kEntryRole).value<MessageEntry>());
-    return QSize(l.width, l.height).grownBy(widgets::CardListView::kCardBand);
+    return QSize(l.width, l.height).grownBy(ui::CardListView::kCardBand);
 }
 
 void MessageCardDelegate::_paintCard(QPainter* painter, const Card& card, MessageAction hovered,
@@ -284,7 +288,7 @@ void MessageCardDelegate::_paintCard(QPainter* painter, const Card& card, Messag
 
     drawLine(painter, l.timeRect, l.timeText, f.time, t.textSecondary);
 
-    paintChip(painter, l.chipRect, l.chipText, l.chipMark, f.chip, color);
+    ui::paintChip(painter, l.chipRect, l.chipText, l.chipMark, f.chip, color);
 
     drawLine(painter, l.deliveryIdRect, l.deliveryIdText, f.deliveryId, t.textSecondary);
 
@@ -336,7 +340,7 @@ void MessageCardDelegate::_paintCard(QPainter* painter, const Card& card, Messag
 
     if (!l.detail.lines.isEmpty()) {
         painter->setPen(l.failed ? t.danger : t.textSecondary);
-        drawShapedText(painter, l.detail, l.detailBold ? f.detailBold : f.detail, l.detailRect.topLeft());
+        ui::drawShapedText(painter, l.detail, l.detailBold ? f.detailBold : f.detail, l.detailRect.topLeft());
     }
 
     if (l.file) {
@@ -350,7 +354,7 @@ void MessageCardDelegate::_paintCard(QPainter* painter, const Card& card, Messag
         }
         if (!l.body.lines.isEmpty()) {
             painter->setPen(t.textSecondary);
-            drawShapedText(painter, l.body, f.fileBody, l.bodyRect.topLeft());
+            ui::drawShapedText(painter, l.body, f.fileBody, l.bodyRect.topLeft());
         }
     } else {
         const QRectF bodyBox = l.bodyBoxRect.adjusted(0.5, 0.5, -0.5, -0.5);
@@ -363,7 +367,7 @@ void MessageCardDelegate::_paintCard(QPainter* painter, const Card& card, Messag
         }
         painter->drawRoundedRect(bodyBox, 10, 10);
         painter->setPen(t.textPrimary);
-        drawShapedText(painter, l.body, f.body, l.bodyRect.topLeft());
+        ui::drawShapedText(painter, l.body, f.body, l.bodyRect.topLeft());
     }
 }
 
@@ -371,7 +375,7 @@ void MessageCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
                                 const QModelIndex& index) const {
     const MessageEntry message = index.data(kEntryRole).value<MessageEntry>();
     Card& card = _card(message);
-    const QRect target = widgets::CardListView::cardRect(option.rect);
+    const QRect target = ui::CardListView::cardRect(option.rect);
     const bool hovered = _view->hoveredAction() != 0 && _view->hoveredIndex() == index;
     painter->save();
     if (hovered) {
@@ -420,7 +424,7 @@ bool MessageCardDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
                                     const QStyleOptionViewItem& option, const QModelIndex& index) {
     if (event->type() == QEvent::ToolTip && index.isValid()) {
         const MessageCardLayout& l = layoutFor(index.data(kEntryRole).value<MessageEntry>());
-        const QPointF at = event->pos() - widgets::CardListView::cardRect(option.rect).topLeft();
+        const QPointF at = event->pos() - ui::CardListView::cardRect(option.rect).topLeft();
         if (l.actionAt(at) == MessageAction::Delete) {
             QToolTip::showText(event->globalPos(), kDeleteTip, view);
             return true;
@@ -433,7 +437,7 @@ bool MessageCardDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
 
 // ---- View ----
 
-MessageCardView::MessageCardView(QWidget* parent) : widgets::CardListView(parent) {
+MessageCardView::MessageCardView(QWidget* parent) : ui::CardListView(parent) {
     setObjectName(u"messageList"_s);
     _delegate = new MessageCardDelegate(this);
     setItemDelegate(_delegate);

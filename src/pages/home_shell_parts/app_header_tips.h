@@ -4,7 +4,7 @@
 // ellipsis, above the tips row (HeaderTipsRow): one line of small text on a faint orange-to-purple
 // band with recommendations and links, also cut with an ellipsis when the header is narrow.
 //
-//   auto* title = new widgets::AppHeaderTitle({.openUrl = [](const QString& u) { openInBrowser(u); },
+//   auto* title = new shell::AppHeaderTitle({.openUrl = [](const QString& u) { openInBrowser(u); },
 //                                              .selectTab = [&c](int i) { c.setSelectedTab(i); }}, this);
 //
 // Links are bold, underlined, in their own colour, with a hand cursor; a click runs the link's
@@ -17,7 +17,7 @@
 
 #include <functional>
 
-namespace tidewick::widgets {
+namespace tidewick::shell {
 
 // A one-line label that cuts its text with an ellipsis instead of growing.
 class ElidedLabel final : public QWidget {
@@ -113,4 +113,4 @@ private:
     HeaderTipsRow* _tips = nullptr;
 };
 
-} // namespace tidewick::widgets
+} // namespace tidewick::shell

@@ -15,7 +15,7 @@ namespace tidewick::ui {
 class Badge;
 }
 
-namespace tidewick::widgets {
+namespace tidewick::ui {
 
 enum class Tone { Accent, Danger, Secondary };
 
@@ -42,4 +42,4 @@ private:
     QString _subtitleText;
 };
 
-} // namespace tidewick::widgets
+} // namespace tidewick::ui

@@ -1,4 +1,4 @@
-#include "widgets/hoverable.h"
+#include "ui_kit/hoverable.h"
 
 #include "theme/tidewick_theme.h"
 
@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
-namespace tidewick::widgets {
+namespace tidewick::ui {
 
 // Paints a rounded-box shadow under the wrapped widget. The blur is approximated by nested rounded
 // rectangles of falling opacity, which keeps hovering cheap (no off-screen pixmap of the child).
@@ -127,4 +127,4 @@ void Hoverable::_applyStrength(double strength) {
     _effect->setEnabled(strength > 0.0);
 }
 
-} // namespace tidewick::widgets
+} // namespace tidewick::ui

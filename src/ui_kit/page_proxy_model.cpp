@@ -1,8 +1,8 @@
-#include "widgets/page_proxy_model.h"
+#include "ui_kit/page_proxy_model.h"
 
 #include <algorithm>
 
-namespace tidewick::widgets {
+namespace tidewick::ui {
 
 PageProxyModel::PageProxyModel(int pageSize, QObject* parent)
     : QAbstractProxyModel(parent), _pageSize(std::max(1, pageSize)) {}
@@ -215,4 +215,4 @@ void PageProxyModel::_dataChanged(const QModelIndex& topLeft, const QModelIndex&
                      roles);
 }
 
-} // namespace tidewick::widgets
+} // namespace tidewick::ui

@@ -1,10 +1,11 @@
-#include "widgets/terminal_config_card.h"
+#include "pages/home_shell_parts/terminal_config_card.h"
 
 #include "theme/tidewick_theme.h"
 #include "ui_kit/busy_ring.h"
+#include "ui_kit/controls.h"
 #include "ui_kit/icons.h"
+#include "ui_kit/tone_color.h"
 #include "util/terminal_labels.h"
-#include "widgets/tw_controls.h"
 
 #include <QEvent>
 #include <QFrame>

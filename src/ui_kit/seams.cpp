@@ -1,7 +1,7 @@
-#include "widgets/ui_seams.h"
+#include "ui_kit/seams.h"
 
 #include "theme/tidewick_theme.h"
-#include "widgets/tw_controls.h"
+#include "ui_kit/controls.h"
 
 #include <QCoro/QCoroSignal>
 #include <QDialog>

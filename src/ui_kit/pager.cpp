@@ -1,12 +1,12 @@
-#include "widgets/pager.h"
+#include "ui_kit/pager.h"
 
-#include "widgets/tw_controls.h"
+#include "ui_kit/controls.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 
-namespace tidewick::widgets {
+namespace tidewick::ui {
 
 Pager::Pager(QWidget* parent) : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
@@ -38,4 +38,4 @@ QString Pager::pageText() const {
     return QStringLiteral("%1 / %2").arg(_page).arg(_totalPages);
 }
 
-} // namespace tidewick::widgets
+} // namespace tidewick::ui

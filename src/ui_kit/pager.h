@@ -4,8 +4,8 @@
 // there is a page in their direction; pressing one emits the request, and the caller (usually a
 // controller paging operation, which clamps and reloads) answers with setPage.
 //
-//   auto* pager = new widgets::Pager(this);
-//   connect(pager, &widgets::Pager::previousRequested, this, [this] { _controller->previousLogPage(); });
+//   auto* pager = new ui::Pager(this);
+//   connect(pager, &ui::Pager::previousRequested, this, [this] { _controller->previousLogPage(); });
 //   pager->setPage(view.page, view.totalPages);
 
 #include <QWidget>
@@ -13,7 +13,7 @@
 class QLabel;
 class QPushButton;
 
-namespace tidewick::widgets {
+namespace tidewick::ui {
 
 class Pager final : public QWidget {
     Q_OBJECT
@@ -40,4 +40,4 @@ private:
     QLabel* _label = nullptr;
 };
 
-} // namespace tidewick::widgets
+} // namespace tidewick::ui

@@ -1,9 +1,9 @@
-#include "widgets/card_list_view.h"
+#include "ui_kit/card_list_view.h"
 
 #include <QMouseEvent>
 #include <QScrollBar>
 
-namespace tidewick::widgets {
+namespace tidewick::ui {
 
 CardListView::CardListView(QWidget* parent) : QListView(parent) {
     setSelectionMode(QAbstractItemView::NoSelection);
@@ -93,4 +93,4 @@ void CardListView::leaveEvent(QEvent* event) {
     _setHover({});
 }
 
-} // namespace tidewick::widgets
+} // namespace tidewick::ui

@@ -1,4 +1,4 @@
-#include "widgets/app_header_tips.h"
+#include "pages/home_shell_parts/app_header_tips.h"
 
 #include "theme/tidewick_theme.h"
 
@@ -7,7 +7,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-namespace tidewick::widgets {
+namespace tidewick::shell {
 
 namespace {
 
@@ -370,4 +370,4 @@ AppHeaderTitle::AppHeaderTitle(HeaderTipsActions actions, QWidget* parent) : QWi
     column->addStretch(1);
 }
 
-} // namespace tidewick::widgets
+} // namespace tidewick::shell

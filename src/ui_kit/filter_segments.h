@@ -7,7 +7,7 @@
 // a 1-px border outline and a medium-weight label in the primary text colour. Changes animate over
 // 150 ms.
 //
-//   auto* filters = new widgets::FilterSegments(
+//   auto* filters = new ui::FilterSegments(
 //       {u"all"_s, u"received"_s, u"done"_s}, controller.messageStatusFilter(),
 //       [](const QString& v) { return statusLabel(v); },
 //       [this](const QString& v) { return statusColor(v, TidewickTokens::of(this)); },
@@ -28,7 +28,7 @@
 class QHBoxLayout;
 class QVariantAnimation;
 
-namespace tidewick::widgets {
+namespace tidewick::ui {
 
 class FilterSegment final : public QAbstractButton {
     Q_OBJECT
@@ -102,4 +102,4 @@ private:
     QList<FilterSegment*> _segments;
 };
 
-} // namespace tidewick::widgets
+} // namespace tidewick::ui

@@ -1,4 +1,4 @@
-#include "widgets/tw_controls.h"
+#include "ui_kit/controls.h"
 
 #include "theme/tidewick_theme.h"
 

@@ -1,11 +1,11 @@
-#include "widgets/empty_state.h"
+#include "ui_kit/empty_state.h"
 
 #include "ui_kit/badge.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
 
-namespace tidewick::widgets {
+namespace tidewick::ui {
 
 EmptyState::EmptyState(ui::Icon icon, const QString& title, const QString& subtitle, Tone tone,
                        QWidget* parent)
@@ -65,4 +65,4 @@ QColor EmptyState::color() const {
     return _badge->color().resolve(this);
 }
 
-} // namespace tidewick::widgets
+} // namespace tidewick::ui

@@ -7,7 +7,7 @@
 
 #include <QToolButton>
 
-namespace tidewick::widgets {
+namespace tidewick::ui {
 
 class CopyButton final : public QToolButton {
     Q_OBJECT
@@ -39,4 +39,4 @@ private:
     bool _copied = false;
 };
 
-} // namespace tidewick::widgets
+} // namespace tidewick::ui

@@ -1,25 +1,12 @@
 #pragma once
 
-// Small pieces of the downlink, membership, download and feedback panes: their line icons, an icon
-// on a tinted rounded square, a busy ring (also as a button's icon), an on/off switch and a label
-// row with a switch. Colours are theme tokens resolved at paint time, or fixed colours.
-
-#include "pages/home_shell_parts/pane_widgets.h"
+// An on/off switch, and a row of a title and a subtitle with a switch at its end.
 
 #include <QAbstractButton>
-#include <QColor>
-#include <QIcon>
-#include <QPointer>
 #include <QString>
 #include <QWidget>
 
-#include <functional>
-
-class QLabel;
-class QPainter;
-class QVariantAnimation;
-
-namespace tidewick::panes {
+namespace tidewick::ui {
 
 // An on/off switch: a rounded track (accent when on, border when off) with a round thumb.
 class ToggleSwitch final : public QAbstractButton {
@@ -54,8 +41,4 @@ private:
     ToggleSwitch* _switch = nullptr;
 };
 
-// Runs `action` once the event loop is back, unless `screen` or `source` is gone by then: a
-// screen's first loads, started once it is in place.
-void runWhenBack(QObject* screen, QObject* source, std::function<void()> action);
-
-} // namespace tidewick::panes
+} // namespace tidewick::ui

@@ -1,23 +1,15 @@
-#include "pages/pane_kit.h"
+#include "ui_kit/toggle_switch.h"
 
 #include "theme/tidewick_theme.h"
-#include "ui_kit/icons.h"
-#include "widgets/tw_controls.h"
+#include "ui_kit/labels.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
-#include <QPixmap>
-#include <QTimer>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
-#include <cmath>
-
-namespace tidewick::panes {
+namespace tidewick::ui {
 
 using namespace Qt::StringLiterals;
 
@@ -66,10 +58,10 @@ SwitchRow::SwitchRow(const QString& title, const QString& subtitle, QWidget* par
     row->setSpacing(12);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* titleLabel = detail::paneLabel(title, 14, 500, QString(), this);
+    auto* titleLabel = paneLabel(title, 14, 500, QString(), this);
     titleLabel->setObjectName(u"switchTitle"_s);
     texts->addWidget(titleLabel);
-    auto* subtitleLabel = detail::paneLabel(subtitle, 12.5, 400, u"secondary"_s, this);
+    auto* subtitleLabel = paneLabel(subtitle, 12.5, 400, u"secondary"_s, this);
     subtitleLabel->setObjectName(u"switchSubtitle"_s);
     subtitleLabel->setWordWrap(true);
     texts->addWidget(subtitleLabel);
@@ -112,13 +104,4 @@ void SwitchRow::changeEvent(QEvent* event) {
     }
 }
 
-void runWhenBack(QObject* screen, QObject* source, std::function<void()> action) {
-    // The timer dies with the screen, the connection with the source.
-    auto* timer = new QTimer(screen);
-    timer->setSingleShot(true);
-    QObject::connect(timer, &QTimer::timeout, source, std::move(action));
-    QObject::connect(timer, &QTimer::timeout, timer, &QObject::deleteLater);
-    timer->start(0);
-}
-
-} // namespace tidewick::panes
+} // namespace tidewick::ui

@@ -14,7 +14,7 @@
 #include <QMargins>
 #include <QPersistentModelIndex>
 
-namespace tidewick::widgets {
+namespace tidewick::ui {
 
 class CardListView : public QListView {
     Q_OBJECT
@@ -62,4 +62,4 @@ private:
     int _pressedAction = 0;
 };
 
-} // namespace tidewick::widgets
+} // namespace tidewick::ui

@@ -1,4 +1,4 @@
-#include "widgets/filter_segments.h"
+#include "ui_kit/filter_segments.h"
 
 #include "theme/tidewick_theme.h"
 
@@ -9,7 +9,7 @@
 #include <QPointer>
 #include <QVariantAnimation>
 
-namespace tidewick::widgets {
+namespace tidewick::ui {
 
 namespace {
 
@@ -192,4 +192,4 @@ void FilterSegments::_rebuild() {
     }
 }
 
-} // namespace tidewick::widgets
+} // namespace tidewick::ui

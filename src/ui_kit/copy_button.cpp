@@ -1,15 +1,15 @@
-#include "widgets/copy_button.h"
+#include "ui_kit/copy_button.h"
 
 #include "theme/tidewick_theme.h"
+#include "ui_kit/controls.h"
 #include "ui_kit/icons.h"
 #include "util/external_url.h"
-#include "widgets/tw_controls.h"
 
 #include <QCoro/QCoroTask>
 #include <QEvent>
 #include <QTimer>
 
-namespace tidewick::widgets {
+namespace tidewick::ui {
 
 CopyButton::CopyButton(const QString& textToCopy, const QString& label, bool compact, QWidget* parent)
     : QToolButton(parent), _textToCopy(textToCopy), _label(label), _compact(compact) {
@@ -62,4 +62,4 @@ void CopyButton::changeEvent(QEvent* event) {
     }
 }
 
-} // namespace tidewick::widgets
+} // namespace tidewick::ui

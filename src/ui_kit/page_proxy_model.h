@@ -6,13 +6,13 @@
 // removed row); changes before the page, that move the page or that fill the rest of it at once,
 // reset it.
 //
-//   auto* page = new widgets::PageProxyModel(20, this);
+//   auto* page = new ui::PageProxyModel(20, this);
 //   page->setSourceModel(filtered);
 //   page->setPage(3);
 
 #include <QAbstractProxyModel>
 
-namespace tidewick::widgets {
+namespace tidewick::ui {
 
 class PageProxyModel final : public QAbstractProxyModel {
     Q_OBJECT
@@ -58,4 +58,4 @@ private:
     QList<QMetaObject::Connection> _sourceConnections;
 };
 
-} // namespace tidewick::widgets
+} // namespace tidewick::ui

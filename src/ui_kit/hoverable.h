@@ -4,14 +4,14 @@
 // a soft accent shadow (18 % opacity, 4 px down, blur 14) fades in over 140 ms around a box with
 // the given corner radius. Clickable wrappers show the pointing hand and emit clicked().
 //
-//   auto* item = new widgets::Hoverable(card, 12, /*clickable=*/true, list);
-//   connect(item, &widgets::Hoverable::clicked, this, [this, id] { openDetail(id); });
+//   auto* item = new ui::Hoverable(card, 12, /*clickable=*/true, list);
+//   connect(item, &ui::Hoverable::clicked, this, [this, id] { openDetail(id); });
 
 #include <QWidget>
 
 class QVariantAnimation;
 
-namespace tidewick::widgets {
+namespace tidewick::ui {
 
 class HoverShadowEffect;
 
@@ -53,4 +53,4 @@ private:
     QVariantAnimation* _animation = nullptr;
 };
 
-} // namespace tidewick::widgets
+} // namespace tidewick::ui
