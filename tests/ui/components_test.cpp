@@ -208,14 +208,16 @@ TEST_F(SkeletonTest, DrawsTheBarsOfItsShape) {
         applyTidewickTheme(&skeleton, buildTidewickTheme(ThemeBrightness::Light));
         EXPECT_EQ(skeleton.sizeHint(), QSize(bars.width, bars.count * (bars.height + bars.gap)));
         skeleton.resize(200, skeleton.sizeHint().height());
-        QImage image(skeleton.size(), QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        skeleton.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        const QImage image = skeleton.grab().toImage();
+        // The first bar's rounded corner leaves the background showing.
+        const QRgb background = image.pixel(0, 0);
         for (int i = 0; i < bars.count; ++i) {
             const int top = i * (bars.height + bars.gap);
-            EXPECT_GT(qAlpha(image.pixel(100, top + bars.height / 2)), 0) << bars.height << " bar " << i;
-            EXPECT_EQ(qAlpha(image.pixel(100, top + bars.height + bars.gap / 2)), 0)
+            EXPECT_NE(image.pixel(100, top + bars.height / 2), background) << bars.height << " bar " << i;
+            EXPECT_EQ(image.pixel(100, top + bars.height + bars.gap / 2), background)
                 << bars.height << " gap " << i;
+            EXPECT_EQ(image.pixel(100, top + bars.height - 2), image.pixel(100, top + 1))
+                << bars.height << " bar " << i << " is one colour from its top to its bottom";
         }
     }
 }
