@@ -3,17 +3,13 @@
 #include "theme/tidewick_theme.h"
 #include "ui_kit/icons.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
-#include <QPixmap>
 #include <QVBoxLayout>
 
-#include <cmath>
-#include <numbers>
+#include <algorithm>
 
 namespace tidewick::shell {
 
