@@ -1,4 +1,4 @@
-# tidewick_ui: theme, shared widgets and pages (Qt Widgets), every file by name.
+# tidewick_ui: theme, the UI kit and pages (Qt Widgets), every file by name.
 set(TIDEWICK_UI_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/pages/download_pane.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/pages/download_pane.h
@@ -10,6 +10,8 @@ set(TIDEWICK_UI_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_panes.h
   ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_shell.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_shell.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_shell_parts/app_header_tips.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_shell_parts/app_header_tips.h
   ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_shell_parts/downlink_pane.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_shell_parts/downlink_pane.h
   ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_shell_parts/entry_lists.cpp
@@ -26,10 +28,8 @@ set(TIDEWICK_UI_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_shell_parts/message_cards.h
   ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_shell_parts/messages_pane.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_shell_parts/messages_pane.h
-  ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_shell_parts/pane_icons.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_shell_parts/pane_icons.h
-  ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_shell_parts/pane_widgets.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_shell_parts/pane_widgets.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_shell_parts/terminal_config_card.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_shell_parts/terminal_config_card.h
   ${CMAKE_CURRENT_SOURCE_DIR}/pages/login_page.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/pages/login_page.h
   ${CMAKE_CURRENT_SOURCE_DIR}/pages/membership_pane.cpp
@@ -38,40 +38,52 @@ set(TIDEWICK_UI_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/pages/message_detail_page.h
   ${CMAKE_CURRENT_SOURCE_DIR}/pages/page_host.h
   ${CMAKE_CURRENT_SOURCE_DIR}/pages/pane_drafts.h
-  ${CMAKE_CURRENT_SOURCE_DIR}/pages/pane_kit.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/pages/pane_kit.h
   ${CMAKE_CURRENT_SOURCE_DIR}/pages/pull_refresh_area.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/pages/pull_refresh_area.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/pages/run_when_back.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/pages/run_when_back.h
   ${CMAKE_CURRENT_SOURCE_DIR}/theme/theme_transition.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/theme/theme_transition.h
   ${CMAKE_CURRENT_SOURCE_DIR}/theme/tidewick_theme.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/theme/tidewick_theme.h
-  ${CMAKE_CURRENT_SOURCE_DIR}/widgets/app_header_tips.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/widgets/app_header_tips.h
-  ${CMAKE_CURRENT_SOURCE_DIR}/widgets/card_list_view.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/widgets/card_list_view.h
-  ${CMAKE_CURRENT_SOURCE_DIR}/widgets/copy_button.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/widgets/copy_button.h
-  ${CMAKE_CURRENT_SOURCE_DIR}/widgets/empty_state.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/widgets/empty_state.h
-  ${CMAKE_CURRENT_SOURCE_DIR}/widgets/filter_segments.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/widgets/filter_segments.h
-  ${CMAKE_CURRENT_SOURCE_DIR}/widgets/hoverable.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/widgets/hoverable.h
-  ${CMAKE_CURRENT_SOURCE_DIR}/widgets/page_proxy_model.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/widgets/page_proxy_model.h
-  ${CMAKE_CURRENT_SOURCE_DIR}/widgets/pager.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/widgets/pager.h
-  ${CMAKE_CURRENT_SOURCE_DIR}/widgets/skeleton_list.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/widgets/skeleton_list.h
-  ${CMAKE_CURRENT_SOURCE_DIR}/widgets/terminal_config_card.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/widgets/terminal_config_card.h
-  ${CMAKE_CURRENT_SOURCE_DIR}/widgets/tw_controls.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/widgets/tw_controls.h
-  ${CMAKE_CURRENT_SOURCE_DIR}/widgets/tw_icons.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/widgets/tw_icons.h
-  ${CMAKE_CURRENT_SOURCE_DIR}/widgets/ui_seams.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/widgets/ui_seams.h)
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui_kit/badge.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui_kit/badge.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui_kit/busy_ring.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui_kit/busy_ring.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui_kit/card_list_view.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui_kit/card_list_view.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui_kit/cards.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui_kit/cards.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui_kit/chip.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui_kit/chip.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui_kit/controls.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui_kit/controls.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui_kit/copy_button.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui_kit/copy_button.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui_kit/empty_state.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui_kit/empty_state.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui_kit/filter_segments.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui_kit/filter_segments.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui_kit/hoverable.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui_kit/hoverable.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui_kit/icons.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui_kit/icons.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui_kit/labels.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui_kit/labels.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui_kit/page_proxy_model.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui_kit/page_proxy_model.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui_kit/pager.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui_kit/pager.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui_kit/seams.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui_kit/seams.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui_kit/skeleton.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui_kit/skeleton.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui_kit/toggle_switch.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui_kit/toggle_switch.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui_kit/tone_color.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui_kit/tone_color.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui_kit/wrapped_text.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui_kit/wrapped_text.h)
 add_library(tidewick_ui STATIC ${TIDEWICK_UI_SOURCES}
   ${CMAKE_CURRENT_SOURCE_DIR}/util/external_url.h ${CMAKE_CURRENT_SOURCE_DIR}/util/external_url.cpp)
 if(WIN32)

@@ -5,7 +5,7 @@
 #include "app/receiver_desktop_app.h"
 #include "pages/home_shell.h"
 #include "pages/login_page.h"
-#include "widgets/ui_seams.h"
+#include "ui_kit/seams.h"
 
 #include <QPointer>
 #include <QProgressBar>

@@ -3,12 +3,17 @@
 #include "api/detached.h"
 #include "api/models.h"
 #include "api/tidewick_api.h"
-#include "pages/home_shell_parts/pane_widgets.h"
-#include "pages/pane_kit.h"
+#include "pages/run_when_back.h"
 #include "theme/tidewick_theme.h"
+#include "ui_kit/badge.h"
+#include "ui_kit/busy_ring.h"
+#include "ui_kit/cards.h"
+#include "ui_kit/controls.h"
+#include "ui_kit/icons.h"
+#include "ui_kit/labels.h"
+#include "ui_kit/seams.h"
+#include "ui_kit/tone_color.h"
 #include "util/external_url.h"
-#include "widgets/tw_controls.h"
-#include "widgets/ui_seams.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -23,7 +28,7 @@
 namespace tidewick::panes {
 
 using namespace Qt::StringLiterals;
-using detail::paneLabel;
+using ui::paneLabel;
 
 namespace {
 
@@ -32,17 +37,17 @@ constexpr QRgb kOrange = 0xFFEA580C;
 constexpr QRgb kAmber = 0xFFD97706;
 
 // A card with an icon on a tinted square and a title; the caller adds the rest to the column.
-QVBoxLayout* titledCard(QWidget* parent, const QString& name, KitIcon icon, QRgb color, const QString& title,
+QVBoxLayout* titledCard(QWidget* parent, const QString& name, ui::Icon icon, QRgb color, const QString& title,
                         QWidget** cardOut) {
-    auto* card = detail::paneCard(parent);
+    auto* card = ui::paneCard(parent);
     card->setObjectName(name);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(18, 16, 18, 16);
     column->setSpacing(10);
     auto* header = new QHBoxLayout;
     header->setSpacing(12);
-    header->addWidget(new KitBadge(icon, QColor::fromRgba(color), 36, 20, 10, 0.14, card));
-    header->addWidget(paneLabel(title, 16, 700, QString(), card), 1);
+    header->addWidget(new ui::Badge(icon, QColor::fromRgba(color), 36, 20, 10, 0.14, card));
+    header->addWidget(ui::paneLabel(title, 16, 700, QString(), card), 1);
     column->addLayout(header);
     *cardOut = card;
     return column;
@@ -65,19 +70,19 @@ DownloadPane::DownloadPane(ReceiverController& controller, UiSeams& seams, QWidg
     setObjectName(u"downloadPane"_s);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    const auto [scroll, content, column] = detail::paneScrollColumn(this, QMargins(0, 0, 4, 0));
+    const auto [scroll, content, column] = ui::paneScrollColumn(this, QMargins(0, 0, 4, 0));
 
     QWidget* versionCard = nullptr;
-    QVBoxLayout* version = titledCard(content, u"downloadVersionCard"_s, KitIcon::Desktop, kBlue,
+    QVBoxLayout* version = titledCard(content, u"downloadVersionCard"_s, ui::Icon::Desktop, kBlue,
                                       u"本机桌面接收端"_s, &versionCard);
-    _version = paneLabel(QString(), 14, 400, QString(), versionCard);
+    _version = ui::paneLabel(QString(), 14, 400, QString(), versionCard);
     _version->setObjectName(u"downloadVersion"_s);
     version->addWidget(_version);
-    _latest = paneLabel(QString(), 14, 400, QString(), versionCard);
+    _latest = ui::paneLabel(QString(), 14, 400, QString(), versionCard);
     _latest->setObjectName(u"downloadLatest"_s);
     _latest->setWordWrap(true);
     version->addWidget(_latest);
-    _notes = paneLabel(QString(), 13, 400, u"secondary"_s, versionCard);
+    _notes = ui::paneLabel(QString(), 13, 400, u"secondary"_s, versionCard);
     _notes->setObjectName(u"downloadNotes"_s);
     _notes->setWordWrap(true);
     version->addWidget(_notes);
@@ -87,7 +92,7 @@ DownloadPane::DownloadPane(ReceiverController& controller, UiSeams& seams, QWidg
     _check->setObjectName(u"downloadCheck"_s);
     setTwButtonStyle(_check, TwButtonStyle::PrimaryFilled);
     _check->setIconSize(QSize(16, 16));
-    _checkBusy = new ButtonBusy(_check, 16, false);
+    _checkBusy = new ui::ButtonBusy(_check, 16, false);
     connect(_check, &QPushButton::clicked, this, [this] { startDetached(_checkUpdate()); });
     buttons->addWidget(_check);
     _download = new QPushButton(u"下载新版本"_s, versionCard);
@@ -101,19 +106,19 @@ DownloadPane::DownloadPane(ReceiverController& controller, UiSeams& seams, QWidg
     column->addWidget(versionCard);
 
     QWidget* clientCard = nullptr;
-    QVBoxLayout* client = titledCard(content, u"downloadClientCard"_s, KitIcon::Download, kOrange,
+    QVBoxLayout* client = titledCard(content, u"downloadClientCard"_s, ui::Icon::Download, kOrange,
                                      u"获取发送端与其他客户端"_s, &clientCard);
     auto* clientText =
-        paneLabel(u"手机发送端 App 可在各大应用商店搜索「潮汐灯芯」下载；也可通过下方链接访问官网下载页，"
-                  u"获取 Android APK、桌面版与命令行版。"_s,
-                  14, 400, QString(), clientCard);
+        ui::paneLabel(u"手机发送端 App 可在各大应用商店搜索「潮汐灯芯」下载；也可通过下方链接访问官网下载页，"
+                      u"获取 Android APK、桌面版与命令行版。"_s,
+                      14, 400, QString(), clientCard);
     clientText->setWordWrap(true);
     client->addWidget(clientText);
     column->addWidget(clientCard);
 
     QWidget* linksCard = nullptr;
     QVBoxLayout* links =
-        titledCard(content, u"downloadLinksCard"_s, KitIcon::Link, kAmber, u"官网与下载地址"_s, &linksCard);
+        titledCard(content, u"downloadLinksCard"_s, ui::Icon::Link, kAmber, u"官网与下载地址"_s, &linksCard);
     _linkRows = new QWidget(linksCard);
     auto* rows = new QVBoxLayout(_linkRows);
     rows->setContentsMargins(0, 0, 0, 0);
@@ -188,18 +193,18 @@ void DownloadPane::_rebuildLinks(const QList<DownloadLink>& links) {
     _openButtons.clear();
     _copyButtons.clear();
     for (const DownloadLink& link : links) {
-        auto* row = new detail::TintBox(_linkRows);
+        auto* row = new ui::TintBox(_linkRows);
         row->setObjectName(u"downloadLinkRow"_s);
-        row->setFill(ToneColor::Token::Background, 1, 1);
-        row->setOutline(ToneColor::Token::Border, 1);
+        row->setFill(ui::ToneColor::Token::Background, 1, 1);
+        row->setOutline(ui::ToneColor::Token::Border, 1);
         row->setRadius(10);
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(14, 10, 12, 10);
         line->setSpacing(8);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        texts->addWidget(paneLabel(link.label, 14, 600, QString(), row));
-        auto* address = paneLabel(link.address, 13, 400, u"accent"_s, row);
+        texts->addWidget(ui::paneLabel(link.label, 14, 600, QString(), row));
+        auto* address = ui::paneLabel(link.address, 13, 400, u"accent"_s, row);
         address->setObjectName(u"downloadLinkAddress"_s);
         address->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         address->setCursor(Qt::IBeamCursor);
@@ -235,9 +240,10 @@ QString DownloadPane::notesText() const {
 
 void DownloadPane::_restyle() {
     const TidewickTokens t = TidewickTokens::of(this);
-    _checkBusy->setIdle(kitIcon(KitIcon::Update, Qt::white, 16), u"检测更新"_s);
+    _checkBusy->setIdle(ui::icon(ui::Icon::Update, Qt::white, 16, ui::kPaneIconDisabledOpacity),
+                        u"检测更新"_s);
     _checkBusy->setRingColor(Qt::white);
-    _download->setIcon(kitIcon(KitIcon::Download, t.textPrimary, 16));
+    _download->setIcon(ui::icon(ui::Icon::Download, t.textPrimary, 16, ui::kPaneIconDisabledOpacity));
 }
 
 void DownloadPane::changeEvent(QEvent* event) {

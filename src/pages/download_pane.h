@@ -16,11 +16,12 @@ class QPushButton;
 namespace tidewick {
 class ReceiverController;
 class UiSeams;
+namespace ui {
+class ButtonBusy;
+}
 } // namespace tidewick
 
 namespace tidewick::panes {
-
-class ButtonBusy;
 
 // One web page of the service: label and address.
 struct DownloadLink {
@@ -68,7 +69,7 @@ private:
     QLabel* _latest = nullptr;
     QLabel* _notes = nullptr;
     QPushButton* _check = nullptr;
-    ButtonBusy* _checkBusy = nullptr;
+    ui::ButtonBusy* _checkBusy = nullptr;
     QPushButton* _download = nullptr;
     QWidget* _linkRows = nullptr;
     QList<DownloadLink> _linksShown;

@@ -3,14 +3,17 @@
 #include "api/detached.h"
 #include "api/errors.h"
 #include "api/tidewick_api.h"
-#include "pages/home_shell_parts/pane_widgets.h"
-#include "pages/pane_kit.h"
 #include "pages/pull_refresh_area.h"
 #include "theme/tidewick_theme.h"
+#include "ui_kit/busy_ring.h"
+#include "ui_kit/cards.h"
+#include "ui_kit/controls.h"
+#include "ui_kit/icons.h"
+#include "ui_kit/labels.h"
+#include "ui_kit/pager.h"
+#include "ui_kit/seams.h"
+#include "ui_kit/skeleton.h"
 #include "util/formatters.h"
-#include "widgets/pager.h"
-#include "widgets/tw_controls.h"
-#include "widgets/ui_seams.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
@@ -34,7 +37,7 @@
 namespace tidewick::panes {
 
 using namespace Qt::StringLiterals;
-using detail::paneLabel;
+using ui::paneLabel;
 
 FeedbackPaneInputs feedbackInputsOf(ReceiverController& controller) {
     ReceiverController* c = &controller;
@@ -65,30 +68,30 @@ FeedbackTile::FeedbackTile(const FeedbackItem& item, QWidget* parent) : QWidget(
     setObjectName(u"feedbackTile"_s);
     auto* frame = new QVBoxLayout(this);
     frame->setContentsMargins(0, 0, 0, 0);
-    auto* card = detail::paneCard(this);
+    auto* card = ui::paneCard(this);
     frame->addWidget(card);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(6);
-    auto* content = paneLabel(item.content(), 14, 600, QString(), card);
+    auto* content = ui::paneLabel(item.content(), 14, 600, QString(), card);
     content->setObjectName(u"feedbackContent"_s);
     content->setWordWrap(true);
     content->setTextFormat(Qt::PlainText);
     content->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(content);
-    _meta = paneLabel(feedbackMetaText(item), 12, 400, u"secondary"_s, card);
+    _meta = ui::paneLabel(feedbackMetaText(item), 12, 400, u"secondary"_s, card);
     _meta->setObjectName(u"feedbackMeta"_s);
     _meta->setTextFormat(Qt::PlainText);
     column->addWidget(_meta);
     if (item.hasReply()) {
         column->addSpacing(2);
-        _replyLabel = paneLabel(u"回复"_s, 12, 400, u"secondary"_s, card);
+        _replyLabel = ui::paneLabel(u"回复"_s, 12, 400, u"secondary"_s, card);
         column->addWidget(_replyLabel);
-        _reply = paneLabel(item.reply(), 14, 400, QString(), card);
+        _reply = ui::paneLabel(item.reply(), 14, 400, QString(), card);
         _reply->setTextFormat(Qt::PlainText);
         _reply->setTextInteractionFlags(Qt::TextSelectableByMouse);
     } else {
-        _reply = paneLabel(u"暂未回复"_s, 13, 400, u"secondary"_s, card);
+        _reply = ui::paneLabel(u"暂未回复"_s, 13, 400, u"secondary"_s, card);
     }
     _reply->setObjectName(u"feedbackReply"_s);
     _reply->setWordWrap(true);
@@ -101,59 +104,6 @@ QString FeedbackTile::metaText() const {
 
 QString FeedbackTile::replyText() const {
     return _reply->text();
-}
-
-// ---- FeedbackSkeleton ----
-
-namespace {
-constexpr int kBlockHeight = 72;
-constexpr int kBlockGap = 10;
-constexpr int kBlocks = 4;
-} // namespace
-
-FeedbackSkeleton::FeedbackSkeleton(QWidget* parent) : QWidget(parent) {
-    setObjectName(u"feedbackSkeleton"_s);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    _ctrl = new QVariantAnimation(this);
-    _ctrl->setDuration(2 * 900);
-    _ctrl->setKeyValueAt(0.0, 0.0);
-    _ctrl->setKeyValueAt(0.5, 1.0);
-    _ctrl->setKeyValueAt(1.0, 0.0);
-    _ctrl->setLoopCount(-1);
-    connect(_ctrl, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        _value = v.toDouble();
-        update();
-    });
-}
-
-bool FeedbackSkeleton::animating() const {
-    return _ctrl->state() == QAbstractAnimation::Running;
-}
-
-QSize FeedbackSkeleton::sizeHint() const {
-    return {320, kBlocks * (kBlockHeight + kBlockGap)};
-}
-
-void FeedbackSkeleton::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const TidewickTokens t = TidewickTokens::of(this);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(withOpacity(t.border, 0.45));
-    painter.setOpacity(blockOpacity());
-    for (int i = 0; i < kBlocks; ++i) {
-        painter.drawRoundedRect(QRectF(0, i * (kBlockHeight + kBlockGap), width(), kBlockHeight), 12, 12);
-    }
-}
-
-void FeedbackSkeleton::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    _ctrl->start();
-}
-
-void FeedbackSkeleton::hideEvent(QHideEvent* event) {
-    QWidget::hideEvent(event);
-    _ctrl->stop();
 }
 
 // ---- FeedbackPane ----
@@ -206,14 +156,14 @@ FeedbackPane::FeedbackPane(UiSeams& seams, FeedbackPaneInputs inputs, std::share
     auto* formPage = new QWidget(formScroll);
     auto* formColumn = new QVBoxLayout(formPage);
     formColumn->setContentsMargins(0, 0, 4, 0);
-    auto* card = detail::paneCard(formPage);
+    auto* card = ui::paneCard(formPage);
     card->setObjectName(u"feedbackForm"_s);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(18, 16, 18, 18);
     column->setSpacing(6);
-    column->addWidget(paneLabel(u"意见建议"_s, 16, 700, QString(), card));
+    column->addWidget(ui::paneLabel(u"意见建议"_s, 16, 700, QString(), card));
     column->addSpacing(6);
-    column->addWidget(paneLabel(u"联系方式"_s, 12.5, 500, u"secondary"_s, card));
+    column->addWidget(ui::paneLabel(u"联系方式"_s, 12.5, 500, u"secondary"_s, card));
     _contact = new QLineEdit(card);
     _contact->setObjectName(u"feedbackContact"_s);
     // A contact typed earlier wins over the service's suggestion.
@@ -223,7 +173,7 @@ FeedbackPane::FeedbackPane(UiSeams& seams, FeedbackPaneInputs inputs, std::share
             [this](const QString& text) { _drafts->feedbackContact = text; });
     column->addWidget(_contact);
     column->addSpacing(6);
-    column->addWidget(paneLabel(u"内容"_s, 12.5, 500, u"secondary"_s, card));
+    column->addWidget(ui::paneLabel(u"内容"_s, 12.5, 500, u"secondary"_s, card));
     _content = new ContentEdit(card);
     _content->setObjectName(u"feedbackContentField"_s);
     if (!_drafts->feedbackContent.isEmpty()) {
@@ -238,7 +188,7 @@ FeedbackPane::FeedbackPane(UiSeams& seams, FeedbackPaneInputs inputs, std::share
     _submit->setObjectName(u"feedbackSubmit"_s);
     setTwButtonStyle(_submit, TwButtonStyle::PrimaryFilled);
     _submit->setIconSize(QSize(16, 16));
-    _submitBusy = new ButtonBusy(_submit, 16, false);
+    _submitBusy = new ui::ButtonBusy(_submit, 16, false);
     connect(_submit, &QPushButton::clicked, this, [this] { startDetached(_submitForm()); });
     column->addWidget(_submit, 0, Qt::AlignLeft);
     formColumn->addWidget(card);
@@ -264,23 +214,24 @@ FeedbackPane::FeedbackPane(UiSeams& seams, FeedbackPaneInputs inputs, std::share
     _historyLayout = new QVBoxLayout(list);
     _historyLayout->setContentsMargins(0, 0, 0, 0);
     _historyLayout->setSpacing(10);
-    _skeleton = new FeedbackSkeleton(list);
+    _skeleton = new ui::Skeleton({.count = 4, .height = 72, .gap = 10, .radius = 12, .width = 320}, list);
+    _skeleton->setObjectName(u"feedbackSkeleton"_s);
     _historyLayout->addWidget(_skeleton);
-    _empty = paneLabel(u"暂无历史记录"_s, 14, 400, u"secondary"_s, list);
+    _empty = ui::paneLabel(u"暂无历史记录"_s, 14, 400, u"secondary"_s, list);
     _empty->setObjectName(u"feedbackEmpty"_s);
     _empty->setAlignment(Qt::AlignCenter);
     _empty->setMinimumHeight(120);
     _historyLayout->addWidget(_empty);
     historyColumn->addWidget(list);
     historyColumn->addSpacing(10);
-    _pager = new widgets::Pager(_historyBody);
+    _pager = new ui::Pager(_historyBody);
     _pager->setObjectName(u"feedbackPager"_s);
-    connect(_pager, &widgets::Pager::previousRequested, this, [this] {
+    connect(_pager, &ui::Pager::previousRequested, this, [this] {
         if (_inputs.previousPage) {
             startDetached(_inputs.previousPage());
         }
     });
-    connect(_pager, &widgets::Pager::nextRequested, this, [this] {
+    connect(_pager, &ui::Pager::nextRequested, this, [this] {
         if (_inputs.nextPage) {
             startDetached(_inputs.nextPage());
         }
@@ -335,7 +286,7 @@ void FeedbackPane::_render() {
 }
 
 void FeedbackPane::_restyle() {
-    _submitBusy->setIdle(kitIcon(KitIcon::Send, Qt::white, 16), u"提交"_s);
+    _submitBusy->setIdle(ui::icon(ui::Icon::Send, Qt::white, 16, ui::kPaneIconDisabledOpacity), u"提交"_s);
     _submitBusy->setRingColor(Qt::white);
 }
 

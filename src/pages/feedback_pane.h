@@ -28,14 +28,17 @@ class QVariantAnimation;
 namespace tidewick {
 class ReceiverController;
 class UiSeams;
-namespace widgets {
+namespace ui {
 class Pager;
 }
+namespace ui {
+class ButtonBusy;
+class Skeleton;
+} // namespace ui
 } // namespace tidewick
 
 namespace tidewick::panes {
 
-class ButtonBusy;
 class PullRefreshArea;
 
 struct FeedbackPaneInputs {
@@ -76,25 +79,6 @@ private:
     QLabel* _reply = nullptr;
 };
 
-// Four rounded placeholder blocks (72 high, 10 apart) whose opacity pulses between 0.35 and 0.70.
-class FeedbackSkeleton final : public QWidget {
-    Q_OBJECT
-public:
-    explicit FeedbackSkeleton(QWidget* parent = nullptr);
-    bool animating() const;
-    double blockOpacity() const { return 0.35 + 0.35 * _value; }
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
-private:
-    double _value = 0;
-    QVariantAnimation* _ctrl = nullptr;
-};
-
 class FeedbackPane final : public QWidget {
     Q_OBJECT
 public:
@@ -114,10 +98,10 @@ public:
     QPlainTextEdit* contentField() const { return _content; }
     QPushButton* submitButton() const { return _submit; }
     PullRefreshArea* historyArea() const { return _history; }
-    FeedbackSkeleton* skeleton() const { return _skeleton; }
+    ui::Skeleton* skeleton() const { return _skeleton; }
     QLabel* emptyLabel() const { return _empty; }
     QList<FeedbackTile*> tiles() const { return _tiles; }
-    widgets::Pager* pager() const { return _pager; }
+    ui::Pager* pager() const { return _pager; }
 
     QCoro::Task<void> _submitForm();
 
@@ -139,16 +123,16 @@ private:
     QLineEdit* _contact = nullptr;
     QPlainTextEdit* _content = nullptr;
     QPushButton* _submit = nullptr;
-    ButtonBusy* _submitBusy = nullptr;
+    ui::ButtonBusy* _submitBusy = nullptr;
     PullRefreshArea* _history = nullptr;
     QWidget* _historyBody = nullptr;
     QVBoxLayout* _historyLayout = nullptr;
-    FeedbackSkeleton* _skeleton = nullptr;
+    ui::Skeleton* _skeleton = nullptr;
     QLabel* _empty = nullptr;
     QList<FeedbackTile*> _tiles;
     QList<FeedbackItem> _tilesShown;
     bool _tilesBuilt = false;
-    widgets::Pager* _pager = nullptr;
+    ui::Pager* _pager = nullptr;
 };
 
 // A FeedbackPane fed from the controller: new inputs at every change of the controller.

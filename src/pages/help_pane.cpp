@@ -1,7 +1,10 @@
 #include "pages/help_pane.h"
 
-#include "pages/home_shell_parts/pane_icons.h"
-#include "pages/home_shell_parts/pane_widgets.h"
+#include "ui_kit/badge.h"
+#include "ui_kit/cards.h"
+#include "ui_kit/icons.h"
+#include "ui_kit/labels.h"
+#include "ui_kit/tone_color.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -12,15 +15,14 @@
 namespace tidewick {
 
 using namespace Qt::StringLiterals;
-using detail::PaneIcon;
-using detail::ToneColor;
+using ui::Icon;
 
 namespace {
 
 // A wrapped paragraph whose lines are `lineHeight` times the font size apart (rich text only for the
 // line height; the text itself is escaped).
 QLabel* paragraph(const QString& text, double px, double lineHeight, const QString& role, QWidget* parent) {
-    auto* label = detail::paneLabel(QString(), px, 400, role, parent);
+    auto* label = ui::paneLabel(QString(), px, 400, role, parent);
     label->setObjectName(u"helpParagraph"_s);
     label->setWordWrap(true);
     label->setTextFormat(Qt::RichText);
@@ -31,15 +33,15 @@ QLabel* paragraph(const QString& text, double px, double lineHeight, const QStri
 }
 
 QWidget* introCard(QWidget* parent) {
-    auto* card = detail::paneCard(parent);
+    auto* card = ui::paneCard(parent);
     card->setObjectName(u"helpIntroCard"_s);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(20, 18, 20, 18);
     column->setSpacing(12);
     auto* head = new QHBoxLayout;
     head->setSpacing(12);
-    head->addWidget(new detail::IconBadge(PaneIcon::Info, ToneColor::Token::Accent, 40, 22, 10, 0.12, card));
-    auto* title = detail::paneLabel(u"潮汐灯芯是什么？"_s, 16, 800, QString(), card);
+    head->addWidget(new ui::Badge(ui::Icon::Info, ui::ToneColor::Token::Accent, 40, 22, 10, 0.12, card));
+    auto* title = ui::paneLabel(u"潮汐灯芯是什么？"_s, 16, 800, QString(), card);
     title->setObjectName(u"helpTitle"_s);
     head->addWidget(title, 1);
     column->addLayout(head);
@@ -54,22 +56,22 @@ QWidget* introCard(QWidget* parent) {
 }
 
 struct HelpSection {
-    PaneIcon icon;
+    ui::Icon icon;
     QRgb color;
     QString title;
     QStringList items;
 };
 
 QWidget* sectionCard(const HelpSection& section, QWidget* parent) {
-    auto* card = detail::paneCard(parent);
+    auto* card = ui::paneCard(parent);
     card->setObjectName(u"helpSectionCard"_s);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(20, 18, 20, 18);
     column->setSpacing(8);
     auto* head = new QHBoxLayout;
     head->setSpacing(12);
-    head->addWidget(new detail::IconBadge(section.icon, section.color, 36, 20, 9, 0.12, card));
-    auto* title = detail::paneLabel(section.title, 15, 700, QString(), card);
+    head->addWidget(new ui::Badge(section.icon, section.color, 36, 20, 9, 0.12, card));
+    auto* title = ui::paneLabel(section.title, 15, 700, QString(), card);
     title->setObjectName(u"helpSectionTitle"_s);
     head->addWidget(title, 1);
     column->addLayout(head);
@@ -79,7 +81,7 @@ QWidget* sectionCard(const HelpSection& section, QWidget* parent) {
     for (qsizetype i = 0; i < section.items.size(); ++i) {
         auto* row = new QHBoxLayout;
         row->setSpacing(8);
-        auto* number = detail::paneLabel(u"%1."_s.arg(i + 1), 13.5, 700, color, card);
+        auto* number = ui::paneLabel(u"%1."_s.arg(i + 1), 13.5, 700, color, card);
         number->setObjectName(u"helpItemNumber"_s);
         number->setAlignment(Qt::AlignTop | Qt::AlignLeft);
         row->addWidget(number, 0, Qt::AlignTop);
@@ -97,18 +99,18 @@ HelpPane::HelpPane(QWidget* parent) : QWidget(parent) {
     setObjectName(u"helpPane"_s);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    const auto [scroll, content, column] = detail::paneScrollColumn(this, QMargins(0, 0, 4, 0));
+    const auto [scroll, content, column] = ui::paneScrollColumn(this, QMargins(0, 0, 4, 0));
     column->addWidget(introCard(content));
 
     const HelpSection sections[] = {
-        {PaneIcon::Smartphone,
+        {ui::Icon::Smartphone,
          0xFF2563EB,
          u"手机端（发送端）怎么用"_s,
          {u"安装发送端 App 并登录。"_s, u"底部有「发送、接收、消息、我的」四个入口。"_s,
           u"在「接收」页生成匹配码，用于绑定电脑或手机接收端。"_s,
           u"在「发送」页输入正文、选择目标接收端，点击发送即可投递。"_s,
           u"可在「消息」页查看发送记录与送达状态。"_s}},
-        {PaneIcon::Desktop,
+        {ui::Icon::Desktop,
          0xFF059669,
          u"桌面版（本软件）怎么用"_s,
          {u"首次启动输入服务端地址与匹配码，完成接收端绑定。"_s,
@@ -116,7 +118,7 @@ HelpPane::HelpPane(QWidget* parent) : QWidget(parent) {
           u"支持自动写入剪贴板并模拟粘贴，也可切换为仅复制并用系统通知提醒手动粘贴。"_s,
           u"「下发」页可将文本或文件发送到手机端消息列表。"_s,
           u"关闭窗口会最小化到系统托盘，右键托盘可退出程序。"_s}},
-        {PaneIcon::Terminal,
+        {ui::Icon::Terminal,
          0xFF7C3AED,
          u"命令行版怎么用"_s,
          {u"从下载页获取对应系统的命令行接收端程序。"_s,

@@ -12,7 +12,7 @@
 // To land a pane: replace the placeholder in your own case of home_panes.cpp with your widget,
 // e.g. `return new MessagesPane(controller, context);`. Everything a pane gets besides the
 // controller is in HomePaneContext:
-//   - context.seams: snack-bar messages, confirmation and file dialogs (widgets/ui_seams.h);
+//   - context.seams: snack-bar messages, confirmation and file dialogs (ui_kit/seams.h);
 //     user actions that fail show `controller.errorMessage()` through seams.showSnackBar(this, …).
 //   - context.wideLayout: true while the navigation rail is shown (window at least 900 px wide).
 //     A pane that lays out differently implements WideLayoutAware to hear later changes.

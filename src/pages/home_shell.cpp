@@ -4,11 +4,11 @@
 #include "api/errors.h"
 #include "api/tidewick_api.h"
 #include "pages/home_panes.h"
+#include "pages/home_shell_parts/app_header_tips.h"
+#include "ui_kit/controls.h"
+#include "ui_kit/icons.h"
+#include "ui_kit/seams.h"
 #include "util/external_url.h"
-#include "widgets/app_header_tips.h"
-#include "widgets/tw_controls.h"
-#include "widgets/tw_icons.h"
-#include "widgets/ui_seams.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -169,9 +169,9 @@ QWidget* HomeShell::_buildHeader() {
     row->setContentsMargins(16, 0, 10, 0);
     row->setSpacing(2);
 
-    _title = new widgets::AppHeaderTitle({.openUrl = [this](const QString& url) { _options.openUrl(url); },
-                                          .selectTab = [this](int index) { _select(index); }},
-                                         header);
+    _title = new shell::AppHeaderTitle({.openUrl = [this](const QString& url) { _options.openUrl(url); },
+                                        .selectTab = [this](int index) { _select(index); }},
+                                       header);
     row->addWidget(_title, 1);
     row->addSpacing(12);
 
@@ -295,21 +295,21 @@ void HomeShell::_renderIcons() {
     }
     _iconKey = key;
     const QColor c = t.textPrimary;
-    const TwIcon themeIcon = _themeMode == ThemeMode::Light  ? TwIcon::Sun
-                             : _themeMode == ThemeMode::Dark ? TwIcon::Moon
-                                                             : TwIcon::Auto;
-    _themeButton->setIcon(twIcon(themeIcon, c, 22));
+    const ui::Icon themeIcon = _themeMode == ThemeMode::Light  ? ui::Icon::Sun
+                               : _themeMode == ThemeMode::Dark ? ui::Icon::Moon
+                                                               : ui::Icon::Auto;
+    _themeButton->setIcon(ui::icon(themeIcon, c, 22));
     _themeButton->setToolTip(themeTooltip(_themeMode));
     _themeButton->setAccessibleName(themeTooltip(_themeMode));
-    _refreshButton->setIcon(shell::shellIcon(shell::ShellIcon::Refresh, c, 22));
-    _terminalButton->setIcon(shell::shellIcon(shell::ShellIcon::LinkOff, c, 22));
+    _refreshButton->setIcon(ui::icon(ui::Icon::Refresh, c, 22, ui::kToolIconDisabledOpacity));
+    _terminalButton->setIcon(ui::icon(ui::Icon::LinkOff, c, 22, ui::kToolIconDisabledOpacity));
     const bool typing = _controller.typingMode();
-    _modeButton->setIcon(shell::shellIcon(manual   ? shell::ShellIcon::BellAlert
-                                          : typing ? shell::ShellIcon::Keyboard
-                                                   : shell::ShellIcon::Paste,
-                                          c, 22));
+    _modeButton->setIcon(ui::icon(manual   ? ui::Icon::BellAlert
+                                  : typing ? ui::Icon::Keyboard
+                                           : ui::Icon::Paste,
+                                  c, 22, ui::kToolIconDisabledOpacity));
     _modeButton->setProperty("deliveryModeIcon", manual ? kManualCopy : typing ? kTypeText : kAutoPaste);
-    _clearErrorButton->setIcon(shell::shellIcon(shell::ShellIcon::BellOff, c, 22));
+    _clearErrorButton->setIcon(ui::icon(ui::Icon::BellOff, c, 22, ui::kToolIconDisabledOpacity));
 }
 
 void HomeShell::_showPane(int index) {

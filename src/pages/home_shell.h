@@ -39,7 +39,7 @@ namespace tidewick {
 class ReceiverController;
 class UiSeams;
 
-namespace widgets {
+namespace shell {
 class AppHeaderTitle;
 }
 
@@ -78,7 +78,7 @@ public:
     int paneIndex() const { return _paneIndex; }
 
     // The header's controls, the navigation and the banner (for tests and screenshots).
-    widgets::AppHeaderTitle* headerTitle() const { return _title; }
+    shell::AppHeaderTitle* headerTitle() const { return _title; }
     QToolButton* themeButton() const { return _themeButton; }
     QToolButton* refreshButton() const { return _refreshButton; }
     QToolButton* terminalMenuButton() const { return _terminalButton; }
@@ -136,7 +136,7 @@ private:
     QPointer<QWidget> _focusBeforePage;
     QList<QShortcut*> _shortcuts;
 
-    widgets::AppHeaderTitle* _title = nullptr;
+    shell::AppHeaderTitle* _title = nullptr;
     QToolButton* _themeButton = nullptr;
     QToolButton* _refreshButton = nullptr;
     QToolButton* _terminalButton = nullptr;

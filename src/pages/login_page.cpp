@@ -4,8 +4,8 @@
 #include "api/models.h"
 #include "api/tidewick_api.h"
 #include "theme/tidewick_theme.h"
-#include "widgets/tw_controls.h"
-#include "widgets/ui_seams.h"
+#include "ui_kit/controls.h"
+#include "ui_kit/seams.h"
 
 #include <QFrame>
 #include <QGuiApplication>

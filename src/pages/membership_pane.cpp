@@ -2,12 +2,17 @@
 
 #include "api/detached.h"
 #include "api/tidewick_api.h"
-#include "pages/home_shell_parts/pane_widgets.h"
-#include "pages/pane_kit.h"
 #include "pages/pull_refresh_area.h"
 #include "theme/tidewick_theme.h"
+#include "ui_kit/badge.h"
+#include "ui_kit/busy_ring.h"
+#include "ui_kit/cards.h"
+#include "ui_kit/controls.h"
+#include "ui_kit/icons.h"
+#include "ui_kit/labels.h"
+#include "ui_kit/tone_color.h"
+#include "ui_kit/wrapped_text.h"
 #include "util/formatters.h"
-#include "widgets/tw_controls.h"
 
 #include <QDateTime>
 #include <QEvent>
@@ -29,9 +34,9 @@
 namespace tidewick::panes {
 
 using namespace Qt::StringLiterals;
-using detail::paneFont;
-using detail::paneLabel;
-using detail::PaneText;
+using ui::paneFont;
+using ui::paneLabel;
+using ui::PaneText;
 
 namespace {
 
@@ -57,12 +62,12 @@ FeatureRow::Mark yesNo(bool allowed) {
 }
 
 // A card of the pane: surface, border outline, radius 12.
-detail::TintBox* card(QWidget* parent) {
-    return detail::paneCard(parent);
+ui::TintBox* card(QWidget* parent) {
+    return ui::paneCard(parent);
 }
 
 QLabel* secondaryLine(const QString& text, QWidget* parent) {
-    auto* label = paneLabel(text, 12.5, 400, u"secondary"_s, parent);
+    auto* label = ui::paneLabel(text, 12.5, 400, u"secondary"_s, parent);
     label->setWordWrap(true);
     return label;
 }
@@ -133,13 +138,13 @@ protected:
         const TidewickTokens t = TidewickTokens::of(this);
         switch (_mark) {
         case FeatureRow::Mark::Neutral:
-            paintKitIcon(&painter, KitIcon::Dot, QRectF(rect()), t.textSecondary);
+            ui::paintIcon(&painter, ui::Icon::Dot, QRectF(rect()), t.textSecondary);
             break;
         case FeatureRow::Mark::Yes:
-            paintKitIcon(&painter, KitIcon::CheckCircle, QRectF(rect()), QColor::fromRgba(kGreen));
+            ui::paintIcon(&painter, ui::Icon::CheckCircle, QRectF(rect()), QColor::fromRgba(kGreen));
             break;
         case FeatureRow::Mark::No:
-            paintKitIcon(&painter, KitIcon::Cross, QRectF(rect()), t.danger);
+            ui::paintIcon(&painter, ui::Icon::Cross, QRectF(rect()), t.danger);
             break;
         }
     }
@@ -157,9 +162,9 @@ FeatureRow::FeatureRow(const QString& label, const QString& value, Mark mark, QW
     row->setContentsMargins(0, 3, 0, 3);
     row->setSpacing(8);
     row->addWidget(new MarkIcon(mark, this), 0, Qt::AlignVCenter);
-    _label = new PaneText(label, paneFont(13), ToneColor::Token::TextSecondary, 1, this);
+    _label = new ui::PaneText(label, ui::paneFont(13), ui::ToneColor::Token::TextSecondary, 1, this);
     row->addWidget(_label, 1, Qt::AlignVCenter);
-    _value = paneLabel(value, 13, 600, QString(), this);
+    _value = ui::paneLabel(value, 13, 600, QString(), this);
     row->addWidget(_value, 0, Qt::AlignVCenter);
 }
 
@@ -217,7 +222,7 @@ void BillingTabs::paintEvent(QPaintEvent*) {
     QPainterPath outline;
     outline.addRoundedRect(box, r, r);
     painter.setClipPath(outline);
-    QFont font = paneFont(13, QFont::DemiBold);
+    QFont font = ui::paneFont(13, QFont::DemiBold);
     painter.setFont(font);
     for (int i = 0; i < 2; ++i) {
         const QRectF seg = QRectF(segmentRect(i));
@@ -242,7 +247,7 @@ void BillingTabs::paintEvent(QPaintEvent*) {
             const QFontMetricsF m(font);
             const double textWidth = m.horizontalAdvance(i == 0 ? u"月付"_s : u"年付"_s);
             const double x = label.center().x() - textWidth / 2 - 16;
-            paintKitIcon(&painter, KitIcon::Check, QRectF(x, seg.center().y() - 7, 14, 14), text);
+            ui::paintIcon(&painter, ui::Icon::Check, QRectF(x, seg.center().y() - 7, 14, 14), text);
         }
     }
     painter.setClipping(false);
@@ -275,7 +280,7 @@ PlanCard::PlanCard(const TwMembershipPlan& plan, bool featured, bool current, co
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(8);
-    auto* name = paneLabel(plan.name(), featured ? 18 : 16, 800, QString(), this);
+    auto* name = ui::paneLabel(plan.name(), featured ? 18 : 16, 800, QString(), this);
     name->setObjectName(u"planName"_s);
     column->addWidget(name);
     if (plan.monthlyPriceCents() > 0 && canChangeCycle) {
@@ -283,7 +288,7 @@ PlanCard::PlanCard(const TwMembershipPlan& plan, bool featured, bool current, co
         connect(_tabs, &BillingTabs::cycleChosen, this, &PlanCard::cycleChosen);
         column->addWidget(_tabs);
     }
-    _price = paneLabel(planPriceText(plan, featured ? u"monthly"_s : cycle), 18, 700, u"accent"_s, this);
+    _price = ui::paneLabel(planPriceText(plan, featured ? u"monthly"_s : cycle), 18, 700, u"accent"_s, this);
     _price->setObjectName(u"planPrice"_s);
     _price->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     column->addWidget(_price);
@@ -379,12 +384,12 @@ CurrentCard::CurrentCard(const TwMembershipStatus& m, QWidget* parent) : QWidget
     if (m.code() != u"free") {
         _period = membershipPeriodText(m);
     }
-    auto* head = paneLabel(_period.isEmpty() ? u"当前方案"_s : u"当前方案　"_s + _period, 13, 400,
-                           u"secondary"_s, box);
+    auto* head = ui::paneLabel(_period.isEmpty() ? u"当前方案"_s : u"当前方案　"_s + _period, 13, 400,
+                               u"secondary"_s, box);
     head->setObjectName(u"currentHead"_s);
     head->setWordWrap(true);
     column->addWidget(head);
-    _name = paneLabel(m.name(), 20, 800, QString(), box);
+    _name = ui::paneLabel(m.name(), 20, 800, QString(), box);
     _name->setObjectName(u"currentName"_s);
     column->addWidget(_name);
     const auto b = [](qint64 n) { return formatBytesForDisplay(n); };
@@ -412,9 +417,10 @@ CurrentCard::CurrentCard(const TwMembershipStatus& m, QWidget* parent) : QWidget
         auto* row = new QHBoxLayout(_support);
         row->setContentsMargins(0, 2, 0, 0);
         row->setSpacing(6);
-        row->addWidget(new KitBadge(KitIcon::Support, ToneColor::Token::Accent, 16, 16, 0, 0, _support));
+        row->addWidget(
+            new ui::Badge(ui::Icon::Support, ui::ToneColor::Token::Accent, 16, 16, 0, 0, _support));
         auto* text =
-            paneLabel(u"专属客服微信："_s + m.exclusiveSupportWechat(), 13, 700, QString(), _support);
+            ui::paneLabel(u"专属客服微信："_s + m.exclusiveSupportWechat(), 13, 700, QString(), _support);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
         row->addWidget(text, 1);
         column->addWidget(_support);
@@ -449,9 +455,9 @@ UsageStatsCard::UsageStatsCard(ReceiverController& controller, QWidget* parent)
 
     auto* header = new QHBoxLayout;
     header->setSpacing(6);
-    header->addWidget(paneLabel(u"数据统计"_s, 18, 800, QString(), box));
+    header->addWidget(ui::paneLabel(u"数据统计"_s, 18, 800, QString(), box));
     header->addStretch(1);
-    _period = new PaneText(QString(), paneFont(13), ToneColor::Token::TextSecondary, 1, box);
+    _period = new ui::PaneText(QString(), ui::paneFont(13), ui::ToneColor::Token::TextSecondary, 1, box);
     _period->setObjectName(u"usagePeriod"_s);
     header->addWidget(_period, 0, Qt::AlignVCenter);
     _periodButton = new QToolButton(box);
@@ -466,7 +472,7 @@ UsageStatsCard::UsageStatsCard(ReceiverController& controller, QWidget* parent)
         menu->popup(_periodButton->mapToGlobal(QPoint(0, _periodButton->height())));
     });
     header->addWidget(_periodButton);
-    _busy = new BusyRing(18, ToneColor::Token::Accent, box);
+    _busy = new ui::BusyRing(18, ui::ToneColor::Token::Accent, ui::BusyRing::Look::Arc, box);
     header->addWidget(_busy, 0, Qt::AlignVCenter);
     _refresh = new QToolButton(box);
     _refresh->setObjectName(u"usageRefresh"_s);
@@ -479,7 +485,7 @@ UsageStatsCard::UsageStatsCard(ReceiverController& controller, QWidget* parent)
     header->addWidget(_refresh);
     column->addLayout(header);
 
-    _message = paneLabel(QString(), 14, 400, QString(), box);
+    _message = ui::paneLabel(QString(), 14, 400, QString(), box);
     _message->setObjectName(u"usageMessage"_s);
     _message->setWordWrap(true);
     column->addWidget(_message);
@@ -494,31 +500,31 @@ UsageStatsCard::UsageStatsCard(ReceiverController& controller, QWidget* parent)
     tiles->setSpacing(10);
     const QString labels[] = {u"上行数据"_s, u"下发数据"_s, u"附件流量"_s, u"带宽流量"_s};
     for (int i = 0; i < 4; ++i) {
-        auto* tile = new detail::TintBox(_tiles);
-        tile->setFill(ToneColor::Token::Surface, 0, 0);
-        tile->setOutline(ToneColor::Token::Border, 1.0);
+        auto* tile = new ui::TintBox(_tiles);
+        tile->setFill(ui::ToneColor::Token::Surface, 0, 0);
+        tile->setOutline(ui::ToneColor::Token::Border, 1.0);
         tile->setRadius(10);
         auto* tileColumn = new QVBoxLayout(tile);
         tileColumn->setContentsMargins(12, 10, 12, 10);
         tileColumn->setSpacing(4);
-        tileColumn->addWidget(paneLabel(labels[i], 12, 400, u"secondary"_s, tile));
-        auto* value = paneLabel(QString(), 20, 800, QString(), tile);
+        tileColumn->addWidget(ui::paneLabel(labels[i], 12, 400, u"secondary"_s, tile));
+        auto* value = ui::paneLabel(QString(), 20, 800, QString(), tile);
         value->setObjectName(u"usageTileValue"_s);
         tileColumn->addWidget(value);
         _tileValues.append(value);
         tiles->addWidget(tile, i / 2, i % 2);
     }
-    auto* panel = new detail::TintBox(_statsBody);
+    auto* panel = new ui::TintBox(_statsBody);
     panel->setObjectName(u"usagePanel"_s);
-    panel->setFill(ToneColor::Token::Border, 0.14, 0.14);
-    panel->setOutline(ToneColor::Token::Border, 0.35);
+    panel->setFill(ui::ToneColor::Token::Border, 0.14, 0.14);
+    panel->setOutline(ui::ToneColor::Token::Border, 0.35);
     panel->setRadius(10);
     _panel = panel;
     auto* panelColumn = new QVBoxLayout(panel);
     panelColumn->setSpacing(6);
     for (int i = 0; i < 4; ++i) {
-        auto* label = paneLabel(QString(), i == 0 ? 13 : 12.5, i == 0 ? 700 : 400,
-                                i == 0 ? QString() : u"secondary"_s, panel);
+        auto* label = ui::paneLabel(QString(), i == 0 ? 13 : 12.5, i == 0 ? 700 : 400,
+                                    i == 0 ? QString() : u"secondary"_s, panel);
         label->setWordWrap(true);
         panelColumn->addWidget(label);
         _panelLabels.append(label);
@@ -598,19 +604,20 @@ QMenu* UsageStatsCard::buildPeriodMenu(QWidget* parent) {
     menu->setObjectName(u"usagePeriodMenu"_s);
     const TidewickTokens t = TidewickTokens::of(this);
     ReceiverController* c = &_controller;
-    menu->addAction(kitIcon(KitIcon::ChevronLeft, t.textPrimary), u"上一期"_s, menu,
-                    [c] { c->membershipFeature().moveUsagePeriod(-1); });
-    menu->addAction(kitIcon(KitIcon::Today, t.textPrimary), u"回到当前"_s, menu,
-                    [c] { c->membershipFeature().resetUsagePeriod(); });
-    menu->addAction(kitIcon(KitIcon::ChevronRight, t.textPrimary), u"下一期"_s, menu,
-                    [c] { c->membershipFeature().moveUsagePeriod(1); });
+    menu->addAction(ui::icon(ui::Icon::ChevronLeft, t.textPrimary, 18, ui::kPaneIconDisabledOpacity),
+                    u"上一期"_s, menu, [c] { c->membershipFeature().moveUsagePeriod(-1); });
+    menu->addAction(ui::icon(ui::Icon::Today, t.textPrimary, 18, ui::kPaneIconDisabledOpacity), u"回到当前"_s,
+                    menu, [c] { c->membershipFeature().resetUsagePeriod(); });
+    menu->addAction(ui::icon(ui::Icon::ChevronRight, t.textPrimary, 18, ui::kPaneIconDisabledOpacity),
+                    u"下一期"_s, menu, [c] { c->membershipFeature().moveUsagePeriod(1); });
     menu->addSeparator();
     const std::pair<QString, QString> periods[] = {
         {u"day"_s, u"按日"_s}, {u"month"_s, u"按月"_s}, {u"year"_s, u"按年"_s}};
     for (const auto& [value, text] : periods) {
         const bool selected = c->membershipFeature().usagePeriod() == value;
-        QAction* action = menu->addAction(selected ? kitIcon(KitIcon::Check, t.accent) : QIcon(), text, menu,
-                                          [c, value] { c->membershipFeature().setUsagePeriod(value); });
+        QAction* action = menu->addAction(
+            selected ? ui::icon(ui::Icon::Check, t.accent, 18, ui::kPaneIconDisabledOpacity) : QIcon(), text,
+            menu, [c, value] { c->membershipFeature().setUsagePeriod(value); });
         action->setData(value);
         if (selected) {
             QFont bold = menu->font();
@@ -658,8 +665,8 @@ bool UsageStatsCard::eventFilter(QObject* watched, QEvent* event) {
 
 void UsageStatsCard::_restyle() {
     const TidewickTokens t = TidewickTokens::of(this);
-    _periodButton->setIcon(kitIcon(KitIcon::Calendar, t.textPrimary, 18));
-    _refresh->setIcon(kitIcon(KitIcon::Refresh, t.textPrimary, 18));
+    _periodButton->setIcon(ui::icon(ui::Icon::Calendar, t.textPrimary, 18, ui::kPaneIconDisabledOpacity));
+    _refresh->setIcon(ui::icon(ui::Icon::Refresh, t.textPrimary, 18, ui::kPaneIconDisabledOpacity));
 }
 
 void UsageStatsCard::changeEvent(QEvent* event) {
@@ -788,7 +795,7 @@ MembershipPane::MembershipPane(ReceiverController& controller, std::function<voi
     auto* errorColumn = new QVBoxLayout(_errorCard);
     errorColumn->setContentsMargins(16, 16, 16, 16);
     errorColumn->setSpacing(10);
-    _errorText = paneLabel(QString(), 14, 500, u"danger"_s, _errorCard);
+    _errorText = ui::paneLabel(QString(), 14, 500, u"danger"_s, _errorCard);
     _errorText->setWordWrap(true);
     errorColumn->addWidget(_errorText);
     _retry = new QPushButton(u"重试"_s, _errorCard);
@@ -805,7 +812,7 @@ MembershipPane::MembershipPane(ReceiverController& controller, std::function<voi
     _gapAfterCurrent->setFixedHeight(12);
     column->addWidget(_gapAfterCurrent);
 
-    _plansBusy = new BusyRing(28, ToneColor::Token::Accent, content);
+    _plansBusy = new ui::BusyRing(28, ui::ToneColor::Token::Accent, ui::BusyRing::Look::Arc, content);
     _plansBusy->setObjectName(u"membershipPlansBusy"_s);
     column->addWidget(_plansBusy, 0, Qt::AlignHCenter);
     _plans = new QWidget(content);
@@ -821,7 +828,7 @@ MembershipPane::MembershipPane(ReceiverController& controller, std::function<voi
     closing->setContentsMargins(16, 16, 16, 16);
     closing->setSpacing(10);
     auto* closingText =
-        paneLabel(u"升级会员请在手机发送端 App 操作：我的 → 高级会员。"_s, 14, 400, QString(), _closing);
+        ui::paneLabel(u"升级会员请在手机发送端 App 操作：我的 → 高级会员。"_s, 14, 400, QString(), _closing);
     closingText->setWordWrap(true);
     closing->addWidget(closingText);
     _support = new QPushButton(u"功能扩展需求 · 联系客服"_s, _closing);
@@ -844,7 +851,8 @@ MembershipPane::MembershipPane(ReceiverController& controller, std::function<voi
             &MembershipPane::_showMembership);
     _showMembership();
     _render();
-    _support->setIcon(kitIcon(KitIcon::Support, TidewickTokens::of(this).textPrimary, 16));
+    _support->setIcon(
+        ui::icon(ui::Icon::Support, TidewickTokens::of(this).textPrimary, 16, ui::kPaneIconDisabledOpacity));
 
     if (controller.membershipFeature().plans().isEmpty() && !controller.membershipFeature().loading()) {
         startDetached(controller.membershipFeature().load());
@@ -939,7 +947,8 @@ void MembershipPane::_rebuildPlans() {
 void MembershipPane::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange && _support) {
-        _support->setIcon(kitIcon(KitIcon::Support, TidewickTokens::of(this).textPrimary, 16));
+        _support->setIcon(ui::icon(ui::Icon::Support, TidewickTokens::of(this).textPrimary, 16,
+                                   ui::kPaneIconDisabledOpacity));
     }
 }
 

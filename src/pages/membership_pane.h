@@ -25,14 +25,14 @@ class QGridLayout;
 
 namespace tidewick {
 class ReceiverController;
-namespace detail {
+namespace ui {
+class BusyRing;
 class PaneText;
-}
+} // namespace ui
 } // namespace tidewick
 
 namespace tidewick::panes {
 
-class BusyRing;
 class PullRefreshArea;
 
 // Texts of the pane.
@@ -58,7 +58,7 @@ public:
 
 private:
     Mark _mark;
-    detail::PaneText* _label = nullptr;
+    ui::PaneText* _label = nullptr;
     QLabel* _value = nullptr;
 };
 
@@ -149,7 +149,7 @@ public:
 
     QToolButton* periodButton() const { return _periodButton; }
     QToolButton* refreshButton() const { return _refresh; }
-    BusyRing* busyRing() const { return _busy; }
+    ui::BusyRing* busyRing() const { return _busy; }
     QString periodLabel() const;
     // What the body shows: the error text, "暂无统计数据", or the four tiles.
     QString bodyMessage() const;
@@ -168,10 +168,10 @@ private:
     void _restyle();
 
     ReceiverController& _controller;
-    detail::PaneText* _period = nullptr;
+    ui::PaneText* _period = nullptr;
     QToolButton* _periodButton = nullptr;
     QToolButton* _refresh = nullptr;
-    BusyRing* _busy = nullptr;
+    ui::BusyRing* _busy = nullptr;
     QLabel* _message = nullptr;
     QWidget* _statsBody = nullptr;
     QGridLayout* _statsGrid = nullptr;
@@ -224,7 +224,7 @@ public:
     MembershipSummaryGrid* summaryGrid() const { return _grid; }
     CurrentCard* currentCard() const { return _currentCard; }
     UsageStatsCard* statsCard() const { return _stats; }
-    BusyRing* plansBusy() const { return _plansBusy; }
+    ui::BusyRing* plansBusy() const { return _plansBusy; }
     PlanCard* freeCard() const { return _freeCard; }
     QList<PlanCard*> paidCards() const { return _paidCards; }
     QWidget* closingCard() const { return _closing; }
@@ -252,7 +252,7 @@ private:
     CurrentCard* _currentCard = nullptr;
     UsageStatsCard* _stats = nullptr;
     QWidget* _gapAfterCurrent = nullptr;
-    BusyRing* _plansBusy = nullptr;
+    ui::BusyRing* _plansBusy = nullptr;
     QWidget* _plans = nullptr;
     QVBoxLayout* _plansLayout = nullptr;
     PlanCard* _freeCard = nullptr;

@@ -1,12 +1,15 @@
 #include "pages/message_detail_page.h"
 
-#include "pages/home_shell_parts/pane_icons.h"
-#include "pages/home_shell_parts/pane_widgets.h"
 #include "pages/page_host.h"
 #include "theme/tidewick_theme.h"
+#include "ui_kit/badge.h"
+#include "ui_kit/cards.h"
+#include "ui_kit/controls.h"
+#include "ui_kit/icons.h"
+#include "ui_kit/labels.h"
+#include "ui_kit/seams.h"
+#include "ui_kit/tone_color.h"
 #include "util/external_url.h"
-#include "widgets/tw_controls.h"
-#include "widgets/ui_seams.h"
 
 #include <QCoro/QCoroTask>
 #include <QEvent>
@@ -23,7 +26,7 @@
 namespace tidewick {
 
 using namespace Qt::StringLiterals;
-using detail::PaneIcon;
+using ui::Icon;
 
 namespace detail {
 
@@ -79,13 +82,13 @@ MessageDetailPage::MessageDetailPage(MessageEntry message, UiSeams& seams, QWidg
     _back = new QToolButton(bar);
     _back->setObjectName(u"messageDetailBack"_s);
     setTwButtonStyle(_back, TwButtonStyle::Icon);
-    detail::setThemedIcon(_back, PaneIcon::Back, detail::ToneColor::Token::TextPrimary, 20);
+    ui::setThemedIcon(_back, ui::Icon::Back, ui::ToneColor::Token::TextPrimary, 20);
     _back->setIconSize(QSize(20, 20));
     _back->setToolTip(u"返回"_s);
     _back->setCursor(Qt::PointingHandCursor);
     connect(_back, &QToolButton::clicked, this, &MessageDetailPage::goBack);
     barRow->addWidget(_back);
-    _title = detail::paneLabel(title(), 17, 700, QString(), bar);
+    _title = ui::paneLabel(title(), 17, 700, QString(), bar);
     _title->setObjectName(u"messageDetailTitle"_s);
     _title->setMinimumWidth(40);
     barRow->addWidget(_title, 1);
@@ -94,34 +97,32 @@ MessageDetailPage::MessageDetailPage(MessageEntry message, UiSeams& seams, QWidg
     line->setProperty("twRole", u"divider"_s);
     outer->addWidget(line);
 
-    const auto [scroll, content, column] = detail::paneScrollColumn(this, QMargins(20, 16, 20, 20));
+    const auto [scroll, content, column] = ui::paneScrollColumn(this, QMargins(20, 16, 20, 20));
     auto* id =
-        detail::paneLabel(u"delivery_id=%1"_s.arg(_message.deliveryId()), 12, 400, u"secondary"_s, content);
+        ui::paneLabel(u"delivery_id=%1"_s.arg(_message.deliveryId()), 12, 400, u"secondary"_s, content);
     id->setObjectName(u"messageDetailDeliveryId"_s);
     id->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(id);
 
     const bool file = _message.isFile();
     if (file) {
-        auto* card = detail::paneCard(content);
+        auto* card = ui::paneCard(content);
         card->setObjectName(u"messageDetailFileCard"_s);
         auto* cardColumn = new QVBoxLayout(card);
         cardColumn->setContentsMargins(16, 14, 16, 14);
         cardColumn->setSpacing(10);
         auto* head = new QHBoxLayout;
         head->setSpacing(10);
-        head->addWidget(
-            new detail::IconBadge(PaneIcon::File, detail::ToneColor::Token::Accent, 36, 20, 10, 0.12, card));
+        head->addWidget(new ui::Badge(ui::Icon::File, ui::ToneColor::Token::Accent, 36, 20, 10, 0.12, card));
         auto* names = new QVBoxLayout;
         names->setSpacing(2);
-        auto* name = detail::paneLabel(_message.fileName(), 16, 700, QString(), card);
+        auto* name = ui::paneLabel(_message.fileName(), 16, 700, QString(), card);
         name->setObjectName(u"messageDetailFileName"_s);
         name->setWordWrap(true);
         name->setTextInteractionFlags(Qt::TextSelectableByMouse);
         names->addWidget(name);
         if (_message.fileSize() > 0) {
-            auto* size =
-                detail::paneLabel(formatFileSize(_message.fileSize()), 13, 400, u"secondary"_s, card);
+            auto* size = ui::paneLabel(formatFileSize(_message.fileSize()), 13, 400, u"secondary"_s, card);
             size->setObjectName(u"messageDetailFileSize"_s);
             names->addWidget(size);
         }
@@ -129,12 +130,11 @@ MessageDetailPage::MessageDetailPage(MessageEntry message, UiSeams& seams, QWidg
         cardColumn->addLayout(head);
         auto* actions = new QHBoxLayout;
         actions->setSpacing(8);
-        _open =
-            new QPushButton(detail::paneIcon(PaneIcon::OpenInNew, Qt::white, 16), u"打开下载链接"_s, card);
+        _open = new QPushButton(ui::icon(ui::Icon::OpenInNew, Qt::white, 16), u"打开下载链接"_s, card);
         _open->setObjectName(u"messageDetailOpen"_s);
         setTwButtonStyle(_open, TwButtonStyle::PrimaryFilled);
         _copy = new QPushButton(u"复制下载链接"_s, card);
-        detail::setThemedIcon(_copy, PaneIcon::Link, detail::ToneColor::Token::TextPrimary, 16);
+        ui::setThemedIcon(_copy, ui::Icon::Link, ui::ToneColor::Token::TextPrimary, 16);
         _copy->setObjectName(u"messageDetailCopy"_s);
         setTwButtonStyle(_copy, TwButtonStyle::CompactOutlined);
         for (QPushButton* b : {_open, _copy}) {
@@ -208,8 +208,8 @@ void MessageDetailPage::goBack() {
 
 void MessageDetailPage::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (detail::isThemeChange(event)) {
-        detail::refreshThemedIcons(this);
+    if (ui::isThemeChange(event)) {
+        ui::refreshThemedIcons(this);
     }
 }
 

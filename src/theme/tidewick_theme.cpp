@@ -1,6 +1,6 @@
 #include "theme/tidewick_theme.h"
 
-#include "widgets/tw_controls.h"
+#include "ui_kit/controls.h"
 
 #include <QApplication>
 #include <QStyle>

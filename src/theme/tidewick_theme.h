@@ -8,7 +8,7 @@
 //     change (which repaints everything) is picked up without any bookkeeping;
 //   - mark widgets with the role properties below instead of writing colours into their own style
 //     sheets: `label->setProperty("twRole", "secondary")`, a QFrame with twRole "card", and so on;
-//   - give buttons one of the shared looks with `setTwButtonStyle` (widgets/tw_controls.h).
+//   - give buttons one of the shared looks with `setTwButtonStyle` (ui_kit/controls.h).
 //
 // Role properties understood by the generated style sheet:
 //   QLabel    twRole = "secondary" | "title" | "heading" | "danger" | "accent"

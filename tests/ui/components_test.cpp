@@ -1,13 +1,14 @@
-#include "pages/pane_kit.h"
 #include "screenshot.h"
 #include "test_support.h"
 #include "theme/tidewick_theme.h"
-#include "widgets/copy_button.h"
-#include "widgets/empty_state.h"
-#include "widgets/hoverable.h"
-#include "widgets/pager.h"
-#include "widgets/skeleton_list.h"
-#include "widgets/tw_controls.h"
+#include "ui_kit/busy_ring.h"
+#include "ui_kit/controls.h"
+#include "ui_kit/copy_button.h"
+#include "ui_kit/empty_state.h"
+#include "ui_kit/hoverable.h"
+#include "ui_kit/icons.h"
+#include "ui_kit/pager.h"
+#include "ui_kit/skeleton.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -28,7 +29,7 @@
 #include "wait_until.h"
 
 using namespace tidewick;
-using namespace tidewick::widgets;
+using namespace tidewick::ui;
 
 namespace {
 
@@ -177,7 +178,7 @@ TEST_F(HoverableTest, OnlyClickableOnesShowTheHandAndReportClicks) {
 using SkeletonTest = ThemedHost;
 
 TEST_F(SkeletonTest, PulsesOnlyWhileShown) {
-    QPointer<SkeletonList> list = new SkeletonList(4, &_host);
+    QPointer<ui::Skeleton> list = new ui::Skeleton({}, &_host);
     EXPECT_EQ(list->sizeHint().height(), 4 * (60 + 8));
     EXPECT_FALSE(list->animating());
     _host.show();
@@ -200,10 +201,31 @@ TEST_F(SkeletonTest, PulsesOnlyWhileShown) {
     delete list.data();
 }
 
+TEST_F(SkeletonTest, DrawsTheBarsOfItsShape) {
+    // The lists' bars and the feedback history's taller, wider-spaced ones.
+    for (const ui::Skeleton::Bars bars : {ui::Skeleton::Bars{}, ui::Skeleton::Bars{3, 72, 10, 12, 320}}) {
+        ui::Skeleton skeleton(bars);
+        applyTidewickTheme(&skeleton, buildTidewickTheme(ThemeBrightness::Light));
+        EXPECT_EQ(skeleton.sizeHint(), QSize(bars.width, bars.count * (bars.height + bars.gap)));
+        skeleton.resize(200, skeleton.sizeHint().height());
+        const QImage image = skeleton.grab().toImage();
+        // The first bar's rounded corner leaves the background showing.
+        const QRgb background = image.pixel(0, 0);
+        for (int i = 0; i < bars.count; ++i) {
+            const int top = i * (bars.height + bars.gap);
+            EXPECT_NE(image.pixel(100, top + bars.height / 2), background) << bars.height << " bar " << i;
+            EXPECT_EQ(image.pixel(100, top + bars.height + bars.gap / 2), background)
+                << bars.height << " gap " << i;
+            EXPECT_EQ(image.pixel(100, top + bars.height - 2), image.pixel(100, top + 1))
+                << bars.height << " bar " << i << " is one colour from its top to its bottom";
+        }
+    }
+}
+
 using EmptyStateTest = ThemedHost;
 
 TEST_F(EmptyStateTest, ShowsTextsAsTextAndFollowsTheTheme) {
-    auto* empty = new EmptyState(TwIcon::Inbox, QStringLiteral("暂无消息"),
+    auto* empty = new EmptyState(ui::Icon::Inbox, QStringLiteral("暂无消息"),
                                  QStringLiteral("<b>手机</b>发送后显示"), Tone::Accent, &_host);
     EXPECT_EQ(empty->title(), QStringLiteral("暂无消息"));
     EXPECT_EQ(empty->subtitle(), QStringLiteral("<b>手机</b>发送后显示"));
@@ -213,7 +235,7 @@ TEST_F(EmptyStateTest, ShowsTextsAsTextAndFollowsTheTheme) {
     applyTidewickTheme(&_host, buildTidewickTheme(ThemeBrightness::Dark));
     EXPECT_EQ(empty->color(), TidewickTokens::dark().accent);
     auto* fixed =
-        new EmptyState(TwIcon::List, QStringLiteral("t"), QStringLiteral("s"), QColor(Qt::red), &_host);
+        new EmptyState(ui::Icon::List, QStringLiteral("t"), QStringLiteral("s"), QColor(Qt::red), &_host);
     EXPECT_EQ(fixed->color(), QColor(Qt::red));
 }
 
@@ -245,10 +267,10 @@ TEST(BusyRing, RingOnABusyPrimaryButtonStandsOutInBothThemes) {
         auto* row = new QHBoxLayout(&host);
         QPushButton* buttons[2] = {new QPushButton(QStringLiteral("保存 AI 配置"), &host),
                                    new QPushButton(QStringLiteral("发送文本"), &host)};
-        panes::ButtonBusy* rings[2] = {nullptr, nullptr};
+        ui::ButtonBusy* rings[2] = {nullptr, nullptr};
         for (int i = 0; i < 2; ++i) {
             setTwButtonStyle(buttons[i], TwButtonStyle::PrimaryFilled);
-            rings[i] = new panes::ButtonBusy(buttons[i], i == 0 ? 18 : 16, i == 0);
+            rings[i] = new ui::ButtonBusy(buttons[i], i == 0 ? 18 : 16, i == 0);
             rings[i]->setRingColor(Qt::white);
             buttons[i]->setEnabled(false);
             rings[i]->setBusy(true);

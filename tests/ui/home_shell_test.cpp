@@ -7,12 +7,12 @@
 #include "home_shell_test_support.h"
 #include "pages/home_panes.h"
 #include "pages/home_shell.h"
+#include "pages/home_shell_parts/app_header_tips.h"
 #include "pages/home_shell_parts/messages_pane.h"
 #include "pages/message_detail_page.h"
 #include "screenshot.h"
 #include "storage/desktop_store.h"
 #include "wait_until.h"
-#include "widgets/app_header_tips.h"
 
 #include <QDialog>
 #include <QFileInfo>
@@ -511,8 +511,8 @@ TEST_F(HomeShellTest, TipsLinksOpenPagesOrPanes) {
     EXPECT_EQ(f.controller->selectedTab(), 7);
     click(u"微信输入法"_qs);
     click(u"豆包输入法"_qs);
-    EXPECT_EQ(openedUrls, (QStringList{widgets::HeaderTipsRow::wechatInputMethodUrl(),
-                                       widgets::HeaderTipsRow::doubaoInputMethodUrl()}));
+    EXPECT_EQ(openedUrls, (QStringList{shell::HeaderTipsRow::wechatInputMethodUrl(),
+                                       shell::HeaderTipsRow::doubaoInputMethodUrl()}));
     EXPECT_EQ(f.controller->selectedTab(), 7);
     // Text that is not a link does nothing.
     QTest::mouseClick(tips, Qt::LeftButton, {}, QPoint(30, tips->height() / 2));

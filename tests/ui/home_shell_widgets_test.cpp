@@ -3,9 +3,9 @@
 #include "screenshot.h"
 #include "test_support.h"
 #include "theme/tidewick_theme.h"
+#include "ui_kit/filter_segments.h"
+#include "ui_kit/seams.h"
 #include "wait_until.h"
-#include "widgets/filter_segments.h"
-#include "widgets/ui_seams.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -17,7 +17,7 @@
 
 using namespace tidewick;
 using namespace tidewick::test;
-using tidewick::widgets::FilterSegments;
+using tidewick::ui::FilterSegments;
 
 namespace {
 

@@ -1,7 +1,7 @@
 // One page of a list under changes of every kind: after each change the page holds exactly the
 // slice of the source it must show, and Qt's model tester checks every signal on the way.
 
-#include "widgets/page_proxy_model.h"
+#include "ui_kit/page_proxy_model.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -10,7 +10,7 @@
 
 #include <functional>
 
-using namespace tidewick::widgets;
+using namespace tidewick::ui;
 
 namespace {
 

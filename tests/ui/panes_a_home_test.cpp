@@ -4,11 +4,11 @@
 #include "dev_service.h"
 #endif
 #include "pages/home_shell_parts/home_pane.h"
-#include "pages/home_shell_parts/pane_widgets.h"
+#include "pages/home_shell_parts/terminal_config_card.h"
 #include "panes_a_support.h"
-#include "widgets/copy_button.h"
-#include "widgets/hoverable.h"
-#include "widgets/terminal_config_card.h"
+#include "ui_kit/copy_button.h"
+#include "ui_kit/hoverable.h"
+#include "ui_kit/wrapped_text.h"
 
 #include <QClipboard>
 #include <QLabel>
@@ -111,7 +111,7 @@ TEST(HomePane, CardsBeforeTheHomeContextLoads) {
     EXPECT_EQ(s.value(u"终端 ID"_s), u"-"_s);
     EXPECT_EQ(s.value(u"消息总数"_s), u"3"_s);
     EXPECT_EQ(s.value(u"日志总数"_s), u"7"_s);
-    auto* sender = s.pane->statusPanel()->card(2)->findChild<PaneText*>(u"statusCardValue"_s);
+    auto* sender = s.pane->statusPanel()->card(2)->findChild<ui::PaneText*>(u"statusCardValue"_s);
     EXPECT_EQ(sender->shownLines(), QStringList({u"—"_s, u"—"_s}));
 
     s.c._log(u"info"_s, u"一条新日志"_s);
@@ -142,7 +142,7 @@ TEST(HomePane, StatusPanelGridAndCardTaps) {
     } taps[] = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {6, 0}, {4, 1}, {5, 3}, {7, 7}};
     for (const auto& tap : taps) {
         s.c.setSelectedTab(0);
-        widgets::Hoverable* item = panel->hoverable(tap.card);
+        ui::Hoverable* item = panel->hoverable(tap.card);
         EXPECT_EQ(item->clickable(), tap.tab != 0) << tap.card;
         EXPECT_EQ(item->cursor().shape(), tap.tab != 0 ? Qt::PointingHandCursor : Qt::ArrowCursor)
             << tap.card;

@@ -1,12 +1,12 @@
 // The logs pane against a controller filled with log fixtures.
 
 #include "pages/home_shell_parts/logs_pane.h"
-#include "pages/home_shell_parts/pane_widgets.h"
 #include "panes_a_support.h"
-#include "widgets/empty_state.h"
-#include "widgets/filter_segments.h"
-#include "widgets/page_proxy_model.h"
-#include "widgets/pager.h"
+#include "ui_kit/empty_state.h"
+#include "ui_kit/filter_segments.h"
+#include "ui_kit/labels.h"
+#include "ui_kit/page_proxy_model.h"
+#include "ui_kit/pager.h"
 
 #include <QAbstractItemModelTester>
 #include <QImage>
@@ -143,7 +143,7 @@ TEST(LogsPane, RowColumnsAndLongMessagesWrap) {
     EXPECT_GT(lines.size(), 1);
     EXPECT_EQ(lines.join(QString()).remove(u' '),
               QString(s.pane->shownLogs().first().message()).remove(u' '));
-    EXPECT_GE(row.messageRect.height(), int(lines.size()) * QFontMetrics(paneFont(13.5)).lineSpacing());
+    EXPECT_GE(row.messageRect.height(), int(lines.size()) * QFontMetrics(ui::paneFont(13.5)).lineSpacing());
     // The row is as tall as its lines, and the list gives it that height.
     EXPECT_EQ(s.pane->list()->visualRect(s.pane->pageModel()->index(0, 0)).height(), row.height + 8);
 }
@@ -173,7 +173,7 @@ TEST(LogsPane, ClearAsksAndLeavesTheEmptyState) {
 
 TEST(LogsPane, NewLinesAreOneRowEachAndOtherChangesTouchNothing) {
     LogsScreen s(logLines(150));
-    widgets::PageProxyModel* page = s.pane->pageModel();
+    ui::PageProxyModel* page = s.pane->pageModel();
     QAbstractItemModelTester tester(page, QAbstractItemModelTester::FailureReportingMode::Fatal);
     QSignalSpy inserted(page, &QAbstractItemModel::rowsInserted);
     QSignalSpy removed(page, &QAbstractItemModel::rowsRemoved);

@@ -5,14 +5,14 @@
 #include "dev_service.h"
 #endif
 #include "pages/home_shell_parts/messages_pane.h"
-#include "pages/home_shell_parts/pane_widgets.h"
 #include "pages/message_detail_page.h"
 #include "panes_a_support.h"
+#include "ui_kit/chip.h"
+#include "ui_kit/empty_state.h"
+#include "ui_kit/filter_segments.h"
+#include "ui_kit/page_proxy_model.h"
+#include "ui_kit/pager.h"
 #include "util/formatters.h"
-#include "widgets/empty_state.h"
-#include "widgets/filter_segments.h"
-#include "widgets/page_proxy_model.h"
-#include "widgets/pager.h"
 
 #include <QAbstractItemModelTester>
 #include <QClipboard>
@@ -89,7 +89,7 @@ struct MessagesScreen {
     }
 };
 
-QStringList segmentLabels(widgets::FilterSegments* filters) {
+QStringList segmentLabels(ui::FilterSegments* filters) {
     QStringList out;
     for (int i = 0; i < filters->count(); ++i) {
         out.append(filters->segment(i)->label());
@@ -161,7 +161,7 @@ TEST(MessagesPane, FortyFiveMessagesOnADayPageThroughWithRangeLabels) {
 
 TEST(MessagesPane, FailedFilterOnADayWithoutFailures) {
     MessagesScreen s(messagesOnDay(u"2025-03-07"_s, 45, 100));
-    widgets::FilterSegment* failed = s.pane->filters()->segmentFor(u"failed"_s);
+    ui::FilterSegment* failed = s.pane->filters()->segmentFor(u"failed"_s);
     ASSERT_NE(failed, nullptr);
     clickWidget(failed);
     EXPECT_EQ(s.c.messageStatusFilter(), u"failed"_s);
@@ -320,7 +320,7 @@ TEST(MessagesPane, ChangesReachTheListRowByRow) {
         fixtures.append(message(i + 1, u"%1T00:00:%2.000"_s.arg(today).arg(i, 2, 10, QChar(u'0'))));
     }
     MessagesScreen s(fixtures);
-    widgets::PageProxyModel* page = s.pane->pageModel();
+    ui::PageProxyModel* page = s.pane->pageModel();
     QAbstractItemModelTester tester(page, QAbstractItemModelTester::FailureReportingMode::Fatal);
     QSignalSpy inserted(page, &QAbstractItemModel::rowsInserted);
     QSignalSpy removed(page, &QAbstractItemModel::rowsRemoved);
@@ -357,7 +357,7 @@ TEST(MessagesPane, ChangesReachTheListRowByRow) {
     EXPECT_EQ(cards->layoutsMade(), laidOut + 1);
     const MessageCardLayout failed = s.pane->cardLayout(5);
     EXPECT_EQ(failed.chipText, u"失败"_s);
-    EXPECT_EQ(failed.chipMark, Chip::Mark::Error);
+    EXPECT_EQ(failed.chipMark, ui::Chip::Mark::Error);
     EXPECT_EQ(failed.detail.lines, QStringList({u"粘贴失败"_s}));
     EXPECT_TRUE(failed.detailBold);
     EXPECT_EQ(s.shownIds(), before);

@@ -7,8 +7,8 @@
 #include "controller_fixture.h"
 #include "screenshot.h"
 #include "theme/tidewick_theme.h"
+#include "ui_kit/seams.h"
 #include "wait_until.h"
-#include "widgets/ui_seams.h"
 
 #include <QAbstractButton>
 #include <QApplication>

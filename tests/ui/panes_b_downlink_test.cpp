@@ -3,10 +3,11 @@
 #include "panes_b_support.h"
 
 #include "pages/home_shell_parts/downlink_pane.h"
-#include "pages/pane_kit.h"
-#include "widgets/copy_button.h"
-#include "widgets/empty_state.h"
-#include "widgets/pager.h"
+
+#include "ui_kit/copy_button.h"
+#include "ui_kit/empty_state.h"
+#include "ui_kit/pager.h"
+#include "ui_kit/toggle_switch.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -4,7 +4,8 @@
 
 #include "pages/feedback_pane.h"
 #include "pages/pull_refresh_area.h"
-#include "widgets/pager.h"
+#include "ui_kit/pager.h"
+#include "ui_kit/skeleton.h"
 
 #include <QLabel>
 #include <QLineEdit>

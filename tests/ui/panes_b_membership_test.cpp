@@ -4,8 +4,9 @@
 #include "panes_b_support.h"
 
 #include "pages/membership_pane.h"
-#include "pages/pane_kit.h"
+
 #include "pages/pull_refresh_area.h"
+#include "ui_kit/busy_ring.h"
 
 #include <QLabel>
 #include <QMenu>

@@ -7,7 +7,7 @@
 #include "pages/feedback_pane.h"
 #include "pages/home_shell_parts/downlink_pane.h"
 #include "pages/membership_pane.h"
-#include "pages/pane_kit.h"
+#include "ui_kit/toggle_switch.h"
 
 #include <QPlainTextEdit>
 #include <QTabBar>

@@ -10,8 +10,8 @@
 #include "screenshot.h"
 #include "scripted_server.h"
 #include "theme/tidewick_theme.h"
+#include "ui_kit/seams.h"
 #include "wait_until.h"
-#include "widgets/ui_seams.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,12 +1,11 @@
 #include "screenshot.h"
 #include "test_support.h"
 #include "theme/tidewick_theme.h"
-#include "widgets/copy_button.h"
-#include "widgets/empty_state.h"
-#include "widgets/hoverable.h"
-#include "widgets/pager.h"
-#include "widgets/skeleton_list.h"
-#include "widgets/tw_controls.h"
+#include "ui_kit/controls.h"
+#include "ui_kit/copy_button.h"
+#include "ui_kit/empty_state.h"
+#include "ui_kit/hoverable.h"
+#include "ui_kit/pager.h"
 
 #include <QApplication>
 #include <QEnterEvent>
@@ -21,10 +20,12 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include "ui_kit/icons.h"
+#include "ui_kit/skeleton.h"
 #include "wait_until.h"
 
 using namespace tidewick;
-using namespace tidewick::widgets;
+using namespace tidewick::ui;
 
 namespace {
 
@@ -39,7 +40,7 @@ struct Gallery {
     QWidget page;
     Hoverable* hovered = nullptr;
     CopyButton* copied = nullptr;
-    SkeletonList* skeleton = nullptr;
+    ui::Skeleton* skeleton = nullptr;
 
     explicit Gallery(ThemeBrightness brightness, bool applicationWide = true) {
         page.setProperty("twRole", QStringLiteral("page"));
@@ -121,12 +122,12 @@ struct Gallery {
         hoverColumn->addStretch(1);
         grid->addLayout(hoverColumn, 1, 0);
 
-        skeleton = new SkeletonList(4, &page);
+        skeleton = new ui::Skeleton({}, &page);
         grid->addWidget(skeleton, 1, 1);
-        grid->addWidget(new EmptyState(TwIcon::Inbox, QStringLiteral("暂无消息"),
+        grid->addWidget(new EmptyState(ui::Icon::Inbox, QStringLiteral("暂无消息"),
                                        QStringLiteral("手机端发送后，消息会显示在这里"), Tone::Accent, &page),
                         2, 0);
-        grid->addWidget(new EmptyState(TwIcon::List, QStringLiteral("暂无日志"),
+        grid->addWidget(new EmptyState(ui::Icon::List, QStringLiteral("暂无日志"),
                                        QStringLiteral("运行日志会显示在这里"), Tone::Secondary, &page),
                         2, 1);
     }

@@ -1,8 +1,8 @@
 #include "test_support.h"
 #include "theme/theme_transition.h"
 #include "theme/tidewick_theme.h"
+#include "ui_kit/controls.h"
 #include "wait_until.h"
-#include "widgets/tw_controls.h"
 
 #include <QApplication>
 #include <QLabel>

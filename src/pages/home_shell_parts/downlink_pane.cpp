@@ -3,18 +3,25 @@
 #include "api/detached.h"
 #include "api/errors.h"
 #include "api/tidewick_api.h"
-#include "pages/home_shell_parts/pane_widgets.h"
-#include "pages/pane_kit.h"
+#include "pages/run_when_back.h"
 #include "theme/tidewick_theme.h"
+#include "ui_kit/badge.h"
+#include "ui_kit/busy_ring.h"
+#include "ui_kit/cards.h"
+#include "ui_kit/controls.h"
+#include "ui_kit/copy_button.h"
+#include "ui_kit/empty_state.h"
+#include "ui_kit/hoverable.h"
+#include "ui_kit/icons.h"
+#include "ui_kit/labels.h"
+#include "ui_kit/pager.h"
+#include "ui_kit/seams.h"
+#include "ui_kit/skeleton.h"
+#include "ui_kit/toggle_switch.h"
+#include "ui_kit/tone_color.h"
+#include "ui_kit/wrapped_text.h"
 #include "util/external_url.h"
 #include "util/formatters.h"
-#include "widgets/copy_button.h"
-#include "widgets/empty_state.h"
-#include "widgets/hoverable.h"
-#include "widgets/pager.h"
-#include "widgets/skeleton_list.h"
-#include "widgets/tw_controls.h"
-#include "widgets/ui_seams.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QComboBox>
@@ -43,10 +50,10 @@
 namespace tidewick::panes {
 
 using namespace Qt::StringLiterals;
-using detail::paneFont;
-using detail::paneLabel;
-using detail::PaneText;
-using detail::TintBox;
+using ui::paneFont;
+using ui::paneLabel;
+using ui::PaneText;
+using ui::TintBox;
 
 // ---- Grapheme clusters ----
 
@@ -194,24 +201,25 @@ DownlinkTile::DownlinkTile(ReceiverController& controller, UiSeams& seams, const
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(12);
-    _badge = new KitBadge(item.isFile() ? KitIcon::File : KitIcon::TextDoc, color, 32, 18, 8, 0.14, this);
+    _badge = new ui::Badge(item.isFile() ? ui::Icon::File : ui::Icon::TextDoc, color, 32, 18, 8, 0.14, this);
     row->addWidget(_badge, 0, Qt::AlignTop);
 
     auto* column = new QVBoxLayout;
     column->setSpacing(0);
-    _main = new PaneText(mainText(), paneFont(14, QFont::DemiBold), ToneColor::Token::TextPrimary, 3, this);
+    _main = new ui::PaneText(mainText(), ui::paneFont(14, QFont::DemiBold), ui::ToneColor::Token::TextPrimary,
+                             3, this);
     _main->setObjectName(u"downlinkTileMain"_s);
     column->addWidget(_main);
     if (item.isFile() && item.fileSize() > 0) {
         column->addSpacing(2);
-        _size = new PaneText(formatFileSize(item.fileSize()), paneFont(12), ToneColor::Token::TextSecondary,
-                             1, this);
+        _size = new ui::PaneText(formatFileSize(item.fileSize()), ui::paneFont(12),
+                                 ui::ToneColor::Token::TextSecondary, 1, this);
         _size->setObjectName(u"downlinkTileSize"_s);
         column->addWidget(_size);
     }
     column->addSpacing(4);
-    _time = new PaneText(formatDownlinkTime(item.createdAt()), paneFont(12), ToneColor::Token::TextSecondary,
-                         1, this);
+    _time = new ui::PaneText(formatDownlinkTime(item.createdAt()), ui::paneFont(12),
+                             ui::ToneColor::Token::TextSecondary, 1, this);
     _time->setObjectName(u"downlinkTileTime"_s);
     column->addWidget(_time);
     row->addLayout(column, 1);
@@ -219,7 +227,7 @@ DownlinkTile::DownlinkTile(ReceiverController& controller, UiSeams& seams, const
     auto* actions = new QHBoxLayout;
     actions->setSpacing(2);
     if (!item.isFile() && !item.body().isEmpty()) {
-        _copy = new widgets::CopyButton(item.body(), u"复制"_s, true, this);
+        _copy = new ui::CopyButton(item.body(), u"复制"_s, true, this);
         _copy->setObjectName(u"downlinkCopy"_s);
         actions->addWidget(_copy);
     }
@@ -262,14 +270,14 @@ QString DownlinkTile::timeText() const {
 }
 
 void DownlinkTile::_restyle() {
-    const QColor text = textColorOf(this);
+    const QColor text = ui::textColorOf(this);
     if (_open) {
-        _open->setIcon(kitIcon(KitIcon::OpenInNew, text, 18));
+        _open->setIcon(ui::icon(ui::Icon::OpenInNew, text, 18, ui::kPaneIconDisabledOpacity));
     }
     if (_copyLink) {
-        _copyLink->setIcon(kitIcon(KitIcon::Link, text, 18));
+        _copyLink->setIcon(ui::icon(ui::Icon::Link, text, 18, ui::kPaneIconDisabledOpacity));
     }
-    _delete->setIcon(kitIcon(KitIcon::Delete, text, 18));
+    _delete->setIcon(ui::icon(ui::Icon::Delete, text, 18, ui::kPaneIconDisabledOpacity));
 }
 
 void DownlinkTile::changeEvent(QEvent* event) {
@@ -365,7 +373,7 @@ DownlinkPane::DownlinkPane(ReceiverController& controller, UiSeams& seams, std::
     setObjectName(u"downlinkPane"_s);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    const auto [scroll, content, column] = detail::paneScrollColumn(this, QMargins(0, 0, 4, 0));
+    const auto [scroll, content, column] = ui::paneScrollColumn(this, QMargins(0, 0, 4, 0));
     // Hidden cards take no room and no gap, so the 12-px gaps follow only the cards shown.
     column->addWidget(_buildAICard());
     column->addWidget(_buildNotice());
@@ -442,20 +450,20 @@ QString DownlinkPane::planName() const {
 // ---- Building ----
 
 QWidget* DownlinkPane::_buildAICard() {
-    auto* card = detail::paneCard(this);
+    auto* card = ui::paneCard(this);
     card->setObjectName(u"downlinkAICard"_s);
     _aiCard = card;
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(0);
-    column->addWidget(paneLabel(u"AI 文字优化校正"_s, 16, 700, QString(), card));
+    column->addWidget(ui::paneLabel(u"AI 文字优化校正"_s, 16, 700, QString(), card));
     column->addSpacing(8);
     _aiFailureRow = new QWidget(card);
     _aiFailureRow->setObjectName(u"aiFailureRow"_s);
     auto* failure = new QHBoxLayout(_aiFailureRow);
     failure->setContentsMargins(0, 0, 0, 8);
     failure->setSpacing(10);
-    _aiFailureText = paneLabel(QString(), 13, 600, u"danger"_s, _aiFailureRow);
+    _aiFailureText = ui::paneLabel(QString(), 13, 600, u"danger"_s, _aiFailureRow);
     _aiFailureText->setObjectName(u"aiFailureText"_s);
     _aiFailureText->setWordWrap(true);
     _aiFailureText->setTextFormat(Qt::PlainText);
@@ -467,9 +475,9 @@ QWidget* DownlinkPane::_buildAICard() {
     connect(_aiRetry, &QPushButton::clicked, this, [this] { startDetached(_loadAISettings()); });
     failure->addWidget(_aiRetry, 0, Qt::AlignVCenter);
     column->addWidget(_aiFailureRow);
-    _aiSwitch = new SwitchRow(u"启用 AI 文字优化校正"_s, u"未选厂商时使用平台默认 AI 渠道"_s, card);
+    _aiSwitch = new ui::SwitchRow(u"启用 AI 文字优化校正"_s, u"未选厂商时使用平台默认 AI 渠道"_s, card);
     _aiSwitch->setObjectName(u"aiEnabledSwitch"_s);
-    connect(_aiSwitch, &SwitchRow::toggled, this, [this](bool on) {
+    connect(_aiSwitch, &ui::SwitchRow::toggled, this, [this](bool on) {
         _aiEnabled = on;
         _aiEnabledEdited = true;
         _render();
@@ -480,7 +488,7 @@ QWidget* DownlinkPane::_buildAICard() {
     auto* details = new QVBoxLayout(_aiDetails);
     details->setContentsMargins(0, 4, 0, 0);
     details->setSpacing(0);
-    details->addWidget(paneLabel(u"AI 方案提供商（可选）"_s, 12.5, 500, u"secondary"_s, _aiDetails));
+    details->addWidget(ui::paneLabel(u"AI 方案提供商（可选）"_s, 12.5, 500, u"secondary"_s, _aiDetails));
     details->addSpacing(4);
     _provider = new QComboBox(_aiDetails);
     _provider->setObjectName(u"aiProvider"_s);
@@ -492,7 +500,7 @@ QWidget* DownlinkPane::_buildAICard() {
     });
     details->addWidget(_provider);
     details->addSpacing(8);
-    details->addWidget(paneLabel(u"API Key（可选）"_s, 12.5, 500, u"secondary"_s, _aiDetails));
+    details->addWidget(ui::paneLabel(u"API Key（可选）"_s, 12.5, 500, u"secondary"_s, _aiDetails));
     details->addSpacing(4);
     _apiKey = new QLineEdit(_aiDetails);
     _apiKey->setObjectName(u"aiApiKey"_s);
@@ -504,9 +512,9 @@ QWidget* DownlinkPane::_buildAICard() {
     connect(_apiKey, &QLineEdit::textChanged, this, [this](const QString& key) { _drafts->aiApiKey = key; });
     details->addWidget(_apiKey);
     details->addSpacing(4);
-    _semantic = new SwitchRow(u"针对性 AI 语义友好"_s, u"让优化后的内容更便于 AI 理解"_s, _aiDetails);
+    _semantic = new ui::SwitchRow(u"针对性 AI 语义友好"_s, u"让优化后的内容更便于 AI 理解"_s, _aiDetails);
     _semantic->setObjectName(u"aiSemanticSwitch"_s);
-    connect(_semantic, &SwitchRow::toggled, this, [this](bool on) {
+    connect(_semantic, &ui::SwitchRow::toggled, this, [this](bool on) {
         _aiSemanticFriendly = on;
         _aiSemanticEdited = true;
         _render();
@@ -516,7 +524,7 @@ QWidget* DownlinkPane::_buildAICard() {
     _saveAI = new QPushButton(u"保存 AI 配置"_s, _aiDetails);
     _saveAI->setObjectName(u"aiSave"_s);
     setTwButtonStyle(_saveAI, TwButtonStyle::PrimaryFilled);
-    _saveAIBusy = new ButtonBusy(_saveAI, 18, true);
+    _saveAIBusy = new ui::ButtonBusy(_saveAI, 18, true);
     connect(_saveAI, &QPushButton::clicked, this, [this] { startDetached(_saveAIConfig()); });
     details->addWidget(_saveAI, 0, Qt::AlignLeft);
     column->addWidget(_aiDetails);
@@ -532,15 +540,15 @@ QWidget* DownlinkPane::_buildAICard() {
 }
 
 QWidget* DownlinkPane::_buildNotice() {
-    _notice = new TintBox(this);
+    _notice = new ui::TintBox(this);
     _notice->setObjectName(u"downlinkNotice"_s);
-    _notice->setFill(ToneColor::Token::Danger, 0.06, 0.06);
-    _notice->setOutline(ToneColor::Token::Danger, 0.22);
+    _notice->setFill(ui::ToneColor::Token::Danger, 0.06, 0.06);
+    _notice->setOutline(ui::ToneColor::Token::Danger, 0.22);
     _notice->setRadius(12);
     auto* column = new QVBoxLayout(_notice);
     column->setContentsMargins(14, 14, 14, 14);
     column->setSpacing(0);
-    _noticeTitle = paneLabel(QString(), 14, 700, u"danger"_s, _notice);
+    _noticeTitle = ui::paneLabel(QString(), 14, 700, u"danger"_s, _notice);
     _noticeTitle->setObjectName(u"downlinkNoticeTitle"_s);
     column->addWidget(_noticeTitle);
     auto* lines = new QWidget(_notice);
@@ -549,7 +557,7 @@ QWidget* DownlinkPane::_buildNotice() {
     linesColumn->setContentsMargins(0, 6, 0, 0);
     linesColumn->setSpacing(2);
     const auto lineLabel = [lines](const QString& name) {
-        auto* label = paneLabel(QString(), 14, 400, QString(), lines);
+        auto* label = ui::paneLabel(QString(), 14, 400, QString(), lines);
         label->setObjectName(name);
         label->setWordWrap(true);
         return label;
@@ -559,8 +567,8 @@ QWidget* DownlinkPane::_buildNotice() {
     linesColumn->addWidget(_noticeText);
     linesColumn->addWidget(_noticeFile);
     linesColumn->addSpacing(4);
-    _noticeHint = paneLabel(u"可在「会员」页查看方案对比，或通过手机发送端升级会员。"_s, 13, 400,
-                            u"secondary"_s, lines);
+    _noticeHint = ui::paneLabel(u"可在「会员」页查看方案对比，或通过手机发送端升级会员。"_s, 13, 400,
+                                u"secondary"_s, lines);
     _noticeHint->setWordWrap(true);
     linesColumn->addWidget(_noticeHint);
     column->addWidget(lines);
@@ -568,12 +576,12 @@ QWidget* DownlinkPane::_buildNotice() {
 }
 
 QWidget* DownlinkPane::_buildSendCard() {
-    auto* card = detail::paneCard(this);
+    auto* card = ui::paneCard(this);
     card->setObjectName(u"downlinkSendCard"_s);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(0);
-    column->addWidget(paneLabel(u"下发到手机"_s, 16, 700, QString(), card));
+    column->addWidget(ui::paneLabel(u"下发到手机"_s, 16, 700, QString(), card));
     column->addSpacing(12);
     _text = new DownlinkTextEdit(card);
     // The draft goes in before any body limit applies: text over a lowered limit is kept (the
@@ -592,7 +600,7 @@ QWidget* DownlinkPane::_buildSendCard() {
         }
     });
     column->addWidget(_text);
-    _counter = paneLabel(QString(), 12.5, 500, u"secondary"_s, card);
+    _counter = ui::paneLabel(QString(), 12.5, 500, u"secondary"_s, card);
     _counter->setObjectName(u"downlinkCounter"_s);
     _counter->setAlignment(Qt::AlignRight);
     column->addSpacing(4);
@@ -604,7 +612,7 @@ QWidget* DownlinkPane::_buildSendCard() {
     _send->setObjectName(u"downlinkSend"_s);
     setTwButtonStyle(_send, TwButtonStyle::PrimaryFilled);
     _send->setIconSize(QSize(16, 16));
-    _sendBusy = new ButtonBusy(_send, 16, false);
+    _sendBusy = new ui::ButtonBusy(_send, 16, false);
     connect(_send, &QPushButton::clicked, this, [this] { startDetached(_sendText()); });
     buttons->addWidget(_send);
     _upload = new QPushButton(u"上传文件"_s, card);
@@ -619,15 +627,15 @@ QWidget* DownlinkPane::_buildSendCard() {
 }
 
 QWidget* DownlinkPane::_buildHint() {
-    _hint = new TintBox(this);
+    _hint = new ui::TintBox(this);
     _hint->setObjectName(u"downlinkHint"_s);
     _hint->setRadius(12);
     auto* row = new QHBoxLayout(_hint);
     row->setContentsMargins(14, 14, 14, 14);
     row->setSpacing(12);
-    _hintBadge = new KitBadge(KitIcon::Help, QColor::fromRgba(kCyan), 34, 20, 9, 0.16, _hint);
+    _hintBadge = new ui::Badge(ui::Icon::Help, QColor::fromRgba(kCyan), 34, 20, 9, 0.16, _hint);
     row->addWidget(_hintBadge, 0, Qt::AlignVCenter);
-    _hintText = paneLabel(QString(), 14, 400, QString(), _hint);
+    _hintText = ui::paneLabel(QString(), 14, 400, QString(), _hint);
     _hintText->setObjectName(u"downlinkHintText"_s);
     _hintText->setWordWrap(true);
     row->addWidget(_hintText, 1);
@@ -635,7 +643,7 @@ QWidget* DownlinkPane::_buildHint() {
 }
 
 QWidget* DownlinkPane::_buildHistory() {
-    auto* card = detail::paneCard(this);
+    auto* card = ui::paneCard(this);
     card->setObjectName(u"downlinkHistory"_s);
     _history = card;
     auto* column = new QVBoxLayout(card);
@@ -643,9 +651,9 @@ QWidget* DownlinkPane::_buildHistory() {
     column->setSpacing(0);
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
-    auto* icon = new KitBadge(KitIcon::History, QColor::fromRgba(kIndigo), 18, 18, 0, 0, card);
+    auto* icon = new ui::Badge(ui::Icon::History, QColor::fromRgba(kIndigo), 18, 18, 0, 0, card);
     header->addWidget(icon);
-    header->addWidget(paneLabel(u"下发历史"_s, 16, 700, QString(), card));
+    header->addWidget(ui::paneLabel(u"下发历史"_s, 16, 700, QString(), card));
     header->addStretch(1);
     _refresh = new QPushButton(u"刷新"_s, card);
     _refresh->setObjectName(u"downlinkRefresh"_s);
@@ -660,20 +668,20 @@ QWidget* DownlinkPane::_buildHistory() {
     _historyLayout = new QVBoxLayout(_historyBody);
     _historyLayout->setContentsMargins(0, 0, 0, 0);
     _historyLayout->setSpacing(8);
-    _skeleton = new widgets::SkeletonList(4, _historyBody);
+    _skeleton = new ui::Skeleton({}, _historyBody);
     _historyLayout->addWidget(_skeleton);
-    _empty = new widgets::EmptyState(TwIcon::Send, u"暂无下发记录"_s,
-                                     u"在上方输入文本或选择文件发送，下发记录会出现在这里。"_s,
-                                     QColor::fromRgba(kAmber), _historyBody);
+    _empty = new ui::EmptyState(ui::Icon::Send, u"暂无下发记录"_s,
+                                u"在上方输入文本或选择文件发送，下发记录会出现在这里。"_s,
+                                QColor::fromRgba(kAmber), _historyBody);
     _empty->setObjectName(u"downlinkEmpty"_s);
     _historyLayout->addWidget(_empty);
     column->addWidget(_historyBody);
     column->addSpacing(10);
-    _pager = new widgets::Pager(card);
+    _pager = new ui::Pager(card);
     _pager->setObjectName(u"downlinkPager"_s);
-    connect(_pager, &widgets::Pager::previousRequested, this,
+    connect(_pager, &ui::Pager::previousRequested, this,
             [this] { startDetached(_controller.prevDownlinkPage()); });
-    connect(_pager, &widgets::Pager::nextRequested, this,
+    connect(_pager, &ui::Pager::nextRequested, this,
             [this] { startDetached(_controller.nextDownlinkPage()); });
     column->addWidget(_pager);
     return card;
@@ -716,7 +724,7 @@ void DownlinkPane::_render() {
         const QColor color = hintColor();
         _hint->setFill(color, 0.06, 0.06);
         _hint->setOutline(color, 0.22);
-        _hintBadge->setIcon(isRegistered ? KitIcon::Help : KitIcon::Warning, color);
+        _hintBadge->setIcon(isRegistered ? ui::Icon::Help : ui::Icon::Warning, color);
         _hintText->setText(isRegistered ? u"手机端进入消息页面的“下发”标签，点击刷新即可查看。"_s
                                         : u"请先在首页完成接收端绑定。"_s);
         _hint->update();
@@ -807,7 +815,7 @@ void DownlinkPane::_rebuildTiles() {
     _tiles.clear();
     for (const MobileInboxEntry& item : _controller.downlinks()) {
         auto* tile = new DownlinkTile(_controller, _seams, item, nullptr);
-        auto* wrapper = new widgets::Hoverable(tile, 10, false, _historyBody);
+        auto* wrapper = new ui::Hoverable(tile, 10, false, _historyBody);
         _historyLayout->addWidget(wrapper);
         _tiles.append(tile);
     }
@@ -833,12 +841,12 @@ QColor DownlinkPane::hintColor() const {
 
 void DownlinkPane::_restyle() {
     const TidewickTokens t = TidewickTokens::of(this);
-    _sendBusy->setIdle(kitIcon(KitIcon::Send, Qt::white, 16), u"发送文本"_s);
+    _sendBusy->setIdle(ui::icon(ui::Icon::Send, Qt::white, 16, ui::kPaneIconDisabledOpacity), u"发送文本"_s);
     _sendBusy->setRingColor(Qt::white);
-    _upload->setIcon(kitIcon(KitIcon::Upload, t.textPrimary, 16));
-    _refresh->setIcon(kitIcon(KitIcon::Refresh, t.textPrimary, 16));
+    _upload->setIcon(ui::icon(ui::Icon::Upload, t.textPrimary, 16, ui::kPaneIconDisabledOpacity));
+    _refresh->setIcon(ui::icon(ui::Icon::Refresh, t.textPrimary, 16, ui::kPaneIconDisabledOpacity));
     _saveAIBusy->setRingColor(Qt::white);
-    _aiRetry->setIcon(kitIcon(KitIcon::Refresh, t.textPrimary, 16));
+    _aiRetry->setIcon(ui::icon(ui::Icon::Refresh, t.textPrimary, 16, ui::kPaneIconDisabledOpacity));
     _renderCounter();
 }
 

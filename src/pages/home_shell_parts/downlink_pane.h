@@ -6,8 +6,9 @@
 // controller at each redraw; the pane itself keeps only what the user is typing or editing.
 
 #include "api/service_models.h"
-#include "pages/home_shell_parts/pane_widgets.h"
 #include "pages/pane_drafts.h"
+#include "ui_kit/cards.h"
+#include "ui_kit/wrapped_text.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -29,20 +30,19 @@ class QVBoxLayout;
 namespace tidewick {
 class ReceiverController;
 class UiSeams;
-namespace widgets {
+namespace ui {
+class Badge;
+class ButtonBusy;
 class CopyButton;
 class EmptyState;
 class Hoverable;
 class Pager;
-class SkeletonList;
-} // namespace widgets
+class Skeleton;
+class SwitchRow;
+} // namespace ui
 } // namespace tidewick
 
 namespace tidewick::panes {
-
-class ButtonBusy;
-class KitBadge;
-class SwitchRow;
 
 // Number of user-perceived characters (grapheme clusters) of a text.
 int graphemeCount(const QString& text);
@@ -87,7 +87,7 @@ public:
     QString mainText() const;
     QString sizeText() const;
     QString timeText() const;
-    widgets::CopyButton* copyButton() const { return _copy; }
+    ui::CopyButton* copyButton() const { return _copy; }
     QToolButton* openButton() const { return _open; }
     QToolButton* copyLinkButton() const { return _copyLink; }
     QToolButton* deleteButton() const { return _delete; }
@@ -108,11 +108,11 @@ private:
     ReceiverController& _controller;
     UiSeams& _seams;
     MobileInboxEntry _item;
-    KitBadge* _badge = nullptr;
-    detail::PaneText* _main = nullptr;
-    detail::PaneText* _size = nullptr;
-    detail::PaneText* _time = nullptr;
-    widgets::CopyButton* _copy = nullptr;
+    ui::Badge* _badge = nullptr;
+    ui::PaneText* _main = nullptr;
+    ui::PaneText* _size = nullptr;
+    ui::PaneText* _time = nullptr;
+    ui::CopyButton* _copy = nullptr;
     QToolButton* _open = nullptr;
     QToolButton* _copyLink = nullptr;
     QToolButton* _delete = nullptr;
@@ -151,13 +151,13 @@ public:
     QWidget* historyCard() const { return _history; }
     QPushButton* refreshButton() const { return _refresh; }
     QList<DownlinkTile*> tiles() const { return _tiles; }
-    widgets::SkeletonList* skeleton() const { return _skeleton; }
-    widgets::EmptyState* emptyState() const { return _empty; }
-    widgets::Pager* pager() const { return _pager; }
-    SwitchRow* aiSwitch() const { return _aiSwitch; }
+    ui::Skeleton* skeleton() const { return _skeleton; }
+    ui::EmptyState* emptyState() const { return _empty; }
+    ui::Pager* pager() const { return _pager; }
+    ui::SwitchRow* aiSwitch() const { return _aiSwitch; }
     QComboBox* providerBox() const { return _provider; }
     QLineEdit* apiKeyField() const { return _apiKey; }
-    SwitchRow* semanticSwitch() const { return _semantic; }
+    ui::SwitchRow* semanticSwitch() const { return _semantic; }
     QPushButton* saveAIButton() const { return _saveAI; }
     QProgressBar* aiProgress() const { return _aiProgress; }
     // Shown when the settings could not be read: the reason and a retry button.
@@ -219,20 +219,20 @@ private:
     std::optional<QString> _aiLoadFailure;
 
     QWidget* _aiCard = nullptr;
-    SwitchRow* _aiSwitch = nullptr;
+    ui::SwitchRow* _aiSwitch = nullptr;
     QWidget* _aiDetails = nullptr;
     QComboBox* _provider = nullptr;
     QList<TwAIProviderOption> _providersShown;
     QLineEdit* _apiKey = nullptr;
-    SwitchRow* _semantic = nullptr;
+    ui::SwitchRow* _semantic = nullptr;
     QPushButton* _saveAI = nullptr;
-    ButtonBusy* _saveAIBusy = nullptr;
+    ui::ButtonBusy* _saveAIBusy = nullptr;
     QProgressBar* _aiProgress = nullptr;
     QWidget* _aiFailureRow = nullptr;
     QLabel* _aiFailureText = nullptr;
     QPushButton* _aiRetry = nullptr;
 
-    detail::TintBox* _notice = nullptr;
+    ui::TintBox* _notice = nullptr;
     QLabel* _noticeTitle = nullptr;
     QLabel* _noticeText = nullptr;
     QLabel* _noticeFile = nullptr;
@@ -241,11 +241,11 @@ private:
     DownlinkTextEdit* _text = nullptr;
     QLabel* _counter = nullptr;
     QPushButton* _send = nullptr;
-    ButtonBusy* _sendBusy = nullptr;
+    ui::ButtonBusy* _sendBusy = nullptr;
     QPushButton* _upload = nullptr;
 
-    detail::TintBox* _hint = nullptr;
-    KitBadge* _hintBadge = nullptr;
+    ui::TintBox* _hint = nullptr;
+    ui::Badge* _hintBadge = nullptr;
     QLabel* _hintText = nullptr;
     bool _hintRegistered = false;
 
@@ -253,9 +253,9 @@ private:
     QPushButton* _refresh = nullptr;
     QWidget* _historyBody = nullptr;
     QVBoxLayout* _historyLayout = nullptr;
-    widgets::SkeletonList* _skeleton = nullptr;
-    widgets::EmptyState* _empty = nullptr;
-    widgets::Pager* _pager = nullptr;
+    ui::Skeleton* _skeleton = nullptr;
+    ui::EmptyState* _empty = nullptr;
+    ui::Pager* _pager = nullptr;
     QList<DownlinkTile*> _tiles;
 };
 

@@ -3,7 +3,7 @@
 // The messages and the run log as item models for the panes' list views. Each list model follows
 // the controller change by change (a new message is one inserted row, a status change one changed
 // row); the filter models keep the rows of a day and status, or of a level, newest first, as the
-// controller's own views order them. A page of them is a widgets::PageProxyModel on top.
+// controller's own views order them. A page of them is a ui::PageProxyModel on top.
 
 #include "api/models.h"
 

@@ -2,12 +2,18 @@
 
 #include "api/detached.h"
 #include "api/tidewick_api.h"
-#include "pages/home_shell_parts/pane_widgets.h"
+#include "pages/home_shell_parts/terminal_config_card.h"
 #include "theme/tidewick_theme.h"
+#include "ui_kit/badge.h"
+#include "ui_kit/cards.h"
+#include "ui_kit/chip.h"
+#include "ui_kit/copy_button.h"
+#include "ui_kit/hoverable.h"
+#include "ui_kit/icons.h"
+#include "ui_kit/labels.h"
+#include "ui_kit/tone_color.h"
+#include "ui_kit/wrapped_text.h"
 #include "util/formatters.h"
-#include "widgets/copy_button.h"
-#include "widgets/hoverable.h"
-#include "widgets/terminal_config_card.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -74,12 +80,12 @@ ConnectionBanner::ConnectionBanner(QWidget* parent) : QWidget(parent) {
     _title = new QLabel(this);
     _title->setObjectName(u"connectionTitle"_s);
     first->addWidget(_title);
-    _stage = new Chip(QString(), QColor(kDisconnected), Chip::Mark::None, 12, 600, this);
+    _stage = new ui::Chip(QString(), QColor(kDisconnected), ui::Chip::Mark::None, 12, 600, this);
     _stage->setObjectName(u"connectionStage"_s);
     first->addWidget(_stage, 0, Qt::AlignVCenter);
     first->addStretch(1);
     column->addLayout(first);
-    _event = new PaneText(QString(), paneFont(12.5), ToneColor::Token::TextSecondary, 1, this);
+    _event = new ui::PaneText(QString(), ui::paneFont(12.5), ui::ToneColor::Token::TextSecondary, 1, this);
     _event->setObjectName(u"connectionEvent"_s);
     column->addWidget(_event);
     row->addLayout(column, 1);
@@ -157,13 +163,14 @@ StatusCard::StatusCard(const StatusCardData& data, QWidget* parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 12, 14, 12);
     row->setSpacing(12);
-    row->addWidget(new IconBadge(data.icon, _color, 36, 20, 10, 0.16, this), 0, Qt::AlignVCenter);
+    row->addWidget(new ui::Badge(data.icon, _color, 36, 20, 10, 0.16, this), 0, Qt::AlignVCenter);
     auto* column = new QVBoxLayout;
     column->setSpacing(4);
-    _label = new PaneText(data.label, paneFont(12), ToneColor::Token::TextSecondary, 1, this);
+    _label = new ui::PaneText(data.label, ui::paneFont(12), ui::ToneColor::Token::TextSecondary, 1, this);
     _label->setObjectName(u"statusCardLabel"_s);
     column->addWidget(_label);
-    _value = new PaneText(QString(), paneFont(14.5, QFont::Bold), ToneColor::Token::TextPrimary, 2, this);
+    _value = new ui::PaneText(QString(), ui::paneFont(14.5, QFont::Bold), ui::ToneColor::Token::TextPrimary,
+                              2, this);
     _value->setObjectName(u"statusCardValue"_s);
     column->addWidget(_value);
     auto* centred = new QVBoxLayout;
@@ -224,9 +231,9 @@ StatusPanel::StatusPanel(const QList<StatusCardData>& cards, QWidget* parent) : 
     setSizePolicy(policy);
     for (const StatusCardData& data : cards) {
         auto* card = new StatusCard(data, nullptr);
-        auto* wrapper = new widgets::Hoverable(card, 12, card->tappable(), this);
+        auto* wrapper = new ui::Hoverable(card, 12, card->tappable(), this);
         if (card->tappable()) {
-            connect(wrapper, &widgets::Hoverable::clicked, card, &StatusCard::tap);
+            connect(wrapper, &ui::Hoverable::clicked, card, &StatusCard::tap);
         }
         _cards.append(card);
         _wrappers.append(wrapper);
@@ -266,21 +273,21 @@ HomePane::HomePane(ReceiverController& controller, QWidget* parent)
     setObjectName(u"homePane"_s);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    const auto [scroll, content, column] = paneScrollColumn(this, QMargins(0, 0, 4, 0));
+    const auto [scroll, content, column] = ui::paneScrollColumn(this, QMargins(0, 0, 4, 0));
 
     _banner = new ConnectionBanner(content);
     column->addWidget(_banner);
 
     ReceiverController* c = &controller;
     const QList<StatusCardData> cards = {
-        {u"服务端"_s, QString(), PaneIcon::Server, kStatusColors[0], {}},
-        {u"终端"_s, QString(), PaneIcon::Desktop, kStatusColors[1], {}},
-        {u"发送端"_s, QString(), PaneIcon::Smartphone, kStatusColors[2], {}},
-        {u"终端 ID"_s, QString(), PaneIcon::Fingerprint, kStatusColors[3], {}},
-        {u"消息总数"_s, QString(), PaneIcon::MailUnread, kStatusColors[4], [c] { c->setSelectedTab(1); }},
-        {u"日志总数"_s, QString(), PaneIcon::Receipt, kStatusColors[5], [c] { c->setSelectedTab(3); }},
-        {u"最后事件"_s, QString(), PaneIcon::Bolt, kStatusColors[6], {}},
-        {u"会员等级"_s, QString(), PaneIcon::Premium, kStatusColors[7], [c] { c->setSelectedTab(7); }},
+        {u"服务端"_s, QString(), ui::Icon::Server, kStatusColors[0], {}},
+        {u"终端"_s, QString(), ui::Icon::Desktop, kStatusColors[1], {}},
+        {u"发送端"_s, QString(), ui::Icon::Smartphone, kStatusColors[2], {}},
+        {u"终端 ID"_s, QString(), ui::Icon::Fingerprint, kStatusColors[3], {}},
+        {u"消息总数"_s, QString(), ui::Icon::MailUnread, kStatusColors[4], [c] { c->setSelectedTab(1); }},
+        {u"日志总数"_s, QString(), ui::Icon::Receipt, kStatusColors[5], [c] { c->setSelectedTab(3); }},
+        {u"最后事件"_s, QString(), ui::Icon::Bolt, kStatusColors[6], {}},
+        {u"会员等级"_s, QString(), ui::Icon::Premium, kStatusColors[7], [c] { c->setSelectedTab(7); }},
     };
     _panel = new StatusPanel(cards, content);
     column->addWidget(_panel);
@@ -290,23 +297,23 @@ HomePane::HomePane(ReceiverController& controller, QWidget* parent)
             [c] { startDetached(c->loadTerminalConfig()); });
     column->addWidget(_config);
 
-    auto* last = paneCard(content);
+    auto* last = ui::paneCard(content);
     last->setObjectName(u"lastMessageCard"_s);
     auto* lastColumn = new QVBoxLayout(last);
     lastColumn->setContentsMargins(18, 16, 18, 16);
     lastColumn->setSpacing(8);
     auto* header = new QHBoxLayout;
-    header->addWidget(paneLabel(u"最后一条消息"_s, 16, 700, QString(), last), 1);
-    _copyBody = new widgets::CopyButton(QString(), u"复制正文"_s, false, last);
+    header->addWidget(ui::paneLabel(u"最后一条消息"_s, 16, 700, QString(), last), 1);
+    _copyBody = new ui::CopyButton(QString(), u"复制正文"_s, false, last);
     _copyBody->setObjectName(u"lastMessageCopy"_s);
     header->addWidget(_copyBody);
     lastColumn->addLayout(header);
-    _noMessage = paneLabel(u"暂无消息"_s, 13, 400, u"secondary"_s, last);
+    _noMessage = ui::paneLabel(u"暂无消息"_s, 13, 400, u"secondary"_s, last);
     lastColumn->addWidget(_noMessage);
-    _lastTime = new PaneText(QString(), paneFont(12), ToneColor::Token::TextSecondary, 1, last);
+    _lastTime = new ui::PaneText(QString(), ui::paneFont(12), ui::ToneColor::Token::TextSecondary, 1, last);
     _lastTime->setObjectName(u"lastMessageTime"_s);
     lastColumn->addWidget(_lastTime);
-    _lastBody = new WrapLabel(last);
+    _lastBody = new ui::WrapLabel(last);
     _lastBody->setObjectName(u"lastMessageBody"_s);
     _lastBody->setWordWrap(true);
     _lastBody->setTextFormat(Qt::PlainText);

@@ -5,7 +5,7 @@
 // from the controller at each redraw; the only actions are navigation, copying and reloading the
 // terminal configuration.
 
-#include "pages/home_shell_parts/pane_icons.h"
+#include "ui_kit/icons.h"
 
 #include <QColor>
 #include <QList>
@@ -20,16 +20,15 @@ class QVariantAnimation;
 namespace tidewick {
 class ReceiverController;
 class TerminalConfigCard;
-namespace widgets {
+namespace ui {
+class Chip;
 class CopyButton;
 class Hoverable;
-} // namespace widgets
+class PaneText;
+} // namespace ui
 } // namespace tidewick
 
 namespace tidewick::detail {
-
-class Chip;
-class PaneText;
 
 // Green while connected, red otherwise: the pulse indicator, "已连接"/"未连接" with the stage chip,
 // and the last event on one line.
@@ -66,15 +65,15 @@ private:
     double _t = 0;
     Pulse* _indicator = nullptr;
     QLabel* _title = nullptr;
-    Chip* _stage = nullptr;
-    PaneText* _event = nullptr;
+    ui::Chip* _stage = nullptr;
+    ui::PaneText* _event = nullptr;
     QVariantAnimation* _pulse = nullptr;
 };
 
 struct StatusCardData {
     QString label;
     QString value;
-    PaneIcon icon;
+    ui::Icon icon;
     QRgb color;
     std::function<void()> onTap; // empty: the card does nothing on a click
 };
@@ -96,8 +95,8 @@ protected:
 
 private:
     QColor _color;
-    PaneText* _label = nullptr;
-    PaneText* _value = nullptr;
+    ui::PaneText* _label = nullptr;
+    ui::PaneText* _value = nullptr;
     std::function<void()> _onTap;
 };
 
@@ -109,7 +108,7 @@ public:
     explicit StatusPanel(const QList<StatusCardData>& cards, QWidget* parent = nullptr);
 
     StatusCard* card(int index) const { return _cards.value(index); }
-    widgets::Hoverable* hoverable(int index) const { return _wrappers.value(index); }
+    ui::Hoverable* hoverable(int index) const { return _wrappers.value(index); }
     int count() const { return static_cast<int>(_cards.size()); }
     static int columnsFor(int width) { return width >= 900 ? 4 : 2; }
     int columns() const { return columnsFor(width()); }
@@ -124,7 +123,7 @@ protected:
 
 private:
     QList<StatusCard*> _cards;
-    QList<widgets::Hoverable*> _wrappers;
+    QList<ui::Hoverable*> _wrappers;
 };
 
 class HomePane final : public QWidget {
@@ -136,10 +135,10 @@ public:
     ConnectionBanner* banner() const { return _banner; }
     StatusPanel* statusPanel() const { return _panel; }
     TerminalConfigCard* configCard() const { return _config; }
-    widgets::CopyButton* copyBodyButton() const { return _copyBody; }
+    ui::CopyButton* copyBodyButton() const { return _copyBody; }
     QLabel* lastMessageBody() const { return _lastBody; }
     QLabel* noMessageLabel() const { return _noMessage; }
-    PaneText* lastMessageTime() const { return _lastTime; }
+    ui::PaneText* lastMessageTime() const { return _lastTime; }
 
 private:
     void _render();
@@ -148,9 +147,9 @@ private:
     ConnectionBanner* _banner = nullptr;
     StatusPanel* _panel = nullptr;
     TerminalConfigCard* _config = nullptr;
-    widgets::CopyButton* _copyBody = nullptr;
+    ui::CopyButton* _copyBody = nullptr;
     QLabel* _noMessage = nullptr;
-    PaneText* _lastTime = nullptr;
+    ui::PaneText* _lastTime = nullptr;
     QLabel* _lastBody = nullptr;
 };
 

@@ -1,8 +1,10 @@
 #pragma once
 
-// The pieces of the home shell: its icons, the eight destinations, the navigation rail (wide
+// The pieces of the home shell: the eight destinations, the navigation rail (wide
 // windows), the bottom navigation bar (narrow windows) and the error banner. HomeShell puts them
 // together; they read no controller state themselves.
+
+#include "ui_kit/icons.h"
 
 #include <QColor>
 #include <QIcon>
@@ -17,33 +19,9 @@ class QPainter;
 
 namespace tidewick::shell {
 
-enum class ShellIcon {
-    Home,
-    Mail,
-    SendToMobile,
-    Receipt,
-    Feedback,
-    Help,
-    Download,
-    Premium,
-    Refresh,
-    LinkOff,
-    BellAlert,
-    Paste,
-    Keyboard,
-    BellOff,
-    Error,
-};
-
-// Draws the icon into rect (a 24 × 24 design grid scaled to it). Filled icons are solid shapes in
-// `color` with their inner details cut out in `cutout`.
-void paintShellIcon(QPainter* painter, ShellIcon icon, const QRectF& rect, const QColor& color,
-                    bool filled = false, const QColor& cutout = Qt::transparent);
-QIcon shellIcon(ShellIcon icon, const QColor& color, int size = 20);
-
 // One destination of the shell: outline icon, filled icon (selected), label and colour.
 struct NavItem {
-    ShellIcon icon;
+    ui::Icon icon;
     QString label;
     QColor color;
 };

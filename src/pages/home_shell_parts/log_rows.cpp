@@ -1,8 +1,11 @@
 #include "pages/home_shell_parts/log_rows.h"
 
 #include "pages/home_shell_parts/entry_lists.h"
-#include "pages/home_shell_parts/pane_icons.h"
 #include "theme/tidewick_theme.h"
+#include "ui_kit/icons.h"
+#include "ui_kit/labels.h"
+#include "ui_kit/tone_color.h"
+#include "ui_kit/wrapped_text.h"
 #include "util/formatters.h"
 
 #include <QFontMetricsF>
@@ -18,9 +21,9 @@ namespace tidewick::detail {
 
 using namespace Qt::StringLiterals;
 
-ToneColor logLevelTone(const QString& level) {
+ui::ToneColor logLevelTone(const QString& level) {
     if (level == u"error") {
-        return ToneColor::Token::Danger;
+        return ui::ToneColor::Token::Danger;
     }
     if (level == u"warn") {
         return QRgb(0xFFD97706);
@@ -28,7 +31,7 @@ ToneColor logLevelTone(const QString& level) {
     if (level == u"debug") {
         return QRgb(0xFF0891B2);
     }
-    return ToneColor::Token::Accent;
+    return ui::ToneColor::Token::Accent;
 }
 
 namespace {
@@ -46,15 +49,15 @@ constexpr int kDeleteAction = 1;
 constexpr int kRowAction = -1;
 
 const QFont& timeFont() {
-    static const QFont font = paneFont(12);
+    static const QFont font = ui::paneFont(12);
     return font;
 }
 const QFont& levelFont() {
-    static const QFont font = paneFont(13, QFont::Bold);
+    static const QFont font = ui::paneFont(13, QFont::Bold);
     return font;
 }
 const QFont& messageFont() {
-    static const QFont font = paneFont(13.5);
+    static const QFont font = ui::paneFont(13.5);
     return font;
 }
 int lineHeight(const QFont& font) {
@@ -70,8 +73,8 @@ LogRowLayout layoutLogRow(const LogEntry& entry, int width) {
     l.levelText = logLevelLabel(entry.level());
     const int messageWidth = std::max(1, width - kPadLeft - LogRowLayout::kTimeWidth - kGap -
                                              LogRowLayout::kLevelWidth - kGap - kGap - kButton - kPadRight);
-    l.time = shapeText(l.timeText, timeFont(), LogRowLayout::kTimeWidth, 2);
-    l.message = shapeText(entry.message(), messageFont(), messageWidth, 0);
+    l.time = ui::shapeText(l.timeText, timeFont(), LogRowLayout::kTimeWidth, 2);
+    l.message = ui::shapeText(entry.message(), messageFont(), messageWidth, 0);
     const int messageHeight =
         static_cast<int>(std::max<qsizetype>(1, l.message.lines.size())) * lineHeight(messageFont());
     const int timeHeight =
@@ -107,7 +110,7 @@ const LogRowLayout& LogRowDelegate::layoutFor(const LogEntry& entry) const {
 
 QSize LogRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
     const LogRowLayout& l = layoutFor(index.data(kEntryRole).value<LogEntry>());
-    return QSize(l.width, l.height).grownBy(widgets::CardListView::kCardBand);
+    return QSize(l.width, l.height).grownBy(ui::CardListView::kCardBand);
 }
 
 void LogRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -116,7 +119,7 @@ void LogRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     const LogRowLayout& l = layoutFor(entry);
     const TidewickTokens t = TidewickTokens::of(_view);
     const QColor color = logLevelTone(entry.level()).resolve(t);
-    const QRect target = widgets::CardListView::cardRect(option.rect);
+    const QRect target = ui::CardListView::cardRect(option.rect);
     const bool hovered = _view->hoveredIndex() == index;
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
@@ -130,12 +133,12 @@ void LogRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     painter->drawRoundedRect(box, 12, 12);
 
     painter->setPen(t.textSecondary);
-    drawShapedText(painter, l.time, timeFont(), l.timeRect.topLeft());
+    ui::drawShapedText(painter, l.time, timeFont(), l.timeRect.topLeft());
     painter->setPen(color);
-    drawShapedText(painter, shapeText(l.levelText, levelFont(), LogRowLayout::kLevelWidth, 1), levelFont(),
-                   l.levelRect.topLeft());
+    ui::drawShapedText(painter, ui::shapeText(l.levelText, levelFont(), LogRowLayout::kLevelWidth, 1),
+                       levelFont(), l.levelRect.topLeft());
     painter->setPen(t.textPrimary);
-    drawShapedText(painter, l.message, messageFont(), l.messageRect.topLeft());
+    ui::drawShapedText(painter, l.message, messageFont(), l.messageRect.topLeft());
 
     if (hovered && _view->hoveredAction() == kDeleteAction) {
         painter->setPen(Qt::NoPen);
@@ -144,7 +147,7 @@ void LogRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     }
     const QRectF icon(l.deleteRect.center().x() + 0.5 - kDeleteIcon / 2.0,
                       l.deleteRect.center().y() + 0.5 - kDeleteIcon / 2.0, kDeleteIcon, kDeleteIcon);
-    paintPaneIcon(painter, PaneIcon::Delete, icon, t.textSecondary);
+    ui::paintIcon(painter, ui::Icon::Delete, icon, t.textSecondary);
     painter->restore();
 }
 
@@ -152,7 +155,7 @@ bool LogRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const
                                const QModelIndex& index) {
     if (event->type() == QEvent::ToolTip && index.isValid()) {
         const LogRowLayout& l = layoutFor(index.data(kEntryRole).value<LogEntry>());
-        if (l.deleteRect.contains(event->pos() - widgets::CardListView::cardRect(option.rect).topLeft())) {
+        if (l.deleteRect.contains(event->pos() - ui::CardListView::cardRect(option.rect).topLeft())) {
             QToolTip::showText(event->globalPos(), u"删除"_s, view);
         } else {
             QToolTip::hideText();
@@ -164,7 +167,7 @@ bool LogRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const
 
 // ---- View ----
 
-LogRowView::LogRowView(QWidget* parent) : widgets::CardListView(parent) {
+LogRowView::LogRowView(QWidget* parent) : ui::CardListView(parent) {
     setObjectName(u"logList"_s);
     _delegate = new LogRowDelegate(this);
     setItemDelegate(_delegate);

@@ -6,8 +6,9 @@
 // with the level colour. A row is laid out once per line and width.
 
 #include "api/models.h"
-#include "pages/home_shell_parts/pane_widgets.h"
-#include "widgets/card_list_view.h"
+#include "ui_kit/card_list_view.h"
+#include "ui_kit/tone_color.h"
+#include "ui_kit/wrapped_text.h"
 
 #include <QHash>
 #include <QStyledItemDelegate>
@@ -15,7 +16,7 @@
 namespace tidewick::detail {
 
 // Level colours: error danger, warn amber, debug cyan, the rest accent.
-ToneColor logLevelTone(const QString& level);
+ui::ToneColor logLevelTone(const QString& level);
 
 struct LogRowLayout {
     static constexpr int kTimeWidth = 88;
@@ -29,8 +30,8 @@ struct LogRowLayout {
     QRect levelRect;
     QRect messageRect;
     QRect deleteRect;
-    ShapedText time;
-    ShapedText message;
+    ui::ShapedText time;
+    ui::ShapedText message;
 };
 
 // The row of a log line at a width (the row's own width, without the space around it).
@@ -65,7 +66,7 @@ private:
 
 // The list of log lines: a click on a line's delete button (or Delete on the current line) asks to
 // delete it.
-class LogRowView final : public widgets::CardListView {
+class LogRowView final : public ui::CardListView {
     Q_OBJECT
 public:
     explicit LogRowView(QWidget* parent = nullptr);

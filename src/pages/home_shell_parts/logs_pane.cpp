@@ -3,16 +3,18 @@
 #include "api/detached.h"
 #include "api/tidewick_api.h"
 #include "pages/home_shell_parts/entry_lists.h"
-#include "pages/home_shell_parts/pane_icons.h"
-#include "pages/home_shell_parts/pane_widgets.h"
 #include "theme/tidewick_theme.h"
+#include "ui_kit/cards.h"
+#include "ui_kit/controls.h"
+#include "ui_kit/empty_state.h"
+#include "ui_kit/filter_segments.h"
+#include "ui_kit/icons.h"
+#include "ui_kit/labels.h"
+#include "ui_kit/page_proxy_model.h"
+#include "ui_kit/pager.h"
+#include "ui_kit/seams.h"
+#include "ui_kit/tone_color.h"
 #include "util/formatters.h"
-#include "widgets/empty_state.h"
-#include "widgets/filter_segments.h"
-#include "widgets/page_proxy_model.h"
-#include "widgets/pager.h"
-#include "widgets/tw_controls.h"
-#include "widgets/ui_seams.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -53,26 +55,26 @@ LogsPane::LogsPane(ReceiverController& controller, UiSeams& seams, QWidget* pare
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(12);
 
-    auto* headerCard = paneCard(this);
+    auto* headerCard = ui::paneCard(this);
     headerCard->setObjectName(u"logHeaderCard"_s);
     auto* headerColumn = new QVBoxLayout(headerCard);
     headerColumn->setContentsMargins(16, 12, 16, 12);
     headerColumn->setSpacing(10);
     auto* top = new QHBoxLayout;
     top->setSpacing(10);
-    _header = paneLabel(QString(), 13.5, 500, QString(), headerCard);
+    _header = ui::paneLabel(QString(), 13.5, 500, QString(), headerCard);
     _header->setObjectName(u"logHeader"_s);
     _header->setWordWrap(true);
     top->addWidget(_header, 1);
     _clear = new QPushButton(u"清除日志"_s, headerCard);
     _clear->setObjectName(u"logClear"_s);
     setTwButtonStyle(_clear, TwButtonStyle::CompactOutlined);
-    setThemedIcon(_clear, PaneIcon::Sweep, ToneColor::Token::TextPrimary, 16);
+    ui::setThemedIcon(_clear, ui::Icon::Sweep, ui::ToneColor::Token::TextPrimary, 16);
     _clear->setCursor(Qt::PointingHandCursor);
     connect(_clear, &QPushButton::clicked, this, [this] { startDetached(_confirmClearLogs()); });
     top->addWidget(_clear, 0, Qt::AlignTop);
     headerColumn->addLayout(top);
-    _filters = new widgets::FilterSegments(
+    _filters = new ui::FilterSegments(
         kLevelFilters, controller.logLevelFilter(),
         [this](const QString& v) { return logFilterLabel(v, _filterCounts.value(v)); },
         [this](const QString& v) { return logFilterColor(v, TidewickTokens::of(this)); },
@@ -81,7 +83,7 @@ LogsPane::LogsPane(ReceiverController& controller, UiSeams& seams, QWidget* pare
     headerColumn->addWidget(_filters);
     outer->addWidget(headerCard);
 
-    auto* listCard = paneCard(this);
+    auto* listCard = ui::paneCard(this);
     listCard->setObjectName(u"logListCard"_s);
     auto* listColumn = new QVBoxLayout(listCard);
     listColumn->setContentsMargins(12, 12, 12, 12);
@@ -89,7 +91,7 @@ LogsPane::LogsPane(ReceiverController& controller, UiSeams& seams, QWidget* pare
     _logs = new LogListModel(controller, this);
     _filtered = new LogFilterModel(_logs, this);
     _filtered->setLevel(controller.logLevelFilter());
-    _page = new widgets::PageProxyModel(ReceiverController::logPageSize, this);
+    _page = new ui::PageProxyModel(ReceiverController::logPageSize, this);
     _page->setSourceModel(_filtered);
     _page->setPage(controller.logPage());
     _list = new LogRowView(listCard);
@@ -98,13 +100,13 @@ LogsPane::LogsPane(ReceiverController& controller, UiSeams& seams, QWidget* pare
             [this](const LogEntry& entry) { _controller.deleteLog(entry.id()); });
     listColumn->addWidget(_list, 1);
     // The empty state in place of the list: no lines at all, or none of the level chosen.
-    _emptyForAll = new widgets::EmptyState(TwIcon::List, u"当前还没有日志"_s,
-                                           u"完成绑定并开始连接后，这里会持续追加运行记录。"_s,
-                                           QColor(kEmptyColor), listCard);
+    _emptyForAll = new ui::EmptyState(ui::Icon::List, u"当前还没有日志"_s,
+                                      u"完成绑定并开始连接后，这里会持续追加运行记录。"_s,
+                                      QColor(kEmptyColor), listCard);
     _emptyForLevel =
-        new widgets::EmptyState(TwIcon::FilterOff, u"没有该级别的日志"_s,
-                                u"可以切换到「全部」或其他级别继续查看。"_s, QColor(kEmptyColor), listCard);
-    for (widgets::EmptyState* empty : {_emptyForAll, _emptyForLevel}) {
+        new ui::EmptyState(ui::Icon::FilterOff, u"没有该级别的日志"_s,
+                           u"可以切换到「全部」或其他级别继续查看。"_s, QColor(kEmptyColor), listCard);
+    for (ui::EmptyState* empty : {_emptyForAll, _emptyForLevel}) {
         empty->setObjectName(u"logEmptyState"_s);
         empty->hide();
         listColumn->addWidget(empty, 1);
@@ -113,10 +115,10 @@ LogsPane::LogsPane(ReceiverController& controller, UiSeams& seams, QWidget* pare
         connect(_page, signal, this, &LogsPane::_showEmptyState);
     }
     connect(_page, &QAbstractItemModel::modelReset, this, &LogsPane::_showEmptyState);
-    _pager = new widgets::Pager(listCard);
+    _pager = new ui::Pager(listCard);
     _pager->setObjectName(u"logPager"_s);
-    connect(_pager, &widgets::Pager::previousRequested, this, [this] { _controller.prevLogPage(); });
-    connect(_pager, &widgets::Pager::nextRequested, this, [this] { _controller.nextLogPage(); });
+    connect(_pager, &ui::Pager::previousRequested, this, [this] { _controller.prevLogPage(); });
+    connect(_pager, &ui::Pager::nextRequested, this, [this] { _controller.nextLogPage(); });
     listColumn->addWidget(_pager);
     outer->addWidget(listCard, 1);
 
@@ -126,8 +128,8 @@ LogsPane::LogsPane(ReceiverController& controller, UiSeams& seams, QWidget* pare
 
 void LogsPane::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (isThemeChange(event)) {
-        setThemedIcon(_clear, PaneIcon::Sweep, ToneColor::Token::TextPrimary, 16);
+    if (ui::isThemeChange(event)) {
+        ui::setThemedIcon(_clear, ui::Icon::Sweep, ui::ToneColor::Token::TextPrimary, 16);
         _list->viewport()->update();
     }
 }

@@ -7,7 +7,6 @@
 
 #include "api/models.h"
 #include "pages/home_shell_parts/log_rows.h"
-#include "pages/home_shell_parts/pane_widgets.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -24,12 +23,12 @@ namespace tidewick {
 class ReceiverController;
 class TidewickTokens;
 class UiSeams;
-namespace widgets {
+namespace ui {
 class EmptyState;
 class FilterSegments;
 class PageProxyModel;
 class Pager;
-} // namespace widgets
+} // namespace ui
 } // namespace tidewick
 
 namespace tidewick::detail {
@@ -50,13 +49,13 @@ public:
 
     QString headerText() const;
     QPushButton* clearButton() const { return _clear; }
-    widgets::FilterSegments* filters() const { return _filters; }
-    widgets::Pager* pager() const { return _pager; }
-    widgets::EmptyState* emptyState() const { return _empty; }
+    ui::FilterSegments* filters() const { return _filters; }
+    ui::Pager* pager() const { return _pager; }
+    ui::EmptyState* emptyState() const { return _empty; }
     // The lines of the page shown, top to bottom, and the list that shows them.
     QList<LogEntry> shownLogs() const;
     LogRowView* list() const { return _list; }
-    widgets::PageProxyModel* pageModel() const { return _page; }
+    ui::PageProxyModel* pageModel() const { return _page; }
     // The row of a line of the page as it is drawn now.
     LogRowLayout rowLayout(int row) const;
 
@@ -72,16 +71,16 @@ private:
     UiSeams& _seams;
     QLabel* _header = nullptr;
     QPushButton* _clear = nullptr;
-    widgets::FilterSegments* _filters = nullptr;
+    ui::FilterSegments* _filters = nullptr;
     QHash<QString, qint64> _filterCounts;
     LogListModel* _logs = nullptr;
     LogFilterModel* _filtered = nullptr;
-    widgets::PageProxyModel* _page = nullptr;
+    ui::PageProxyModel* _page = nullptr;
     LogRowView* _list = nullptr;
-    widgets::EmptyState* _emptyForAll = nullptr;
-    widgets::EmptyState* _emptyForLevel = nullptr;
-    widgets::EmptyState* _empty = nullptr;
-    widgets::Pager* _pager = nullptr;
+    ui::EmptyState* _emptyForAll = nullptr;
+    ui::EmptyState* _emptyForLevel = nullptr;
+    ui::EmptyState* _empty = nullptr;
+    ui::Pager* _pager = nullptr;
 };
 
 } // namespace tidewick::detail

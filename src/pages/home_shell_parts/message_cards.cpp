@@ -1,11 +1,14 @@
 #include "pages/home_shell_parts/message_cards.h"
 
 #include "pages/home_shell_parts/entry_lists.h"
-#include "pages/home_shell_parts/pane_icons.h"
 #include "pages/message_detail_page.h"
 #include "theme/tidewick_theme.h"
+#include "ui_kit/chip.h"
+#include "ui_kit/icons.h"
+#include "ui_kit/labels.h"
+#include "ui_kit/tone_color.h"
+#include "ui_kit/wrapped_text.h"
 #include "util/formatters.h"
-#include "widgets/tw_icons.h"
 
 #include <QFontMetricsF>
 #include <QHelpEvent>
@@ -21,7 +24,7 @@ namespace tidewick::detail {
 
 using namespace Qt::StringLiterals;
 
-ToneColor messageStatusTone(const QString& status) {
+ui::ToneColor messageStatusTone(const QString& status) {
     if (status == u"done") {
         return QRgb(0xFF388E3C);
     }
@@ -32,9 +35,9 @@ ToneColor messageStatusTone(const QString& status) {
         return QRgb(0xFFF57C00);
     }
     if (status == u"failed") {
-        return ToneColor::Token::Danger;
+        return ui::ToneColor::Token::Danger;
     }
-    return ToneColor::Token::Accent;
+    return ui::ToneColor::Token::Accent;
 }
 
 namespace {
@@ -58,16 +61,16 @@ constexpr double kBoxPadY = 10;
 const QString kDeleteTip = u"从本机列表移除"_s;
 
 struct Fonts {
-    QFont time = paneFont(12);
-    QFont chip = paneFont(12, 600);
-    QFont deliveryId = paneFont(12.5);
-    QFont button = paneFont(14, QFont::DemiBold);
-    QFont detail = paneFont(13);
-    QFont detailBold = paneFont(13, QFont::Bold);
-    QFont fileName = paneFont(14, QFont::DemiBold);
-    QFont fileSize = paneFont(12.5);
-    QFont fileBody = paneFont(13);
-    QFont body = paneFont(14);
+    QFont time = ui::paneFont(12);
+    QFont chip = ui::paneFont(12, 600);
+    QFont deliveryId = ui::paneFont(12.5);
+    QFont button = ui::paneFont(14, QFont::DemiBold);
+    QFont detail = ui::paneFont(13);
+    QFont detailBold = ui::paneFont(13, QFont::Bold);
+    QFont fileName = ui::paneFont(14, QFont::DemiBold);
+    QFont fileSize = ui::paneFont(12.5);
+    QFont fileBody = ui::paneFont(13);
+    QFont body = ui::paneFont(14);
 };
 const Fonts& fonts() {
     static const Fonts f;
@@ -126,8 +129,8 @@ MessageCardLayout layoutMessageCard(const MessageEntry& message, bool copied, in
 
     // The time and the status chip.
     l.chipText = statusLabel(message.status());
-    l.chipMark = l.failed ? Chip::Mark::Error : Chip::Mark::Dot;
-    const QSize chip = chipSize(l.chipText, l.chipMark, f.chip);
+    l.chipMark = l.failed ? ui::Chip::Mark::Error : ui::Chip::Mark::Dot;
+    const QSize chip = ui::chipSize(l.chipText, l.chipMark, f.chip);
     const double chipWidth = chip.width();
     const double chipHeight = chip.height();
     const double timeHeight = lineHeight(f.time);
@@ -163,7 +166,7 @@ MessageCardLayout layoutMessageCard(const MessageEntry& message, bool copied, in
     if (!message.statusDetail().isEmpty()) {
         l.detailBold = l.failed;
         const QFont& font = l.detailBold ? f.detailBold : f.detail;
-        l.detail = shapeText(message.statusDetail(), font, static_cast<int>(inner), 0);
+        l.detail = ui::shapeText(message.statusDetail(), font, static_cast<int>(inner), 0);
         const double h = std::max<qsizetype>(1, l.detail.lines.size()) * lineHeight(font);
         l.detailRect = QRectF(left, y, inner, h);
         y += h + kSpacing;
@@ -184,14 +187,14 @@ MessageCardLayout layoutMessageCard(const MessageEntry& message, bool copied, in
                                 std::max(0.0, nameRight - l.badgeRect.right() - 8), kBadgeSide);
         y += kBadgeSide + kSpacing;
         if (showsBodyUnderFile(message)) {
-            l.body = shapeText(message.body(), f.fileBody, static_cast<int>(inner), 3);
+            l.body = ui::shapeText(message.body(), f.fileBody, static_cast<int>(inner), 3);
             const double h = std::max<qsizetype>(1, l.body.lines.size()) * lineHeight(f.fileBody);
             l.bodyRect = QRectF(left, y, inner, h);
             y += h + kSpacing;
         }
     } else {
         // The body in its tinted box.
-        l.body = shapeText(message.body(), f.body, static_cast<int>(inner - 2 * kBoxPadX), 6);
+        l.body = ui::shapeText(message.body(), f.body, static_cast<int>(inner - 2 * kBoxPadX), 6);
         const double h = std::max<qsizetype>(1, l.body.lines.size()) * lineHeight(f.body);
         l.bodyBoxRect = QRectF(left, y, inner, h + 2 * kBoxPadY);
         l.bodyRect = QRectF(left + kBoxPadX, y + kBoxPadY, inner - 2 * kBoxPadX, h);
@@ -262,7 +265,7 @@ const MessageCardLayout& MessageCardDelegate::layoutFor(const MessageEntry& mess
 
 QSize MessageCardDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
     const MessageCardLayout& l = layoutFor(index.data(kEntryRole).value<MessageEntry>());
-    return QSize(l.width, l.height).grownBy(widgets::CardListView::kCardBand);
+    return QSize(l.width, l.height).grownBy(ui::CardListView::kCardBand);
 }
 
 void MessageCardDelegate::_paintCard(QPainter* painter, const Card& card, MessageAction hovered,
@@ -285,7 +288,7 @@ void MessageCardDelegate::_paintCard(QPainter* painter, const Card& card, Messag
 
     drawLine(painter, l.timeRect, l.timeText, f.time, t.textSecondary);
 
-    paintChip(painter, l.chipRect, l.chipText, l.chipMark, f.chip, color);
+    ui::paintChip(painter, l.chipRect, l.chipText, l.chipMark, f.chip, color);
 
     drawLine(painter, l.deliveryIdRect, l.deliveryIdText, f.deliveryId, t.textSecondary);
 
@@ -304,7 +307,7 @@ void MessageCardDelegate::_paintCard(QPainter* painter, const Card& card, Messag
         if (b.action == MessageAction::Delete) {
             const QRectF icon(b.rect.center().x() - kDeleteIcon / 2, b.rect.center().y() - kDeleteIcon / 2,
                               kDeleteIcon, kDeleteIcon);
-            paneIcon(PaneIcon::Delete, t.textSecondary, static_cast<int>(kDeleteIcon))
+            ui::icon(ui::Icon::Delete, t.textSecondary, static_cast<int>(kDeleteIcon))
                 .paint(painter, icon.toRect());
             continue;
         }
@@ -317,14 +320,14 @@ void MessageCardDelegate::_paintCard(QPainter* painter, const Card& card, Messag
         QIcon glyph;
         switch (b.action) {
         case MessageAction::CopyBody:
-            glyph =
-                twIcon(card.copied ? TwIcon::Check : TwIcon::Copy, t.accent, static_cast<int>(kButtonIcon));
+            glyph = ui::icon(card.copied ? ui::Icon::Check : ui::Icon::Copy, t.accent,
+                             static_cast<int>(kButtonIcon));
             break;
         case MessageAction::Open:
-            glyph = paneIcon(PaneIcon::OpenInNew, t.accent, static_cast<int>(kButtonIcon));
+            glyph = ui::icon(ui::Icon::OpenInNew, t.accent, static_cast<int>(kButtonIcon));
             break;
         default:
-            glyph = paneIcon(PaneIcon::Link, t.accent, static_cast<int>(kButtonIcon));
+            glyph = ui::icon(ui::Icon::Link, t.accent, static_cast<int>(kButtonIcon));
             break;
         }
         glyph.paint(painter, icon);
@@ -337,21 +340,21 @@ void MessageCardDelegate::_paintCard(QPainter* painter, const Card& card, Messag
 
     if (!l.detail.lines.isEmpty()) {
         painter->setPen(l.failed ? t.danger : t.textSecondary);
-        drawShapedText(painter, l.detail, l.detailBold ? f.detailBold : f.detail, l.detailRect.topLeft());
+        ui::drawShapedText(painter, l.detail, l.detailBold ? f.detailBold : f.detail, l.detailRect.topLeft());
     }
 
     if (l.file) {
         painter->setPen(Qt::NoPen);
         painter->setBrush(withOpacity(t.accent, 0.12));
         painter->drawRoundedRect(l.badgeRect, 8, 8);
-        paintPaneIcon(painter, PaneIcon::File, l.badgeRect.adjusted(6, 6, -6, -6), t.accent);
+        ui::paintIcon(painter, ui::Icon::File, l.badgeRect.adjusted(6, 6, -6, -6), t.accent);
         drawLine(painter, l.fileNameRect, l.fileNameText, f.fileName, t.textPrimary);
         if (!l.fileSizeText.isEmpty()) {
             drawLine(painter, l.fileSizeRect, l.fileSizeText, f.fileSize, t.textSecondary, Qt::AlignRight);
         }
         if (!l.body.lines.isEmpty()) {
             painter->setPen(t.textSecondary);
-            drawShapedText(painter, l.body, f.fileBody, l.bodyRect.topLeft());
+            ui::drawShapedText(painter, l.body, f.fileBody, l.bodyRect.topLeft());
         }
     } else {
         const QRectF bodyBox = l.bodyBoxRect.adjusted(0.5, 0.5, -0.5, -0.5);
@@ -364,7 +367,7 @@ void MessageCardDelegate::_paintCard(QPainter* painter, const Card& card, Messag
         }
         painter->drawRoundedRect(bodyBox, 10, 10);
         painter->setPen(t.textPrimary);
-        drawShapedText(painter, l.body, f.body, l.bodyRect.topLeft());
+        ui::drawShapedText(painter, l.body, f.body, l.bodyRect.topLeft());
     }
 }
 
@@ -372,7 +375,7 @@ void MessageCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
                                 const QModelIndex& index) const {
     const MessageEntry message = index.data(kEntryRole).value<MessageEntry>();
     Card& card = _card(message);
-    const QRect target = widgets::CardListView::cardRect(option.rect);
+    const QRect target = ui::CardListView::cardRect(option.rect);
     const bool hovered = _view->hoveredAction() != 0 && _view->hoveredIndex() == index;
     painter->save();
     if (hovered) {
@@ -421,7 +424,7 @@ bool MessageCardDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
                                     const QStyleOptionViewItem& option, const QModelIndex& index) {
     if (event->type() == QEvent::ToolTip && index.isValid()) {
         const MessageCardLayout& l = layoutFor(index.data(kEntryRole).value<MessageEntry>());
-        const QPointF at = event->pos() - widgets::CardListView::cardRect(option.rect).topLeft();
+        const QPointF at = event->pos() - ui::CardListView::cardRect(option.rect).topLeft();
         if (l.actionAt(at) == MessageAction::Delete) {
             QToolTip::showText(event->globalPos(), kDeleteTip, view);
             return true;
@@ -434,7 +437,7 @@ bool MessageCardDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
 
 // ---- View ----
 
-MessageCardView::MessageCardView(QWidget* parent) : widgets::CardListView(parent) {
+MessageCardView::MessageCardView(QWidget* parent) : ui::CardListView(parent) {
     setObjectName(u"messageList"_s);
     _delegate = new MessageCardDelegate(this);
     setItemDelegate(_delegate);

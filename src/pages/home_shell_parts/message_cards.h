@@ -10,9 +10,11 @@
 // at most), or for a file the file's name and size and the body under it (three lines at most).
 
 #include "api/models.h"
-#include "pages/home_shell_parts/pane_widgets.h"
+#include "ui_kit/chip.h"
+#include "ui_kit/tone_color.h"
+#include "ui_kit/wrapped_text.h"
 
-#include "widgets/card_list_view.h"
+#include "ui_kit/card_list_view.h"
 
 #include <QHash>
 #include <QPixmap>
@@ -23,7 +25,7 @@ namespace tidewick::detail {
 
 // The colour of a message status: done green, copied blue, processing orange, failed danger, the
 // rest accent.
-ToneColor messageStatusTone(const QString& status);
+ui::ToneColor messageStatusTone(const QString& status);
 
 enum class MessageAction { None, Detail, CopyBody, Open, CopyLink, Delete };
 
@@ -39,12 +41,12 @@ struct MessageCardLayout {
     QString timeText;
     QRectF chipRect;
     QString chipText;
-    Chip::Mark chipMark = Chip::Mark::Dot;
+    ui::Chip::Mark chipMark = ui::Chip::Mark::Dot;
     QRectF deliveryIdRect;
     QString deliveryIdText;
     QList<Button> buttons;
     QRectF detailRect;
-    ShapedText detail;
+    ui::ShapedText detail;
     bool detailBold = false;
     bool failed = false;
     bool file = false;
@@ -55,7 +57,7 @@ struct MessageCardLayout {
     QString fileSizeText;
     QRectF bodyBoxRect; // the tinted box of a text message
     QRectF bodyRect;
-    ShapedText body; // no lines: no body shown
+    ui::ShapedText body; // no lines: no body shown
 
     // The action under a point of the card (Detail anywhere else on the card).
     MessageAction actionAt(QPointF point) const;
@@ -114,7 +116,7 @@ private:
 
 // The list of cards: a click on an action (released over the action it was pressed on) is told
 // with the card's message; Enter opens the current card, Delete removes it.
-class MessageCardView final : public widgets::CardListView {
+class MessageCardView final : public ui::CardListView {
     Q_OBJECT
 public:
     explicit MessageCardView(QWidget* parent = nullptr);

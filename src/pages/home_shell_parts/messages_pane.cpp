@@ -3,18 +3,20 @@
 #include "api/detached.h"
 #include "api/tidewick_api.h"
 #include "pages/home_shell_parts/entry_lists.h"
-#include "pages/home_shell_parts/pane_icons.h"
-#include "pages/home_shell_parts/pane_widgets.h"
 #include "pages/message_detail_page.h"
 #include "theme/tidewick_theme.h"
+#include "ui_kit/cards.h"
+#include "ui_kit/controls.h"
+#include "ui_kit/empty_state.h"
+#include "ui_kit/filter_segments.h"
+#include "ui_kit/icons.h"
+#include "ui_kit/labels.h"
+#include "ui_kit/page_proxy_model.h"
+#include "ui_kit/pager.h"
+#include "ui_kit/seams.h"
+#include "ui_kit/tone_color.h"
 #include "util/external_url.h"
 #include "util/formatters.h"
-#include "widgets/empty_state.h"
-#include "widgets/filter_segments.h"
-#include "widgets/page_proxy_model.h"
-#include "widgets/pager.h"
-#include "widgets/tw_controls.h"
-#include "widgets/ui_seams.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -108,7 +110,7 @@ void DayTile::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(_selected ? t.accent : t.border, border));
     painter.drawRoundedRect(box, 10, 10);
 
-    const QFont chipFont = paneFont(12, QFont::DemiBold);
+    const QFont chipFont = ui::paneFont(12, QFont::DemiBold);
     const QString chip = countText();
     const QFontMetricsF chipMetrics(chipFont);
     const double chipWidth = chipMetrics.horizontalAdvance(chip) + 16;
@@ -123,7 +125,7 @@ void DayTile::paintEvent(QPaintEvent*) {
     painter.setFont(chipFont);
     painter.drawText(chipBox, Qt::AlignCenter, chip);
 
-    const QFont font = paneFont(14, _selected ? QFont::Bold : QFont::Medium);
+    const QFont font = ui::paneFont(14, _selected ? QFont::Bold : QFont::Medium);
     painter.setFont(font);
     painter.setPen(_selected ? t.accent : t.textPrimary);
     const QRectF textBox(box.left() + 12, box.top(), chipBox.left() - box.left() - 20, box.height());
@@ -138,8 +140,8 @@ DayPicker::DayPicker(QWidget* parent) : QWidget(parent) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(14, 14, 8, 14);
     outer->setSpacing(10);
-    outer->addWidget(paneLabel(u"按天查看"_s, 15, 700, QString(), this));
-    _noDays = paneLabel(u"暂无消息日期"_s, 13, 400, u"secondary"_s, this);
+    outer->addWidget(ui::paneLabel(u"按天查看"_s, 15, 700, QString(), this));
+    _noDays = ui::paneLabel(u"暂无消息日期"_s, 13, 400, u"secondary"_s, this);
     _noDays->setObjectName(u"dayPickerEmpty"_s);
     _noDays->setAlignment(Qt::AlignCenter);
     outer->addWidget(_noDays, 1);
@@ -197,26 +199,26 @@ MessagesPane::MessagesPane(ReceiverController& controller, UiSeams& seams, bool 
     outer->addWidget(_body);
 
     // Toolbar: the summary, the clear button and the status filter.
-    _toolbarCard = paneCard(_body);
+    _toolbarCard = ui::paneCard(_body);
     _toolbarCard->setObjectName(u"messageToolbar"_s);
     auto* toolbar = new QVBoxLayout(_toolbarCard);
     toolbar->setContentsMargins(16, 12, 16, 12);
     toolbar->setSpacing(10);
     auto* top = new QHBoxLayout;
     top->setSpacing(10);
-    _summary = paneLabel(QString(), 13.5, 500, QString(), _toolbarCard);
+    _summary = ui::paneLabel(QString(), 13.5, 500, QString(), _toolbarCard);
     _summary->setObjectName(u"messageSummary"_s);
     _summary->setWordWrap(true);
     top->addWidget(_summary, 1);
     _clear = new QPushButton(u"清除本机记录"_s, _toolbarCard);
     _clear->setObjectName(u"messageClear"_s);
     setTwButtonStyle(_clear, TwButtonStyle::CompactOutlined);
-    setThemedIcon(_clear, PaneIcon::Sweep, ToneColor::Token::TextPrimary, 16);
+    ui::setThemedIcon(_clear, ui::Icon::Sweep, ui::ToneColor::Token::TextPrimary, 16);
     _clear->setCursor(Qt::PointingHandCursor);
     connect(_clear, &QPushButton::clicked, this, [this] { startDetached(_confirmClearLocalMessages()); });
     top->addWidget(_clear, 0, Qt::AlignTop);
     toolbar->addLayout(top);
-    _filters = new widgets::FilterSegments(
+    _filters = new ui::FilterSegments(
         kStatusFilters, controller.messageStatusFilter(),
         [this](const QString& v) {
             const qint64 n = _filterCounts.value(v);
@@ -227,7 +229,7 @@ MessagesPane::MessagesPane(ReceiverController& controller, UiSeams& seams, bool 
     _filters->setObjectName(u"messageFilters"_s);
     toolbar->addWidget(_filters);
 
-    _dayPickerCard = paneCard(_body);
+    _dayPickerCard = ui::paneCard(_body);
     _dayPickerCard->setObjectName(u"dayPickerCard"_s);
     auto* dayColumn = new QVBoxLayout(_dayPickerCard);
     dayColumn->setContentsMargins(0, 0, 0, 0);
@@ -237,7 +239,7 @@ MessagesPane::MessagesPane(ReceiverController& controller, UiSeams& seams, bool 
     dayColumn->addWidget(_dayPicker);
 
     // The list: cards in a scroll area, the empty state in their place, and the pager below.
-    _listCard = paneCard(_body);
+    _listCard = ui::paneCard(_body);
     _listCard->setObjectName(u"messageListCard"_s);
     auto* listColumn = new QVBoxLayout(_listCard);
     listColumn->setContentsMargins(12, 12, 12, 12);
@@ -245,7 +247,7 @@ MessagesPane::MessagesPane(ReceiverController& controller, UiSeams& seams, bool 
     _messages = new MessageListModel(controller, this);
     _filtered = new MessageFilterModel(_messages, this);
     _filtered->setFilter(controller.selectedDay(), controller.messageStatusFilter());
-    _page = new widgets::PageProxyModel(ReceiverController::messagePageSize, this);
+    _page = new ui::PageProxyModel(ReceiverController::messagePageSize, this);
     _page->setSourceModel(_filtered);
     _page->setPage(controller.messagePage());
     _list = new MessageCardView(_listCard);
@@ -254,12 +256,12 @@ MessagesPane::MessagesPane(ReceiverController& controller, UiSeams& seams, bool 
     listColumn->addWidget(_list, 1);
     // The empty state in place of the list: nothing on the day, or nothing of the status chosen.
     _emptyForDay =
-        new widgets::EmptyState(TwIcon::Inbox, u"当前日期下还没有消息"_s,
-                                u"保持桌面端在线，等待发送端投递即可。"_s, QColor(kEmptyColor), _listCard);
+        new ui::EmptyState(ui::Icon::Inbox, u"当前日期下还没有消息"_s,
+                           u"保持桌面端在线，等待发送端投递即可。"_s, QColor(kEmptyColor), _listCard);
     _emptyForFilter =
-        new widgets::EmptyState(TwIcon::FilterOff, u"没有匹配的消息"_s, u"可以切换状态筛选或回到「全部」。"_s,
-                                QColor(kEmptyColor), _listCard);
-    for (widgets::EmptyState* empty : {_emptyForDay, _emptyForFilter}) {
+        new ui::EmptyState(ui::Icon::FilterOff, u"没有匹配的消息"_s, u"可以切换状态筛选或回到「全部」。"_s,
+                           QColor(kEmptyColor), _listCard);
+    for (ui::EmptyState* empty : {_emptyForDay, _emptyForFilter}) {
         empty->setObjectName(u"messageEmptyState"_s);
         empty->hide();
         listColumn->addWidget(empty, 1);
@@ -269,10 +271,10 @@ MessagesPane::MessagesPane(ReceiverController& controller, UiSeams& seams, bool 
         connect(_page, signal, this, &MessagesPane::_showEmptyState);
     }
     connect(_page, &QAbstractItemModel::modelReset, this, &MessagesPane::_showEmptyState);
-    _pager = new widgets::Pager(_listCard);
+    _pager = new ui::Pager(_listCard);
     _pager->setObjectName(u"messagePager"_s);
-    connect(_pager, &widgets::Pager::previousRequested, this, [this] { _controller.prevMessagePage(); });
-    connect(_pager, &widgets::Pager::nextRequested, this, [this] { _controller.nextMessagePage(); });
+    connect(_pager, &ui::Pager::previousRequested, this, [this] { _controller.prevMessagePage(); });
+    connect(_pager, &ui::Pager::nextRequested, this, [this] { _controller.nextMessagePage(); });
     listColumn->addWidget(_pager);
 
     _applyLayout();
@@ -282,8 +284,8 @@ MessagesPane::MessagesPane(ReceiverController& controller, UiSeams& seams, bool 
 
 void MessagesPane::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (isThemeChange(event)) {
-        setThemedIcon(_clear, PaneIcon::Sweep, ToneColor::Token::TextPrimary, 16);
+    if (ui::isThemeChange(event)) {
+        ui::setThemedIcon(_clear, ui::Icon::Sweep, ui::ToneColor::Token::TextPrimary, 16);
         _list->cards()->clearCache();
         _list->viewport()->update();
     }

@@ -10,7 +10,7 @@
 #include "api/models.h"
 #include "pages/home_panes.h"
 #include "pages/home_shell_parts/message_cards.h"
-#include "pages/home_shell_parts/pane_widgets.h"
+#include "ui_kit/cards.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -28,12 +28,12 @@ class ReceiverController;
 class TidewickTokens;
 class UiSeams;
 class MessageDetailPage;
-namespace widgets {
+namespace ui {
 class EmptyState;
 class FilterSegments;
 class PageProxyModel;
 class Pager;
-} // namespace widgets
+} // namespace ui
 } // namespace tidewick
 
 namespace tidewick::detail {
@@ -109,14 +109,14 @@ public:
     DayPicker* dayPicker() const { return _dayPicker; }
     QString summaryText() const;
     QPushButton* clearButton() const { return _clear; }
-    widgets::FilterSegments* filters() const { return _filters; }
-    widgets::Pager* pager() const { return _pager; }
+    ui::FilterSegments* filters() const { return _filters; }
+    ui::Pager* pager() const { return _pager; }
     // The empty state when the list is empty, else null.
-    widgets::EmptyState* emptyState() const { return _empty; }
+    ui::EmptyState* emptyState() const { return _empty; }
     // The messages of the page shown, top to bottom, and the list that shows them.
     QList<MessageEntry> shownMessages() const;
     MessageCardView* list() const { return _list; }
-    widgets::PageProxyModel* pageModel() const { return _page; }
+    ui::PageProxyModel* pageModel() const { return _page; }
     // The card of a row of the page as it is drawn now.
     MessageCardLayout cardLayout(int row) const;
     QWidget* toolbarCard() const { return _toolbarCard; }
@@ -141,22 +141,22 @@ private:
     bool _wide = true;
 
     QWidget* _body = nullptr;
-    TintBox* _toolbarCard = nullptr;
-    TintBox* _dayPickerCard = nullptr;
-    TintBox* _listCard = nullptr;
+    ui::TintBox* _toolbarCard = nullptr;
+    ui::TintBox* _dayPickerCard = nullptr;
+    ui::TintBox* _listCard = nullptr;
     DayPicker* _dayPicker = nullptr;
     QLabel* _summary = nullptr;
     QPushButton* _clear = nullptr;
-    widgets::FilterSegments* _filters = nullptr;
+    ui::FilterSegments* _filters = nullptr;
     QHash<QString, qint64> _filterCounts;
     MessageListModel* _messages = nullptr;
     MessageFilterModel* _filtered = nullptr;
-    widgets::PageProxyModel* _page = nullptr;
+    ui::PageProxyModel* _page = nullptr;
     MessageCardView* _list = nullptr;
-    widgets::EmptyState* _emptyForDay = nullptr;
-    widgets::EmptyState* _emptyForFilter = nullptr;
-    widgets::EmptyState* _empty = nullptr;
-    widgets::Pager* _pager = nullptr;
+    ui::EmptyState* _emptyForDay = nullptr;
+    ui::EmptyState* _emptyForFilter = nullptr;
+    ui::EmptyState* _empty = nullptr;
+    ui::Pager* _pager = nullptr;
 };
 
 } // namespace tidewick::detail

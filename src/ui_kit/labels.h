@@ -1,0 +1,43 @@
+#pragma once
+
+// Labels of the panes with their own size and weight, and the theme's font at a size. The
+// application's style sheet sets one font on every widget (it would override setFont), so a label's
+// size and weight go into its own style sheet.
+
+#include <QColor>
+#include <QFont>
+#include <QLabel>
+#include <QMargins>
+#include <QString>
+
+class QWidget;
+
+namespace tidewick::ui {
+
+// A QLabel that keeps its height for a width until its text, font or margins change: layouts ask for
+// it on every pass (any change of a sibling starts one), and a word-wrapped QLabel lays its whole
+// text out again for every question.
+class WrapLabel : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+    int heightForWidth(int width) const override;
+
+private:
+    mutable int _width = -1;
+    mutable int _height = 0;
+    mutable QString _text;
+    mutable QFont _font;
+    mutable QMargins _margins;
+};
+
+// The theme's font family at a size in logical pixels (fractions allowed) and a weight.
+QFont paneFont(double px, int weight = QFont::Normal);
+
+// A QLabel with its own size and weight; its colour comes from the theme role ("secondary",
+// "danger", "accent") or, when the role is empty, the normal text colour.
+QLabel* paneLabel(const QString& text, double px, int weight, const QString& role, QWidget* parent);
+// As above, in a fixed colour.
+QLabel* paneLabel(const QString& text, double px, int weight, const QColor& color, QWidget* parent);
+
+} // namespace tidewick::ui

@@ -1,0 +1,154 @@
+#include "ui_kit/wrapped_text.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tidewick::ui {
+
+// ---- PaneText ----
+
+PaneText::PaneText(const QString& text, const QFont& font, ToneColor color, int maxLines, QWidget* parent)
+    : QWidget(parent), _text(text), _font(font), _color(color), _maxLines(maxLines) {
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void PaneText::setText(const QString& text) {
+    if (text == _text) {
+        return;
+    }
+    _text = text;
+    _cache = {};
+    _naturalWidth = -1;
+    updateGeometry();
+    update();
+}
+
+void PaneText::setColor(ToneColor color) {
+    if (color == _color) {
+        return;
+    }
+    _color = color;
+    update();
+}
+
+void PaneText::setTopInset(int inset) {
+    _topInset = inset;
+    updateGeometry();
+    update();
+}
+
+void PaneText::setTextFont(const QFont& font) {
+    _font = font;
+    _cache = {};
+    _naturalWidth = -1;
+    updateGeometry();
+    update();
+}
+
+ShapedText shapeText(const QString& source, const QFont& font, int width, int maxLines) {
+    ShapedText shaped{width, {}, false};
+    if (source.isEmpty() || width <= 0) {
+        return shaped;
+    }
+    QString text = source;
+    text.replace(u'\n', QChar::LineSeparator);
+    const QFontMetricsF metrics(font);
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (maxLines > 0 && shaped.lines.size() == maxLines - 1) {
+            // The last allowed line takes the whole rest, cut to fit.
+            QString rest = text.mid(line.textStart());
+            const bool moreLines = rest.contains(QChar::LineSeparator);
+            rest.replace(QChar::LineSeparator, u' ');
+            const QString shown = metrics.elidedText(rest, Qt::ElideRight, width);
+            shaped.cut = moreLines || shown != rest;
+            shaped.lines.append(shown);
+            break;
+        }
+        QString part = text.mid(line.textStart(), line.textLength());
+        while (part.endsWith(QChar::LineSeparator)) {
+            part.chop(1);
+        }
+        shaped.lines.append(part);
+    }
+    layout.endLayout();
+    return shaped;
+}
+
+void drawShapedText(QPainter* painter, const ShapedText& shaped, const QFont& font, QPointF topLeft) {
+    painter->setFont(font);
+    const QFontMetricsF metrics(font);
+    double y = topLeft.y() + metrics.ascent();
+    for (const QString& line : shaped.lines) {
+        painter->drawText(QPointF(topLeft.x(), y), line);
+        y += metrics.lineSpacing();
+    }
+}
+
+const ShapedText& PaneText::_shape(int width) const {
+    if (_cache.width != width) {
+        _cache = shapeText(_text, _font, width, _maxLines);
+    }
+    return _cache;
+}
+
+QStringList PaneText::shownLines() const {
+    return _shape(width()).lines;
+}
+
+bool PaneText::cut() const {
+    return _shape(width()).cut;
+}
+
+int PaneText::heightForWidth(int width) const {
+    const int lines = std::max<int>(1, static_cast<int>(_shape(width).lines.size()));
+    return _topInset + static_cast<int>(std::ceil(QFontMetricsF(_font).lineSpacing() * lines));
+}
+
+QSize PaneText::sizeHint() const {
+    if (_naturalWidth < 0) {
+        const QFontMetricsF metrics(_font);
+        double widest = 0;
+        for (const QString& part : _text.split(u'\n')) {
+            widest = std::max(widest, metrics.horizontalAdvance(part));
+        }
+        _naturalWidth = static_cast<int>(std::ceil(widest)) + 1;
+    }
+    const int width = std::min(_naturalWidth, 520);
+    return {width, heightForWidth(std::max(width, 1))};
+}
+
+QSize PaneText::minimumSizeHint() const {
+    const QFontMetricsF metrics(_font);
+    const int floor = static_cast<int>(std::ceil(metrics.horizontalAdvance(QStringLiteral("……"))));
+    return {std::min(sizeHint().width(), floor),
+            _topInset + static_cast<int>(std::ceil(metrics.lineSpacing()))};
+}
+
+void PaneText::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    update();
+}
+
+void PaneText::paintEvent(QPaintEvent*) {
+    const ShapedText& shaped = _shape(width());
+    if (shaped.lines.isEmpty()) {
+        return;
+    }
+    QPainter painter(this);
+    painter.setPen(_color.resolve(this));
+    drawShapedText(&painter, shaped, _font, QPointF(0, _topInset));
+}
+
+} // namespace tidewick::ui
