@@ -179,14 +179,8 @@ QCoro::Task<OSSUploadPrepare> ReceiverController::_prepareAgentOSSUpload(QString
     http::Request request = mobile::agentRequest(_config, "POST", u"/api/agent/oss/uploads/prepare"_s,
                                                  _timings.uploadLimit, body);
     const http::Response response = co_await http::send(*_httpClient, std::move(request));
-    if (response.status != 200) {
-        mobile::refuse(response);
-    }
-    const auto answer = mobile::answerObject(response);
-    if (!answer) {
-        throw ReceiverException(u"无效上传凭证"_s);
-    }
-    co_return OSSUploadPrepare::fromJson(*answer);
+    const QJsonObject answer = mobile::expectObject(response, u"无效上传凭证"_s);
+    co_return OSSUploadPrepare::fromJson(answer);
 }
 
 QCoro::Task<void> ReceiverController::_putFileToOSS(OSSUploadPrepare ticket, QString path) {

@@ -43,18 +43,12 @@ QCoro::Task<void> ReceiverController::_fetchFeedback() {
     if (!self) {
         co_return;
     }
-    if (response.status != 200) {
-        mobile::refuse(response);
-    }
-    const auto answer = mobile::answerObject(response);
-    if (!answer) {
-        throw ReceiverException(u"反馈历史响应无效"_s);
-    }
+    const QJsonObject answer = mobile::expectObject(response, u"反馈历史响应无效"_s);
     // All three are read before any is stored: a bad answer keeps the previous page.
     QList<FeedbackItem> items =
-        readObjectElements<FeedbackItem>(json::readArrayLenient(*answer, "items"_L1), FeedbackItem::fromJson);
-    const qint64 total = json::readInt(*answer, "total"_L1);
-    QString defaultContact = json::readText(*answer, "default_contact"_L1);
+        readObjectElements<FeedbackItem>(json::readArrayLenient(answer, "items"_L1), FeedbackItem::fromJson);
+    const qint64 total = json::readInt(answer, "total"_L1);
+    QString defaultContact = json::readText(answer, "default_contact"_L1);
     _feedbackItems = std::move(items);
     _feedbackTotal = total;
     _feedbackDefaultContact = std::move(defaultContact);

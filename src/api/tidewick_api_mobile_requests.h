@@ -60,6 +60,19 @@ inline std::optional<QJsonObject> answerObject(const http::Response& response) {
     throw ReceiverException(http::parseErrorBody(response.text));
 }
 
+// The JSON object of an answer with the status 200. Another status throws its refusal; an answer
+// that is JSON of another kind throws a ReceiverException with `invalid`.
+inline QJsonObject expectObject(const http::Response& response, const QString& invalid) {
+    if (response.status != 200) {
+        refuse(response);
+    }
+    std::optional<QJsonObject> answer = answerObject(response);
+    if (!answer) {
+        throw ReceiverException(invalid);
+    }
+    return std::move(*answer);
+}
+
 // "limit=20&offset=<(page - 1) × 20>" of a paged list.
 inline QString pageQuery(qint64 page, int pageSize) {
     return QStringLiteral("limit=%1&offset=%2").arg(pageSize).arg((page - 1) * pageSize);

@@ -43,14 +43,8 @@ QCoro::Task<void> MembershipFeature::_fetchMembership() {
     if (!self) {
         co_return;
     }
-    if (plans.status != 200) {
-        mobile::refuse(plans);
-    }
-    const auto plansAnswer = mobile::answerObject(plans);
-    if (!plansAnswer) {
-        throw ReceiverException(u"会员方案响应无效"_s);
-    }
-    _plans = readObjectElements<TwMembershipPlan>(json::readArrayLenient(*plansAnswer, "plans"_L1),
+    const QJsonObject plansAnswer = mobile::expectObject(plans, u"会员方案响应无效"_s);
+    _plans = readObjectElements<TwMembershipPlan>(json::readArrayLenient(plansAnswer, "plans"_L1),
                                                   TwMembershipPlan::fromJson);
     Q_EMIT membershipChanged();
 
@@ -60,14 +54,8 @@ QCoro::Task<void> MembershipFeature::_fetchMembership() {
     if (!self) {
         co_return;
     }
-    if (status.status != 200) {
-        mobile::refuse(status);
-    }
-    const auto statusAnswer = mobile::answerObject(status);
-    if (!statusAnswer) {
-        throw ReceiverException(u"会员状态响应无效"_s);
-    }
-    const QJsonValue membership = statusAnswer->value("membership"_L1);
+    const QJsonObject statusAnswer = mobile::expectObject(status, u"会员状态响应无效"_s);
+    const QJsonValue membership = statusAnswer.value("membership"_L1);
     if (membership.isObject()) {
         _status = TwMembershipStatus::fromJson(membership.toObject());
     } else {
@@ -110,14 +98,8 @@ QCoro::Task<void> MembershipFeature::_fetchUsage(QString period, QString date) {
     if (!self) {
         co_return;
     }
-    if (response.status != 200) {
-        mobile::refuse(response);
-    }
-    const auto answer = mobile::answerObject(response);
-    if (!answer) {
-        throw ReceiverException(u"数据统计响应无效"_s);
-    }
-    const QJsonValue stats = answer->value("stats"_L1);
+    const QJsonObject answer = mobile::expectObject(response, u"数据统计响应无效"_s);
+    const QJsonValue stats = answer.value("stats"_L1);
     if (stats.isObject()) {
         _usage = TwUsageStats::fromJson(stats.toObject());
     } else {
