@@ -28,7 +28,8 @@ QCoro::Task<void> MembershipFeature::load() {
         _changed();
         co_return;
     }
-    // Named, not temporaries: arguments of a coroutine call are kept alive by the caller's frame.
+    // Named, not temporaries: GCC 12 may destroy a temporary argument of a co_awaited coroutine
+    // call twice.
     const std::function<void()> notify = [this] { _changed(); };
     const std::function<QCoro::Task<void>()> fetch = [this] { return _fetchMembership(); };
     const QString timeoutText = u"会员信息请求超时，请检查网络"_s;
