@@ -99,8 +99,10 @@ ReceiverController::ReceiverController(std::shared_ptr<FileReceiverStore> store,
       _status(defaultServerUrl(), QString(), false, false, u"booting"_s, u"桌面接收端已启动"_s),
       _saveTimer(new QTimer(this)), _membershipFeature(new MembershipFeature(*this)) {
     _changeTimer->setSingleShot(true);
-    _changeTimer->setInterval(_timings.changeNotification);
-    connect(_changeTimer, &QTimer::timeout, this, &ReceiverController::changesSettled);
+    connect(_changeTimer, &QTimer::timeout, this, [this] {
+        _lastSettled.start();
+        Q_EMIT changesSettled();
+    });
     _saveTimer->setSingleShot(true);
     connect(_saveTimer, &QTimer::timeout, this, &ReceiverController::_flushStateSave);
 }
@@ -121,12 +123,20 @@ ReceiverController::~ReceiverController() {
 void ReceiverController::_notifyControllerListeners() {
     // changed() tells every change as it happens; changesSettled() (what the screens redraw on)
     // the changes of one frame, of a burst or of one user action at once, a display frame later.
+    // During a burst they are told at most every changeNotificationSpacing.
     Q_EMIT changed();
     if (_timings.changeNotification.count() == 0) {
         Q_EMIT changesSettled();
-    } else if (!_changeTimer->isActive()) {
-        _changeTimer->start();
+        return;
     }
+    if (_changeTimer->isActive()) {
+        return;
+    }
+    qint64 wait = _timings.changeNotification.count();
+    if (_lastSettled.isValid()) {
+        wait = std::max(wait, _timings.changeNotificationSpacing.count() - _lastSettled.elapsed());
+    }
+    _changeTimer->start(std::chrono::milliseconds(wait));
 }
 
 // ---- Helpers ----

@@ -330,8 +330,10 @@ private:
     ControllerTimings _timings;
     QNetworkAccessManager* _httpClient = nullptr;
 
-    // changesSettled() is emitted once this timer runs out (see changeNotification).
+    // changesSettled() is emitted once this timer runs out (see changeNotification); the clock
+    // runs from the last time it was.
     QTimer* _changeTimer = nullptr;
+    QElapsedTimer _lastSettled;
 
     AgentConfig _config = AgentConfig::empty();
     StatusSnapshot _status;

@@ -21,6 +21,10 @@ struct ControllerTimings {
     // (a display frame: the screens are never later than the next frame would show them). Zero
     // tells the screens of every change at once.
     std::chrono::milliseconds changeNotification{16};
+    // While changes keep coming (a burst of frames), the screens are told at most this often: a
+    // change within this time after the last telling waits until it has passed. Redrawing a pane
+    // for every display frame of a burst would take the cores the frames need.
+    std::chrono::milliseconds changeNotificationSpacing{100};
     // The history file is written at most this often: the first change after a quiet spell is
     // written at once, the changes of a burst together once this time has passed since the last
     // write began (a burst would otherwise keep a core busy rewriting the whole history). The

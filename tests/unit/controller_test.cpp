@@ -201,6 +201,35 @@ TEST(ControllerCore, ChangesOfAMomentSettleOnce) {
     EXPECT_EQ(settled.count(), 1);
 }
 
+TEST(ControllerCore, DuringABurstChangesAreToldAtMostOncePerSpacing) {
+    ControllerTimings t = ControllerTimings::standard();
+    t.changeNotification = std::chrono::milliseconds(10);
+    t.changeNotificationSpacing = std::chrono::milliseconds(2000);
+    ControllerFixture f(t);
+    ReceiverController& c = *f.controller;
+    QSignalSpy settled(&c, &ReceiverController::changesSettled);
+    // The first change after a quiet spell is told a moment later.
+    c.selectDay(u"2025-01-01"_s);
+    ASSERT_TRUE(settled.wait(test::kPatienceMs));
+    // The next one, soon after, waits until the spacing has passed since that telling, and the
+    // changes made meanwhile are told with it, once.
+    c.selectDay(u"2025-01-02"_s);
+    QTest::qWait(200);
+    c.selectDay(u"2025-01-03"_s);
+    QTest::qWait(200);
+    EXPECT_EQ(settled.count(), 1);
+    ASSERT_TRUE(settled.wait(test::kPatienceMs));
+    EXPECT_EQ(settled.count(), 2);
+    EXPECT_EQ(c.selectedDay(), u"2025-01-03"_s);
+    // After a quiet spell as long as the spacing, a change is told a moment later again.
+    QTest::qWait(2100);
+    QElapsedTimer clock;
+    clock.start();
+    c.selectDay(u"2025-01-04"_s);
+    ASSERT_TRUE(settled.wait(test::kPatienceMs));
+    EXPECT_LT(clock.elapsed(), 1500);
+}
+
 TEST(ControllerCore, HistoryWritesOfABurstAreSpacedAndTheLastChangeLands) {
     constexpr qint64 spacingMs = 200;
     ControllerTimings t = ControllerFixture::fastTimings();

@@ -25,8 +25,8 @@ bool older(const QString& left, int leftRow, const QString& right, int rightRow)
 
 MessageListModel::MessageListModel(const ReceiverController& controller, QObject* parent)
     : EntryListModel<MessageEntry>(
-          [&controller]() -> const QList<MessageEntry>& { return controller.messages(); },
-          controller.timings().changeNotification, parent) {
+          [&controller]() -> const QList<MessageEntry>& { return controller.messages(); }, parent) {
+    connect(&controller, &ReceiverController::changesSettled, this, [this] { flush(); });
     connect(&controller, &ReceiverController::messagePrepended, this,
             [this](const MessageEntry& entry) { prepend(entry); });
     connect(&controller, &ReceiverController::messageReplaced, this,
@@ -37,7 +37,8 @@ MessageListModel::MessageListModel(const ReceiverController& controller, QObject
 
 LogListModel::LogListModel(const ReceiverController& controller, QObject* parent)
     : EntryListModel<LogEntry>([&controller]() -> const QList<LogEntry>& { return controller.logs(); },
-                               controller.timings().changeNotification, parent) {
+                               parent) {
+    connect(&controller, &ReceiverController::changesSettled, this, [this] { flush(); });
     connect(&controller, &ReceiverController::logPrepended, this,
             [this](const LogEntry& entry) { prepend(entry); });
     connect(&controller, &ReceiverController::logRemoved, this, [this](qsizetype row) { remove(row); });

@@ -9,10 +9,6 @@
 
 #include <QAbstractListModel>
 #include <QSortFilterProxyModel>
-#include <QTimer>
-
-#include <chrono>
-
 #include <functional>
 #include <utility>
 
@@ -40,21 +36,16 @@ inline QString entryText(const LogEntry& l) {
 }
 
 // A list of entries, newest first, changed one row at a time. The controller's changes are taken
-// at once and applied together a moment later (the controller's own pace of telling the screens):
-// the lists' work never delays what the controller does next (an acknowledgement on its way to the
-// wire), the views lay out and paint once for the changes of that moment, and a long burst of
-// changes reaches them as one reset.
+// at once and applied together when the controller tells the screens its changes have settled
+// (a display frame after the first of them, less often during a burst): the lists' work never
+// delays what the controller does next (an acknowledgement on its way to the wire), the views lay
+// out and paint once for the changes of that moment, and a long burst of changes reaches them as
+// one reset.
 template <typename Entry> class EntryListModel : public QAbstractListModel {
 public:
-    // `current` gives the controller's list as it is now; changes are applied `delay` after the
-    // first of them.
-    EntryListModel(std::function<const QList<Entry>&()> current, std::chrono::milliseconds delay,
-                   QObject* parent)
-        : QAbstractListModel(parent), _current(std::move(current)), _entries(_current()) {
-        _timer.setSingleShot(true);
-        _timer.setInterval(delay);
-        QObject::connect(&_timer, &QTimer::timeout, this, [this] { flush(); });
-    }
+    // `current` gives the controller's list as it is now.
+    EntryListModel(std::function<const QList<Entry>&()> current, QObject* parent)
+        : QAbstractListModel(parent), _current(std::move(current)), _entries(_current()) {}
 
     int rowCount(const QModelIndex& parent = {}) const override {
         return parent.isValid() ? 0 : static_cast<int>(_entries.size());
@@ -76,7 +67,6 @@ public:
 
     // Applies the changes taken so far now.
     void flush() {
-        _timer.stop();
         const QList<Change> changes = std::exchange(_pending, {});
         if (changes.size() > kResetAbove) {
             beginResetModel();
@@ -134,17 +124,11 @@ private:
     // More changes than this at once (a burst) are shown as one reset.
     static constexpr qsizetype kResetAbove = 64;
 
-    void _take(Change change) {
-        _pending.append(std::move(change));
-        if (!_timer.isActive()) {
-            _timer.start();
-        }
-    }
+    void _take(Change change) { _pending.append(std::move(change)); }
 
     std::function<const QList<Entry>&()> _current;
     QList<Entry> _entries;
     QList<Change> _pending;
-    QTimer _timer;
 };
 
 class MessageListModel final : public EntryListModel<MessageEntry> {
