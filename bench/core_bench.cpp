@@ -53,7 +53,8 @@ int main(int argc, char** argv) {
                         last.logs().size() == 1000 && last.messages().size() == 2000;
 
     // Encoding the state file, which the store's writer thread does after every change of the
-    // history (one core of two on the machine we measure on).
+    // history (one core of two on the machine we measure on). The first encoding makes each
+    // record's text; later ones reuse the texts of the records that did not change.
     const ReceiverPersistedState full = bench::fullState();
     std::vector<double> encodes;
     qsizetype encodedBytes = 0;
@@ -71,7 +72,8 @@ int main(int argc, char** argv) {
                "<= 0.5 ms");
     bench::row("_log burst: UI-thread time per call, p99", bench::percentile(perCall, 0.99), "ms", "-");
     bench::row("_log burst: file writes for 1000 calls", writes, "writes", "far fewer than 1000");
-    bench::row("state file encode, median", bench::percentile(encodes, 0.5), "ms", "-");
+    bench::row("state file encode, first", encodes.front(), "ms", "-");
+    bench::row("state file encode, again, median", bench::percentile(encodes, 0.5), "ms", "-");
     bench::row("state file size", double(encodedBytes) / 1024, "KiB", "-");
     std::printf("%-48s %12s\n", "_log burst: file ends with the last snapshot", landed ? "yes" : "NO");
     return landed ? 0 : 1;

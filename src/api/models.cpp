@@ -103,7 +103,7 @@ MessageEntry MessageEntry::fromJson(const QJsonObject& json) {
 }
 
 MessageEntry::MessageEntry() {
-    static const std::shared_ptr<const Fields> empty = std::make_shared<const Fields>();
+    static const std::shared_ptr<const Stored> empty = std::make_shared<const Stored>(Fields());
     _f = empty;
 }
 
@@ -123,21 +123,24 @@ QJsonObject MessageEntry::toJson() const {
     };
 }
 
-void MessageEntry::appendJson(QByteArray& out, int depth) const {
-    // The members of toJson(), in the order of the key table.
-    json::IndentedObjectWriter(out, depth)
-        .integer("id", _f->id)
-        .integer("delivery_id", _f->deliveryId)
-        .text("body", _f->body)
-        .text("received_at", _f->receivedAt)
-        .text("day", _f->day)
-        .text("status", _f->status)
-        .text("status_detail", _f->statusDetail)
-        .text("content_type", _f->contentType)
-        .text("file_name", _f->fileName)
-        .integer("file_size", _f->fileSize)
-        .text("download_url", _f->downloadUrl)
-        .end();
+void MessageEntry::appendStateJson(QByteArray& out) const {
+    std::call_once(_f->stateTextOnce, [f = _f.get()] {
+        // The members of toJson(), in the order of the key table, two levels deep in the file.
+        json::IndentedObjectWriter(f->stateText, 2)
+            .integer("id", f->id)
+            .integer("delivery_id", f->deliveryId)
+            .text("body", f->body)
+            .text("received_at", f->receivedAt)
+            .text("day", f->day)
+            .text("status", f->status)
+            .text("status_detail", f->statusDetail)
+            .text("content_type", f->contentType)
+            .text("file_name", f->fileName)
+            .integer("file_size", f->fileSize)
+            .text("download_url", f->downloadUrl)
+            .end();
+    });
+    out += _f->stateText;
 }
 
 MessageEntry MessageEntry::copyWith(const Changes& c) const {
@@ -171,7 +174,7 @@ bool MessageEntry::operator==(const MessageEntry& o) const {
 // ---- LogEntry ----
 
 LogEntry::LogEntry() {
-    static const std::shared_ptr<const Fields> empty = std::make_shared<const Fields>();
+    static const std::shared_ptr<const Stored> empty = std::make_shared<const Stored>(Fields());
     _f = empty;
 }
 
@@ -187,13 +190,16 @@ QJsonObject LogEntry::toJson() const {
                        {"message"_L1, _f->message}};
 }
 
-void LogEntry::appendJson(QByteArray& out, int depth) const {
-    json::IndentedObjectWriter(out, depth)
-        .integer("id", _f->id)
-        .text("timestamp", _f->timestamp)
-        .text("level", _f->level)
-        .text("message", _f->message)
-        .end();
+void LogEntry::appendStateJson(QByteArray& out) const {
+    std::call_once(_f->stateTextOnce, [f = _f.get()] {
+        json::IndentedObjectWriter(f->stateText, 2)
+            .integer("id", f->id)
+            .text("timestamp", f->timestamp)
+            .text("level", f->level)
+            .text("message", f->message)
+            .end();
+    });
+    out += _f->stateText;
 }
 
 // ---- StatusSnapshot ----
@@ -305,9 +311,9 @@ QByteArray ReceiverPersistedState::encode() const {
     out.reserve(256 + _messages.size() * 560 + _logs.size() * 200 + _hiddenDeliveryIds.size() * 24);
     out += "{\n";
     appendArrayMember(
-        out, "messages", _messages, [&out](const MessageEntry& m) { m.appendJson(out, 2); }, false);
+        out, "messages", _messages, [&out](const MessageEntry& m) { m.appendStateJson(out); }, false);
     appendArrayMember(
-        out, "logs", _logs, [&out](const LogEntry& l) { l.appendJson(out, 2); }, false);
+        out, "logs", _logs, [&out](const LogEntry& l) { l.appendStateJson(out); }, false);
     appendArrayMember(
         out, "hidden_delivery_ids", _hiddenDeliveryIds, [&out](qint64 id) { out += QByteArray::number(id); },
         true);

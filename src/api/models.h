@@ -3,14 +3,27 @@
 // The receiver's value records and their JSON forms. Records are immutable: a change builds a new
 // record (copyWith or a constructor) and replaces the old one.
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace tidewick {
+
+namespace detail {
+// A record's fields with the text the history file holds for them, made once, when the file's
+// writer first asks for it (on whichever thread it runs), and kept: the file is rewritten whole
+// after each change, and all but a few of its records are the same as in the last write.
+template <typename Fields> struct WithStateText : Fields {
+    explicit WithStateText(Fields fields) : Fields(std::move(fields)) {}
+    mutable std::once_flag stateTextOnce;
+    mutable QByteArray stateText;
+};
+} // namespace detail
 
 // The service's HTTPS origin, used when no address is configured.
 inline const QString& defaultServerUrl() {
@@ -97,12 +110,12 @@ public:
     };
 
     MessageEntry();
-    explicit MessageEntry(Fields fields) : _f(std::make_shared<const Fields>(std::move(fields))) {}
+    explicit MessageEntry(Fields fields) : _f(std::make_shared<const Stored>(std::move(fields))) {}
 
     static MessageEntry fromJson(const QJsonObject& json);
     QJsonObject toJson() const;
-    // The text of toJson() as the state file writes it, nested `depth` levels deep.
-    void appendJson(QByteArray& out, int depth) const;
+    // The text of toJson() as the state file writes it (an element of its list of messages).
+    void appendStateJson(QByteArray& out) const;
     MessageEntry copyWith(const Changes& changes) const;
 
     qint64 id() const { return _f->id; }
@@ -121,22 +134,23 @@ public:
     bool operator==(const MessageEntry& o) const;
 
 private:
+    using Stored = detail::WithStateText<Fields>;
     // Shared and never changed (copyWith makes a new entry): copying an entry, or a list of
     // them, copies one pointer per entry.
-    std::shared_ptr<const Fields> _f;
+    std::shared_ptr<const Stored> _f;
 };
 
 class LogEntry {
 public:
     LogEntry();
     LogEntry(qint64 id, QString timestamp, QString level, QString message)
-        : _f(std::make_shared<const Fields>(
+        : _f(std::make_shared<const Stored>(
               Fields{id, std::move(timestamp), std::move(level), std::move(message)})) {}
 
     static LogEntry fromJson(const QJsonObject& json);
     QJsonObject toJson() const;
-    // The text of toJson() as the state file writes it, nested `depth` levels deep.
-    void appendJson(QByteArray& out, int depth) const;
+    // The text of toJson() as the state file writes it (an element of its list of log lines).
+    void appendStateJson(QByteArray& out) const;
 
     qint64 id() const { return _f->id; }
     const QString& timestamp() const { return _f->timestamp; }
@@ -155,8 +169,9 @@ private:
         QString level = QStringLiteral("info");
         QString message;
     };
+    using Stored = detail::WithStateText<Fields>;
     // Shared and never changed, as in MessageEntry.
-    std::shared_ptr<const Fields> _f;
+    std::shared_ptr<const Stored> _f;
 };
 
 class StatusSnapshot {

@@ -7,6 +7,10 @@
 #include <QProcessEnvironment>
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <thread>
+#include <vector>
+
 #ifdef Q_OS_WIN
 #include <windows.h>
 #endif
@@ -157,6 +161,35 @@ TEST(PersistedState, LenientKeysStrictTypes) {
     for (const char* text : failures) {
         EXPECT_THROW(ReceiverPersistedState::decode(text), JsonFormatError) << text;
     }
+}
+
+TEST(PersistedState, ARecordsTextIsMadeOnceAndAChangedRecordIsWrittenAsItIsNow) {
+    MessageEntry::Fields f;
+    f.id = 1;
+    f.body = u"正文"_s;
+    const MessageEntry received(f);
+    const LogEntry line(3, u"t"_s, u"info"_s, u"收到"_s);
+    const ReceiverPersistedState before({received}, {line}, {});
+    // Writers on several threads at once (the store's worker beside a test's own) get one text.
+    std::vector<QByteArray> texts(4);
+    {
+        std::vector<std::thread> writers;
+        for (QByteArray& text : texts) {
+            writers.emplace_back([&before, &text] { text = before.encode(); });
+        }
+        for (std::thread& writer : writers) {
+            writer.join();
+        }
+    }
+    for (const QByteArray& text : texts) {
+        EXPECT_EQ(text, json::writeIndented(before.toJson()));
+    }
+    // The changed copy is written with its new status; the record it came from is unchanged.
+    const MessageEntry copied = received.copyWith({.status = u"copied"_s, .statusDetail = u"已复制"_s});
+    const ReceiverPersistedState after({copied}, {line}, {});
+    EXPECT_EQ(after.encode(), json::writeIndented(after.toJson()));
+    EXPECT_TRUE(after.encode().contains("\"status\": \"copied\""));
+    EXPECT_EQ(before.encode(), texts.front());
 }
 
 TEST(PersistedState, EncodesInDocumentedOrderAndKeepsLargeIds) {
