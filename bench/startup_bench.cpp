@@ -151,7 +151,9 @@ int main(int argc, char** argv) {
     }
     gBreakdown = args.removeAll(QStringLiteral("--breakdown")) > 0;
     const QString dir = QCoreApplication::applicationDirPath();
-    const QString receiver = QStringLiteral(TIDEWICK_RECEIVER_EXE);
+    // Another build's program can be measured with this benchmark (before/after comparisons).
+    const QString receiver =
+        qEnvironmentVariable("TIDEWICK_RECEIVER_EXE", QStringLiteral(TIDEWICK_RECEIVER_EXE));
     const QString bare = dir + QStringLiteral("/tidewick_startup_bare");
     const QString bareChinese = dir + QStringLiteral("/tidewick_startup_bare_chinese");
 

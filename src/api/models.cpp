@@ -139,6 +139,7 @@ void MessageEntry::appendStateJson(QByteArray& out) const {
             .integer("file_size", f->fileSize)
             .text("download_url", f->downloadUrl)
             .end();
+        f->stateText.squeeze(); // kept for the record's lifetime: without the writer's spare room
     });
     out += _f->stateText;
 }
@@ -198,6 +199,7 @@ void LogEntry::appendStateJson(QByteArray& out) const {
             .text("level", f->level)
             .text("message", f->message)
             .end();
+        f->stateText.squeeze();
     });
     out += _f->stateText;
 }
