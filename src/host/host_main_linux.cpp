@@ -6,7 +6,12 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -24,6 +29,15 @@ std::string executableDir(const char* argv0) {
 
 int main(int argc, char** argv) {
     using namespace tidewick::host;
+#if defined(__GLIBC__)
+    // One malloc arena for all threads, unless the environment chooses. The program's few threads
+    // (the store's file writers, the bus) allocate little, but an arena of their own keeps what
+    // reading and writing the history freed there resident beside the main one (a megabyte at
+    // start-up).
+    if (!std::getenv("MALLOC_ARENA_MAX")) {
+        mallopt(M_ARENA_MAX, 1);
+    }
+#endif
     const HostPaths paths = formHostPaths(executableDir(argc > 0 ? argv[0] : "."), '/');
     // Arguments arrive as the bytes the shell passed; on our desktops that is UTF-8 already.
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
