@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcessEnvironment>
+#include <QSet>
 
 namespace tidewick {
 
@@ -86,8 +87,10 @@ AgentConfig migrateLegacyServerUrl(const AgentConfig& config) {
 
 // ---- MessageEntry ----
 
-MessageEntry MessageEntry::fromJson(const QJsonObject& json) {
-    Fields f;
+namespace {
+
+MessageEntry::Fields messageFields(const QJsonObject& json) {
+    MessageEntry::Fields f;
     f.id = json::readInt(json, "id"_L1);
     f.deliveryId = json::readInt(json, "delivery_id"_L1);
     f.body = json::readText(json, "body"_L1);
@@ -99,7 +102,33 @@ MessageEntry MessageEntry::fromJson(const QJsonObject& json) {
     f.fileName = json::readText(json, "file_name"_L1);
     f.fileSize = json::readInt(json, "file_size"_L1);
     f.downloadUrl = json::readText(json, "download_url"_L1);
-    return MessageEntry(std::move(f));
+    return f;
+}
+
+// Texts that many records of a history hold alike (a day, a status, a level), kept once: each
+// record read from the file refers to the one copy instead of a copy of its own.
+class SharedTexts {
+public:
+    void share(QString& text) {
+        if (text.isEmpty()) {
+            return;
+        }
+        const auto known = _texts.constFind(text);
+        if (known != _texts.cend()) {
+            text = *known;
+        } else {
+            _texts.insert(text);
+        }
+    }
+
+private:
+    QSet<QString> _texts;
+};
+
+} // namespace
+
+MessageEntry MessageEntry::fromJson(const QJsonObject& json) {
+    return MessageEntry(messageFields(json));
 }
 
 MessageEntry::MessageEntry() {
@@ -179,9 +208,21 @@ LogEntry::LogEntry() {
     _f = empty;
 }
 
+namespace {
+
+LogEntry logFromJson(const QJsonObject& json, SharedTexts* shared) {
+    QString level = json::readText(json, "level"_L1, u"info"_s);
+    if (shared) {
+        shared->share(level);
+    }
+    return LogEntry(json::readInt(json, "id"_L1), json::readText(json, "timestamp"_L1), std::move(level),
+                    json::readText(json, "message"_L1));
+}
+
+} // namespace
+
 LogEntry LogEntry::fromJson(const QJsonObject& json) {
-    return LogEntry(json::readInt(json, "id"_L1), json::readText(json, "timestamp"_L1),
-                    json::readText(json, "level"_L1, u"info"_s), json::readText(json, "message"_L1));
+    return logFromJson(json, nullptr);
 }
 
 QJsonObject LogEntry::toJson() const {
@@ -229,9 +270,14 @@ ReceiverPersistedState ReceiverPersistedState::fromJson(const QJsonObject& json)
     QList<MessageEntry> messages;
     const QJsonArray rawMessages = json::readArray(json, "messages"_L1);
     messages.reserve(rawMessages.size());
+    SharedTexts shared;
     for (const QJsonValue& v : rawMessages) {
         if (v.isObject()) {
-            messages.append(MessageEntry::fromJson(v.toObject()));
+            MessageEntry::Fields f = messageFields(v.toObject());
+            for (QString* text : {&f.day, &f.status, &f.statusDetail, &f.contentType}) {
+                shared.share(*text);
+            }
+            messages.append(MessageEntry(std::move(f)));
         }
     }
     QList<LogEntry> logs;
@@ -239,7 +285,7 @@ ReceiverPersistedState ReceiverPersistedState::fromJson(const QJsonObject& json)
     logs.reserve(rawLogs.size());
     for (const QJsonValue& v : rawLogs) {
         if (v.isObject()) {
-            logs.append(LogEntry::fromJson(v.toObject()));
+            logs.append(logFromJson(v.toObject(), &shared));
         }
     }
     QList<qint64> hidden;
