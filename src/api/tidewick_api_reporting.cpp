@@ -1,33 +1,16 @@
 #include "api/load_reporting.h"
-#include "api/service_http.h"
 #include "api/tidewick_api.h"
 
 namespace tidewick {
 
-using namespace Qt::StringLiterals;
+// The controller's own flags through the shared helpers: `notify` is its general change notification.
+// (Named locals throughout: GCC 12 may destroy a temporary argument of a co_awaited coroutine call
+// twice.)
 
 QCoro::Task<void> ReceiverController::_runWrapped(bool ReceiverController::*busy, QString timeoutText,
                                                   Action action) {
-    QPointer<ReceiverController> self(this);
-    this->*busy = true;
-    _errorMessage.clear();
-    _notifyControllerListeners();
-    std::exception_ptr failure;
-    try {
-        co_await action();
-    } catch (const std::exception& e) {
-        if (self) {
-            _errorMessage = http::failureText(e, timeoutText);
-        }
-        failure = std::current_exception();
-    }
-    if (self) {
-        this->*busy = false;
-        _notifyControllerListeners();
-    }
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
+    const std::function<void()> notify = [this] { _notifyControllerListeners(); };
+    co_await runWrapped(this, this->*busy, _errorMessage, timeoutText, notify, action);
 }
 
 QCoro::Task<void>
@@ -40,43 +23,14 @@ ReceiverController::_runWithErrorField(bool ReceiverController::*busy,
 
 QCoro::Task<void> ReceiverController::_runSilent(bool ReceiverController::*busy, Action action,
                                                  std::optional<QString> timeoutText) {
-    QPointer<ReceiverController> self(this);
-    if (busy != nullptr) {
-        this->*busy = true;
-        _notifyControllerListeners();
-    }
-    try {
-        co_await action();
-    } catch (const std::exception& e) {
-        const bool reachability = dynamic_cast<const TimeoutError*>(&e) != nullptr ||
-                                  dynamic_cast<const ConnectionError*>(&e) != nullptr;
-        if (self && timeoutText && reachability) {
-            _errorMessage = http::failureText(e, *timeoutText);
-        }
-    }
-    if (self && busy != nullptr) {
-        this->*busy = false;
-        _notifyControllerListeners();
-    }
+    const std::function<void()> notify = [this] { _notifyControllerListeners(); };
+    bool* const busyFlag = busy != nullptr ? &(this->*busy) : nullptr;
+    co_await runSilent(this, busyFlag, _errorMessage, timeoutText, notify, action);
 }
 
 QCoro::Task<void> ReceiverController::_runBusy(bool ReceiverController::*busy, Action action) {
-    QPointer<ReceiverController> self(this);
-    this->*busy = true;
-    _notifyControllerListeners();
-    std::exception_ptr failure;
-    try {
-        co_await action();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self) {
-        this->*busy = false;
-        _notifyControllerListeners();
-    }
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
+    const std::function<void()> notify = [this] { _notifyControllerListeners(); };
+    co_await runBusy(this, this->*busy, notify, action);
 }
 
 } // namespace tidewick
