@@ -97,7 +97,8 @@ ReceiverController::ReceiverController(std::shared_ptr<FileReceiverStore> store,
       _deliveryProcessor(std::move(deliveryProcessor)), _timings(timings),
       _httpClient(new QNetworkAccessManager(this)), _changeTimer(new QTimer(this)),
       _status(defaultServerUrl(), QString(), false, false, u"booting"_s, u"桌面接收端已启动"_s),
-      _saveTimer(new QTimer(this)), _membershipFeature(new MembershipFeature(*this)) {
+      _saveTimer(new QTimer(this)), _terminalConfigFeature(new TerminalConfigFeature(*this)),
+      _membershipFeature(new MembershipFeature(*this)) {
     _changeTimer->setSingleShot(true);
     _changeTimer->setInterval(_timings.changeNotification);
     connect(_changeTimer, &QTimer::timeout, this, &ReceiverController::changesSettled);
@@ -498,9 +499,9 @@ QCoro::Task<void> ReceiverController::refreshActiveView() {
         }
         co_await syncServerMessages();
         if (self && _selectedTab == 0) {
-            co_await loadHomeContext();
+            co_await _terminalConfigFeature->loadHomeContext();
             if (self) {
-                co_await loadTerminalConfig();
+                co_await _terminalConfigFeature->loadTerminalConfig();
             }
         }
         break;

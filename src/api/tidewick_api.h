@@ -10,7 +10,8 @@
 //   tidewick_api_frames.cpp      frame handling and acknowledgements
 //   tidewick_api_sync.cpp        merging the service's delivery history
 //   tidewick_api_mobile*.cpp     the service features (configuration, downlink, ...)
-// Features with objects of their own live under features/ (membership and usage).
+// Features with objects of their own live under features/ (terminal configuration, membership and
+// usage).
 
 #include "api/delivery_processor.h"
 #include "api/executable_version.h"
@@ -21,6 +22,7 @@
 #include "api/service_models.h"
 #include "api/timings.h"
 #include "features/membership/membership_feature.h"
+#include "features/terminal_config/terminal_config_feature.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -184,6 +186,8 @@ public:
     QCoro::Task<void> _retryCredential(SecretRead read);
     // The text of a call that needs the pairing when the receiver is not (or not yet) usable.
     QString _notPairedText() const;
+    // errorMessage, for the features whose failures are shown in it.
+    QString& _errorMessageField() { return _errorMessage; }
 
     // Number of session sockets this controller holds open right now (0 or 1).
     int openSocketCount() const;
@@ -213,22 +217,9 @@ public:
     static constexpr qint64 uploadMemoryLimit = 32 * 1024 * 1024;
 
     // Terminal configuration, home context and AI settings.
-    const std::optional<AgentHomeContext>& homeContext() const { return _homeContext; }
-    const std::optional<TwTerminalConfig>& terminalConfig() const { return _terminalConfig; }
-    bool terminalConfigBusy() const { return _terminalConfigBusy; }
-    const std::optional<TwAgentTerminalConfig>& aiConfig() const { return _aiConfig; }
-    bool aiConfigBusy() const { return _aiConfigBusy; }
-    // Why the last loadAIConfig could not read the settings; none after a load that read them.
-    const std::optional<QString>& aiConfigError() const { return _aiConfigError; }
-    QList<TwAIProviderOption> aiProviders() const { return _aiProviders; }
+    TerminalConfigFeature& terminalConfigFeature() const { return *_terminalConfigFeature; }
     // The membership is known and grants AI text optimisation.
     bool canUseAIOptimize() const;
-    QCoro::Task<void> loadTerminalConfig();
-    QCoro::Task<void> loadHomeContext();
-    QCoro::Task<void> loadAIConfig();
-    // apiKey: nothing (or blank) keeps the stored key; providerId 0 keeps the stored provider.
-    QCoro::Task<void> saveAIConfig(std::optional<QString> apiKey, bool enabled, qint64 providerId,
-                                   bool semanticFriendly);
 
     // Downlink to the phone's inbox.
     QList<MobileInboxEntry> downlinks() const { return _downlinks; }
@@ -381,12 +372,6 @@ private:
     bool _typingInterrupted = false;
 
     // ==== Service feature state (the ReceiverControllerMobileApi group) ====
-    // required: an answer without a configuration is a failure (the AI settings load), not a no-op.
-    QCoro::Task<void> _fetchTerminalConfig(bool required = false);
-    QCoro::Task<void> _fetchHomeContext();
-    QCoro::Task<void> _fetchAIConfig();
-    QCoro::Task<void> _sendAIConfig(std::optional<QString> apiKey, bool enabled, qint64 providerId,
-                                    bool semanticFriendly);
     QCoro::Task<void> _fetchDownlinks();
     QCoro::Task<void> _postMobileInboxText(QString text);
     QCoro::Task<void> _uploadMobileInboxFile(QString name, QString path);
@@ -399,13 +384,7 @@ private:
     // loadFeedback started from a tab change: its failure shows in errorMessage only.
     QCoro::Task<void> _loadFeedbackInBackground();
 
-    std::optional<AgentHomeContext> _homeContext;
-    bool _terminalConfigBusy = false;
-    std::optional<TwTerminalConfig> _terminalConfig;
-    std::optional<TwAgentTerminalConfig> _aiConfig;
-    bool _aiConfigBusy = false;
-    std::optional<QString> _aiConfigError;
-    QList<TwAIProviderOption> _aiProviders;
+    TerminalConfigFeature* _terminalConfigFeature;
     QList<MobileInboxEntry> _downlinks;
     qint64 _downlinkTotal = 0;
     qint64 _downlinkPage = 1;

@@ -4,9 +4,13 @@
 
 namespace tidewick {
 
+bool ReceiverController::canUseAIOptimize() const {
+    return _membershipFeature->grantsAIOptimize();
+}
+
 void ReceiverController::_startHomeLoads() {
-    _startDetached(loadHomeContext());
-    _startDetached(loadTerminalConfig());
+    _startDetached(_terminalConfigFeature->loadHomeContext());
+    _startDetached(_terminalConfigFeature->loadTerminalConfig());
 }
 
 void ReceiverController::_startServiceLoadsForTab(int index) {
@@ -30,10 +34,7 @@ void ReceiverController::_startServiceLoadsForTab(int index) {
 }
 
 void ReceiverController::_forgetPairingServiceData() {
-    _terminalConfig.reset();
-    _aiConfig.reset();
-    _aiConfigError.reset();
-    _homeContext.reset();
+    _terminalConfigFeature->forgetPairing();
     _membershipFeature->forgetAccount();
 }
 

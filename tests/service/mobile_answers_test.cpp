@@ -24,7 +24,7 @@ protected:
         ASSERT_TRUE(ServiceFixture::waitUntil([&] {
             return server.requestsTo(u"/api/agent/terminal-config"_s).size() == 1 &&
                    server.requestsTo(u"/api/agent/home-context"_s).size() == 1 &&
-                   !f.controller->terminalConfigBusy();
+                   !f.controller->terminalConfigFeature().terminalConfigBusy();
         }));
         server.clearRequests();
         f.notifications = 0;
@@ -61,27 +61,27 @@ protected:
 
 TEST_F(MobileAnswers, TerminalConfigAnswers) {
     server.answerJson("GET", u"/api/agent/terminal-config"_s, 200, R"({"terminal":{}})");
-    f.run(f.controller->loadTerminalConfig());
-    ASSERT_TRUE(f.controller->terminalConfig().has_value());
-    EXPECT_EQ(*f.controller->terminalConfig(), TwTerminalConfig::empty());
-    EXPECT_EQ(*f.controller->aiConfig(), TwAgentTerminalConfig(false, 0, false));
+    f.run(f.controller->terminalConfigFeature().loadTerminalConfig());
+    ASSERT_TRUE(f.controller->terminalConfigFeature().terminalConfig().has_value());
+    EXPECT_EQ(*f.controller->terminalConfigFeature().terminalConfig(), TwTerminalConfig::empty());
+    EXPECT_EQ(*f.controller->terminalConfigFeature().aiConfig(), TwAgentTerminalConfig(false, 0, false));
 
     server.answerJson(
         "GET", u"/api/agent/terminal-config"_s, 200,
         R"({"terminal":{"display_name":"客厅","ai_provider_id":3.9,"ai_optimize_enabled":true}})");
-    f.run(f.controller->loadTerminalConfig());
-    const TwTerminalConfig good = *f.controller->terminalConfig();
+    f.run(f.controller->terminalConfigFeature().loadTerminalConfig());
+    const TwTerminalConfig good = *f.controller->terminalConfigFeature().terminalConfig();
     EXPECT_EQ(good.displayName(), u"客厅");
-    EXPECT_EQ(f.controller->aiConfig()->aiProviderId(), 3);
+    EXPECT_EQ(f.controller->terminalConfigFeature().aiConfig()->aiProviderId(), 3);
 
     // Unusable answers change nothing, and the busy flag comes back down every time.
     const char* unusable[] = {R"({"terminal":"x"})", R"({"terminal":null})", R"([{"terminal":{}}])",
                               R"({"terminal":{"auto_enter":"yes"}})", "not json"};
     for (const char* body : unusable) {
         server.answerJson("GET", u"/api/agent/terminal-config"_s, 200, body);
-        f.run(f.controller->loadTerminalConfig());
-        EXPECT_EQ(*f.controller->terminalConfig(), good) << body;
-        EXPECT_FALSE(f.controller->terminalConfigBusy());
+        f.run(f.controller->terminalConfigFeature().loadTerminalConfig());
+        EXPECT_EQ(*f.controller->terminalConfigFeature().terminalConfig(), good) << body;
+        EXPECT_FALSE(f.controller->terminalConfigFeature().terminalConfigBusy());
     }
 }
 
@@ -90,18 +90,18 @@ TEST_F(MobileAnswers, HomeContextReadsUtf8WithoutCharsetAndIgnoresOtherBodies) {
         "GET", u"/api/agent/home-context"_s,
         {.contentType = "application/json",
          .body = R"({"sender_phone":"","sender_ip":"","terminal_name":"书房","membership_code":"free"})"});
-    f.run(f.controller->loadHomeContext());
-    ASSERT_TRUE(f.controller->homeContext().has_value());
-    EXPECT_EQ(f.controller->homeContext()->terminalName(), u"书房");
-    EXPECT_EQ(f.controller->homeContext()->membershipName(), u"免费版");
-    EXPECT_EQ(f.controller->homeContext()->senderSummary(), u"—\n—");
+    f.run(f.controller->terminalConfigFeature().loadHomeContext());
+    ASSERT_TRUE(f.controller->terminalConfigFeature().homeContext().has_value());
+    EXPECT_EQ(f.controller->terminalConfigFeature().homeContext()->terminalName(), u"书房");
+    EXPECT_EQ(f.controller->terminalConfigFeature().homeContext()->membershipName(), u"免费版");
+    EXPECT_EQ(f.controller->terminalConfigFeature().homeContext()->senderSummary(), u"—\n—");
 
-    const AgentHomeContext good = *f.controller->homeContext();
+    const AgentHomeContext good = *f.controller->terminalConfigFeature().homeContext();
     const int before = f.notifications;
     for (const char* body : {R"(["x"])", R"({"membership_code":3})", "42"}) {
         server.answerJson("GET", u"/api/agent/home-context"_s, 200, body);
-        f.run(f.controller->loadHomeContext());
-        EXPECT_EQ(*f.controller->homeContext(), good) << body;
+        f.run(f.controller->terminalConfigFeature().loadHomeContext());
+        EXPECT_EQ(*f.controller->terminalConfigFeature().homeContext(), good) << body;
     }
     EXPECT_EQ(f.notifications, before); // the context load notifies only when it stores
 }
@@ -112,31 +112,31 @@ TEST_F(MobileAnswers, AIProvidersSkipNonObjectsAndFailuresSkipTheConfiguration) 
         "GET", u"/api/agent/ai-providers"_s, 200,
         R"({"providers":[{"id":1,"provider_name":"甲"},7,"x",{"id":2.5,"provider_name":"乙"}]})");
     server.answerJson("GET", u"/api/agent/terminal-config"_s, 200, R"({"terminal":{"ai_provider_id":2}})");
-    f.run(f.controller->loadAIConfig());
-    EXPECT_EQ(f.controller->aiProviders(),
+    f.run(f.controller->terminalConfigFeature().loadAIConfig());
+    EXPECT_EQ(f.controller->terminalConfigFeature().aiProviders(),
               (QList<TwAIProviderOption>{TwAIProviderOption(1, u"甲"_s), TwAIProviderOption(2, u"乙"_s)}));
-    EXPECT_EQ(f.controller->aiConfig()->aiProviderId(), 2);
+    EXPECT_EQ(f.controller->terminalConfigFeature().aiConfig()->aiProviderId(), 2);
 
     // "providers" not a list: an empty list.
     server.answerJson("GET", u"/api/agent/ai-providers"_s, 200, R"({"providers":{"id":1}})");
-    f.run(f.controller->loadAIConfig());
-    EXPECT_TRUE(f.controller->aiProviders().isEmpty());
+    f.run(f.controller->terminalConfigFeature().loadAIConfig());
+    EXPECT_TRUE(f.controller->terminalConfigFeature().aiProviders().isEmpty());
 
     // A provider of the wrong type fails the sequence: the configuration is not requested.
     server.answerJson("GET", u"/api/agent/ai-providers"_s, 200, R"({"providers":[{"id":"1"}]})");
     server.clearRequests();
-    f.run(f.controller->loadAIConfig());
+    f.run(f.controller->terminalConfigFeature().loadAIConfig());
     EXPECT_TRUE(server.requestsTo(u"/api/agent/terminal-config"_s).isEmpty());
-    EXPECT_FALSE(f.controller->aiConfigBusy());
+    EXPECT_FALSE(f.controller->terminalConfigFeature().aiConfigBusy());
 }
 
 TEST_F(MobileAnswers, AISettingsLoadSaysWhyItCouldNotReadThem) {
     giveMembershipWithAI();
     server.answerJson("GET", u"/api/agent/ai-providers"_s, 200, R"({"providers":[]})");
     server.answerJson("GET", u"/api/agent/terminal-config"_s, 200, R"({"terminal":{"ai_provider_id":2}})");
-    f.run(f.controller->loadAIConfig());
-    EXPECT_FALSE(f.controller->aiConfigError().has_value());
-    const TwAgentTerminalConfig good = *f.controller->aiConfig();
+    f.run(f.controller->terminalConfigFeature().loadAIConfig());
+    EXPECT_FALSE(f.controller->terminalConfigFeature().aiConfigError().has_value());
+    const TwAgentTerminalConfig good = *f.controller->terminalConfigFeature().aiConfig();
 
     // Every load that reads no settings names its reason; the settings read before stay.
     const struct {
@@ -153,41 +153,42 @@ TEST_F(MobileAnswers, AISettingsLoadSaysWhyItCouldNotReadThem) {
     for (const auto& c : cases) {
         server.answerJson("GET", u"/api/agent/ai-providers"_s, 200, c.providers);
         server.answerJson("GET", u"/api/agent/terminal-config"_s, c.status, c.terminal);
-        f.run(f.controller->loadAIConfig());
-        ASSERT_TRUE(f.controller->aiConfigError().has_value()) << c.terminal;
+        f.run(f.controller->terminalConfigFeature().loadAIConfig());
+        ASSERT_TRUE(f.controller->terminalConfigFeature().aiConfigError().has_value()) << c.terminal;
         if (!c.error.isEmpty()) {
-            EXPECT_EQ(*f.controller->aiConfigError(), c.error);
+            EXPECT_EQ(*f.controller->terminalConfigFeature().aiConfigError(), c.error);
         }
-        EXPECT_EQ(*f.controller->aiConfig(), good) << c.terminal;
-        EXPECT_FALSE(f.controller->aiConfigBusy());
+        EXPECT_EQ(*f.controller->terminalConfigFeature().aiConfig(), good) << c.terminal;
+        EXPECT_FALSE(f.controller->terminalConfigFeature().aiConfigBusy());
         EXPECT_EQ(f.controller->errorMessage(), u""); // a background load: no banner
     }
 
     // No answer in time: the time-out text. A good answer clears the error again.
     server.answer("GET", u"/api/agent/terminal-config"_s, {.hang = true});
     server.answerJson("GET", u"/api/agent/ai-providers"_s, 200, R"({"providers":[]})");
-    f.run(f.controller->loadAIConfig());
-    EXPECT_EQ(f.controller->aiConfigError(), u"AI 配置请求超时，请检查网络"_s);
+    f.run(f.controller->terminalConfigFeature().loadAIConfig());
+    EXPECT_EQ(f.controller->terminalConfigFeature().aiConfigError(), u"AI 配置请求超时，请检查网络"_s);
     server.answerJson("GET", u"/api/agent/terminal-config"_s, 200, R"({"terminal":{}})");
-    f.run(f.controller->loadAIConfig());
-    EXPECT_FALSE(f.controller->aiConfigError().has_value());
-    EXPECT_EQ(*f.controller->aiConfig(), TwAgentTerminalConfig(false, 0, false));
+    f.run(f.controller->terminalConfigFeature().loadAIConfig());
+    EXPECT_FALSE(f.controller->terminalConfigFeature().aiConfigError().has_value());
+    EXPECT_EQ(*f.controller->terminalConfigFeature().aiConfig(), TwAgentTerminalConfig(false, 0, false));
 }
 
 TEST_F(MobileAnswers, SavedConfigurationIsTakenFromTheAnswerWhenPresent) {
     giveMembershipWithAI();
     server.answerJson("PATCH", u"/api/agent/terminal-config"_s, 200, R"({"ok":true})");
-    f.run(f.controller->saveAIConfig(std::nullopt, true, 0, false));
-    EXPECT_FALSE(f.controller->aiConfig().has_value());
+    f.run(f.controller->terminalConfigFeature().saveAIConfig(std::nullopt, true, 0, false));
+    EXPECT_FALSE(f.controller->terminalConfigFeature().aiConfig().has_value());
 
     server.answerJson("PATCH", u"/api/agent/terminal-config"_s, 200,
                       R"({"terminal":{"ai_optimize_enabled":true,"ai_provider_id":4}})");
-    f.run(f.controller->saveAIConfig(std::nullopt, true, 4, false));
-    EXPECT_EQ(*f.controller->aiConfig(), TwAgentTerminalConfig(true, 4, false));
+    f.run(f.controller->terminalConfigFeature().saveAIConfig(std::nullopt, true, 4, false));
+    EXPECT_EQ(*f.controller->terminalConfigFeature().aiConfig(), TwAgentTerminalConfig(true, 4, false));
 
     // A refusal with an empty body reads "登记失败", like every endpoint.
     server.answerJson("PATCH", u"/api/agent/terminal-config"_s, 400, "");
-    EXPECT_EQ(f.failureOf(f.controller->saveAIConfig(std::nullopt, true, 4, false)), u"登记失败");
+    EXPECT_EQ(f.failureOf(f.controller->terminalConfigFeature().saveAIConfig(std::nullopt, true, 4, false)),
+              u"登记失败");
 }
 
 // ---- Downlink history ----

@@ -21,7 +21,8 @@ protected:
         f.pairWith(service.baseUrl().toString());
         // load started the home loads; let them land so that each test starts from a quiet controller.
         const bool settled = ServiceFixture::waitUntil([&] {
-            return f.controller->homeContext().has_value() && f.controller->terminalConfig().has_value();
+            return f.controller->terminalConfigFeature().homeContext().has_value() &&
+                   f.controller->terminalConfigFeature().terminalConfig().has_value();
         });
         if (!settled) {
             for (const auto& r : service.requests()) {
@@ -80,14 +81,16 @@ TEST_F(MobileService, HomeTabLoadsContextAndConfigurationOnceEach) {
     service.setTerminalSettings(testTerminalId, {.displayName = u"书房电脑"_s, .pasteShortcut = u"ctrl_v"_s});
     f.controller->setSelectedTab(0);
     ASSERT_TRUE(ServiceFixture::waitUntil([&] {
-        return f.controller->terminalConfig() && f.controller->terminalConfig()->displayName() == u"书房电脑";
+        return f.controller->terminalConfigFeature().terminalConfig() &&
+               f.controller->terminalConfigFeature().terminalConfig()->displayName() == u"书房电脑";
     }));
-    ASSERT_TRUE(ServiceFixture::waitUntil([&] { return !f.controller->terminalConfigBusy(); }));
+    ASSERT_TRUE(ServiceFixture::waitUntil(
+        [&] { return !f.controller->terminalConfigFeature().terminalConfigBusy(); }));
     EXPECT_EQ(requestsTo("GET", u"/api/agent/home-context"_s).size(), 1);
     EXPECT_EQ(requestsTo("GET", u"/api/agent/terminal-config"_s).size(), 1);
-    EXPECT_EQ(f.controller->terminalConfig()->pasteShortcut(), u"ctrl_v");
-    EXPECT_EQ(f.controller->homeContext()->terminalName(), u"书房电脑");
-    EXPECT_EQ(f.controller->homeContext()->membershipName(), u"进阶版");
+    EXPECT_EQ(f.controller->terminalConfigFeature().terminalConfig()->pasteShortcut(), u"ctrl_v");
+    EXPECT_EQ(f.controller->terminalConfigFeature().homeContext()->terminalName(), u"书房电脑");
+    EXPECT_EQ(f.controller->terminalConfigFeature().homeContext()->membershipName(), u"进阶版");
 
     // Agent requests carry the credential as stored and the terminal id as the last query item.
     const auto r = requestsTo("GET", u"/api/agent/terminal-config"_s).first();
@@ -98,33 +101,33 @@ TEST_F(MobileService, HomeTabLoadsContextAndConfigurationOnceEach) {
 }
 
 TEST_F(MobileService, SilentLoadsKeepTheirValuesOnFailure) {
-    const TwTerminalConfig before = *f.controller->terminalConfig();
-    const AgentHomeContext homeBefore = *f.controller->homeContext();
+    const TwTerminalConfig before = *f.controller->terminalConfigFeature().terminalConfig();
+    const AgentHomeContext homeBefore = *f.controller->terminalConfigFeature().homeContext();
     service.setTerminalSettings(testTerminalId, {.displayName = u"changed"_s});
 
     service.failNext(u"/api/agent/terminal-config"_s, 1, 500, u"坏了"_s);
-    f.run(f.controller->loadTerminalConfig());
-    EXPECT_EQ(*f.controller->terminalConfig(), before);
-    EXPECT_FALSE(f.controller->terminalConfigBusy());
+    f.run(f.controller->terminalConfigFeature().loadTerminalConfig());
+    EXPECT_EQ(*f.controller->terminalConfigFeature().terminalConfig(), before);
+    EXPECT_FALSE(f.controller->terminalConfigFeature().terminalConfigBusy());
     EXPECT_EQ(f.controller->errorMessage(), u"");
 
     // A time-out is silent too.
     service.delayNext(u"/api/agent/terminal-config"_s, 1, ServiceFixture::lateAnswerMs);
     service.delayNext(u"/api/agent/home-context"_s, 1, ServiceFixture::lateAnswerMs);
-    f.run(f.controller->loadTerminalConfig());
-    f.run(f.controller->loadHomeContext());
-    EXPECT_EQ(*f.controller->terminalConfig(), before);
-    EXPECT_EQ(*f.controller->homeContext(), homeBefore);
-    EXPECT_FALSE(f.controller->terminalConfigBusy());
+    f.run(f.controller->terminalConfigFeature().loadTerminalConfig());
+    f.run(f.controller->terminalConfigFeature().loadHomeContext());
+    EXPECT_EQ(*f.controller->terminalConfigFeature().terminalConfig(), before);
+    EXPECT_EQ(*f.controller->terminalConfigFeature().homeContext(), homeBefore);
+    EXPECT_FALSE(f.controller->terminalConfigFeature().terminalConfigBusy());
     EXPECT_EQ(f.controller->errorMessage(), u"");
 }
 
 TEST_F(MobileService, AIConfigNeedsAMembershipWithAIQuota) {
     // No membership known yet: nothing is requested and the settings are cleared.
-    f.run(f.controller->loadAIConfig());
-    EXPECT_FALSE(f.controller->aiConfig().has_value());
-    EXPECT_TRUE(f.controller->aiProviders().isEmpty());
-    EXPECT_EQ(f.failureOf(f.controller->saveAIConfig(u"key"_s, true, 1, false)),
+    f.run(f.controller->terminalConfigFeature().loadAIConfig());
+    EXPECT_FALSE(f.controller->terminalConfigFeature().aiConfig().has_value());
+    EXPECT_TRUE(f.controller->terminalConfigFeature().aiProviders().isEmpty());
+    EXPECT_EQ(f.failureOf(f.controller->terminalConfigFeature().saveAIConfig(u"key"_s, true, 1, false)),
               u"当前会员不支持 AI 文字优化校正");
 
     // A plan without AI quota: the same.
@@ -134,29 +137,29 @@ TEST_F(MobileService, AIConfigNeedsAMembershipWithAIQuota) {
     EXPECT_EQ(f.controller->membershipFeature().status()->aiOptimizeCharLimit(), 0);
     EXPECT_FALSE(f.controller->canUseAIOptimize());
     service.clearRequests();
-    f.run(f.controller->loadAIConfig());
-    EXPECT_EQ(f.failureOf(f.controller->saveAIConfig(u"key"_s, true, 1, false)),
+    f.run(f.controller->terminalConfigFeature().loadAIConfig());
+    EXPECT_EQ(f.failureOf(f.controller->terminalConfigFeature().saveAIConfig(u"key"_s, true, 1, false)),
               u"当前会员不支持 AI 文字优化校正");
     EXPECT_TRUE(service.requests().isEmpty());
-    EXPECT_FALSE(f.controller->aiConfig().has_value());
-    EXPECT_FALSE(f.controller->aiConfigBusy());
+    EXPECT_FALSE(f.controller->terminalConfigFeature().aiConfig().has_value());
+    EXPECT_FALSE(f.controller->terminalConfigFeature().aiConfigBusy());
 }
 
 TEST_F(MobileService, AIConfigLoadsProvidersAndSaves) {
     f.run(f.controller->membershipFeature().load());
     ASSERT_TRUE(f.controller->canUseAIOptimize());
-    f.run(f.controller->loadAIConfig());
-    ASSERT_FALSE(f.controller->aiProviders().isEmpty());
-    ASSERT_TRUE(f.controller->aiConfig().has_value());
-    EXPECT_FALSE(f.controller->aiConfig()->aiOptimizeEnabled());
-    const qint64 provider = f.controller->aiProviders().first().id();
+    f.run(f.controller->terminalConfigFeature().loadAIConfig());
+    ASSERT_FALSE(f.controller->terminalConfigFeature().aiProviders().isEmpty());
+    ASSERT_TRUE(f.controller->terminalConfigFeature().aiConfig().has_value());
+    EXPECT_FALSE(f.controller->terminalConfigFeature().aiConfig()->aiOptimizeEnabled());
+    const qint64 provider = f.controller->terminalConfigFeature().aiProviders().first().id();
 
     int notificationsBefore = f.notifications;
-    f.run(f.controller->saveAIConfig(u"  sk-123  "_s, true, provider, true));
+    f.run(f.controller->terminalConfigFeature().saveAIConfig(u"  sk-123  "_s, true, provider, true));
     EXPECT_GE(f.notifications - notificationsBefore, 2);
-    EXPECT_FALSE(f.controller->aiConfigBusy());
-    EXPECT_EQ(*f.controller->aiConfig(), TwAgentTerminalConfig(true, provider, true));
-    EXPECT_EQ(f.controller->terminalConfig()->aiProviderId(), provider);
+    EXPECT_FALSE(f.controller->terminalConfigFeature().aiConfigBusy());
+    EXPECT_EQ(*f.controller->terminalConfigFeature().aiConfig(), TwAgentTerminalConfig(true, provider, true));
+    EXPECT_EQ(f.controller->terminalConfigFeature().terminalConfig()->aiProviderId(), provider);
     const auto patch = requestsTo("PATCH", u"/api/agent/terminal-config"_s);
     ASSERT_EQ(patch.size(), 1);
     EXPECT_EQ(patch[0].body, QByteArray(R"({"ai_optimize_enabled":true,"ai_provider_id":)") +
@@ -166,35 +169,38 @@ TEST_F(MobileService, AIConfigLoadsProvidersAndSaves) {
 
     // Provider 0 and a blank key leave both out.
     service.clearRequests();
-    f.run(f.controller->saveAIConfig(u"   "_s, false, 0, false));
+    f.run(f.controller->terminalConfigFeature().saveAIConfig(u"   "_s, false, 0, false));
     EXPECT_EQ(requestsTo("PATCH", u"/api/agent/terminal-config"_s).first().body,
               R"({"ai_optimize_enabled":false,"ai_semantic_friendly":false})");
-    EXPECT_EQ(f.controller->aiConfig()->aiProviderId(), provider); // the service kept it
+    EXPECT_EQ(f.controller->terminalConfigFeature().aiConfig()->aiProviderId(),
+              provider); // the service kept it
 }
 
 TEST_F(MobileService, AIConfigFailuresAreSilentOrPassedOn) {
     f.run(f.controller->membershipFeature().load());
-    f.run(f.controller->loadAIConfig());
-    const QList<TwAIProviderOption> providers = f.controller->aiProviders();
+    f.run(f.controller->terminalConfigFeature().loadAIConfig());
+    const QList<TwAIProviderOption> providers = f.controller->terminalConfigFeature().aiProviders();
     ASSERT_FALSE(providers.isEmpty());
 
     // A refused provider list keeps the old list; the configuration request still follows.
     service.failNext(u"/api/agent/ai-providers"_s, 1, 503);
     service.clearRequests();
-    f.run(f.controller->loadAIConfig());
-    EXPECT_EQ(f.controller->aiProviders(), providers);
+    f.run(f.controller->terminalConfigFeature().loadAIConfig());
+    EXPECT_EQ(f.controller->terminalConfigFeature().aiProviders(), providers);
     EXPECT_EQ(requestsTo("GET", u"/api/agent/terminal-config"_s).size(), 1);
 
     // A refused save passes the service's text on and writes no error text.
     service.failNext(u"/api/agent/terminal-config"_s, 1, 400, u"AI 服务商不存在：99"_s);
-    EXPECT_EQ(f.failureOf(f.controller->saveAIConfig(std::nullopt, true, 99, false)), u"AI 服务商不存在：99");
-    EXPECT_FALSE(f.controller->aiConfigBusy());
+    EXPECT_EQ(f.failureOf(f.controller->terminalConfigFeature().saveAIConfig(std::nullopt, true, 99, false)),
+              u"AI 服务商不存在：99");
+    EXPECT_FALSE(f.controller->terminalConfigFeature().aiConfigBusy());
     EXPECT_EQ(f.controller->errorMessage(), u"");
 
     // A time-out reaches the caller as the time-out error itself.
     service.delayNext(u"/api/agent/terminal-config"_s, 1, ServiceFixture::lateAnswerMs);
-    EXPECT_THROW(f.run(f.controller->saveAIConfig(std::nullopt, true, 0, false)), TimeoutError);
-    EXPECT_FALSE(f.controller->aiConfigBusy());
+    EXPECT_THROW(f.run(f.controller->terminalConfigFeature().saveAIConfig(std::nullopt, true, 0, false)),
+                 TimeoutError);
+    EXPECT_FALSE(f.controller->terminalConfigFeature().aiConfigBusy());
     EXPECT_EQ(f.controller->errorMessage(), u"");
 }
 
@@ -529,12 +535,12 @@ TEST(MobileUnpaired, EveryOperationKeepsToItsPrecondition) {
     f.unpairedWith(service.baseUrl().toString());
     service.clearRequests();
 
-    f.run(f.controller->loadTerminalConfig());
-    f.run(f.controller->loadHomeContext());
-    f.run(f.controller->loadAIConfig());
+    f.run(f.controller->terminalConfigFeature().loadTerminalConfig());
+    f.run(f.controller->terminalConfigFeature().loadHomeContext());
+    f.run(f.controller->terminalConfigFeature().loadAIConfig());
     f.run(f.controller->loadDownlinks());
-    EXPECT_FALSE(f.controller->terminalConfig().has_value());
-    EXPECT_FALSE(f.controller->homeContext().has_value());
+    EXPECT_FALSE(f.controller->terminalConfigFeature().terminalConfig().has_value());
+    EXPECT_FALSE(f.controller->terminalConfigFeature().homeContext().has_value());
     EXPECT_EQ(f.failureOf(f.controller->sendMobileInboxText(u"x"_s)), u"请先完成接收端绑定");
     EXPECT_EQ(f.failureOf(f.controller->deleteDownlink(3)), u"请先完成接收端绑定");
     EXPECT_EQ(f.failureOf(f.controller->uploadMobileInboxFile(u"a"_s, u"/tmp/a"_s)), u"请先完成接收端绑定");
@@ -582,16 +588,20 @@ TEST(MobileUnreachable, ConnectionFailuresCarryTheSocketMessage) {
 
 TEST_F(MobileService, ResetForgetsThePairingsServiceData) {
     f.run(f.controller->membershipFeature().load());
-    f.run(f.controller->loadAIConfig());
-    ASSERT_TRUE(f.controller->aiConfig().has_value());
+    f.run(f.controller->terminalConfigFeature().loadAIConfig());
+    ASSERT_TRUE(f.controller->terminalConfigFeature().aiConfig().has_value());
+    // The home pane shows what the feature tells it: the reset is told too.
+    QSignalSpy configChanges(&f.controller->terminalConfigFeature(),
+                             &TerminalConfigFeature::terminalConfigChanged);
     f.run(f.controller->resetEnrollment());
-    EXPECT_FALSE(f.controller->terminalConfig().has_value());
-    EXPECT_FALSE(f.controller->aiConfig().has_value());
-    EXPECT_FALSE(f.controller->homeContext().has_value());
+    EXPECT_GE(configChanges.size(), 1);
+    EXPECT_FALSE(f.controller->terminalConfigFeature().terminalConfig().has_value());
+    EXPECT_FALSE(f.controller->terminalConfigFeature().aiConfig().has_value());
+    EXPECT_FALSE(f.controller->terminalConfigFeature().homeContext().has_value());
     EXPECT_FALSE(f.controller->membershipFeature().status().has_value());
     // The plans and the provider list stay until the next load.
     EXPECT_EQ(f.controller->membershipFeature().plans().size(), 4);
-    EXPECT_FALSE(f.controller->aiProviders().isEmpty());
+    EXPECT_FALSE(f.controller->terminalConfigFeature().aiProviders().isEmpty());
 }
 
 TEST(MobileWiring, EnrollStartsTheHomeLoadsAndTabsStartTheirPanesLoads) {
@@ -601,7 +611,8 @@ TEST(MobileWiring, EnrollStartsTheHomeLoadsAndTabsStartTheirPanesLoads) {
     f.unpairedWith(service.baseUrl().toString());
     f.run(f.controller->enroll(service.createPairingCode(), service.baseUrl().toString()));
     ASSERT_TRUE(ServiceFixture::waitUntil([&] {
-        return f.controller->homeContext().has_value() && f.controller->terminalConfig().has_value();
+        return f.controller->terminalConfigFeature().homeContext().has_value() &&
+               f.controller->terminalConfigFeature().terminalConfig().has_value();
     }));
 
     const QString terminalId = f.controller->config().terminalId();

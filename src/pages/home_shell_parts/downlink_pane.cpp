@@ -386,6 +386,8 @@ DownlinkPane::DownlinkPane(ReceiverController& controller, UiSeams& seams, std::
 
     connect(&controller, &ReceiverController::changesSettled, this, &DownlinkPane::_render);
     connect(&controller, &ReceiverController::downlinksChanged, this, &DownlinkPane::_rebuildTiles);
+    connect(&controller.terminalConfigFeature(), &TerminalConfigFeature::terminalConfigChanged, this,
+            &DownlinkPane::_renderAI);
     _rebuildTiles();
     _render();
     _restyle();
@@ -737,7 +739,7 @@ void DownlinkPane::_render() {
 }
 
 void DownlinkPane::_renderAI() {
-    const ReceiverController& c = _controller;
+    const TerminalConfigFeature& c = _controller.terminalConfigFeature();
     const bool busy = c.aiConfigBusy();
     _aiSwitch->setChecked(_aiEnabled);
     _aiSwitch->setEnabled(!busy);
@@ -886,16 +888,17 @@ QCoro::Task<void> DownlinkPane::_loadAISettings() {
     _aiLoading = true;
     _aiLoadFailure.reset();
     _render();
-    QCoro::Task<void> ai = c->loadAIConfig();
+    QCoro::Task<void> ai = c->terminalConfigFeature().loadAIConfig();
     co_await std::move(ai);
     if (!self) {
         co_return;
     }
     _aiLoading = false;
-    const auto& config = c->aiConfig();
-    if (c->aiConfigError() || !config) {
+    const TerminalConfigFeature& feature = c->terminalConfigFeature();
+    const auto& config = feature.aiConfig();
+    if (feature.aiConfigError() || !config) {
         // Nothing was read: the card says so and offers a retry; nothing is saved from it.
-        _aiLoadFailure = c->aiConfigError().value_or(u"服务端未返回 AI 配置"_s);
+        _aiLoadFailure = feature.aiConfigError().value_or(u"服务端未返回 AI 配置"_s);
         _render();
         co_return;
     }
@@ -921,7 +924,8 @@ QCoro::Task<void> DownlinkPane::_saveAIConfig() {
     const std::optional<QString> apiKey = key.isEmpty() ? std::nullopt : std::optional<QString>(key);
     std::exception_ptr failure;
     try {
-        QCoro::Task<void> saving = c->saveAIConfig(apiKey, _aiEnabled, _aiProviderId, _aiSemanticFriendly);
+        QCoro::Task<void> saving =
+            c->terminalConfigFeature().saveAIConfig(apiKey, _aiEnabled, _aiProviderId, _aiSemanticFriendly);
         co_await std::move(saving);
     } catch (...) {
         failure = std::current_exception();
