@@ -10,8 +10,8 @@
 //   tidewick_api_frames.cpp      frame handling and acknowledgements
 //   tidewick_api_sync.cpp        merging the service's delivery history
 //   tidewick_api_mobile*.cpp     the service features (configuration, downlink, ...)
-// Features with objects of their own live under features/ (terminal configuration, membership and
-// usage).
+// Features with objects of their own live under features/ (terminal configuration, downlink,
+// membership and usage).
 
 #include "api/delivery_processor.h"
 #include "api/executable_version.h"
@@ -21,6 +21,7 @@
 #include "api/secret_protector.h"
 #include "api/service_models.h"
 #include "api/timings.h"
+#include "features/downlink/downlink_feature.h"
 #include "features/membership/membership_feature.h"
 #include "features/terminal_config/terminal_config_feature.h"
 
@@ -211,10 +212,7 @@ public:
     // ==== Service features (the ReceiverControllerMobileApi group) ====
     // Terminal configuration and AI settings, downlink, membership and usage, update check and
     // feedback; the operations live in tidewick_api_mobile*.cpp.
-    static constexpr int downlinkPageSize = 20;
     static constexpr int feedbackPageSize = 20;
-    // Files up to this size are uploaded from memory; larger ones are streamed from disk.
-    static constexpr qint64 uploadMemoryLimit = 32 * 1024 * 1024;
 
     // Terminal configuration, home context and AI settings.
     TerminalConfigFeature& terminalConfigFeature() const { return *_terminalConfigFeature; }
@@ -222,24 +220,7 @@ public:
     bool canUseAIOptimize() const;
 
     // Downlink to the phone's inbox.
-    QList<MobileInboxEntry> downlinks() const { return _downlinks; }
-    qint64 downlinkTotal() const { return _downlinkTotal; }
-    qint64 downlinkTotalPages() const;
-    qint64 downlinkPage() const;
-    bool downlinkHistoryBusy() const { return _downlinkHistoryBusy; }
-    bool downlinkBusy() const { return _downlinkBusy; }
-    QCoro::Task<void> loadDownlinks();
-    QCoro::Task<void> nextDownlinkPage();
-    QCoro::Task<void> prevDownlinkPage();
-    QCoro::Task<void> sendMobileInboxText(QString text);
-    QCoro::Task<void> uploadMobileInboxFile(QString name, QString path);
-    QCoro::Task<void> deleteDownlink(qint64 id);
-    QCoro::Task<void> _withDownlinkRequest(Action action);
-    QCoro::Task<OSSUploadPrepare> _prepareAgentOSSUpload(QString name, QString path);
-    QCoro::Task<void> _putFileToOSS(OSSUploadPrepare ticket, QString path);
-    static QString _guessContentType(const QString& name);
-    // Whether a file of this size is uploaded from memory (up to uploadMemoryLimit) or streamed.
-    static bool _uploadsFromMemory(qint64 size) { return size <= uploadMemoryLimit; }
+    DownlinkFeature& downlinkFeature() const { return *_downlinkFeature; }
 
     // Membership and usage statistics.
     MembershipFeature& membershipFeature() const { return *_membershipFeature; }
@@ -286,8 +267,6 @@ Q_SIGNALS:
     void changed();
     // The changes of a short moment, told once (see changeNotification): what screens redraw on.
     void changesSettled();
-    // A page of the downlink history arrived, at once.
-    void downlinksChanged();
 
     // The messages and the run log, change by change, at once (lists of the screens follow them row
     // by row; `changed` and the listeners come after, gathered). Rows count from the newest entry.
@@ -372,12 +351,6 @@ private:
     bool _typingInterrupted = false;
 
     // ==== Service feature state (the ReceiverControllerMobileApi group) ====
-    QCoro::Task<void> _fetchDownlinks();
-    QCoro::Task<void> _postMobileInboxText(QString text);
-    QCoro::Task<void> _uploadMobileInboxFile(QString name, QString path);
-    QCoro::Task<void> _deleteDownlinkRequest(qint64 id);
-    QCoro::Task<void> _putFileToOSSInner(OSSUploadPrepare ticket, QString path,
-                                         std::chrono::steady_clock::time_point deadline);
     QCoro::Task<void> _fetchReleaseFeed();
     QCoro::Task<void> _fetchFeedback();
     QCoro::Task<void> _postFeedback(QString contact, QString content);
@@ -385,11 +358,7 @@ private:
     QCoro::Task<void> _loadFeedbackInBackground();
 
     TerminalConfigFeature* _terminalConfigFeature;
-    QList<MobileInboxEntry> _downlinks;
-    qint64 _downlinkTotal = 0;
-    qint64 _downlinkPage = 1;
-    bool _downlinkHistoryBusy = false;
-    bool _downlinkBusy = false;
+    DownlinkFeature* _downlinkFeature;
     MembershipFeature* _membershipFeature;
     std::optional<AppReleaseFeed> _releaseFeed;
     bool _appReleaseBusy = false;

@@ -19,7 +19,7 @@ void ReceiverController::_startServiceLoadsForTab(int index) {
         _startHomeLoads();
         break;
     case 2:
-        _startDetached(loadDownlinks());
+        _startDetached(_downlinkFeature->loadDownlinks());
         break;
     case 4:
         _startDetached(_loadFeedbackInBackground());

@@ -198,41 +198,41 @@ TEST_F(MobileAnswers, DownlinkHistoryAnswers) {
         "GET", u"/api/agent/mobile-inbox"_s, 200,
         R"({"items":[{"id":1,"body":"a"},5,{"id":2,"content_type":"image/png","file_name":"p.png"}],
                           "total":41.7})");
-    f.run(f.controller->loadDownlinks());
-    ASSERT_EQ(f.controller->downlinks().size(), 2);
-    EXPECT_TRUE(f.controller->downlinks()[1].isFile());
-    EXPECT_EQ(f.controller->downlinkTotal(), 41);
+    f.run(f.controller->downlinkFeature().loadDownlinks());
+    ASSERT_EQ(f.controller->downlinkFeature().downlinks().size(), 2);
+    EXPECT_TRUE(f.controller->downlinkFeature().downlinks()[1].isFile());
+    EXPECT_EQ(f.controller->downlinkFeature().downlinkTotal(), 41);
 
     // An item of the wrong type, or a wrong total, changes nothing at all.
     for (const char* body : {R"({"items":[{"id":"7"}],"total":1})", R"({"items":[],"total":"3"})"}) {
         server.answerJson("GET", u"/api/agent/mobile-inbox"_s, 200, body);
-        f.run(f.controller->loadDownlinks());
-        EXPECT_EQ(f.controller->downlinks().size(), 2) << body;
-        EXPECT_EQ(f.controller->downlinkTotal(), 41) << body;
+        f.run(f.controller->downlinkFeature().loadDownlinks());
+        EXPECT_EQ(f.controller->downlinkFeature().downlinks().size(), 2) << body;
+        EXPECT_EQ(f.controller->downlinkFeature().downlinkTotal(), 41) << body;
         EXPECT_EQ(f.controller->errorMessage(), u"") << body;
     }
 
     // "items" not a list and no total: an empty page of 0 items.
     server.answerJson("GET", u"/api/agent/mobile-inbox"_s, 200, R"({"items":"none"})");
-    f.run(f.controller->loadDownlinks());
-    EXPECT_TRUE(f.controller->downlinks().isEmpty());
-    EXPECT_EQ(f.controller->downlinkTotal(), 0);
-    EXPECT_EQ(f.controller->downlinkTotalPages(), 1);
+    f.run(f.controller->downlinkFeature().loadDownlinks());
+    EXPECT_TRUE(f.controller->downlinkFeature().downlinks().isEmpty());
+    EXPECT_EQ(f.controller->downlinkFeature().downlinkTotal(), 0);
+    EXPECT_EQ(f.controller->downlinkFeature().downlinkTotalPages(), 1);
 }
 
 TEST_F(MobileAnswers, DownlinkPageIsClampedWhenTheTotalShrinks) {
     server.answerJson("GET", u"/api/agent/mobile-inbox"_s, 200, R"({"items":[],"total":120})");
-    f.run(f.controller->loadDownlinks());
+    f.run(f.controller->downlinkFeature().loadDownlinks());
     for (int i = 0; i < 4; ++i) {
-        f.run(f.controller->nextDownlinkPage());
+        f.run(f.controller->downlinkFeature().nextDownlinkPage());
     }
-    EXPECT_EQ(f.controller->downlinkPage(), 5);
+    EXPECT_EQ(f.controller->downlinkFeature().downlinkPage(), 5);
     server.answerJson("GET", u"/api/agent/mobile-inbox"_s, 200, R"({"items":[],"total":41})");
-    f.run(f.controller->loadDownlinks());
-    EXPECT_EQ(f.controller->downlinkTotalPages(), 3);
-    EXPECT_EQ(f.controller->downlinkPage(), 3);
+    f.run(f.controller->downlinkFeature().loadDownlinks());
+    EXPECT_EQ(f.controller->downlinkFeature().downlinkTotalPages(), 3);
+    EXPECT_EQ(f.controller->downlinkFeature().downlinkPage(), 3);
     server.clearRequests();
-    f.run(f.controller->loadDownlinks());
+    f.run(f.controller->downlinkFeature().loadDownlinks());
     EXPECT_EQ(QUrlQuery(server.requests().first().query).queryItemValue(u"offset"_s), u"40");
 }
 
@@ -245,7 +245,7 @@ TEST_F(MobileAnswers, UploadSendsTheTicketsTextHeadersAndNoCredentials) {
     server.answer("PUT", u"/store/put/obj-1"_s, {.status = 204, .contentType = {}, .body = {}});
     server.answerJson("POST", u"/api/agent/oss/uploads/complete"_s, 201, R"({"item":{}})");
     const QString path = writeFile(u"photo.JPG"_s, QByteArray(1000, 'j'));
-    f.run(f.controller->uploadMobileInboxFile(u"photo.JPG"_s, path));
+    f.run(f.controller->downlinkFeature().uploadMobileInboxFile(u"photo.JPG"_s, path));
 
     QStringList order;
     for (const auto& r : server.requests()) {
@@ -300,9 +300,11 @@ TEST_F(MobileAnswers, UploadFailuresStopBeforeTheCompletion) {
         server.answerJson("POST", u"/api/agent/oss/uploads/prepare"_s, c.prepareStatus, c.prepareBody);
         server.answer("PUT", u"/store/put/obj-1"_s, c.put);
         server.answerJson("POST", u"/api/agent/oss/uploads/complete"_s, 201, "{}");
-        EXPECT_EQ(f.failureOf(f.controller->uploadMobileInboxFile(u"a.bin"_s, path)), c.expected) << c.name;
+        EXPECT_EQ(f.failureOf(f.controller->downlinkFeature().uploadMobileInboxFile(u"a.bin"_s, path)),
+                  c.expected)
+            << c.name;
         EXPECT_EQ(f.controller->errorMessage(), c.expected) << c.name;
-        EXPECT_FALSE(f.controller->downlinkBusy()) << c.name;
+        EXPECT_FALSE(f.controller->downlinkFeature().downlinkBusy()) << c.name;
         EXPECT_EQ(server.requestsTo(u"/store/put/obj-1"_s).size(), c.putSent ? 1 : 0) << c.name;
         EXPECT_TRUE(server.requestsTo(u"/api/agent/oss/uploads/complete"_s).isEmpty()) << c.name;
     }
@@ -313,7 +315,7 @@ TEST_F(MobileAnswers, UnreachableObjectStore) {
     server.answerJson("POST", u"/api/agent/oss/uploads/prepare"_s, 200,
                       QByteArray(R"({"upload_token":"t","upload_url":"http://127.0.0.1:)") +
                           QByteArray::number(closedPort()) + R"(/x"})");
-    const QString text = f.failureOf(f.controller->uploadMobileInboxFile(u"a.bin"_s, path));
+    const QString text = f.failureOf(f.controller->downlinkFeature().uploadMobileInboxFile(u"a.bin"_s, path));
     EXPECT_TRUE(text.startsWith(u"网络错误：无法连接 OSS（"_s)) << text.toStdString();
     EXPECT_TRUE(text.endsWith(u"）"_s));
     EXPECT_GT(text.size(), QString(u"网络错误：无法连接 OSS（）"_s).size());
@@ -325,14 +327,15 @@ TEST_F(MobileAnswers, PutLongerThanTheUploadLimitTimesOut) {
     server.answerJson("POST", u"/api/agent/oss/uploads/prepare"_s, 200, ticket());
     server.answer("PUT", u"/store/put/obj-1"_s, {.hang = true});
     server.answerJson("POST", u"/api/agent/oss/uploads/complete"_s, 201, "{}");
-    EXPECT_EQ(f.failureOf(f.controller->uploadMobileInboxFile(u"a.bin"_s, path)),
+    EXPECT_EQ(f.failureOf(f.controller->downlinkFeature().uploadMobileInboxFile(u"a.bin"_s, path)),
               u"上传超时（>60s），请检查网络或稍后重试");
     EXPECT_EQ(f.controller->errorMessage(), u"上传超时（>60s），请检查网络或稍后重试");
     EXPECT_TRUE(server.requestsTo(u"/api/agent/oss/uploads/complete"_s).isEmpty());
 
     // The ticket and completion requests have the downlink's own time-out text.
     server.answer("POST", u"/api/agent/oss/uploads/prepare"_s, {.hang = true});
-    EXPECT_THROW(f.run(f.controller->uploadMobileInboxFile(u"a.bin"_s, path)), TimeoutError);
+    EXPECT_THROW(f.run(f.controller->downlinkFeature().uploadMobileInboxFile(u"a.bin"_s, path)),
+                 TimeoutError);
     EXPECT_EQ(f.controller->errorMessage(), u"下发请求超时，请检查网络");
 }
 
@@ -342,23 +345,23 @@ TEST_F(MobileAnswers, StreamedPutThatTimesOutKeepsRunningSafely) {
     {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(file.resize(ReceiverController::uploadMemoryLimit + 1));
+        ASSERT_TRUE(file.resize(DownlinkFeature::uploadMemoryLimit + 1));
     }
     server.setBodyKeepLimit(0);
     server.answerJson("POST", u"/api/agent/oss/uploads/prepare"_s, 200, ticket());
     server.answer("PUT", u"/store/put/obj-1"_s, {.stallBody = true});
-    EXPECT_EQ(f.failureOf(f.controller->uploadMobileInboxFile(u"big.bin"_s, path)),
+    EXPECT_EQ(f.failureOf(f.controller->downlinkFeature().uploadMobileInboxFile(u"big.bin"_s, path)),
               u"上传超时（>60s），请检查网络或稍后重试");
     ASSERT_EQ(server.requestsTo(u"/store/put/obj-1"_s).size(), 1);
     EXPECT_LT(server.requestsTo(u"/store/put/obj-1"_s).first().bodyLength,
-              ReceiverController::uploadMemoryLimit);
+              DownlinkFeature::uploadMemoryLimit);
     // The abandoned PUT sends the rest of the file once the store reads again.
     server.resumeStalled();
     // (32 MiB over loopback: generous for a loaded machine or wine.)
     ASSERT_TRUE(ServiceFixture::waitUntil(
         [&] {
             return server.requestsTo(u"/store/put/obj-1"_s).first().bodyLength ==
-                   ReceiverController::uploadMemoryLimit + 1;
+                   DownlinkFeature::uploadMemoryLimit + 1;
         },
         90000));
     EXPECT_TRUE(server.requestsTo(u"/api/agent/oss/uploads/complete"_s).isEmpty());
@@ -373,20 +376,21 @@ TEST_F(MobileAnswers, FileThatDisappearsBeforeThePutGivesAClearError) {
     server.answerJson("POST", u"/api/agent/oss/uploads/complete"_s, 201, "{}");
     // The file goes away while the ticket is being prepared.
     QTimer::singleShot(100, [path] { QFile::remove(path); });
-    const QString text = f.failureOf(f.controller->uploadMobileInboxFile(u"vanishing.pdf"_s, path));
+    const QString text =
+        f.failureOf(f.controller->downlinkFeature().uploadMobileInboxFile(u"vanishing.pdf"_s, path));
     EXPECT_TRUE(text.startsWith(u"无法读取所选文件："_s)) << text.toStdString();
     EXPECT_EQ(
         server.requestsTo(u"/api/agent/oss/uploads/prepare"_s).first().body,
         R"({"purpose":"mobile_inbox_file","file_name":"vanishing.pdf","file_size":8,"mime_type":"application/pdf"})");
     EXPECT_TRUE(server.requestsTo(u"/store/put/obj-1"_s).isEmpty());
     EXPECT_TRUE(server.requestsTo(u"/api/agent/oss/uploads/complete"_s).isEmpty());
-    EXPECT_FALSE(f.controller->downlinkBusy());
+    EXPECT_FALSE(f.controller->downlinkFeature().downlinkBusy());
 }
 
 TEST(UploadSize, UpTo32MiBFromMemoryLargerStreamed) {
-    EXPECT_TRUE(ReceiverController::_uploadsFromMemory(0));
-    EXPECT_TRUE(ReceiverController::_uploadsFromMemory(33'554'432));
-    EXPECT_FALSE(ReceiverController::_uploadsFromMemory(33'554'433));
+    EXPECT_TRUE(DownlinkFeature::_uploadsFromMemory(0));
+    EXPECT_TRUE(DownlinkFeature::_uploadsFromMemory(33'554'432));
+    EXPECT_FALSE(DownlinkFeature::_uploadsFromMemory(33'554'433));
 }
 
 TEST_F(MobileAnswers, FilesAroundTheMemoryLimitArriveWholeWithTheirLength) {
@@ -401,8 +405,7 @@ TEST_F(MobileAnswers, FilesAroundTheMemoryLimitArriveWholeWithTheirLength) {
     server.answerJson("POST", u"/api/agent/oss/uploads/complete"_s, 201, "{}");
     server.setBodyKeepLimit(0); // count the bytes only
 
-    for (const qint64 size :
-         {ReceiverController::uploadMemoryLimit, ReceiverController::uploadMemoryLimit + 1}) {
+    for (const qint64 size : {DownlinkFeature::uploadMemoryLimit, DownlinkFeature::uploadMemoryLimit + 1}) {
         const QString path = big.dir.path() + u"/big.bin"_s;
         {
             QFile file(path);
@@ -410,7 +413,7 @@ TEST_F(MobileAnswers, FilesAroundTheMemoryLimitArriveWholeWithTheirLength) {
             ASSERT_TRUE(file.resize(size));
         }
         server.clearRequests();
-        big.run(big.controller->uploadMobileInboxFile(u"big.bin"_s, path));
+        big.run(big.controller->downlinkFeature().uploadMobileInboxFile(u"big.bin"_s, path));
         const auto puts = server.requestsTo(u"/store/put/obj-1"_s);
         ASSERT_EQ(puts.size(), 1);
         EXPECT_EQ(puts[0].bodyLength, size);
@@ -443,7 +446,7 @@ TEST(ContentType, GuessedFromTheNameEnding) {
         {"jpg", "application/octet-stream"},
     };
     for (const auto& [name, type] : cases) {
-        EXPECT_EQ(ReceiverController::_guessContentType(QString::fromUtf8(name)), QString::fromUtf8(type))
+        EXPECT_EQ(DownlinkFeature::_guessContentType(QString::fromUtf8(name)), QString::fromUtf8(type))
             << name;
     }
 }

@@ -207,76 +207,82 @@ TEST_F(MobileService, AIConfigFailuresAreSilentOrPassedOn) {
 // ---- Downlink ----
 
 TEST_F(MobileService, SendTextReloadsTheFirstPage) {
-    f.run(f.controller->sendMobileInboxText(u"  你好，手机  "_s));
-    EXPECT_FALSE(f.controller->downlinkBusy());
+    f.run(f.controller->downlinkFeature().sendMobileInboxText(u"  你好，手机  "_s));
+    EXPECT_FALSE(f.controller->downlinkFeature().downlinkBusy());
     EXPECT_EQ(f.controller->errorMessage(), u"");
     EXPECT_EQ(f.controller->logs().first().message(), u"已下发文本到手机");
     const auto posts = requestsTo("POST", u"/api/agent/mobile-inbox"_s);
     ASSERT_EQ(posts.size(), 1);
     EXPECT_EQ(posts[0].body, R"({"body":"你好，手机"})");
     EXPECT_EQ(header(posts[0], "content-type"), "application/json");
-    ASSERT_TRUE(ServiceFixture::waitUntil([&] { return f.controller->downlinks().size() == 1; }));
-    EXPECT_EQ(f.controller->downlinks().first().body(), u"你好，手机");
-    EXPECT_EQ(f.controller->downlinkTotal(), 1);
+    ASSERT_TRUE(
+        ServiceFixture::waitUntil([&] { return f.controller->downlinkFeature().downlinks().size() == 1; }));
+    EXPECT_EQ(f.controller->downlinkFeature().downlinks().first().body(), u"你好，手机");
+    EXPECT_EQ(f.controller->downlinkFeature().downlinkTotal(), 1);
 }
 
 TEST_F(MobileService, SendTextPreconditions) {
     const int before = f.notifications;
-    EXPECT_EQ(f.failureOf(f.controller->sendMobileInboxText(u"   "_s)), u"请输入要下发的正文");
-    EXPECT_EQ(f.failureOf(f.controller->uploadMobileInboxFile(u"a.txt"_s, u"  "_s)), u"无法读取所选文件");
+    EXPECT_EQ(f.failureOf(f.controller->downlinkFeature().sendMobileInboxText(u"   "_s)),
+              u"请输入要下发的正文");
+    EXPECT_EQ(f.failureOf(f.controller->downlinkFeature().uploadMobileInboxFile(u"a.txt"_s, u"  "_s)),
+              u"无法读取所选文件");
     EXPECT_EQ(f.notifications, before);
     EXPECT_TRUE(service.requests().isEmpty());
-    EXPECT_FALSE(f.controller->downlinkBusy());
+    EXPECT_FALSE(f.controller->downlinkFeature().downlinkBusy());
 
     // Deleting id 0 does nothing at all.
-    f.run(f.controller->deleteDownlink(0));
+    f.run(f.controller->downlinkFeature().deleteDownlink(0));
     EXPECT_TRUE(service.requests().isEmpty());
 }
 
 TEST_F(MobileService, RefusedActionSetsErrorMessageAndPassesTheErrorOn) {
     service.failNext(u"/api/agent/mobile-inbox"_s, 1, 403, u"当前会员不支持下发文本到手机"_s);
-    EXPECT_EQ(f.failureOf(f.controller->sendMobileInboxText(u"x"_s)), u"当前会员不支持下发文本到手机");
+    EXPECT_EQ(f.failureOf(f.controller->downlinkFeature().sendMobileInboxText(u"x"_s)),
+              u"当前会员不支持下发文本到手机");
     EXPECT_EQ(f.controller->errorMessage(), u"当前会员不支持下发文本到手机");
-    EXPECT_FALSE(f.controller->downlinkBusy());
+    EXPECT_FALSE(f.controller->downlinkFeature().downlinkBusy());
 
     // The next action clears the banner when it starts.
     bool clearedAtStart = false;
     QObject::connect(f.controller.get(), &ReceiverController::changed, [&] {
-        if (f.controller->downlinkBusy() && f.controller->errorMessage().isEmpty()) {
+        if (f.controller->downlinkFeature().downlinkBusy() && f.controller->errorMessage().isEmpty()) {
             clearedAtStart = true;
         }
     });
-    f.run(f.controller->sendMobileInboxText(u"y"_s));
+    f.run(f.controller->downlinkFeature().sendMobileInboxText(u"y"_s));
     EXPECT_TRUE(clearedAtStart);
     EXPECT_EQ(f.controller->errorMessage(), u"");
     // Let the list reload that the send started finish first.
-    ASSERT_TRUE(ServiceFixture::waitUntil([&] { return f.controller->downlinks().size() == 1; }));
-    ASSERT_TRUE(ServiceFixture::waitUntil([&] { return !f.controller->downlinkHistoryBusy(); }));
+    ASSERT_TRUE(
+        ServiceFixture::waitUntil([&] { return f.controller->downlinkFeature().downlinks().size() == 1; }));
+    ASSERT_TRUE(
+        ServiceFixture::waitUntil([&] { return !f.controller->downlinkFeature().downlinkHistoryBusy(); }));
 
     // A time-out: the Chinese text in errorMessage, the time-out error to the caller.
     service.delayNext(u"/api/agent/mobile-inbox"_s, 1, ServiceFixture::lateAnswerMs);
-    EXPECT_THROW(f.run(f.controller->sendMobileInboxText(u"z"_s)), TimeoutError);
+    EXPECT_THROW(f.run(f.controller->downlinkFeature().sendMobileInboxText(u"z"_s)), TimeoutError);
     EXPECT_EQ(f.controller->errorMessage(), u"下发请求超时，请检查网络");
-    EXPECT_FALSE(f.controller->downlinkBusy());
+    EXPECT_FALSE(f.controller->downlinkFeature().downlinkBusy());
 }
 
 TEST_F(MobileService, PagingClampsAndRequestsTheRightOffset) {
     for (int i = 0; i < 41; ++i) {
         service.addInboxItem({.terminalId = testTerminalId, .body = u"item %1"_s.arg(i)});
     }
-    EXPECT_EQ(f.controller->downlinkTotalPages(), 1);
-    EXPECT_EQ(f.controller->downlinkPage(), 1);
-    f.run(f.controller->loadDownlinks());
-    EXPECT_EQ(f.controller->downlinkTotal(), 41);
-    EXPECT_EQ(f.controller->downlinkTotalPages(), 3);
-    EXPECT_EQ(f.controller->downlinks().size(), 20);
+    EXPECT_EQ(f.controller->downlinkFeature().downlinkTotalPages(), 1);
+    EXPECT_EQ(f.controller->downlinkFeature().downlinkPage(), 1);
+    f.run(f.controller->downlinkFeature().loadDownlinks());
+    EXPECT_EQ(f.controller->downlinkFeature().downlinkTotal(), 41);
+    EXPECT_EQ(f.controller->downlinkFeature().downlinkTotalPages(), 3);
+    EXPECT_EQ(f.controller->downlinkFeature().downlinks().size(), 20);
 
-    f.run(f.controller->prevDownlinkPage()); // stays on page 1 and reloads it
-    f.run(f.controller->nextDownlinkPage());
-    f.run(f.controller->nextDownlinkPage());
-    f.run(f.controller->nextDownlinkPage()); // the last page reloads itself
-    EXPECT_EQ(f.controller->downlinkPage(), 3);
-    EXPECT_EQ(f.controller->downlinks().size(), 1);
+    f.run(f.controller->downlinkFeature().prevDownlinkPage()); // stays on page 1 and reloads it
+    f.run(f.controller->downlinkFeature().nextDownlinkPage());
+    f.run(f.controller->downlinkFeature().nextDownlinkPage());
+    f.run(f.controller->downlinkFeature().nextDownlinkPage()); // the last page reloads itself
+    EXPECT_EQ(f.controller->downlinkFeature().downlinkPage(), 3);
+    EXPECT_EQ(f.controller->downlinkFeature().downlinks().size(), 1);
     QStringList offsets;
     for (const auto& r : requestsTo("GET", u"/api/agent/mobile-inbox"_s)) {
         offsets.append(QUrlQuery(r.query).queryItemValue(u"offset"_s));
@@ -289,32 +295,32 @@ TEST_F(MobileService, PagingClampsAndRequestsTheRightOffset) {
 TEST_F(MobileService, DeleteWaitsForTheReload) {
     const qint64 id = service.addInboxItem({.terminalId = testTerminalId, .body = u"gone soon"_s});
     service.addInboxItem({.terminalId = testTerminalId, .body = u"stays"_s});
-    f.run(f.controller->loadDownlinks());
-    ASSERT_EQ(f.controller->downlinks().size(), 2);
-    f.run(f.controller->deleteDownlink(id));
+    f.run(f.controller->downlinkFeature().loadDownlinks());
+    ASSERT_EQ(f.controller->downlinkFeature().downlinks().size(), 2);
+    f.run(f.controller->downlinkFeature().deleteDownlink(id));
     // The list was reloaded before the operation completed.
-    EXPECT_EQ(f.controller->downlinks().size(), 1);
-    EXPECT_EQ(f.controller->downlinks().first().body(), u"stays");
-    EXPECT_FALSE(f.controller->downlinkBusy());
+    EXPECT_EQ(f.controller->downlinkFeature().downlinks().size(), 1);
+    EXPECT_EQ(f.controller->downlinkFeature().downlinks().first().body(), u"stays");
+    EXPECT_FALSE(f.controller->downlinkFeature().downlinkBusy());
 
-    EXPECT_EQ(f.failureOf(f.controller->deleteDownlink(id)), u"下发记录不存在");
+    EXPECT_EQ(f.failureOf(f.controller->downlinkFeature().deleteDownlink(id)), u"下发记录不存在");
 }
 
 TEST_F(MobileService, HistoryLoadReportsOnlyReachabilityFailures) {
     service.failNext(u"/api/agent/mobile-inbox"_s, 1, 500, u"服务暂时不可用"_s);
-    f.run(f.controller->loadDownlinks());
+    f.run(f.controller->downlinkFeature().loadDownlinks());
     EXPECT_EQ(f.controller->errorMessage(), u"");
     service.delayNext(u"/api/agent/mobile-inbox"_s, 1, ServiceFixture::lateAnswerMs);
-    f.run(f.controller->loadDownlinks());
+    f.run(f.controller->downlinkFeature().loadDownlinks());
     EXPECT_EQ(f.controller->errorMessage(), u"下发记录加载超时，请检查网络");
-    EXPECT_FALSE(f.controller->downlinkHistoryBusy());
+    EXPECT_FALSE(f.controller->downlinkFeature().downlinkHistoryBusy());
 }
 
 TEST_F(MobileService, UploadsASmallFileThroughTheObjectStore) {
     const QByteArray content = "hello from the desktop\n";
     const QString path = writeFile(u"note.TXT"_s, content);
-    f.run(f.controller->uploadMobileInboxFile(u"note.TXT"_s, path));
-    EXPECT_FALSE(f.controller->downlinkBusy());
+    f.run(f.controller->downlinkFeature().uploadMobileInboxFile(u"note.TXT"_s, path));
+    EXPECT_FALSE(f.controller->downlinkFeature().downlinkBusy());
 
     const auto prepare = requestsTo("POST", u"/api/agent/oss/uploads/prepare"_s);
     ASSERT_EQ(prepare.size(), 1);
@@ -340,21 +346,24 @@ TEST_F(MobileService, UploadsASmallFileThroughTheObjectStore) {
     EXPECT_TRUE(logs.contains(u"OSS 上传响应: 200"_s) || logs.contains(u"OSS 上传响应: 201"_s) ||
                 logs.contains(u"OSS 上传响应: 204"_s));
     EXPECT_TRUE(logs.contains(u"已上传文件并下发到手机: note.TXT"_s));
-    ASSERT_TRUE(ServiceFixture::waitUntil([&] { return f.controller->downlinks().size() == 1; }));
-    EXPECT_TRUE(f.controller->downlinks().first().isFile());
+    ASSERT_TRUE(
+        ServiceFixture::waitUntil([&] { return f.controller->downlinkFeature().downlinks().size() == 1; }));
+    EXPECT_TRUE(f.controller->downlinkFeature().downlinks().first().isFile());
 }
 
 TEST_F(MobileService, UploadRefusedByTheServiceStopsBeforeThePut) {
     service.setPlan(u"free"_s);
     const QString path = writeFile(u"a.png"_s, "png");
-    EXPECT_EQ(f.failureOf(f.controller->uploadMobileInboxFile(u"a.png"_s, path)), u"当前会员不支持上传文件");
+    EXPECT_EQ(f.failureOf(f.controller->downlinkFeature().uploadMobileInboxFile(u"a.png"_s, path)),
+              u"当前会员不支持上传文件");
     EXPECT_EQ(f.controller->errorMessage(), u"当前会员不支持上传文件");
     EXPECT_TRUE(requestsTo("POST", u"/api/agent/oss/uploads/complete"_s).isEmpty());
 }
 
 TEST_F(MobileService, UploadOfAMissingFileFailsBeforeAnyRequest) {
     const QString missing = f.dir.path() + u"/missing.bin"_s;
-    const QString text = f.failureOf(f.controller->uploadMobileInboxFile(u"missing.bin"_s, missing));
+    const QString text =
+        f.failureOf(f.controller->downlinkFeature().uploadMobileInboxFile(u"missing.bin"_s, missing));
     EXPECT_TRUE(text.startsWith(u"无法读取所选文件："_s)) << text.toStdString();
     EXPECT_EQ(f.controller->errorMessage(), text);
     EXPECT_TRUE(service.requests().isEmpty());
@@ -538,12 +547,14 @@ TEST(MobileUnpaired, EveryOperationKeepsToItsPrecondition) {
     f.run(f.controller->terminalConfigFeature().loadTerminalConfig());
     f.run(f.controller->terminalConfigFeature().loadHomeContext());
     f.run(f.controller->terminalConfigFeature().loadAIConfig());
-    f.run(f.controller->loadDownlinks());
+    f.run(f.controller->downlinkFeature().loadDownlinks());
     EXPECT_FALSE(f.controller->terminalConfigFeature().terminalConfig().has_value());
     EXPECT_FALSE(f.controller->terminalConfigFeature().homeContext().has_value());
-    EXPECT_EQ(f.failureOf(f.controller->sendMobileInboxText(u"x"_s)), u"请先完成接收端绑定");
-    EXPECT_EQ(f.failureOf(f.controller->deleteDownlink(3)), u"请先完成接收端绑定");
-    EXPECT_EQ(f.failureOf(f.controller->uploadMobileInboxFile(u"a"_s, u"/tmp/a"_s)), u"请先完成接收端绑定");
+    EXPECT_EQ(f.failureOf(f.controller->downlinkFeature().sendMobileInboxText(u"x"_s)),
+              u"请先完成接收端绑定");
+    EXPECT_EQ(f.failureOf(f.controller->downlinkFeature().deleteDownlink(3)), u"请先完成接收端绑定");
+    EXPECT_EQ(f.failureOf(f.controller->downlinkFeature().uploadMobileInboxFile(u"a"_s, u"/tmp/a"_s)),
+              u"请先完成接收端绑定");
     EXPECT_EQ(f.failureOf(f.controller->loadFeedback()), u"请先完成接收端绑定");
     EXPECT_EQ(f.failureOf(f.controller->submitFeedback(u""_s, u"x"_s)), u"请先完成接收端绑定");
     EXPECT_EQ(f.controller->errorMessage(), u"");
@@ -569,7 +580,7 @@ TEST(MobileUnpaired, EveryOperationKeepsToItsPrecondition) {
 TEST(MobileUnreachable, ConnectionFailuresCarryTheSocketMessage) {
     ServiceFixture f;
     f.pairWith(u"http://127.0.0.1:%1"_s.arg(closedPort()));
-    const QString text = f.failureOf(f.controller->sendMobileInboxText(u"x"_s));
+    const QString text = f.failureOf(f.controller->downlinkFeature().sendMobileInboxText(u"x"_s));
     EXPECT_TRUE(text.startsWith(u"(other error)"_s)) << text.toStdString(); // the connection error itself
     EXPECT_TRUE(f.controller->errorMessage().startsWith(u"无法连接服务端："_s))
         << f.controller->errorMessage().toStdString();
@@ -580,7 +591,7 @@ TEST(MobileUnreachable, ConnectionFailuresCarryTheSocketMessage) {
     EXPECT_TRUE(f.controller->membershipFeature().error()->startsWith(u"无法连接服务端："_s));
 
     f.controller->clearError();
-    f.run(f.controller->loadDownlinks());
+    f.run(f.controller->downlinkFeature().loadDownlinks());
     EXPECT_TRUE(f.controller->errorMessage().startsWith(u"无法连接服务端："_s));
 }
 
@@ -618,7 +629,8 @@ TEST(MobileWiring, EnrollStartsTheHomeLoadsAndTabsStartTheirPanesLoads) {
     const QString terminalId = f.controller->config().terminalId();
     service.addInboxItem({.terminalId = terminalId, .body = u"收件箱"_s});
     f.controller->setSelectedTab(2);
-    ASSERT_TRUE(ServiceFixture::waitUntil([&] { return f.controller->downlinks().size() == 1; }));
+    ASSERT_TRUE(
+        ServiceFixture::waitUntil([&] { return f.controller->downlinkFeature().downlinks().size() == 1; }));
     f.controller->setSelectedTab(4);
     ASSERT_TRUE(ServiceFixture::waitUntil([&] { return !f.controller->feedbackBusy(); }));
     EXPECT_EQ(f.controller->errorMessage(), u"");
@@ -626,6 +638,6 @@ TEST(MobileWiring, EnrollStartsTheHomeLoadsAndTabsStartTheirPanesLoads) {
     service.addInboxItem({.terminalId = terminalId, .body = u"第二条"_s});
     f.controller->setSelectedTab(2);
     f.run(f.controller->refreshActiveView());
-    EXPECT_EQ(f.controller->downlinks().size(), 2);
-    EXPECT_FALSE(f.controller->downlinkHistoryBusy());
+    EXPECT_EQ(f.controller->downlinkFeature().downlinks().size(), 2);
+    EXPECT_FALSE(f.controller->downlinkFeature().downlinkHistoryBusy());
 }

@@ -49,7 +49,7 @@ struct Filled {
         runTask(r->c.loadFeedback());
         runTask(r->c.membershipFeature().load());
         runTask(r->c.membershipFeature().loadUsage());
-        runTask(r->c.loadDownlinks());
+        runTask(r->c.downlinkFeature().loadDownlinks());
     }
     ReceiverController& c() { return r->c; }
 };
