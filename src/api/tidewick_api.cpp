@@ -98,7 +98,8 @@ ReceiverController::ReceiverController(std::shared_ptr<FileReceiverStore> store,
       _httpClient(new QNetworkAccessManager(this)), _changeTimer(new QTimer(this)),
       _status(defaultServerUrl(), QString(), false, false, u"booting"_s, u"桌面接收端已启动"_s),
       _saveTimer(new QTimer(this)), _terminalConfigFeature(new TerminalConfigFeature(*this)),
-      _downlinkFeature(new DownlinkFeature(*this)), _membershipFeature(new MembershipFeature(*this)) {
+      _downlinkFeature(new DownlinkFeature(*this)), _membershipFeature(new MembershipFeature(*this)),
+      _releasesFeature(new ReleasesFeature(*this)) {
     _changeTimer->setSingleShot(true);
     _changeTimer->setInterval(_timings.changeNotification);
     connect(_changeTimer, &QTimer::timeout, this, &ReceiverController::changesSettled);

@@ -11,10 +11,9 @@
 //   tidewick_api_sync.cpp        merging the service's delivery history
 //   tidewick_api_mobile*.cpp     the service features (configuration, downlink, ...)
 // Features with objects of their own live under features/ (terminal configuration, downlink,
-// membership and usage).
+// membership and usage, update check).
 
 #include "api/delivery_processor.h"
-#include "api/executable_version.h"
 #include "api/json_read.h"
 #include "api/models.h"
 #include "api/notification_service.h"
@@ -23,6 +22,7 @@
 #include "api/timings.h"
 #include "features/downlink/downlink_feature.h"
 #include "features/membership/membership_feature.h"
+#include "features/releases/releases_feature.h"
 #include "features/terminal_config/terminal_config_feature.h"
 
 #include <QCoro/QCoroTask>
@@ -226,20 +226,7 @@ public:
     MembershipFeature& membershipFeature() const { return *_membershipFeature; }
 
     // Update check.
-    const std::optional<AppReleaseFeed>& releaseFeed() const { return _releaseFeed; }
-    bool appReleaseBusy() const { return _appReleaseBusy; }
-    // The last checkDesktopUpdate received no usable feed (releaseFeed may still hold an older one).
-    bool updateCheckFailed() const { return _updateCheckFailed; }
-    const QString& desktopVersion() const { return _desktopVersion; }
-    qint64 desktopBuildNumber() const { return _desktopBuildNumber; }
-    bool versionInfoLoaded() const { return _versionInfoLoaded; }
-    bool desktopUpdateAvailable() const;
-    QCoro::Task<void> loadDesktopVersionInfo();
-    QCoro::Task<void> checkDesktopUpdate();
-    // Where the running executable's version comes from (the compiled-in text unless replaced).
-    void setVersionReader(std::shared_ptr<ExecutableVersionReader> reader) {
-        _versionReader = std::move(reader);
-    }
+    ReleasesFeature& releasesFeature() const { return *_releasesFeature; }
 
     // Feedback.
     QList<FeedbackItem> feedbackItems() const { return _feedbackItems; }
@@ -351,7 +338,6 @@ private:
     bool _typingInterrupted = false;
 
     // ==== Service feature state (the ReceiverControllerMobileApi group) ====
-    QCoro::Task<void> _fetchReleaseFeed();
     QCoro::Task<void> _fetchFeedback();
     QCoro::Task<void> _postFeedback(QString contact, QString content);
     // loadFeedback started from a tab change: its failure shows in errorMessage only.
@@ -360,13 +346,7 @@ private:
     TerminalConfigFeature* _terminalConfigFeature;
     DownlinkFeature* _downlinkFeature;
     MembershipFeature* _membershipFeature;
-    std::optional<AppReleaseFeed> _releaseFeed;
-    bool _appReleaseBusy = false;
-    bool _updateCheckFailed = false;
-    QString _desktopVersion;
-    qint64 _desktopBuildNumber = 0;
-    bool _versionInfoLoaded = false;
-    std::shared_ptr<ExecutableVersionReader> _versionReader = std::make_shared<CompiledVersionReader>();
+    ReleasesFeature* _releasesFeature;
     QList<FeedbackItem> _feedbackItems;
     qint64 _feedbackTotal = 0;
     qint64 _feedbackPage = 1;

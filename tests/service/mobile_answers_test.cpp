@@ -544,17 +544,17 @@ TEST_F(MobileAnswers, UsageStatsAnswers) {
 // ---- Update check ----
 
 TEST_F(MobileAnswers, UpdateCheckComparesBuildNumbersOnly) {
-    f.controller->setVersionReader(std::make_shared<FixedVersionReader>(u"1.0.12+15"_s));
-    f.run(f.controller->loadDesktopVersionInfo());
-    EXPECT_EQ(f.controller->desktopVersion(), u"1.0.12");
-    EXPECT_EQ(f.controller->desktopBuildNumber(), 15);
-    EXPECT_FALSE(f.controller->desktopUpdateAvailable()); // no feed yet
+    f.controller->releasesFeature().setVersionReader(std::make_shared<FixedVersionReader>(u"1.0.12+15"_s));
+    f.run(f.controller->releasesFeature().loadDesktopVersionInfo());
+    EXPECT_EQ(f.controller->releasesFeature().desktopVersion(), u"1.0.12");
+    EXPECT_EQ(f.controller->releasesFeature().desktopBuildNumber(), 15);
+    EXPECT_FALSE(f.controller->releasesFeature().desktopUpdateAvailable()); // no feed yet
 
     server.answerJson("GET", u"/api/app/releases"_s, 200, R"({"items":[]})");
-    f.run(f.controller->checkDesktopUpdate());
-    ASSERT_TRUE(f.controller->releaseFeed().has_value());
-    EXPECT_EQ(f.controller->releaseFeed()->latest().version(), u"");
-    EXPECT_FALSE(f.controller->desktopUpdateAvailable());
+    f.run(f.controller->releasesFeature().checkDesktopUpdate());
+    ASSERT_TRUE(f.controller->releasesFeature().releaseFeed().has_value());
+    EXPECT_EQ(f.controller->releasesFeature().releaseFeed()->latest().version(), u"");
+    EXPECT_FALSE(f.controller->releasesFeature().desktopUpdateAvailable());
 
     const std::pair<int, bool> cases[] = {{16, true}, {15, false}, {14, false}};
     for (const auto& [build, available] : cases) {
@@ -562,34 +562,35 @@ TEST_F(MobileAnswers, UpdateCheckComparesBuildNumbersOnly) {
             "GET", u"/api/app/releases"_s, 200,
             QByteArray(R"({"latest":{"version":"9.9.9","build_number":)") + QByteArray::number(build) +
                 R"(,"notes":[3,"修复"],"released_at":"2025-03-07T10:00:00+08:00","force_update":false}})");
-        f.run(f.controller->checkDesktopUpdate());
-        EXPECT_EQ(f.controller->desktopUpdateAvailable(), available) << build;
+        f.run(f.controller->releasesFeature().checkDesktopUpdate());
+        EXPECT_EQ(f.controller->releasesFeature().desktopUpdateAvailable(), available) << build;
     }
-    EXPECT_EQ(f.controller->releaseFeed()->latest().notes(), (QList<QString>{u"3"_s, u"修复"_s}));
+    EXPECT_EQ(f.controller->releasesFeature().releaseFeed()->latest().notes(),
+              (QList<QString>{u"3"_s, u"修复"_s}));
 
-    EXPECT_FALSE(f.controller->updateCheckFailed());
+    EXPECT_FALSE(f.controller->releasesFeature().updateCheckFailed());
 
     // A listed release with a string build number fails the check silently; the old feed stays,
     // and the check is known to have failed. So does a refused one, and a good one ends that.
     server.answerJson("GET", u"/api/app/releases"_s, 200,
                       R"({"latest":{"build_number":99},"items":[{"build_number":"99"}]})");
-    f.run(f.controller->checkDesktopUpdate());
-    EXPECT_EQ(f.controller->releaseFeed()->latest().buildNumber(), 14);
-    EXPECT_FALSE(f.controller->appReleaseBusy());
-    EXPECT_TRUE(f.controller->updateCheckFailed());
+    f.run(f.controller->releasesFeature().checkDesktopUpdate());
+    EXPECT_EQ(f.controller->releasesFeature().releaseFeed()->latest().buildNumber(), 14);
+    EXPECT_FALSE(f.controller->releasesFeature().appReleaseBusy());
+    EXPECT_TRUE(f.controller->releasesFeature().updateCheckFailed());
     server.answerJson("GET", u"/api/app/releases"_s, 200, R"({"latest":{"build_number":14}})");
-    f.run(f.controller->checkDesktopUpdate());
-    EXPECT_FALSE(f.controller->updateCheckFailed());
+    f.run(f.controller->releasesFeature().checkDesktopUpdate());
+    EXPECT_FALSE(f.controller->releasesFeature().updateCheckFailed());
     server.answerJson("GET", u"/api/app/releases"_s, 503, "");
-    f.run(f.controller->checkDesktopUpdate());
-    EXPECT_TRUE(f.controller->updateCheckFailed());
-    EXPECT_EQ(f.controller->releaseFeed()->latest().buildNumber(), 14);
+    f.run(f.controller->releasesFeature().checkDesktopUpdate());
+    EXPECT_TRUE(f.controller->releasesFeature().updateCheckFailed());
+    EXPECT_EQ(f.controller->releasesFeature().releaseFeed()->latest().buildNumber(), 14);
 
     // An unreadable running build (0) sees every positive build as an update.
-    f.controller->setVersionReader(std::make_shared<FixedVersionReader>(u"dev"_s));
-    f.run(f.controller->loadDesktopVersionInfo());
-    EXPECT_EQ(f.controller->desktopBuildNumber(), 0);
-    EXPECT_TRUE(f.controller->desktopUpdateAvailable());
+    f.controller->releasesFeature().setVersionReader(std::make_shared<FixedVersionReader>(u"dev"_s));
+    f.run(f.controller->releasesFeature().loadDesktopVersionInfo());
+    EXPECT_EQ(f.controller->releasesFeature().desktopBuildNumber(), 0);
+    EXPECT_TRUE(f.controller->releasesFeature().desktopUpdateAvailable());
 }
 
 // ---- Feedback ----

@@ -471,8 +471,8 @@ TEST_F(MobileService, MembershipTabStartsBothLoads) {
 // ---- Update check ----
 
 TEST_F(MobileService, UpdateCheckIsPublic) {
-    f.run(f.controller->checkDesktopUpdate());
-    EXPECT_FALSE(f.controller->appReleaseBusy());
+    f.run(f.controller->releasesFeature().checkDesktopUpdate());
+    EXPECT_FALSE(f.controller->releasesFeature().appReleaseBusy());
     const auto checks = requestsTo("GET", u"/api/app/releases"_s);
     ASSERT_EQ(checks.size(), 1);
     EXPECT_EQ(checks[0].query, u"app=receiver&platform=windows");
@@ -481,17 +481,17 @@ TEST_F(MobileService, UpdateCheckIsPublic) {
 }
 
 TEST_F(MobileService, UnreadableVersionChangesNothing) {
-    f.controller->setVersionReader(std::make_shared<FixedVersionReader>(std::nullopt));
+    f.controller->releasesFeature().setVersionReader(std::make_shared<FixedVersionReader>(std::nullopt));
     const int before = f.notifications;
-    f.run(f.controller->loadDesktopVersionInfo());
-    EXPECT_FALSE(f.controller->versionInfoLoaded());
+    f.run(f.controller->releasesFeature().loadDesktopVersionInfo());
+    EXPECT_FALSE(f.controller->releasesFeature().versionInfoLoaded());
     EXPECT_EQ(f.notifications, before);
 
     // The compiled-in version of this build is read by default.
     ServiceFixture other;
-    other.run(other.controller->loadDesktopVersionInfo());
-    EXPECT_TRUE(other.controller->versionInfoLoaded());
-    EXPECT_GT(other.controller->desktopBuildNumber(), 0);
+    other.run(other.controller->releasesFeature().loadDesktopVersionInfo());
+    EXPECT_TRUE(other.controller->releasesFeature().versionInfoLoaded());
+    EXPECT_GT(other.controller->releasesFeature().desktopBuildNumber(), 0);
 }
 
 // ---- Feedback ----
@@ -567,7 +567,7 @@ TEST(MobileUnpaired, EveryOperationKeepsToItsPrecondition) {
     EXPECT_FALSE(f.controller->membershipFeature().usageLoading());
 
     // Only the public release feed may be asked for.
-    f.run(f.controller->checkDesktopUpdate());
+    f.run(f.controller->releasesFeature().checkDesktopUpdate());
     QStringList paths;
     for (const auto& r : service.requests()) {
         if (r.path != u"/api/agent/ws") {

@@ -110,10 +110,10 @@ TEST_P(PanesScreenshots, Download) {
         R"({"latest":{"version":"1.0.13","build_number":16,"notes":["修复粘贴偶发失败","上传更快"],)"
         R"("download_url":"https://example.test/receiver.exe","released_at":"2025-03-07"},"items":[]})");
     Receiver r(server.baseUrl());
-    r.c.setVersionReader(std::make_shared<FixedVersion>());
-    runTask(r.c.loadDesktopVersionInfo());
-    runTask(r.c.checkDesktopUpdate());
-    ASSERT_TRUE(r.c.desktopUpdateAvailable());
+    r.c.releasesFeature().setVersionReader(std::make_shared<FixedVersion>());
+    runTask(r.c.releasesFeature().loadDesktopVersionInfo());
+    runTask(r.c.releasesFeature().checkDesktopUpdate());
+    ASSERT_TRUE(r.c.releasesFeature().desktopUpdateAvailable());
     TestUiSeams seams;
     PaneHost host(1000, 900);
     host.hold(new panes::DownloadPane(r.c, seams));
