@@ -99,7 +99,7 @@ ReceiverController::ReceiverController(std::shared_ptr<FileReceiverStore> store,
       _status(defaultServerUrl(), QString(), false, false, u"booting"_s, u"桌面接收端已启动"_s),
       _saveTimer(new QTimer(this)), _terminalConfigFeature(new TerminalConfigFeature(*this)),
       _downlinkFeature(new DownlinkFeature(*this)), _membershipFeature(new MembershipFeature(*this)),
-      _releasesFeature(new ReleasesFeature(*this)) {
+      _releasesFeature(new ReleasesFeature(*this)), _feedbackFeature(new FeedbackFeature(*this)) {
     _changeTimer->setSingleShot(true);
     _changeTimer->setInterval(_timings.changeNotification);
     connect(_changeTimer, &QTimer::timeout, this, &ReceiverController::changesSettled);
@@ -461,7 +461,7 @@ QCoro::Task<void> ReceiverController::refreshActiveView() {
     }
     switch (_selectedTab) {
     case 4:
-        co_await loadFeedback();
+        co_await _feedbackFeature->loadFeedback();
         break;
     case 7:
         co_await _membershipFeature->load();

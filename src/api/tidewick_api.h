@@ -1,7 +1,8 @@
 #pragma once
 
-// ReceiverController: the single owner of all receiver state. Screens read its state, call its
-// operations and re-render on changed(). Operations are spread over several .cpp files by feature:
+// ReceiverController: the owner of the receiver's state and of its service features. Screens read its
+// state, call its operations and re-render on changed(). Operations are spread over several .cpp
+// files by feature:
 //   tidewick_api.cpp             construction, listeners, load, run log, status, delivery mode, tabs
 //   tidewick_api_views.cpp       message and log views, paging, deletion
 //   tidewick_api_enrollment.cpp  pairing and its reset
@@ -9,9 +10,10 @@
 //   tidewick_api_session.cpp     the session loop and frame sending
 //   tidewick_api_frames.cpp      frame handling and acknowledgements
 //   tidewick_api_sync.cpp        merging the service's delivery history
-//   tidewick_api_mobile*.cpp     the service features (configuration, downlink, ...)
-// Features with objects of their own live under features/ (terminal configuration, downlink,
-// membership and usage, update check).
+//   tidewick_api_mobile.cpp      how the general operations start the service features
+// The service features are objects of their own under features/ (terminal configuration, downlink,
+// membership and usage, update check, feedback), each with its own state and change signals; the
+// controller owns them and hands them out (terminalConfigFeature(), downlinkFeature(), ...).
 
 #include "api/delivery_processor.h"
 #include "api/json_read.h"
@@ -21,6 +23,7 @@
 #include "api/service_models.h"
 #include "api/timings.h"
 #include "features/downlink/downlink_feature.h"
+#include "features/feedback/feedback_feature.h"
 #include "features/membership/membership_feature.h"
 #include "features/releases/releases_feature.h"
 #include "features/terminal_config/terminal_config_feature.h"
@@ -35,8 +38,6 @@
 #include <QSet>
 #include <QString>
 
-#include <chrono>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -193,26 +194,11 @@ public:
     // Number of session sockets this controller holds open right now (0 or 1).
     int openSocketCount() const;
 
-    // ---- How service operations report (one helper per form) ----
-    using Action = std::function<QCoro::Task<void>()>;
-    // A user action: clears errorMessage and sets the busy flag; on failure errorMessage takes the
-    // failure text and the error is passed on; the busy flag is cleared in every case.
-    QCoro::Task<void> _runWrapped(bool ReceiverController::*busy, QString timeoutText, Action action);
-    // A load with its own error field: the field takes the failure text; nothing is passed on.
-    QCoro::Task<void> _runWithErrorField(bool ReceiverController::*busy,
-                                         std::optional<QString> ReceiverController::*errorField,
-                                         QString timeoutText, Action action);
-    // A silent load: every failure leaves the stored result as it was. busy may be null. When
-    // timeoutText is given, a time-out or connection failure writes its text into errorMessage.
-    QCoro::Task<void> _runSilent(bool ReceiverController::*busy, Action action,
-                                 std::optional<QString> timeoutText = std::nullopt);
-    // Busy flag around the action; every failure is passed on without an error text.
-    QCoro::Task<void> _runBusy(bool ReceiverController::*busy, Action action);
-
     // ==== Service features (the ReceiverControllerMobileApi group) ====
     // Terminal configuration and AI settings, downlink, membership and usage, update check and
-    // feedback; the operations live in tidewick_api_mobile*.cpp.
-    static constexpr int feedbackPageSize = 20;
+    // feedback: one object each (features/), owned by the controller. They report through the
+    // helpers of api/load_reporting.h and tell their changes through the controller's changed() and
+    // changesSettled() besides their own signals.
 
     // Terminal configuration, home context and AI settings.
     TerminalConfigFeature& terminalConfigFeature() const { return *_terminalConfigFeature; }
@@ -229,17 +215,7 @@ public:
     ReleasesFeature& releasesFeature() const { return *_releasesFeature; }
 
     // Feedback.
-    QList<FeedbackItem> feedbackItems() const { return _feedbackItems; }
-    qint64 feedbackTotal() const { return _feedbackTotal; }
-    qint64 feedbackTotalPages() const;
-    qint64 feedbackPage() const;
-    bool feedbackBusy() const { return _feedbackBusy; }
-    const QString& feedbackDefaultContact() const { return _feedbackDefaultContact; }
-    QCoro::Task<void> loadFeedback();
-    QCoro::Task<void> submitFeedback(QString contact, QString content);
-    QCoro::Task<void> nextFeedbackPage();
-    QCoro::Task<void> prevFeedbackPage();
-    QCoro::Task<void> _withFeedbackRequest(Action action);
+    FeedbackFeature& feedbackFeature() const { return *_feedbackFeature; }
 
     // Hooks of the general operations: the service loads a pane starts when it is selected (none
     // awaited), the home pane's context and configuration loads, and forgetting the pairing's
@@ -337,22 +313,13 @@ private:
     bool _typingInProgress = false;
     bool _typingInterrupted = false;
 
-    // ==== Service feature state (the ReceiverControllerMobileApi group) ====
-    QCoro::Task<void> _fetchFeedback();
-    QCoro::Task<void> _postFeedback(QString contact, QString content);
-    // loadFeedback started from a tab change: its failure shows in errorMessage only.
-    QCoro::Task<void> _loadFeedbackInBackground();
-
+    // ==== Service features (the ReceiverControllerMobileApi group) ====
     TerminalConfigFeature* _terminalConfigFeature;
     DownlinkFeature* _downlinkFeature;
     MembershipFeature* _membershipFeature;
     ReleasesFeature* _releasesFeature;
-    QList<FeedbackItem> _feedbackItems;
-    qint64 _feedbackTotal = 0;
-    qint64 _feedbackPage = 1;
-    bool _feedbackBusy = false;
-    QString _feedbackDefaultContact;
-    // ==== End of the service feature state ====
+    FeedbackFeature* _feedbackFeature;
+    // ==== End of the service features ====
 };
 
 } // namespace tidewick

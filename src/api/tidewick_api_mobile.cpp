@@ -1,5 +1,6 @@
 // How the general operations start the service features: the loads of the selected pane, the home
-// pane's loads, and forgetting the pairing's service data.
+// pane's loads, and forgetting the pairing's service data; and whether AI text optimisation may be
+// used (the membership's word, asked by the AI settings and the downlink pane).
 #include "api/tidewick_api.h"
 
 namespace tidewick {
@@ -22,7 +23,7 @@ void ReceiverController::_startServiceLoadsForTab(int index) {
         _startDetached(_downlinkFeature->loadDownlinks());
         break;
     case 4:
-        _startDetached(_loadFeedbackInBackground());
+        _startDetached(_feedbackFeature->loadFeedbackInBackground());
         break;
     case 7:
         _startDetached(_membershipFeature->load());

@@ -599,39 +599,40 @@ TEST_F(MobileAnswers, FeedbackHistoryAnswersAndPaging) {
     server.answerJson(
         "GET", u"/api/agent/feedback"_s, 200,
         R"({"items":[{"content":"a","reply":"已修复"},"x"],"total":100,"default_contact":"微信 tw"})");
-    f.run(f.controller->loadFeedback());
-    EXPECT_EQ(f.controller->feedbackItems().size(), 1);
-    EXPECT_EQ(f.controller->feedbackDefaultContact(), u"微信 tw");
+    f.run(f.controller->feedbackFeature().loadFeedback());
+    EXPECT_EQ(f.controller->feedbackFeature().feedbackItems().size(), 1);
+    EXPECT_EQ(f.controller->feedbackFeature().feedbackDefaultContact(), u"微信 tw");
     for (int i = 0; i < 4; ++i) {
-        f.run(f.controller->nextFeedbackPage());
+        f.run(f.controller->feedbackFeature().nextFeedbackPage());
     }
-    EXPECT_EQ(f.controller->feedbackPage(), 5);
+    EXPECT_EQ(f.controller->feedbackFeature().feedbackPage(), 5);
 
     // The total shrinks to 30: page 5 reads as 2, and the next request asks for offset 20.
     server.answerJson("GET", u"/api/agent/feedback"_s, 200, R"({"items":[],"total":30})");
-    f.run(f.controller->loadFeedback());
-    EXPECT_EQ(f.controller->feedbackTotalPages(), 2);
-    EXPECT_EQ(f.controller->feedbackPage(), 2);
-    EXPECT_EQ(f.controller->feedbackDefaultContact(), u"");
+    f.run(f.controller->feedbackFeature().loadFeedback());
+    EXPECT_EQ(f.controller->feedbackFeature().feedbackTotalPages(), 2);
+    EXPECT_EQ(f.controller->feedbackFeature().feedbackPage(), 2);
+    EXPECT_EQ(f.controller->feedbackFeature().feedbackDefaultContact(), u"");
     server.clearRequests();
-    f.run(f.controller->nextFeedbackPage()); // the last page reloads itself
+    f.run(f.controller->feedbackFeature().nextFeedbackPage()); // the last page reloads itself
     EXPECT_EQ(QUrlQuery(server.requests().first().query).queryItemValue(u"offset"_s), u"20");
 
     // A body that is not an object, or a bad field: the previous page stays.
     server.answerJson("GET", u"/api/agent/feedback"_s, 200, R"([])");
-    EXPECT_EQ(f.failureOf(f.controller->loadFeedback()), u"反馈历史响应无效");
+    EXPECT_EQ(f.failureOf(f.controller->feedbackFeature().loadFeedback()), u"反馈历史响应无效");
     EXPECT_EQ(f.controller->errorMessage(), u"反馈历史响应无效");
     server.answerJson("GET", u"/api/agent/feedback"_s, 200, R"({"items":[],"total":0,"default_contact":5})");
-    EXPECT_TRUE(f.failureOf(f.controller->loadFeedback()).startsWith(u"(other error)"_s));
-    EXPECT_EQ(f.controller->feedbackTotal(), 30);
-    EXPECT_FALSE(f.controller->feedbackBusy());
+    EXPECT_TRUE(f.failureOf(f.controller->feedbackFeature().loadFeedback()).startsWith(u"(other error)"_s));
+    EXPECT_EQ(f.controller->feedbackFeature().feedbackTotal(), 30);
+    EXPECT_FALSE(f.controller->feedbackFeature().feedbackBusy());
 }
 
 TEST_F(MobileAnswers, SubmitNeedsStatus201) {
     server.answerJson("POST", u"/api/agent/feedback"_s, 200, R"({"error":"请使用新版接口"})");
-    EXPECT_EQ(f.failureOf(f.controller->submitFeedback(u""_s, u"内容"_s)), u"请使用新版接口");
+    EXPECT_EQ(f.failureOf(f.controller->feedbackFeature().submitFeedback(u""_s, u"内容"_s)),
+              u"请使用新版接口");
     EXPECT_EQ(f.controller->errorMessage(), u"请使用新版接口");
-    EXPECT_FALSE(f.controller->feedbackBusy());
+    EXPECT_FALSE(f.controller->feedbackFeature().feedbackBusy());
     EXPECT_TRUE(server.requestsTo(u"/api/agent/feedback"_s).size() == 1); // no reload after a refusal
 
     // Stored by the service, but the reload fails: the submit succeeds (a second press would send
@@ -639,8 +640,8 @@ TEST_F(MobileAnswers, SubmitNeedsStatus201) {
     server.answerJson("POST", u"/api/agent/feedback"_s, 201, R"({"item":{}})");
     server.answerJson("GET", u"/api/agent/feedback"_s, 500, R"({"error":"列表暂不可用"})");
     server.clearRequests();
-    f.run(f.controller->submitFeedback(u""_s, u"内容"_s));
+    f.run(f.controller->feedbackFeature().submitFeedback(u""_s, u"内容"_s));
     EXPECT_EQ(f.controller->errorMessage(), u"意见建议已提交，但刷新历史记录失败：列表暂不可用");
-    EXPECT_FALSE(f.controller->feedbackBusy());
+    EXPECT_FALSE(f.controller->feedbackFeature().feedbackBusy());
     EXPECT_EQ(server.requestsTo(u"/api/agent/feedback"_s).size(), 2); // the post and one reload
 }

@@ -497,40 +497,43 @@ TEST_F(MobileService, UnreadableVersionChangesNothing) {
 // ---- Feedback ----
 
 TEST_F(MobileService, SubmitFeedbackPostsTrimmedAndReloadsPageOne) {
-    f.run(f.controller->submitFeedback(u"  qq 10001  "_s, u"  希望支持深色模式  "_s));
-    EXPECT_FALSE(f.controller->feedbackBusy());
+    f.run(f.controller->feedbackFeature().submitFeedback(u"  qq 10001  "_s, u"  希望支持深色模式  "_s));
+    EXPECT_FALSE(f.controller->feedbackFeature().feedbackBusy());
     const auto posts = requestsTo("POST", u"/api/agent/feedback"_s);
     ASSERT_EQ(posts.size(), 1);
     EXPECT_EQ(posts[0].body, R"({"contact":"qq 10001","content":"希望支持深色模式"})");
-    ASSERT_EQ(f.controller->feedbackItems().size(), 1);
-    EXPECT_EQ(f.controller->feedbackItems().first().content(), u"希望支持深色模式");
-    EXPECT_EQ(f.controller->feedbackTotal(), 1);
+    ASSERT_EQ(f.controller->feedbackFeature().feedbackItems().size(), 1);
+    EXPECT_EQ(f.controller->feedbackFeature().feedbackItems().first().content(), u"希望支持深色模式");
+    EXPECT_EQ(f.controller->feedbackFeature().feedbackTotal(), 1);
 
     // An empty contact is sent as an empty text.
     service.clearRequests();
-    f.run(f.controller->submitFeedback(u""_s, u"第二条"_s));
+    f.run(f.controller->feedbackFeature().submitFeedback(u""_s, u"第二条"_s));
     EXPECT_EQ(requestsTo("POST", u"/api/agent/feedback"_s).first().body,
               R"({"contact":"","content":"第二条"})");
-    EXPECT_EQ(f.controller->feedbackTotal(), 2);
+    EXPECT_EQ(f.controller->feedbackFeature().feedbackTotal(), 2);
 
     // Blank content sends nothing.
     service.clearRequests();
-    EXPECT_EQ(f.failureOf(f.controller->submitFeedback(u"x"_s, u"   "_s)), u"请输入意见建议内容");
+    EXPECT_EQ(f.failureOf(f.controller->feedbackFeature().submitFeedback(u"x"_s, u"   "_s)),
+              u"请输入意见建议内容");
     EXPECT_TRUE(service.requests().isEmpty());
 }
 
 TEST_F(MobileService, FeedbackFailuresReachBannerAndCaller) {
     service.failNext(u"/api/agent/feedback"_s, 1, 400, u"反馈内容不能超过 2000 字"_s);
-    EXPECT_EQ(f.failureOf(f.controller->submitFeedback(u""_s, u"x"_s)), u"反馈内容不能超过 2000 字");
+    EXPECT_EQ(f.failureOf(f.controller->feedbackFeature().submitFeedback(u""_s, u"x"_s)),
+              u"反馈内容不能超过 2000 字");
     EXPECT_EQ(f.controller->errorMessage(), u"反馈内容不能超过 2000 字");
-    EXPECT_FALSE(f.controller->feedbackBusy());
+    EXPECT_FALSE(f.controller->feedbackFeature().feedbackBusy());
 
     // Started by the tab, a failed load shows in the banner only (no run-log line).
     const qsizetype logsBefore = f.controller->logs().size();
     service.delayNext(u"/api/agent/feedback"_s, 1, ServiceFixture::lateAnswerMs);
     f.controller->setSelectedTab(4);
     ASSERT_TRUE(ServiceFixture::waitUntil([&] {
-        return f.controller->errorMessage() == u"反馈请求超时，请检查网络" && !f.controller->feedbackBusy();
+        return f.controller->errorMessage() == u"反馈请求超时，请检查网络" &&
+               !f.controller->feedbackFeature().feedbackBusy();
     }));
     EXPECT_EQ(f.controller->logs().size(), logsBefore);
 }
@@ -555,8 +558,9 @@ TEST(MobileUnpaired, EveryOperationKeepsToItsPrecondition) {
     EXPECT_EQ(f.failureOf(f.controller->downlinkFeature().deleteDownlink(3)), u"请先完成接收端绑定");
     EXPECT_EQ(f.failureOf(f.controller->downlinkFeature().uploadMobileInboxFile(u"a"_s, u"/tmp/a"_s)),
               u"请先完成接收端绑定");
-    EXPECT_EQ(f.failureOf(f.controller->loadFeedback()), u"请先完成接收端绑定");
-    EXPECT_EQ(f.failureOf(f.controller->submitFeedback(u""_s, u"x"_s)), u"请先完成接收端绑定");
+    EXPECT_EQ(f.failureOf(f.controller->feedbackFeature().loadFeedback()), u"请先完成接收端绑定");
+    EXPECT_EQ(f.failureOf(f.controller->feedbackFeature().submitFeedback(u""_s, u"x"_s)),
+              u"请先完成接收端绑定");
     EXPECT_EQ(f.controller->errorMessage(), u"");
     f.run(f.controller->membershipFeature().load());
     f.run(f.controller->membershipFeature().loadUsage());
@@ -632,7 +636,7 @@ TEST(MobileWiring, EnrollStartsTheHomeLoadsAndTabsStartTheirPanesLoads) {
     ASSERT_TRUE(
         ServiceFixture::waitUntil([&] { return f.controller->downlinkFeature().downlinks().size() == 1; }));
     f.controller->setSelectedTab(4);
-    ASSERT_TRUE(ServiceFixture::waitUntil([&] { return !f.controller->feedbackBusy(); }));
+    ASSERT_TRUE(ServiceFixture::waitUntil([&] { return !f.controller->feedbackFeature().feedbackBusy(); }));
     EXPECT_EQ(f.controller->errorMessage(), u"");
 
     service.addInboxItem({.terminalId = terminalId, .body = u"第二条"_s});

@@ -43,10 +43,11 @@ struct Filled {
         file.createdAt = now - 600;
         s.service.addInboxItem(file);
         r = std::make_unique<Receiver>(s.url());
-        runTask(r->c.submitFeedback(u"138****8000"_s, u"希望托盘菜单里能直接切换粘贴模式。"_s));
-        runTask(r->c.submitFeedback(QString(), u"历史记录能否按关键字搜索？"_s));
+        runTask(
+            r->c.feedbackFeature().submitFeedback(u"138****8000"_s, u"希望托盘菜单里能直接切换粘贴模式。"_s));
+        runTask(r->c.feedbackFeature().submitFeedback(QString(), u"历史记录能否按关键字搜索？"_s));
         s.service.replyFeedback(s.service.feedback().first().id, u"感谢建议，已排入下个版本。"_s);
-        runTask(r->c.loadFeedback());
+        runTask(r->c.feedbackFeature().loadFeedback());
         runTask(r->c.membershipFeature().load());
         runTask(r->c.membershipFeature().loadUsage());
         runTask(r->c.downlinkFeature().loadDownlinks());
