@@ -129,7 +129,7 @@ Figures measureUpload(ReceiverController& controller, const QString& path, qint6
 
     QElapsedTimer clock;
     clock.start();
-    run(controller.uploadMobileInboxFile(u"bench-%1.bin"_s.arg(size), path));
+    run(controller.downlinkFeature().uploadMobileInboxFile(u"bench-%1.bin"_s.arg(size), path));
     Figures f;
     f.seconds = clock.nsecsElapsed() / 1e9;
     sampler.stop();
@@ -190,7 +190,7 @@ int main(int argc, char** argv) {
         run(controller.enroll(code, base));
 
         const qint64 big = sizeMib * 1024 * 1024;
-        const qint64 small = ReceiverController::uploadMemoryLimit;
+        const qint64 small = DownlinkFeature::uploadMemoryLimit;
         const QString bigPath = dir.path() + u"/big.bin"_s;
         const QString smallPath = dir.path() + u"/small.bin"_s;
         if (!writeFileOfSize(bigPath, big) || !writeFileOfSize(smallPath, small)) {

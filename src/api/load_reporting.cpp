@@ -1,8 +1,11 @@
 #include "api/load_reporting.h"
 
+#include "api/errors.h"
 #include "api/service_http.h"
 
 #include <QPointer>
+
+#include <exception>
 
 namespace tidewick {
 
@@ -23,6 +26,73 @@ QCoro::Task<void> runWithErrorField(QObject* owner, bool& busy, std::optional<QS
     if (alive) {
         busy = false;
         notify();
+    }
+}
+
+QCoro::Task<void> runWrapped(QObject* owner, bool& busy, QString& errorMessage, QString timeoutText,
+                             std::function<void()> notify, std::function<QCoro::Task<void>()> action) {
+    QPointer<QObject> alive(owner);
+    busy = true;
+    errorMessage.clear();
+    notify();
+    std::exception_ptr failure;
+    try {
+        co_await action();
+    } catch (const std::exception& e) {
+        if (alive) {
+            errorMessage = http::failureText(e, timeoutText);
+        }
+        failure = std::current_exception();
+    }
+    if (alive) {
+        busy = false;
+        notify();
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+QCoro::Task<void> runSilent(QObject* owner, bool* busy, QString& errorMessage,
+                            std::optional<QString> timeoutText, std::function<void()> notify,
+                            std::function<QCoro::Task<void>()> action) {
+    QPointer<QObject> alive(owner);
+    if (busy != nullptr) {
+        *busy = true;
+        notify();
+    }
+    try {
+        co_await action();
+    } catch (const std::exception& e) {
+        const bool reachability = dynamic_cast<const TimeoutError*>(&e) != nullptr ||
+                                  dynamic_cast<const ConnectionError*>(&e) != nullptr;
+        if (alive && timeoutText && reachability) {
+            errorMessage = http::failureText(e, *timeoutText);
+        }
+    }
+    if (alive && busy != nullptr) {
+        *busy = false;
+        notify();
+    }
+}
+
+QCoro::Task<void> runBusy(QObject* owner, bool& busy, std::function<void()> notify,
+                          std::function<QCoro::Task<void>()> action) {
+    QPointer<QObject> alive(owner);
+    busy = true;
+    notify();
+    std::exception_ptr failure;
+    try {
+        co_await action();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (alive) {
+        busy = false;
+        notify();
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
     }
 }
 

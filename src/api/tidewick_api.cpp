@@ -97,7 +97,9 @@ ReceiverController::ReceiverController(std::shared_ptr<FileReceiverStore> store,
       _deliveryProcessor(std::move(deliveryProcessor)), _timings(timings),
       _httpClient(new QNetworkAccessManager(this)), _changeTimer(new QTimer(this)),
       _status(defaultServerUrl(), QString(), false, false, u"booting"_s, u"桌面接收端已启动"_s),
-      _saveTimer(new QTimer(this)), _membershipFeature(new MembershipFeature(*this)) {
+      _saveTimer(new QTimer(this)), _terminalConfigFeature(new TerminalConfigFeature(*this)),
+      _downlinkFeature(new DownlinkFeature(*this)), _membershipFeature(new MembershipFeature(*this)),
+      _releasesFeature(new ReleasesFeature(*this)), _feedbackFeature(new FeedbackFeature(*this)) {
     _changeTimer->setSingleShot(true);
     connect(_changeTimer, &QTimer::timeout, this, [this] {
         _lastSettled.start();
@@ -469,7 +471,7 @@ QCoro::Task<void> ReceiverController::refreshActiveView() {
     }
     switch (_selectedTab) {
     case 4:
-        co_await loadFeedback();
+        co_await _feedbackFeature->loadFeedback();
         break;
     case 7:
         co_await _membershipFeature->load();
@@ -478,7 +480,7 @@ QCoro::Task<void> ReceiverController::refreshActiveView() {
         }
         break;
     case 2:
-        co_await loadDownlinks();
+        co_await _downlinkFeature->loadDownlinks();
         break;
     default: {
         _flushStateSave(); // the reload below must see every change made so far
@@ -508,9 +510,9 @@ QCoro::Task<void> ReceiverController::refreshActiveView() {
         }
         co_await syncServerMessages();
         if (self && _selectedTab == 0) {
-            co_await loadHomeContext();
+            co_await _terminalConfigFeature->loadHomeContext();
             if (self) {
-                co_await loadTerminalConfig();
+                co_await _terminalConfigFeature->loadTerminalConfig();
             }
         }
         break;

@@ -1,7 +1,8 @@
 #pragma once
 
-// ReceiverController: the single owner of all receiver state. Screens read its state, call its
-// operations and re-render on changed(). Operations are spread over several .cpp files by feature:
+// ReceiverController: the owner of the receiver's state and of its service features. Screens read its
+// state, call its operations and re-render on changed(). Operations are spread over several .cpp
+// files by feature:
 //   tidewick_api.cpp             construction, listeners, load, run log, status, delivery mode, tabs
 //   tidewick_api_views.cpp       message and log views, paging, deletion
 //   tidewick_api_enrollment.cpp  pairing and its reset
@@ -9,18 +10,23 @@
 //   tidewick_api_session.cpp     the session loop and frame sending
 //   tidewick_api_frames.cpp      frame handling and acknowledgements
 //   tidewick_api_sync.cpp        merging the service's delivery history
-//   tidewick_api_mobile*.cpp     the service features (configuration, downlink, ...)
-// Features with objects of their own live under features/ (membership and usage).
+//   tidewick_api_mobile.cpp      how the general operations start the service features
+// The service features are objects of their own under features/ (terminal configuration, downlink,
+// membership and usage, update check, feedback), each with its own state and change signals; the
+// controller owns them and hands them out (terminalConfigFeature(), downlinkFeature(), ...).
 
 #include "api/delivery_processor.h"
-#include "api/executable_version.h"
 #include "api/json_read.h"
 #include "api/models.h"
 #include "api/notification_service.h"
 #include "api/secret_protector.h"
 #include "api/service_models.h"
 #include "api/timings.h"
+#include "features/downlink/downlink_feature.h"
+#include "features/feedback/feedback_feature.h"
 #include "features/membership/membership_feature.h"
+#include "features/releases/releases_feature.h"
+#include "features/terminal_config/terminal_config_feature.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -32,8 +38,6 @@
 #include <QSet>
 #include <QString>
 
-#include <chrono>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -184,103 +188,34 @@ public:
     QCoro::Task<void> _retryCredential(SecretRead read);
     // The text of a call that needs the pairing when the receiver is not (or not yet) usable.
     QString _notPairedText() const;
+    // errorMessage, for the features whose failures are shown in it.
+    QString& _errorMessageField() { return _errorMessage; }
 
     // Number of session sockets this controller holds open right now (0 or 1).
     int openSocketCount() const;
 
-    // ---- How service operations report (one helper per form) ----
-    using Action = std::function<QCoro::Task<void>()>;
-    // A user action: clears errorMessage and sets the busy flag; on failure errorMessage takes the
-    // failure text and the error is passed on; the busy flag is cleared in every case.
-    QCoro::Task<void> _runWrapped(bool ReceiverController::*busy, QString timeoutText, Action action);
-    // A load with its own error field: the field takes the failure text; nothing is passed on.
-    QCoro::Task<void> _runWithErrorField(bool ReceiverController::*busy,
-                                         std::optional<QString> ReceiverController::*errorField,
-                                         QString timeoutText, Action action);
-    // A silent load: every failure leaves the stored result as it was. busy may be null. When
-    // timeoutText is given, a time-out or connection failure writes its text into errorMessage.
-    QCoro::Task<void> _runSilent(bool ReceiverController::*busy, Action action,
-                                 std::optional<QString> timeoutText = std::nullopt);
-    // Busy flag around the action; every failure is passed on without an error text.
-    QCoro::Task<void> _runBusy(bool ReceiverController::*busy, Action action);
-
     // ==== Service features (the ReceiverControllerMobileApi group) ====
     // Terminal configuration and AI settings, downlink, membership and usage, update check and
-    // feedback; the operations live in tidewick_api_mobile*.cpp.
-    static constexpr int downlinkPageSize = 20;
-    static constexpr int feedbackPageSize = 20;
-    // Files up to this size are uploaded from memory; larger ones are streamed from disk.
-    static constexpr qint64 uploadMemoryLimit = 32 * 1024 * 1024;
+    // feedback: one object each (features/), owned by the controller. They report through the
+    // helpers of api/load_reporting.h and tell their changes through the controller's changed() and
+    // changesSettled() besides their own signals.
 
     // Terminal configuration, home context and AI settings.
-    const std::optional<AgentHomeContext>& homeContext() const { return _homeContext; }
-    const std::optional<TwTerminalConfig>& terminalConfig() const { return _terminalConfig; }
-    bool terminalConfigBusy() const { return _terminalConfigBusy; }
-    const std::optional<TwAgentTerminalConfig>& aiConfig() const { return _aiConfig; }
-    bool aiConfigBusy() const { return _aiConfigBusy; }
-    // Why the last loadAIConfig could not read the settings; none after a load that read them.
-    const std::optional<QString>& aiConfigError() const { return _aiConfigError; }
-    QList<TwAIProviderOption> aiProviders() const { return _aiProviders; }
+    TerminalConfigFeature& terminalConfigFeature() const { return *_terminalConfigFeature; }
     // The membership is known and grants AI text optimisation.
     bool canUseAIOptimize() const;
-    QCoro::Task<void> loadTerminalConfig();
-    QCoro::Task<void> loadHomeContext();
-    QCoro::Task<void> loadAIConfig();
-    // apiKey: nothing (or blank) keeps the stored key; providerId 0 keeps the stored provider.
-    QCoro::Task<void> saveAIConfig(std::optional<QString> apiKey, bool enabled, qint64 providerId,
-                                   bool semanticFriendly);
 
     // Downlink to the phone's inbox.
-    QList<MobileInboxEntry> downlinks() const { return _downlinks; }
-    qint64 downlinkTotal() const { return _downlinkTotal; }
-    qint64 downlinkTotalPages() const;
-    qint64 downlinkPage() const;
-    bool downlinkHistoryBusy() const { return _downlinkHistoryBusy; }
-    bool downlinkBusy() const { return _downlinkBusy; }
-    QCoro::Task<void> loadDownlinks();
-    QCoro::Task<void> nextDownlinkPage();
-    QCoro::Task<void> prevDownlinkPage();
-    QCoro::Task<void> sendMobileInboxText(QString text);
-    QCoro::Task<void> uploadMobileInboxFile(QString name, QString path);
-    QCoro::Task<void> deleteDownlink(qint64 id);
-    QCoro::Task<void> _withDownlinkRequest(Action action);
-    QCoro::Task<OSSUploadPrepare> _prepareAgentOSSUpload(QString name, QString path);
-    QCoro::Task<void> _putFileToOSS(OSSUploadPrepare ticket, QString path);
-    static QString _guessContentType(const QString& name);
-    // Whether a file of this size is uploaded from memory (up to uploadMemoryLimit) or streamed.
-    static bool _uploadsFromMemory(qint64 size) { return size <= uploadMemoryLimit; }
+    DownlinkFeature& downlinkFeature() const { return *_downlinkFeature; }
 
     // Membership and usage statistics.
     MembershipFeature& membershipFeature() const { return *_membershipFeature; }
 
     // Update check.
-    const std::optional<AppReleaseFeed>& releaseFeed() const { return _releaseFeed; }
-    bool appReleaseBusy() const { return _appReleaseBusy; }
-    // The last checkDesktopUpdate received no usable feed (releaseFeed may still hold an older one).
-    bool updateCheckFailed() const { return _updateCheckFailed; }
-    const QString& desktopVersion() const { return _desktopVersion; }
-    qint64 desktopBuildNumber() const { return _desktopBuildNumber; }
-    bool versionInfoLoaded() const { return _versionInfoLoaded; }
-    bool desktopUpdateAvailable() const;
-    QCoro::Task<void> loadDesktopVersionInfo();
-    QCoro::Task<void> checkDesktopUpdate();
-    // Where the running executable's version comes from (the compiled-in text unless replaced).
-    void setVersionReader(std::shared_ptr<ExecutableVersionReader> reader) {
-        _versionReader = std::move(reader);
-    }
+    ReleasesFeature& releasesFeature() const { return *_releasesFeature; }
 
     // Feedback.
-    QList<FeedbackItem> feedbackItems() const { return _feedbackItems; }
-    qint64 feedbackTotal() const { return _feedbackTotal; }
-    qint64 feedbackTotalPages() const;
-    qint64 feedbackPage() const;
-    bool feedbackBusy() const { return _feedbackBusy; }
-    const QString& feedbackDefaultContact() const { return _feedbackDefaultContact; }
-    QCoro::Task<void> loadFeedback();
-    QCoro::Task<void> submitFeedback(QString contact, QString content);
-    QCoro::Task<void> nextFeedbackPage();
-    QCoro::Task<void> prevFeedbackPage();
-    QCoro::Task<void> _withFeedbackRequest(Action action);
+    FeedbackFeature& feedbackFeature() const { return *_feedbackFeature; }
 
     // Hooks of the general operations: the service loads a pane starts when it is selected (none
     // awaited), the home pane's context and configuration loads, and forgetting the pairing's
@@ -295,8 +230,6 @@ Q_SIGNALS:
     void changed();
     // The changes of a short moment, told once (see changeNotification): what screens redraw on.
     void changesSettled();
-    // A page of the downlink history arrived, at once.
-    void downlinksChanged();
 
     // The messages and the run log, change by change, at once (lists of the screens follow them row
     // by row; `changed` and the listeners come after, gathered). Rows count from the newest entry.
@@ -382,51 +315,13 @@ private:
     bool _typingInProgress = false;
     bool _typingInterrupted = false;
 
-    // ==== Service feature state (the ReceiverControllerMobileApi group) ====
-    // required: an answer without a configuration is a failure (the AI settings load), not a no-op.
-    QCoro::Task<void> _fetchTerminalConfig(bool required = false);
-    QCoro::Task<void> _fetchHomeContext();
-    QCoro::Task<void> _fetchAIConfig();
-    QCoro::Task<void> _sendAIConfig(std::optional<QString> apiKey, bool enabled, qint64 providerId,
-                                    bool semanticFriendly);
-    QCoro::Task<void> _fetchDownlinks();
-    QCoro::Task<void> _postMobileInboxText(QString text);
-    QCoro::Task<void> _uploadMobileInboxFile(QString name, QString path);
-    QCoro::Task<void> _deleteDownlinkRequest(qint64 id);
-    QCoro::Task<void> _putFileToOSSInner(OSSUploadPrepare ticket, QString path,
-                                         std::chrono::steady_clock::time_point deadline);
-    QCoro::Task<void> _fetchReleaseFeed();
-    QCoro::Task<void> _fetchFeedback();
-    QCoro::Task<void> _postFeedback(QString contact, QString content);
-    // loadFeedback started from a tab change: its failure shows in errorMessage only.
-    QCoro::Task<void> _loadFeedbackInBackground();
-
-    std::optional<AgentHomeContext> _homeContext;
-    bool _terminalConfigBusy = false;
-    std::optional<TwTerminalConfig> _terminalConfig;
-    std::optional<TwAgentTerminalConfig> _aiConfig;
-    bool _aiConfigBusy = false;
-    std::optional<QString> _aiConfigError;
-    QList<TwAIProviderOption> _aiProviders;
-    QList<MobileInboxEntry> _downlinks;
-    qint64 _downlinkTotal = 0;
-    qint64 _downlinkPage = 1;
-    bool _downlinkHistoryBusy = false;
-    bool _downlinkBusy = false;
+    // ==== Service features (the ReceiverControllerMobileApi group) ====
+    TerminalConfigFeature* _terminalConfigFeature;
+    DownlinkFeature* _downlinkFeature;
     MembershipFeature* _membershipFeature;
-    std::optional<AppReleaseFeed> _releaseFeed;
-    bool _appReleaseBusy = false;
-    bool _updateCheckFailed = false;
-    QString _desktopVersion;
-    qint64 _desktopBuildNumber = 0;
-    bool _versionInfoLoaded = false;
-    std::shared_ptr<ExecutableVersionReader> _versionReader = std::make_shared<CompiledVersionReader>();
-    QList<FeedbackItem> _feedbackItems;
-    qint64 _feedbackTotal = 0;
-    qint64 _feedbackPage = 1;
-    bool _feedbackBusy = false;
-    QString _feedbackDefaultContact;
-    // ==== End of the service feature state ====
+    ReleasesFeature* _releasesFeature;
+    FeedbackFeature* _feedbackFeature;
+    // ==== End of the service features ====
 };
 
 } // namespace tidewick

@@ -1,12 +1,17 @@
 // How the general operations start the service features: the loads of the selected pane, the home
-// pane's loads, and forgetting the pairing's service data.
+// pane's loads, and forgetting the pairing's service data; and whether AI text optimisation may be
+// used (the membership's word, asked by the AI settings and the downlink pane).
 #include "api/tidewick_api.h"
 
 namespace tidewick {
 
+bool ReceiverController::canUseAIOptimize() const {
+    return _membershipFeature->grantsAIOptimize();
+}
+
 void ReceiverController::_startHomeLoads() {
-    _startDetached(loadHomeContext());
-    _startDetached(loadTerminalConfig());
+    _startDetached(_terminalConfigFeature->loadHomeContext());
+    _startDetached(_terminalConfigFeature->loadTerminalConfig());
 }
 
 void ReceiverController::_startServiceLoadsForTab(int index) {
@@ -15,10 +20,10 @@ void ReceiverController::_startServiceLoadsForTab(int index) {
         _startHomeLoads();
         break;
     case 2:
-        _startDetached(loadDownlinks());
+        _startDetached(_downlinkFeature->loadDownlinks());
         break;
     case 4:
-        _startDetached(_loadFeedbackInBackground());
+        _startDetached(_feedbackFeature->loadFeedbackInBackground());
         break;
     case 7:
         _startDetached(_membershipFeature->load());
@@ -30,10 +35,7 @@ void ReceiverController::_startServiceLoadsForTab(int index) {
 }
 
 void ReceiverController::_forgetPairingServiceData() {
-    _terminalConfig.reset();
-    _aiConfig.reset();
-    _aiConfigError.reset();
-    _homeContext.reset();
+    _terminalConfigFeature->forgetPairing();
     _membershipFeature->forgetAccount();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// Small helpers shared by the service feature operations (tidewick_api_mobile*.cpp).
+// Small helpers shared by the service feature operations (the feature objects under features/).
 
 #include "api/json_read.h"
 #include "api/service_http.h"

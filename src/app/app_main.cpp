@@ -157,7 +157,7 @@ QCoro::Task<void> startUp(Application* app, QString executableDir, QString asset
         std::make_shared<DesktopDeliveryProcessor>(DesktopEnvironment::current(), app->store->folder()));
 #ifdef Q_OS_WIN
     // The version shown and compared by the update check is the running executable's version block.
-    app->controller->setVersionReader(std::make_shared<Win32ExecutableVersionReader>());
+    app->controller->releasesFeature().setVersionReader(std::make_shared<Win32ExecutableVersionReader>());
 #endif
     co_await app->controller->load();
     if (!options.pairCodeFile.isEmpty()) {

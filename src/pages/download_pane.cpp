@@ -130,20 +130,24 @@ DownloadPane::DownloadPane(ReceiverController& controller, UiSeams& seams, QWidg
     outer->addWidget(scroll);
 
     connect(&controller, &ReceiverController::changesSettled, this, &DownloadPane::_render);
+    connect(&controller.releasesFeature(), &ReleasesFeature::releasesChanged, this,
+            &DownloadPane::_showRelease);
     _render();
+    _showRelease();
     _restyle();
 
     runWhenBack(this, &controller, [this] {
-        if (!_controller.versionInfoLoaded()) {
-            startDetached(_controller.loadDesktopVersionInfo());
+        ReleasesFeature& releases = _controller.releasesFeature();
+        if (!releases.versionInfoLoaded()) {
+            startDetached(releases.loadDesktopVersionInfo());
         }
     });
 }
 
 DownloadPane::~DownloadPane() = default;
 
-void DownloadPane::_render() {
-    const ReceiverController& c = _controller;
+void DownloadPane::_showRelease() {
+    const ReleasesFeature& c = _controller.releasesFeature();
     _version->setText(u"当前版本："_s +
                       (c.versionInfoLoaded()
                            ? u"%1 (%2)"_s.arg(c.desktopVersion()).arg(c.desktopBuildNumber())
@@ -172,8 +176,10 @@ void DownloadPane::_render() {
     _check->setEnabled(!c.appReleaseBusy());
     _checkBusy->setBusy(c.appReleaseBusy());
     _download->setVisible(update);
+}
 
-    const QList<DownloadLink> links = downloadLinks(c.config().serverUrl());
+void DownloadPane::_render() {
+    const QList<DownloadLink> links = downloadLinks(_controller.config().serverUrl());
     if (!_linksBuilt || links != _linksShown) {
         _rebuildLinks(links);
     }
@@ -259,16 +265,17 @@ QCoro::Task<void> DownloadPane::_checkUpdate() {
     QPointer<DownloadPane> self(this);
     ReceiverController* c = &_controller;
     UiSeams& seams = _seams;
-    QCoro::Task<void> checking = c->checkDesktopUpdate();
+    QCoro::Task<void> checking = c->releasesFeature().checkDesktopUpdate();
     co_await std::move(checking);
     if (!self) {
         co_return;
     }
-    const auto& feed = c->releaseFeed();
+    const ReleasesFeature& releases = c->releasesFeature();
+    const auto& feed = releases.releaseFeed();
     // A failed check answers nothing, whatever an earlier check found (its release stays on the card).
-    if (c->updateCheckFailed() || !feed) {
+    if (releases.updateCheckFailed() || !feed) {
         seams.showSnackBar(this, u"暂时无法获取版本信息，请稍后重试"_s);
-    } else if (c->desktopUpdateAvailable()) {
+    } else if (releases.desktopUpdateAvailable()) {
         seams.showSnackBar(
             this,
             u"发现新版本 %1（build %2）"_s.arg(feed->latest().version()).arg(feed->latest().buildNumber()));
@@ -278,7 +285,7 @@ QCoro::Task<void> DownloadPane::_checkUpdate() {
 }
 
 QCoro::Task<void> DownloadPane::_openLatestDownload() {
-    const auto& feed = _controller.releaseFeed();
+    const auto& feed = _controller.releasesFeature().releaseFeed();
     const QString url = feed ? feed->latest().downloadUrl().trimmed() : QString();
     if (url.isEmpty()) {
         _seams.showSnackBar(this, u"请先检测更新以获取下载链接"_s);

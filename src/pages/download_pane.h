@@ -2,7 +2,8 @@
 
 // The download pane (tab 6, "下载"): this receiver's version with the update check and the download
 // of a newer build, and the service's web pages for the other clients with buttons to open or copy
-// each address. Everything is read from the controller at each redraw.
+// each address. The version card is read from the update check feature whenever it changes, the pages
+// from the controller at each redraw.
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -59,7 +60,10 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // The service's pages (they follow the configured service address).
     void _render();
+    // This receiver's version, the latest release and the update check's button.
+    void _showRelease();
     void _rebuildLinks(const QList<DownloadLink>& links);
     void _restyle();
 

@@ -40,11 +40,10 @@ using namespace Qt::StringLiterals;
 using ui::paneLabel;
 
 FeedbackPaneInputs feedbackInputsOf(ReceiverController& controller) {
-    ReceiverController* c = &controller;
+    FeedbackFeature* c = &controller.feedbackFeature();
     FeedbackPaneInputs in;
     in.defaultContact = c->feedbackDefaultContact();
     in.busy = c->feedbackBusy();
-    in.items = c->feedbackItems();
     in.page = c->feedbackPage();
     in.totalPages = c->feedbackTotalPages();
     in.submit = [c](QString contact, QString content) { return c->submitFeedback(contact, content); };
@@ -265,24 +264,24 @@ void FeedbackPane::_render() {
     _submit->setEnabled(!isWorking);
     _submitBusy->setBusy(isWorking);
 
-    const bool noItems = _inputs.items.isEmpty();
+    const bool noItems = _tiles.isEmpty();
     _skeleton->setVisible(_inputs.busy && noItems);
     _empty->setVisible(!_inputs.busy && noItems);
-    if (!_tilesBuilt || _inputs.items != _tilesShown) {
-        _tilesBuilt = true;
-        _tilesShown = _inputs.items;
-        for (FeedbackTile* tile : std::as_const(_tiles)) {
-            tile->hide();
-            tile->deleteLater();
-        }
-        _tiles.clear();
-        for (const FeedbackItem& item : std::as_const(_inputs.items)) {
-            auto* tile = new FeedbackTile(item, _skeleton->parentWidget());
-            _historyLayout->addWidget(tile);
-            _tiles.append(tile);
-        }
-    }
     _pager->setPage(_inputs.page, _inputs.totalPages);
+}
+
+void FeedbackPane::setItems(const QList<FeedbackItem>& items) {
+    for (FeedbackTile* tile : std::as_const(_tiles)) {
+        tile->hide();
+        tile->deleteLater();
+    }
+    _tiles.clear();
+    for (const FeedbackItem& item : items) {
+        auto* tile = new FeedbackTile(item, _skeleton->parentWidget());
+        _historyLayout->addWidget(tile);
+        _tiles.append(tile);
+    }
+    _render();
 }
 
 void FeedbackPane::_restyle() {
@@ -349,8 +348,12 @@ FeedbackPane* bindFeedbackPane(ReceiverController& controller, UiSeams& seams,
                                std::shared_ptr<PaneDrafts> drafts, QWidget* parent) {
     auto* pane = new FeedbackPane(seams, feedbackInputsOf(controller), std::move(drafts), parent);
     ReceiverController* c = &controller;
+    FeedbackFeature* feedback = &controller.feedbackFeature();
+    pane->setItems(feedback->feedbackItems());
     QObject::connect(c, &ReceiverController::changesSettled, pane,
                      [pane, c] { pane->setInputs(feedbackInputsOf(*c)); });
+    QObject::connect(feedback, &FeedbackFeature::feedbackChanged, pane,
+                     [pane, feedback] { pane->setItems(feedback->feedbackItems()); });
     return pane;
 }
 

@@ -2,8 +2,8 @@
 
 // The feedback pane (tab 4, "反馈"): a form to send a suggestion and the history of sent
 // suggestions with the service's replies, page by page. The pane does not read the controller: the
-// home shell hands it the feedback state and callbacks (FeedbackPaneInputs) at every redraw;
-// bindFeedbackPane does that for a controller.
+// home shell hands it the feedback state and callbacks (FeedbackPaneInputs) at every redraw and the
+// history page's items whenever they change; bindFeedbackPane does that for a controller.
 
 #include "api/service_models.h"
 #include "pages/pane_drafts.h"
@@ -44,7 +44,6 @@ class PullRefreshArea;
 struct FeedbackPaneInputs {
     QString defaultContact;
     bool busy = false;
-    QList<FeedbackItem> items;
     qint64 page = 1;
     qint64 totalPages = 1;
     // submit(contact, content)
@@ -89,6 +88,8 @@ public:
 
     // A redraw with new inputs.
     void setInputs(FeedbackPaneInputs inputs);
+    // The history page's items: one tile each, built anew.
+    void setItems(const QList<FeedbackItem>& items);
     const FeedbackPaneInputs& inputs() const { return _inputs; }
     bool working() const { return _inputs.busy || _submitting; }
 
@@ -130,12 +131,11 @@ private:
     ui::Skeleton* _skeleton = nullptr;
     QLabel* _empty = nullptr;
     QList<FeedbackTile*> _tiles;
-    QList<FeedbackItem> _tilesShown;
-    bool _tilesBuilt = false;
     ui::Pager* _pager = nullptr;
 };
 
-// A FeedbackPane fed from the controller: new inputs at every change of the controller.
+// A FeedbackPane fed from the controller: new inputs at every change of the controller, new tiles
+// when the feedback feature's history page holds other items.
 FeedbackPane* bindFeedbackPane(ReceiverController& controller, UiSeams& seams,
                                std::shared_ptr<PaneDrafts> drafts = nullptr, QWidget* parent = nullptr);
 

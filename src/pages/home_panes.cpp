@@ -32,7 +32,7 @@ QWidget* createHomePane(int index, ReceiverController& controller, const HomePan
     case 3:
         return new detail::LogsPane(controller, context.seams);
 
-    // ---- 4 反馈: FeedbackPane (feedback state and operations of the controller) ----
+    // ---- 4 反馈: FeedbackPane (state and operations of the controller's feedback feature) ----
     case 4:
         return panes::bindFeedbackPane(controller, context.seams, context.drafts);
 

@@ -7,7 +7,7 @@
 // A pull that stops short springs back.
 //
 //   auto* area = new PullRefreshArea(this);
-//   area->setRefreshAction([c] { return c->loadFeedback(); });
+//   area->setRefreshAction([c] { return c->feedbackFeature().loadFeedback(); });
 //   area->setWidget(content);
 
 #include <QCoro/QCoroTask>

@@ -87,7 +87,8 @@ TEST(Credential, UnreadableKeepsThePairingSendsNothingAndIsReadAgainByTheLoop) {
     EXPECT_EQ(l.protector->reads, 1) << "only the start may ask the user to unlock";
     EXPECT_EQ(l.c.status().stage(), u"reconnecting");
     EXPECT_EQ(timesLogged(l.c, unreadableBanner), 1);
-    EXPECT_EQ(failureOf(l.c.sendMobileInboxText(u"你好"_s)), u"终端凭据暂不可用，请解锁系统密钥环后重试");
+    EXPECT_EQ(failureOf(l.c.downlinkFeature().sendMobileInboxText(u"你好"_s)),
+              u"终端凭据暂不可用，请解锁系统密钥环后重试");
 
     // Saving the configuration keeps the protected value as it is.
     runTask(l.c.setDeliveryMode(u"auto_paste"_s));

@@ -84,7 +84,7 @@ TEST(Secrets, NeverLoggedStoredOrPrinted) {
     upload.write(QByteArray(4096, 'u'));
     upload.flush();
     runTask(c.membershipFeature().load());
-    runTask(c.uploadMobileInboxFile(u"上传.bin"_s, upload.fileName()));
+    runTask(c.downlinkFeature().uploadMobileInboxFile(u"上传.bin"_s, upload.fileName()));
 
     // Failures: refused handshakes, a refused call and a second pairing with a used code.
     service.failNext(u"/api/agent/ws"_s, 2, 401, u"凭证无效"_s);

@@ -24,7 +24,7 @@ protected:
         ASSERT_TRUE(ServiceFixture::waitUntil([&] {
             return server.requestsTo(u"/api/agent/terminal-config"_s).size() == 1 &&
                    server.requestsTo(u"/api/agent/home-context"_s).size() == 1 &&
-                   !f.controller->terminalConfigBusy();
+                   !f.controller->terminalConfigFeature().terminalConfigBusy();
         }));
         server.clearRequests();
         f.notifications = 0;
@@ -61,27 +61,27 @@ protected:
 
 TEST_F(MobileAnswers, TerminalConfigAnswers) {
     server.answerJson("GET", u"/api/agent/terminal-config"_s, 200, R"({"terminal":{}})");
-    f.run(f.controller->loadTerminalConfig());
-    ASSERT_TRUE(f.controller->terminalConfig().has_value());
-    EXPECT_EQ(*f.controller->terminalConfig(), TwTerminalConfig::empty());
-    EXPECT_EQ(*f.controller->aiConfig(), TwAgentTerminalConfig(false, 0, false));
+    f.run(f.controller->terminalConfigFeature().loadTerminalConfig());
+    ASSERT_TRUE(f.controller->terminalConfigFeature().terminalConfig().has_value());
+    EXPECT_EQ(*f.controller->terminalConfigFeature().terminalConfig(), TwTerminalConfig::empty());
+    EXPECT_EQ(*f.controller->terminalConfigFeature().aiConfig(), TwAgentTerminalConfig(false, 0, false));
 
     server.answerJson(
         "GET", u"/api/agent/terminal-config"_s, 200,
         R"({"terminal":{"display_name":"客厅","ai_provider_id":3.9,"ai_optimize_enabled":true}})");
-    f.run(f.controller->loadTerminalConfig());
-    const TwTerminalConfig good = *f.controller->terminalConfig();
+    f.run(f.controller->terminalConfigFeature().loadTerminalConfig());
+    const TwTerminalConfig good = *f.controller->terminalConfigFeature().terminalConfig();
     EXPECT_EQ(good.displayName(), u"客厅");
-    EXPECT_EQ(f.controller->aiConfig()->aiProviderId(), 3);
+    EXPECT_EQ(f.controller->terminalConfigFeature().aiConfig()->aiProviderId(), 3);
 
     // Unusable answers change nothing, and the busy flag comes back down every time.
     const char* unusable[] = {R"({"terminal":"x"})", R"({"terminal":null})", R"([{"terminal":{}}])",
                               R"({"terminal":{"auto_enter":"yes"}})", "not json"};
     for (const char* body : unusable) {
         server.answerJson("GET", u"/api/agent/terminal-config"_s, 200, body);
-        f.run(f.controller->loadTerminalConfig());
-        EXPECT_EQ(*f.controller->terminalConfig(), good) << body;
-        EXPECT_FALSE(f.controller->terminalConfigBusy());
+        f.run(f.controller->terminalConfigFeature().loadTerminalConfig());
+        EXPECT_EQ(*f.controller->terminalConfigFeature().terminalConfig(), good) << body;
+        EXPECT_FALSE(f.controller->terminalConfigFeature().terminalConfigBusy());
     }
 }
 
@@ -90,18 +90,18 @@ TEST_F(MobileAnswers, HomeContextReadsUtf8WithoutCharsetAndIgnoresOtherBodies) {
         "GET", u"/api/agent/home-context"_s,
         {.contentType = "application/json",
          .body = R"({"sender_phone":"","sender_ip":"","terminal_name":"书房","membership_code":"free"})"});
-    f.run(f.controller->loadHomeContext());
-    ASSERT_TRUE(f.controller->homeContext().has_value());
-    EXPECT_EQ(f.controller->homeContext()->terminalName(), u"书房");
-    EXPECT_EQ(f.controller->homeContext()->membershipName(), u"免费版");
-    EXPECT_EQ(f.controller->homeContext()->senderSummary(), u"—\n—");
+    f.run(f.controller->terminalConfigFeature().loadHomeContext());
+    ASSERT_TRUE(f.controller->terminalConfigFeature().homeContext().has_value());
+    EXPECT_EQ(f.controller->terminalConfigFeature().homeContext()->terminalName(), u"书房");
+    EXPECT_EQ(f.controller->terminalConfigFeature().homeContext()->membershipName(), u"免费版");
+    EXPECT_EQ(f.controller->terminalConfigFeature().homeContext()->senderSummary(), u"—\n—");
 
-    const AgentHomeContext good = *f.controller->homeContext();
+    const AgentHomeContext good = *f.controller->terminalConfigFeature().homeContext();
     const int before = f.notifications;
     for (const char* body : {R"(["x"])", R"({"membership_code":3})", "42"}) {
         server.answerJson("GET", u"/api/agent/home-context"_s, 200, body);
-        f.run(f.controller->loadHomeContext());
-        EXPECT_EQ(*f.controller->homeContext(), good) << body;
+        f.run(f.controller->terminalConfigFeature().loadHomeContext());
+        EXPECT_EQ(*f.controller->terminalConfigFeature().homeContext(), good) << body;
     }
     EXPECT_EQ(f.notifications, before); // the context load notifies only when it stores
 }
@@ -112,31 +112,31 @@ TEST_F(MobileAnswers, AIProvidersSkipNonObjectsAndFailuresSkipTheConfiguration) 
         "GET", u"/api/agent/ai-providers"_s, 200,
         R"({"providers":[{"id":1,"provider_name":"甲"},7,"x",{"id":2.5,"provider_name":"乙"}]})");
     server.answerJson("GET", u"/api/agent/terminal-config"_s, 200, R"({"terminal":{"ai_provider_id":2}})");
-    f.run(f.controller->loadAIConfig());
-    EXPECT_EQ(f.controller->aiProviders(),
+    f.run(f.controller->terminalConfigFeature().loadAIConfig());
+    EXPECT_EQ(f.controller->terminalConfigFeature().aiProviders(),
               (QList<TwAIProviderOption>{TwAIProviderOption(1, u"甲"_s), TwAIProviderOption(2, u"乙"_s)}));
-    EXPECT_EQ(f.controller->aiConfig()->aiProviderId(), 2);
+    EXPECT_EQ(f.controller->terminalConfigFeature().aiConfig()->aiProviderId(), 2);
 
     // "providers" not a list: an empty list.
     server.answerJson("GET", u"/api/agent/ai-providers"_s, 200, R"({"providers":{"id":1}})");
-    f.run(f.controller->loadAIConfig());
-    EXPECT_TRUE(f.controller->aiProviders().isEmpty());
+    f.run(f.controller->terminalConfigFeature().loadAIConfig());
+    EXPECT_TRUE(f.controller->terminalConfigFeature().aiProviders().isEmpty());
 
     // A provider of the wrong type fails the sequence: the configuration is not requested.
     server.answerJson("GET", u"/api/agent/ai-providers"_s, 200, R"({"providers":[{"id":"1"}]})");
     server.clearRequests();
-    f.run(f.controller->loadAIConfig());
+    f.run(f.controller->terminalConfigFeature().loadAIConfig());
     EXPECT_TRUE(server.requestsTo(u"/api/agent/terminal-config"_s).isEmpty());
-    EXPECT_FALSE(f.controller->aiConfigBusy());
+    EXPECT_FALSE(f.controller->terminalConfigFeature().aiConfigBusy());
 }
 
 TEST_F(MobileAnswers, AISettingsLoadSaysWhyItCouldNotReadThem) {
     giveMembershipWithAI();
     server.answerJson("GET", u"/api/agent/ai-providers"_s, 200, R"({"providers":[]})");
     server.answerJson("GET", u"/api/agent/terminal-config"_s, 200, R"({"terminal":{"ai_provider_id":2}})");
-    f.run(f.controller->loadAIConfig());
-    EXPECT_FALSE(f.controller->aiConfigError().has_value());
-    const TwAgentTerminalConfig good = *f.controller->aiConfig();
+    f.run(f.controller->terminalConfigFeature().loadAIConfig());
+    EXPECT_FALSE(f.controller->terminalConfigFeature().aiConfigError().has_value());
+    const TwAgentTerminalConfig good = *f.controller->terminalConfigFeature().aiConfig();
 
     // Every load that reads no settings names its reason; the settings read before stay.
     const struct {
@@ -153,41 +153,42 @@ TEST_F(MobileAnswers, AISettingsLoadSaysWhyItCouldNotReadThem) {
     for (const auto& c : cases) {
         server.answerJson("GET", u"/api/agent/ai-providers"_s, 200, c.providers);
         server.answerJson("GET", u"/api/agent/terminal-config"_s, c.status, c.terminal);
-        f.run(f.controller->loadAIConfig());
-        ASSERT_TRUE(f.controller->aiConfigError().has_value()) << c.terminal;
+        f.run(f.controller->terminalConfigFeature().loadAIConfig());
+        ASSERT_TRUE(f.controller->terminalConfigFeature().aiConfigError().has_value()) << c.terminal;
         if (!c.error.isEmpty()) {
-            EXPECT_EQ(*f.controller->aiConfigError(), c.error);
+            EXPECT_EQ(*f.controller->terminalConfigFeature().aiConfigError(), c.error);
         }
-        EXPECT_EQ(*f.controller->aiConfig(), good) << c.terminal;
-        EXPECT_FALSE(f.controller->aiConfigBusy());
+        EXPECT_EQ(*f.controller->terminalConfigFeature().aiConfig(), good) << c.terminal;
+        EXPECT_FALSE(f.controller->terminalConfigFeature().aiConfigBusy());
         EXPECT_EQ(f.controller->errorMessage(), u""); // a background load: no banner
     }
 
     // No answer in time: the time-out text. A good answer clears the error again.
     server.answer("GET", u"/api/agent/terminal-config"_s, {.hang = true});
     server.answerJson("GET", u"/api/agent/ai-providers"_s, 200, R"({"providers":[]})");
-    f.run(f.controller->loadAIConfig());
-    EXPECT_EQ(f.controller->aiConfigError(), u"AI 配置请求超时，请检查网络"_s);
+    f.run(f.controller->terminalConfigFeature().loadAIConfig());
+    EXPECT_EQ(f.controller->terminalConfigFeature().aiConfigError(), u"AI 配置请求超时，请检查网络"_s);
     server.answerJson("GET", u"/api/agent/terminal-config"_s, 200, R"({"terminal":{}})");
-    f.run(f.controller->loadAIConfig());
-    EXPECT_FALSE(f.controller->aiConfigError().has_value());
-    EXPECT_EQ(*f.controller->aiConfig(), TwAgentTerminalConfig(false, 0, false));
+    f.run(f.controller->terminalConfigFeature().loadAIConfig());
+    EXPECT_FALSE(f.controller->terminalConfigFeature().aiConfigError().has_value());
+    EXPECT_EQ(*f.controller->terminalConfigFeature().aiConfig(), TwAgentTerminalConfig(false, 0, false));
 }
 
 TEST_F(MobileAnswers, SavedConfigurationIsTakenFromTheAnswerWhenPresent) {
     giveMembershipWithAI();
     server.answerJson("PATCH", u"/api/agent/terminal-config"_s, 200, R"({"ok":true})");
-    f.run(f.controller->saveAIConfig(std::nullopt, true, 0, false));
-    EXPECT_FALSE(f.controller->aiConfig().has_value());
+    f.run(f.controller->terminalConfigFeature().saveAIConfig(std::nullopt, true, 0, false));
+    EXPECT_FALSE(f.controller->terminalConfigFeature().aiConfig().has_value());
 
     server.answerJson("PATCH", u"/api/agent/terminal-config"_s, 200,
                       R"({"terminal":{"ai_optimize_enabled":true,"ai_provider_id":4}})");
-    f.run(f.controller->saveAIConfig(std::nullopt, true, 4, false));
-    EXPECT_EQ(*f.controller->aiConfig(), TwAgentTerminalConfig(true, 4, false));
+    f.run(f.controller->terminalConfigFeature().saveAIConfig(std::nullopt, true, 4, false));
+    EXPECT_EQ(*f.controller->terminalConfigFeature().aiConfig(), TwAgentTerminalConfig(true, 4, false));
 
     // A refusal with an empty body reads "登记失败", like every endpoint.
     server.answerJson("PATCH", u"/api/agent/terminal-config"_s, 400, "");
-    EXPECT_EQ(f.failureOf(f.controller->saveAIConfig(std::nullopt, true, 4, false)), u"登记失败");
+    EXPECT_EQ(f.failureOf(f.controller->terminalConfigFeature().saveAIConfig(std::nullopt, true, 4, false)),
+              u"登记失败");
 }
 
 // ---- Downlink history ----
@@ -197,41 +198,41 @@ TEST_F(MobileAnswers, DownlinkHistoryAnswers) {
         "GET", u"/api/agent/mobile-inbox"_s, 200,
         R"({"items":[{"id":1,"body":"a"},5,{"id":2,"content_type":"image/png","file_name":"p.png"}],
                           "total":41.7})");
-    f.run(f.controller->loadDownlinks());
-    ASSERT_EQ(f.controller->downlinks().size(), 2);
-    EXPECT_TRUE(f.controller->downlinks()[1].isFile());
-    EXPECT_EQ(f.controller->downlinkTotal(), 41);
+    f.run(f.controller->downlinkFeature().loadDownlinks());
+    ASSERT_EQ(f.controller->downlinkFeature().downlinks().size(), 2);
+    EXPECT_TRUE(f.controller->downlinkFeature().downlinks()[1].isFile());
+    EXPECT_EQ(f.controller->downlinkFeature().downlinkTotal(), 41);
 
     // An item of the wrong type, or a wrong total, changes nothing at all.
     for (const char* body : {R"({"items":[{"id":"7"}],"total":1})", R"({"items":[],"total":"3"})"}) {
         server.answerJson("GET", u"/api/agent/mobile-inbox"_s, 200, body);
-        f.run(f.controller->loadDownlinks());
-        EXPECT_EQ(f.controller->downlinks().size(), 2) << body;
-        EXPECT_EQ(f.controller->downlinkTotal(), 41) << body;
+        f.run(f.controller->downlinkFeature().loadDownlinks());
+        EXPECT_EQ(f.controller->downlinkFeature().downlinks().size(), 2) << body;
+        EXPECT_EQ(f.controller->downlinkFeature().downlinkTotal(), 41) << body;
         EXPECT_EQ(f.controller->errorMessage(), u"") << body;
     }
 
     // "items" not a list and no total: an empty page of 0 items.
     server.answerJson("GET", u"/api/agent/mobile-inbox"_s, 200, R"({"items":"none"})");
-    f.run(f.controller->loadDownlinks());
-    EXPECT_TRUE(f.controller->downlinks().isEmpty());
-    EXPECT_EQ(f.controller->downlinkTotal(), 0);
-    EXPECT_EQ(f.controller->downlinkTotalPages(), 1);
+    f.run(f.controller->downlinkFeature().loadDownlinks());
+    EXPECT_TRUE(f.controller->downlinkFeature().downlinks().isEmpty());
+    EXPECT_EQ(f.controller->downlinkFeature().downlinkTotal(), 0);
+    EXPECT_EQ(f.controller->downlinkFeature().downlinkTotalPages(), 1);
 }
 
 TEST_F(MobileAnswers, DownlinkPageIsClampedWhenTheTotalShrinks) {
     server.answerJson("GET", u"/api/agent/mobile-inbox"_s, 200, R"({"items":[],"total":120})");
-    f.run(f.controller->loadDownlinks());
+    f.run(f.controller->downlinkFeature().loadDownlinks());
     for (int i = 0; i < 4; ++i) {
-        f.run(f.controller->nextDownlinkPage());
+        f.run(f.controller->downlinkFeature().nextDownlinkPage());
     }
-    EXPECT_EQ(f.controller->downlinkPage(), 5);
+    EXPECT_EQ(f.controller->downlinkFeature().downlinkPage(), 5);
     server.answerJson("GET", u"/api/agent/mobile-inbox"_s, 200, R"({"items":[],"total":41})");
-    f.run(f.controller->loadDownlinks());
-    EXPECT_EQ(f.controller->downlinkTotalPages(), 3);
-    EXPECT_EQ(f.controller->downlinkPage(), 3);
+    f.run(f.controller->downlinkFeature().loadDownlinks());
+    EXPECT_EQ(f.controller->downlinkFeature().downlinkTotalPages(), 3);
+    EXPECT_EQ(f.controller->downlinkFeature().downlinkPage(), 3);
     server.clearRequests();
-    f.run(f.controller->loadDownlinks());
+    f.run(f.controller->downlinkFeature().loadDownlinks());
     EXPECT_EQ(QUrlQuery(server.requests().first().query).queryItemValue(u"offset"_s), u"40");
 }
 
@@ -244,7 +245,7 @@ TEST_F(MobileAnswers, UploadSendsTheTicketsTextHeadersAndNoCredentials) {
     server.answer("PUT", u"/store/put/obj-1"_s, {.status = 204, .contentType = {}, .body = {}});
     server.answerJson("POST", u"/api/agent/oss/uploads/complete"_s, 201, R"({"item":{}})");
     const QString path = writeFile(u"photo.JPG"_s, QByteArray(1000, 'j'));
-    f.run(f.controller->uploadMobileInboxFile(u"photo.JPG"_s, path));
+    f.run(f.controller->downlinkFeature().uploadMobileInboxFile(u"photo.JPG"_s, path));
 
     QStringList order;
     for (const auto& r : server.requests()) {
@@ -299,9 +300,11 @@ TEST_F(MobileAnswers, UploadFailuresStopBeforeTheCompletion) {
         server.answerJson("POST", u"/api/agent/oss/uploads/prepare"_s, c.prepareStatus, c.prepareBody);
         server.answer("PUT", u"/store/put/obj-1"_s, c.put);
         server.answerJson("POST", u"/api/agent/oss/uploads/complete"_s, 201, "{}");
-        EXPECT_EQ(f.failureOf(f.controller->uploadMobileInboxFile(u"a.bin"_s, path)), c.expected) << c.name;
+        EXPECT_EQ(f.failureOf(f.controller->downlinkFeature().uploadMobileInboxFile(u"a.bin"_s, path)),
+                  c.expected)
+            << c.name;
         EXPECT_EQ(f.controller->errorMessage(), c.expected) << c.name;
-        EXPECT_FALSE(f.controller->downlinkBusy()) << c.name;
+        EXPECT_FALSE(f.controller->downlinkFeature().downlinkBusy()) << c.name;
         EXPECT_EQ(server.requestsTo(u"/store/put/obj-1"_s).size(), c.putSent ? 1 : 0) << c.name;
         EXPECT_TRUE(server.requestsTo(u"/api/agent/oss/uploads/complete"_s).isEmpty()) << c.name;
     }
@@ -312,7 +315,7 @@ TEST_F(MobileAnswers, UnreachableObjectStore) {
     server.answerJson("POST", u"/api/agent/oss/uploads/prepare"_s, 200,
                       QByteArray(R"({"upload_token":"t","upload_url":"http://127.0.0.1:)") +
                           QByteArray::number(closedPort()) + R"(/x"})");
-    const QString text = f.failureOf(f.controller->uploadMobileInboxFile(u"a.bin"_s, path));
+    const QString text = f.failureOf(f.controller->downlinkFeature().uploadMobileInboxFile(u"a.bin"_s, path));
     EXPECT_TRUE(text.startsWith(u"网络错误：无法连接 OSS（"_s)) << text.toStdString();
     EXPECT_TRUE(text.endsWith(u"）"_s));
     EXPECT_GT(text.size(), QString(u"网络错误：无法连接 OSS（）"_s).size());
@@ -324,14 +327,15 @@ TEST_F(MobileAnswers, PutLongerThanTheUploadLimitTimesOut) {
     server.answerJson("POST", u"/api/agent/oss/uploads/prepare"_s, 200, ticket());
     server.answer("PUT", u"/store/put/obj-1"_s, {.hang = true});
     server.answerJson("POST", u"/api/agent/oss/uploads/complete"_s, 201, "{}");
-    EXPECT_EQ(f.failureOf(f.controller->uploadMobileInboxFile(u"a.bin"_s, path)),
+    EXPECT_EQ(f.failureOf(f.controller->downlinkFeature().uploadMobileInboxFile(u"a.bin"_s, path)),
               u"上传超时（>60s），请检查网络或稍后重试");
     EXPECT_EQ(f.controller->errorMessage(), u"上传超时（>60s），请检查网络或稍后重试");
     EXPECT_TRUE(server.requestsTo(u"/api/agent/oss/uploads/complete"_s).isEmpty());
 
     // The ticket and completion requests have the downlink's own time-out text.
     server.answer("POST", u"/api/agent/oss/uploads/prepare"_s, {.hang = true});
-    EXPECT_THROW(f.run(f.controller->uploadMobileInboxFile(u"a.bin"_s, path)), TimeoutError);
+    EXPECT_THROW(f.run(f.controller->downlinkFeature().uploadMobileInboxFile(u"a.bin"_s, path)),
+                 TimeoutError);
     EXPECT_EQ(f.controller->errorMessage(), u"下发请求超时，请检查网络");
 }
 
@@ -341,23 +345,23 @@ TEST_F(MobileAnswers, StreamedPutThatTimesOutKeepsRunningSafely) {
     {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(file.resize(ReceiverController::uploadMemoryLimit + 1));
+        ASSERT_TRUE(file.resize(DownlinkFeature::uploadMemoryLimit + 1));
     }
     server.setBodyKeepLimit(0);
     server.answerJson("POST", u"/api/agent/oss/uploads/prepare"_s, 200, ticket());
     server.answer("PUT", u"/store/put/obj-1"_s, {.stallBody = true});
-    EXPECT_EQ(f.failureOf(f.controller->uploadMobileInboxFile(u"big.bin"_s, path)),
+    EXPECT_EQ(f.failureOf(f.controller->downlinkFeature().uploadMobileInboxFile(u"big.bin"_s, path)),
               u"上传超时（>60s），请检查网络或稍后重试");
     ASSERT_EQ(server.requestsTo(u"/store/put/obj-1"_s).size(), 1);
     EXPECT_LT(server.requestsTo(u"/store/put/obj-1"_s).first().bodyLength,
-              ReceiverController::uploadMemoryLimit);
+              DownlinkFeature::uploadMemoryLimit);
     // The abandoned PUT sends the rest of the file once the store reads again.
     server.resumeStalled();
     // (32 MiB over loopback: generous for a loaded machine or wine.)
     ASSERT_TRUE(ServiceFixture::waitUntil(
         [&] {
             return server.requestsTo(u"/store/put/obj-1"_s).first().bodyLength ==
-                   ReceiverController::uploadMemoryLimit + 1;
+                   DownlinkFeature::uploadMemoryLimit + 1;
         },
         90000));
     EXPECT_TRUE(server.requestsTo(u"/api/agent/oss/uploads/complete"_s).isEmpty());
@@ -372,20 +376,21 @@ TEST_F(MobileAnswers, FileThatDisappearsBeforeThePutGivesAClearError) {
     server.answerJson("POST", u"/api/agent/oss/uploads/complete"_s, 201, "{}");
     // The file goes away while the ticket is being prepared.
     QTimer::singleShot(100, [path] { QFile::remove(path); });
-    const QString text = f.failureOf(f.controller->uploadMobileInboxFile(u"vanishing.pdf"_s, path));
+    const QString text =
+        f.failureOf(f.controller->downlinkFeature().uploadMobileInboxFile(u"vanishing.pdf"_s, path));
     EXPECT_TRUE(text.startsWith(u"无法读取所选文件："_s)) << text.toStdString();
     EXPECT_EQ(
         server.requestsTo(u"/api/agent/oss/uploads/prepare"_s).first().body,
         R"({"purpose":"mobile_inbox_file","file_name":"vanishing.pdf","file_size":8,"mime_type":"application/pdf"})");
     EXPECT_TRUE(server.requestsTo(u"/store/put/obj-1"_s).isEmpty());
     EXPECT_TRUE(server.requestsTo(u"/api/agent/oss/uploads/complete"_s).isEmpty());
-    EXPECT_FALSE(f.controller->downlinkBusy());
+    EXPECT_FALSE(f.controller->downlinkFeature().downlinkBusy());
 }
 
 TEST(UploadSize, UpTo32MiBFromMemoryLargerStreamed) {
-    EXPECT_TRUE(ReceiverController::_uploadsFromMemory(0));
-    EXPECT_TRUE(ReceiverController::_uploadsFromMemory(33'554'432));
-    EXPECT_FALSE(ReceiverController::_uploadsFromMemory(33'554'433));
+    EXPECT_TRUE(DownlinkFeature::_uploadsFromMemory(0));
+    EXPECT_TRUE(DownlinkFeature::_uploadsFromMemory(33'554'432));
+    EXPECT_FALSE(DownlinkFeature::_uploadsFromMemory(33'554'433));
 }
 
 TEST_F(MobileAnswers, FilesAroundTheMemoryLimitArriveWholeWithTheirLength) {
@@ -400,8 +405,7 @@ TEST_F(MobileAnswers, FilesAroundTheMemoryLimitArriveWholeWithTheirLength) {
     server.answerJson("POST", u"/api/agent/oss/uploads/complete"_s, 201, "{}");
     server.setBodyKeepLimit(0); // count the bytes only
 
-    for (const qint64 size :
-         {ReceiverController::uploadMemoryLimit, ReceiverController::uploadMemoryLimit + 1}) {
+    for (const qint64 size : {DownlinkFeature::uploadMemoryLimit, DownlinkFeature::uploadMemoryLimit + 1}) {
         const QString path = big.dir.path() + u"/big.bin"_s;
         {
             QFile file(path);
@@ -409,7 +413,7 @@ TEST_F(MobileAnswers, FilesAroundTheMemoryLimitArriveWholeWithTheirLength) {
             ASSERT_TRUE(file.resize(size));
         }
         server.clearRequests();
-        big.run(big.controller->uploadMobileInboxFile(u"big.bin"_s, path));
+        big.run(big.controller->downlinkFeature().uploadMobileInboxFile(u"big.bin"_s, path));
         const auto puts = server.requestsTo(u"/store/put/obj-1"_s);
         ASSERT_EQ(puts.size(), 1);
         EXPECT_EQ(puts[0].bodyLength, size);
@@ -442,7 +446,7 @@ TEST(ContentType, GuessedFromTheNameEnding) {
         {"jpg", "application/octet-stream"},
     };
     for (const auto& [name, type] : cases) {
-        EXPECT_EQ(ReceiverController::_guessContentType(QString::fromUtf8(name)), QString::fromUtf8(type))
+        EXPECT_EQ(DownlinkFeature::_guessContentType(QString::fromUtf8(name)), QString::fromUtf8(type))
             << name;
     }
 }
@@ -540,17 +544,17 @@ TEST_F(MobileAnswers, UsageStatsAnswers) {
 // ---- Update check ----
 
 TEST_F(MobileAnswers, UpdateCheckComparesBuildNumbersOnly) {
-    f.controller->setVersionReader(std::make_shared<FixedVersionReader>(u"1.0.12+15"_s));
-    f.run(f.controller->loadDesktopVersionInfo());
-    EXPECT_EQ(f.controller->desktopVersion(), u"1.0.12");
-    EXPECT_EQ(f.controller->desktopBuildNumber(), 15);
-    EXPECT_FALSE(f.controller->desktopUpdateAvailable()); // no feed yet
+    f.controller->releasesFeature().setVersionReader(std::make_shared<FixedVersionReader>(u"1.0.12+15"_s));
+    f.run(f.controller->releasesFeature().loadDesktopVersionInfo());
+    EXPECT_EQ(f.controller->releasesFeature().desktopVersion(), u"1.0.12");
+    EXPECT_EQ(f.controller->releasesFeature().desktopBuildNumber(), 15);
+    EXPECT_FALSE(f.controller->releasesFeature().desktopUpdateAvailable()); // no feed yet
 
     server.answerJson("GET", u"/api/app/releases"_s, 200, R"({"items":[]})");
-    f.run(f.controller->checkDesktopUpdate());
-    ASSERT_TRUE(f.controller->releaseFeed().has_value());
-    EXPECT_EQ(f.controller->releaseFeed()->latest().version(), u"");
-    EXPECT_FALSE(f.controller->desktopUpdateAvailable());
+    f.run(f.controller->releasesFeature().checkDesktopUpdate());
+    ASSERT_TRUE(f.controller->releasesFeature().releaseFeed().has_value());
+    EXPECT_EQ(f.controller->releasesFeature().releaseFeed()->latest().version(), u"");
+    EXPECT_FALSE(f.controller->releasesFeature().desktopUpdateAvailable());
 
     const std::pair<int, bool> cases[] = {{16, true}, {15, false}, {14, false}};
     for (const auto& [build, available] : cases) {
@@ -558,34 +562,35 @@ TEST_F(MobileAnswers, UpdateCheckComparesBuildNumbersOnly) {
             "GET", u"/api/app/releases"_s, 200,
             QByteArray(R"({"latest":{"version":"9.9.9","build_number":)") + QByteArray::number(build) +
                 R"(,"notes":[3,"修复"],"released_at":"2025-03-07T10:00:00+08:00","force_update":false}})");
-        f.run(f.controller->checkDesktopUpdate());
-        EXPECT_EQ(f.controller->desktopUpdateAvailable(), available) << build;
+        f.run(f.controller->releasesFeature().checkDesktopUpdate());
+        EXPECT_EQ(f.controller->releasesFeature().desktopUpdateAvailable(), available) << build;
     }
-    EXPECT_EQ(f.controller->releaseFeed()->latest().notes(), (QList<QString>{u"3"_s, u"修复"_s}));
+    EXPECT_EQ(f.controller->releasesFeature().releaseFeed()->latest().notes(),
+              (QList<QString>{u"3"_s, u"修复"_s}));
 
-    EXPECT_FALSE(f.controller->updateCheckFailed());
+    EXPECT_FALSE(f.controller->releasesFeature().updateCheckFailed());
 
     // A listed release with a string build number fails the check silently; the old feed stays,
     // and the check is known to have failed. So does a refused one, and a good one ends that.
     server.answerJson("GET", u"/api/app/releases"_s, 200,
                       R"({"latest":{"build_number":99},"items":[{"build_number":"99"}]})");
-    f.run(f.controller->checkDesktopUpdate());
-    EXPECT_EQ(f.controller->releaseFeed()->latest().buildNumber(), 14);
-    EXPECT_FALSE(f.controller->appReleaseBusy());
-    EXPECT_TRUE(f.controller->updateCheckFailed());
+    f.run(f.controller->releasesFeature().checkDesktopUpdate());
+    EXPECT_EQ(f.controller->releasesFeature().releaseFeed()->latest().buildNumber(), 14);
+    EXPECT_FALSE(f.controller->releasesFeature().appReleaseBusy());
+    EXPECT_TRUE(f.controller->releasesFeature().updateCheckFailed());
     server.answerJson("GET", u"/api/app/releases"_s, 200, R"({"latest":{"build_number":14}})");
-    f.run(f.controller->checkDesktopUpdate());
-    EXPECT_FALSE(f.controller->updateCheckFailed());
+    f.run(f.controller->releasesFeature().checkDesktopUpdate());
+    EXPECT_FALSE(f.controller->releasesFeature().updateCheckFailed());
     server.answerJson("GET", u"/api/app/releases"_s, 503, "");
-    f.run(f.controller->checkDesktopUpdate());
-    EXPECT_TRUE(f.controller->updateCheckFailed());
-    EXPECT_EQ(f.controller->releaseFeed()->latest().buildNumber(), 14);
+    f.run(f.controller->releasesFeature().checkDesktopUpdate());
+    EXPECT_TRUE(f.controller->releasesFeature().updateCheckFailed());
+    EXPECT_EQ(f.controller->releasesFeature().releaseFeed()->latest().buildNumber(), 14);
 
     // An unreadable running build (0) sees every positive build as an update.
-    f.controller->setVersionReader(std::make_shared<FixedVersionReader>(u"dev"_s));
-    f.run(f.controller->loadDesktopVersionInfo());
-    EXPECT_EQ(f.controller->desktopBuildNumber(), 0);
-    EXPECT_TRUE(f.controller->desktopUpdateAvailable());
+    f.controller->releasesFeature().setVersionReader(std::make_shared<FixedVersionReader>(u"dev"_s));
+    f.run(f.controller->releasesFeature().loadDesktopVersionInfo());
+    EXPECT_EQ(f.controller->releasesFeature().desktopBuildNumber(), 0);
+    EXPECT_TRUE(f.controller->releasesFeature().desktopUpdateAvailable());
 }
 
 // ---- Feedback ----
@@ -594,39 +599,40 @@ TEST_F(MobileAnswers, FeedbackHistoryAnswersAndPaging) {
     server.answerJson(
         "GET", u"/api/agent/feedback"_s, 200,
         R"({"items":[{"content":"a","reply":"已修复"},"x"],"total":100,"default_contact":"微信 tw"})");
-    f.run(f.controller->loadFeedback());
-    EXPECT_EQ(f.controller->feedbackItems().size(), 1);
-    EXPECT_EQ(f.controller->feedbackDefaultContact(), u"微信 tw");
+    f.run(f.controller->feedbackFeature().loadFeedback());
+    EXPECT_EQ(f.controller->feedbackFeature().feedbackItems().size(), 1);
+    EXPECT_EQ(f.controller->feedbackFeature().feedbackDefaultContact(), u"微信 tw");
     for (int i = 0; i < 4; ++i) {
-        f.run(f.controller->nextFeedbackPage());
+        f.run(f.controller->feedbackFeature().nextFeedbackPage());
     }
-    EXPECT_EQ(f.controller->feedbackPage(), 5);
+    EXPECT_EQ(f.controller->feedbackFeature().feedbackPage(), 5);
 
     // The total shrinks to 30: page 5 reads as 2, and the next request asks for offset 20.
     server.answerJson("GET", u"/api/agent/feedback"_s, 200, R"({"items":[],"total":30})");
-    f.run(f.controller->loadFeedback());
-    EXPECT_EQ(f.controller->feedbackTotalPages(), 2);
-    EXPECT_EQ(f.controller->feedbackPage(), 2);
-    EXPECT_EQ(f.controller->feedbackDefaultContact(), u"");
+    f.run(f.controller->feedbackFeature().loadFeedback());
+    EXPECT_EQ(f.controller->feedbackFeature().feedbackTotalPages(), 2);
+    EXPECT_EQ(f.controller->feedbackFeature().feedbackPage(), 2);
+    EXPECT_EQ(f.controller->feedbackFeature().feedbackDefaultContact(), u"");
     server.clearRequests();
-    f.run(f.controller->nextFeedbackPage()); // the last page reloads itself
+    f.run(f.controller->feedbackFeature().nextFeedbackPage()); // the last page reloads itself
     EXPECT_EQ(QUrlQuery(server.requests().first().query).queryItemValue(u"offset"_s), u"20");
 
     // A body that is not an object, or a bad field: the previous page stays.
     server.answerJson("GET", u"/api/agent/feedback"_s, 200, R"([])");
-    EXPECT_EQ(f.failureOf(f.controller->loadFeedback()), u"反馈历史响应无效");
+    EXPECT_EQ(f.failureOf(f.controller->feedbackFeature().loadFeedback()), u"反馈历史响应无效");
     EXPECT_EQ(f.controller->errorMessage(), u"反馈历史响应无效");
     server.answerJson("GET", u"/api/agent/feedback"_s, 200, R"({"items":[],"total":0,"default_contact":5})");
-    EXPECT_TRUE(f.failureOf(f.controller->loadFeedback()).startsWith(u"(other error)"_s));
-    EXPECT_EQ(f.controller->feedbackTotal(), 30);
-    EXPECT_FALSE(f.controller->feedbackBusy());
+    EXPECT_TRUE(f.failureOf(f.controller->feedbackFeature().loadFeedback()).startsWith(u"(other error)"_s));
+    EXPECT_EQ(f.controller->feedbackFeature().feedbackTotal(), 30);
+    EXPECT_FALSE(f.controller->feedbackFeature().feedbackBusy());
 }
 
 TEST_F(MobileAnswers, SubmitNeedsStatus201) {
     server.answerJson("POST", u"/api/agent/feedback"_s, 200, R"({"error":"请使用新版接口"})");
-    EXPECT_EQ(f.failureOf(f.controller->submitFeedback(u""_s, u"内容"_s)), u"请使用新版接口");
+    EXPECT_EQ(f.failureOf(f.controller->feedbackFeature().submitFeedback(u""_s, u"内容"_s)),
+              u"请使用新版接口");
     EXPECT_EQ(f.controller->errorMessage(), u"请使用新版接口");
-    EXPECT_FALSE(f.controller->feedbackBusy());
+    EXPECT_FALSE(f.controller->feedbackFeature().feedbackBusy());
     EXPECT_TRUE(server.requestsTo(u"/api/agent/feedback"_s).size() == 1); // no reload after a refusal
 
     // Stored by the service, but the reload fails: the submit succeeds (a second press would send
@@ -634,8 +640,8 @@ TEST_F(MobileAnswers, SubmitNeedsStatus201) {
     server.answerJson("POST", u"/api/agent/feedback"_s, 201, R"({"item":{}})");
     server.answerJson("GET", u"/api/agent/feedback"_s, 500, R"({"error":"列表暂不可用"})");
     server.clearRequests();
-    f.run(f.controller->submitFeedback(u""_s, u"内容"_s));
+    f.run(f.controller->feedbackFeature().submitFeedback(u""_s, u"内容"_s));
     EXPECT_EQ(f.controller->errorMessage(), u"意见建议已提交，但刷新历史记录失败：列表暂不可用");
-    EXPECT_FALSE(f.controller->feedbackBusy());
+    EXPECT_FALSE(f.controller->feedbackFeature().feedbackBusy());
     EXPECT_EQ(server.requestsTo(u"/api/agent/feedback"_s).size(), 2); // the post and one reload
 }

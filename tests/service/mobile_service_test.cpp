@@ -21,7 +21,8 @@ protected:
         f.pairWith(service.baseUrl().toString());
         // load started the home loads; let them land so that each test starts from a quiet controller.
         const bool settled = ServiceFixture::waitUntil([&] {
-            return f.controller->homeContext().has_value() && f.controller->terminalConfig().has_value();
+            return f.controller->terminalConfigFeature().homeContext().has_value() &&
+                   f.controller->terminalConfigFeature().terminalConfig().has_value();
         });
         if (!settled) {
             for (const auto& r : service.requests()) {
@@ -80,14 +81,16 @@ TEST_F(MobileService, HomeTabLoadsContextAndConfigurationOnceEach) {
     service.setTerminalSettings(testTerminalId, {.displayName = u"书房电脑"_s, .pasteShortcut = u"ctrl_v"_s});
     f.controller->setSelectedTab(0);
     ASSERT_TRUE(ServiceFixture::waitUntil([&] {
-        return f.controller->terminalConfig() && f.controller->terminalConfig()->displayName() == u"书房电脑";
+        return f.controller->terminalConfigFeature().terminalConfig() &&
+               f.controller->terminalConfigFeature().terminalConfig()->displayName() == u"书房电脑";
     }));
-    ASSERT_TRUE(ServiceFixture::waitUntil([&] { return !f.controller->terminalConfigBusy(); }));
+    ASSERT_TRUE(ServiceFixture::waitUntil(
+        [&] { return !f.controller->terminalConfigFeature().terminalConfigBusy(); }));
     EXPECT_EQ(requestsTo("GET", u"/api/agent/home-context"_s).size(), 1);
     EXPECT_EQ(requestsTo("GET", u"/api/agent/terminal-config"_s).size(), 1);
-    EXPECT_EQ(f.controller->terminalConfig()->pasteShortcut(), u"ctrl_v");
-    EXPECT_EQ(f.controller->homeContext()->terminalName(), u"书房电脑");
-    EXPECT_EQ(f.controller->homeContext()->membershipName(), u"进阶版");
+    EXPECT_EQ(f.controller->terminalConfigFeature().terminalConfig()->pasteShortcut(), u"ctrl_v");
+    EXPECT_EQ(f.controller->terminalConfigFeature().homeContext()->terminalName(), u"书房电脑");
+    EXPECT_EQ(f.controller->terminalConfigFeature().homeContext()->membershipName(), u"进阶版");
 
     // Agent requests carry the credential as stored and the terminal id as the last query item.
     const auto r = requestsTo("GET", u"/api/agent/terminal-config"_s).first();
@@ -98,33 +101,33 @@ TEST_F(MobileService, HomeTabLoadsContextAndConfigurationOnceEach) {
 }
 
 TEST_F(MobileService, SilentLoadsKeepTheirValuesOnFailure) {
-    const TwTerminalConfig before = *f.controller->terminalConfig();
-    const AgentHomeContext homeBefore = *f.controller->homeContext();
+    const TwTerminalConfig before = *f.controller->terminalConfigFeature().terminalConfig();
+    const AgentHomeContext homeBefore = *f.controller->terminalConfigFeature().homeContext();
     service.setTerminalSettings(testTerminalId, {.displayName = u"changed"_s});
 
     service.failNext(u"/api/agent/terminal-config"_s, 1, 500, u"坏了"_s);
-    f.run(f.controller->loadTerminalConfig());
-    EXPECT_EQ(*f.controller->terminalConfig(), before);
-    EXPECT_FALSE(f.controller->terminalConfigBusy());
+    f.run(f.controller->terminalConfigFeature().loadTerminalConfig());
+    EXPECT_EQ(*f.controller->terminalConfigFeature().terminalConfig(), before);
+    EXPECT_FALSE(f.controller->terminalConfigFeature().terminalConfigBusy());
     EXPECT_EQ(f.controller->errorMessage(), u"");
 
     // A time-out is silent too.
     service.delayNext(u"/api/agent/terminal-config"_s, 1, ServiceFixture::lateAnswerMs);
     service.delayNext(u"/api/agent/home-context"_s, 1, ServiceFixture::lateAnswerMs);
-    f.run(f.controller->loadTerminalConfig());
-    f.run(f.controller->loadHomeContext());
-    EXPECT_EQ(*f.controller->terminalConfig(), before);
-    EXPECT_EQ(*f.controller->homeContext(), homeBefore);
-    EXPECT_FALSE(f.controller->terminalConfigBusy());
+    f.run(f.controller->terminalConfigFeature().loadTerminalConfig());
+    f.run(f.controller->terminalConfigFeature().loadHomeContext());
+    EXPECT_EQ(*f.controller->terminalConfigFeature().terminalConfig(), before);
+    EXPECT_EQ(*f.controller->terminalConfigFeature().homeContext(), homeBefore);
+    EXPECT_FALSE(f.controller->terminalConfigFeature().terminalConfigBusy());
     EXPECT_EQ(f.controller->errorMessage(), u"");
 }
 
 TEST_F(MobileService, AIConfigNeedsAMembershipWithAIQuota) {
     // No membership known yet: nothing is requested and the settings are cleared.
-    f.run(f.controller->loadAIConfig());
-    EXPECT_FALSE(f.controller->aiConfig().has_value());
-    EXPECT_TRUE(f.controller->aiProviders().isEmpty());
-    EXPECT_EQ(f.failureOf(f.controller->saveAIConfig(u"key"_s, true, 1, false)),
+    f.run(f.controller->terminalConfigFeature().loadAIConfig());
+    EXPECT_FALSE(f.controller->terminalConfigFeature().aiConfig().has_value());
+    EXPECT_TRUE(f.controller->terminalConfigFeature().aiProviders().isEmpty());
+    EXPECT_EQ(f.failureOf(f.controller->terminalConfigFeature().saveAIConfig(u"key"_s, true, 1, false)),
               u"当前会员不支持 AI 文字优化校正");
 
     // A plan without AI quota: the same.
@@ -134,29 +137,29 @@ TEST_F(MobileService, AIConfigNeedsAMembershipWithAIQuota) {
     EXPECT_EQ(f.controller->membershipFeature().status()->aiOptimizeCharLimit(), 0);
     EXPECT_FALSE(f.controller->canUseAIOptimize());
     service.clearRequests();
-    f.run(f.controller->loadAIConfig());
-    EXPECT_EQ(f.failureOf(f.controller->saveAIConfig(u"key"_s, true, 1, false)),
+    f.run(f.controller->terminalConfigFeature().loadAIConfig());
+    EXPECT_EQ(f.failureOf(f.controller->terminalConfigFeature().saveAIConfig(u"key"_s, true, 1, false)),
               u"当前会员不支持 AI 文字优化校正");
     EXPECT_TRUE(service.requests().isEmpty());
-    EXPECT_FALSE(f.controller->aiConfig().has_value());
-    EXPECT_FALSE(f.controller->aiConfigBusy());
+    EXPECT_FALSE(f.controller->terminalConfigFeature().aiConfig().has_value());
+    EXPECT_FALSE(f.controller->terminalConfigFeature().aiConfigBusy());
 }
 
 TEST_F(MobileService, AIConfigLoadsProvidersAndSaves) {
     f.run(f.controller->membershipFeature().load());
     ASSERT_TRUE(f.controller->canUseAIOptimize());
-    f.run(f.controller->loadAIConfig());
-    ASSERT_FALSE(f.controller->aiProviders().isEmpty());
-    ASSERT_TRUE(f.controller->aiConfig().has_value());
-    EXPECT_FALSE(f.controller->aiConfig()->aiOptimizeEnabled());
-    const qint64 provider = f.controller->aiProviders().first().id();
+    f.run(f.controller->terminalConfigFeature().loadAIConfig());
+    ASSERT_FALSE(f.controller->terminalConfigFeature().aiProviders().isEmpty());
+    ASSERT_TRUE(f.controller->terminalConfigFeature().aiConfig().has_value());
+    EXPECT_FALSE(f.controller->terminalConfigFeature().aiConfig()->aiOptimizeEnabled());
+    const qint64 provider = f.controller->terminalConfigFeature().aiProviders().first().id();
 
     int notificationsBefore = f.notifications;
-    f.run(f.controller->saveAIConfig(u"  sk-123  "_s, true, provider, true));
+    f.run(f.controller->terminalConfigFeature().saveAIConfig(u"  sk-123  "_s, true, provider, true));
     EXPECT_GE(f.notifications - notificationsBefore, 2);
-    EXPECT_FALSE(f.controller->aiConfigBusy());
-    EXPECT_EQ(*f.controller->aiConfig(), TwAgentTerminalConfig(true, provider, true));
-    EXPECT_EQ(f.controller->terminalConfig()->aiProviderId(), provider);
+    EXPECT_FALSE(f.controller->terminalConfigFeature().aiConfigBusy());
+    EXPECT_EQ(*f.controller->terminalConfigFeature().aiConfig(), TwAgentTerminalConfig(true, provider, true));
+    EXPECT_EQ(f.controller->terminalConfigFeature().terminalConfig()->aiProviderId(), provider);
     const auto patch = requestsTo("PATCH", u"/api/agent/terminal-config"_s);
     ASSERT_EQ(patch.size(), 1);
     EXPECT_EQ(patch[0].body, QByteArray(R"({"ai_optimize_enabled":true,"ai_provider_id":)") +
@@ -166,111 +169,120 @@ TEST_F(MobileService, AIConfigLoadsProvidersAndSaves) {
 
     // Provider 0 and a blank key leave both out.
     service.clearRequests();
-    f.run(f.controller->saveAIConfig(u"   "_s, false, 0, false));
+    f.run(f.controller->terminalConfigFeature().saveAIConfig(u"   "_s, false, 0, false));
     EXPECT_EQ(requestsTo("PATCH", u"/api/agent/terminal-config"_s).first().body,
               R"({"ai_optimize_enabled":false,"ai_semantic_friendly":false})");
-    EXPECT_EQ(f.controller->aiConfig()->aiProviderId(), provider); // the service kept it
+    EXPECT_EQ(f.controller->terminalConfigFeature().aiConfig()->aiProviderId(),
+              provider); // the service kept it
 }
 
 TEST_F(MobileService, AIConfigFailuresAreSilentOrPassedOn) {
     f.run(f.controller->membershipFeature().load());
-    f.run(f.controller->loadAIConfig());
-    const QList<TwAIProviderOption> providers = f.controller->aiProviders();
+    f.run(f.controller->terminalConfigFeature().loadAIConfig());
+    const QList<TwAIProviderOption> providers = f.controller->terminalConfigFeature().aiProviders();
     ASSERT_FALSE(providers.isEmpty());
 
     // A refused provider list keeps the old list; the configuration request still follows.
     service.failNext(u"/api/agent/ai-providers"_s, 1, 503);
     service.clearRequests();
-    f.run(f.controller->loadAIConfig());
-    EXPECT_EQ(f.controller->aiProviders(), providers);
+    f.run(f.controller->terminalConfigFeature().loadAIConfig());
+    EXPECT_EQ(f.controller->terminalConfigFeature().aiProviders(), providers);
     EXPECT_EQ(requestsTo("GET", u"/api/agent/terminal-config"_s).size(), 1);
 
     // A refused save passes the service's text on and writes no error text.
     service.failNext(u"/api/agent/terminal-config"_s, 1, 400, u"AI 服务商不存在：99"_s);
-    EXPECT_EQ(f.failureOf(f.controller->saveAIConfig(std::nullopt, true, 99, false)), u"AI 服务商不存在：99");
-    EXPECT_FALSE(f.controller->aiConfigBusy());
+    EXPECT_EQ(f.failureOf(f.controller->terminalConfigFeature().saveAIConfig(std::nullopt, true, 99, false)),
+              u"AI 服务商不存在：99");
+    EXPECT_FALSE(f.controller->terminalConfigFeature().aiConfigBusy());
     EXPECT_EQ(f.controller->errorMessage(), u"");
 
     // A time-out reaches the caller as the time-out error itself.
     service.delayNext(u"/api/agent/terminal-config"_s, 1, ServiceFixture::lateAnswerMs);
-    EXPECT_THROW(f.run(f.controller->saveAIConfig(std::nullopt, true, 0, false)), TimeoutError);
-    EXPECT_FALSE(f.controller->aiConfigBusy());
+    EXPECT_THROW(f.run(f.controller->terminalConfigFeature().saveAIConfig(std::nullopt, true, 0, false)),
+                 TimeoutError);
+    EXPECT_FALSE(f.controller->terminalConfigFeature().aiConfigBusy());
     EXPECT_EQ(f.controller->errorMessage(), u"");
 }
 
 // ---- Downlink ----
 
 TEST_F(MobileService, SendTextReloadsTheFirstPage) {
-    f.run(f.controller->sendMobileInboxText(u"  你好，手机  "_s));
-    EXPECT_FALSE(f.controller->downlinkBusy());
+    f.run(f.controller->downlinkFeature().sendMobileInboxText(u"  你好，手机  "_s));
+    EXPECT_FALSE(f.controller->downlinkFeature().downlinkBusy());
     EXPECT_EQ(f.controller->errorMessage(), u"");
     EXPECT_EQ(f.controller->logs().first().message(), u"已下发文本到手机");
     const auto posts = requestsTo("POST", u"/api/agent/mobile-inbox"_s);
     ASSERT_EQ(posts.size(), 1);
     EXPECT_EQ(posts[0].body, R"({"body":"你好，手机"})");
     EXPECT_EQ(header(posts[0], "content-type"), "application/json");
-    ASSERT_TRUE(ServiceFixture::waitUntil([&] { return f.controller->downlinks().size() == 1; }));
-    EXPECT_EQ(f.controller->downlinks().first().body(), u"你好，手机");
-    EXPECT_EQ(f.controller->downlinkTotal(), 1);
+    ASSERT_TRUE(
+        ServiceFixture::waitUntil([&] { return f.controller->downlinkFeature().downlinks().size() == 1; }));
+    EXPECT_EQ(f.controller->downlinkFeature().downlinks().first().body(), u"你好，手机");
+    EXPECT_EQ(f.controller->downlinkFeature().downlinkTotal(), 1);
 }
 
 TEST_F(MobileService, SendTextPreconditions) {
     const int before = f.notifications;
-    EXPECT_EQ(f.failureOf(f.controller->sendMobileInboxText(u"   "_s)), u"请输入要下发的正文");
-    EXPECT_EQ(f.failureOf(f.controller->uploadMobileInboxFile(u"a.txt"_s, u"  "_s)), u"无法读取所选文件");
+    EXPECT_EQ(f.failureOf(f.controller->downlinkFeature().sendMobileInboxText(u"   "_s)),
+              u"请输入要下发的正文");
+    EXPECT_EQ(f.failureOf(f.controller->downlinkFeature().uploadMobileInboxFile(u"a.txt"_s, u"  "_s)),
+              u"无法读取所选文件");
     EXPECT_EQ(f.notifications, before);
     EXPECT_TRUE(service.requests().isEmpty());
-    EXPECT_FALSE(f.controller->downlinkBusy());
+    EXPECT_FALSE(f.controller->downlinkFeature().downlinkBusy());
 
     // Deleting id 0 does nothing at all.
-    f.run(f.controller->deleteDownlink(0));
+    f.run(f.controller->downlinkFeature().deleteDownlink(0));
     EXPECT_TRUE(service.requests().isEmpty());
 }
 
 TEST_F(MobileService, RefusedActionSetsErrorMessageAndPassesTheErrorOn) {
     service.failNext(u"/api/agent/mobile-inbox"_s, 1, 403, u"当前会员不支持下发文本到手机"_s);
-    EXPECT_EQ(f.failureOf(f.controller->sendMobileInboxText(u"x"_s)), u"当前会员不支持下发文本到手机");
+    EXPECT_EQ(f.failureOf(f.controller->downlinkFeature().sendMobileInboxText(u"x"_s)),
+              u"当前会员不支持下发文本到手机");
     EXPECT_EQ(f.controller->errorMessage(), u"当前会员不支持下发文本到手机");
-    EXPECT_FALSE(f.controller->downlinkBusy());
+    EXPECT_FALSE(f.controller->downlinkFeature().downlinkBusy());
 
     // The next action clears the banner when it starts.
     bool clearedAtStart = false;
     QObject::connect(f.controller.get(), &ReceiverController::changed, [&] {
-        if (f.controller->downlinkBusy() && f.controller->errorMessage().isEmpty()) {
+        if (f.controller->downlinkFeature().downlinkBusy() && f.controller->errorMessage().isEmpty()) {
             clearedAtStart = true;
         }
     });
-    f.run(f.controller->sendMobileInboxText(u"y"_s));
+    f.run(f.controller->downlinkFeature().sendMobileInboxText(u"y"_s));
     EXPECT_TRUE(clearedAtStart);
     EXPECT_EQ(f.controller->errorMessage(), u"");
     // Let the list reload that the send started finish first.
-    ASSERT_TRUE(ServiceFixture::waitUntil([&] { return f.controller->downlinks().size() == 1; }));
-    ASSERT_TRUE(ServiceFixture::waitUntil([&] { return !f.controller->downlinkHistoryBusy(); }));
+    ASSERT_TRUE(
+        ServiceFixture::waitUntil([&] { return f.controller->downlinkFeature().downlinks().size() == 1; }));
+    ASSERT_TRUE(
+        ServiceFixture::waitUntil([&] { return !f.controller->downlinkFeature().downlinkHistoryBusy(); }));
 
     // A time-out: the Chinese text in errorMessage, the time-out error to the caller.
     service.delayNext(u"/api/agent/mobile-inbox"_s, 1, ServiceFixture::lateAnswerMs);
-    EXPECT_THROW(f.run(f.controller->sendMobileInboxText(u"z"_s)), TimeoutError);
+    EXPECT_THROW(f.run(f.controller->downlinkFeature().sendMobileInboxText(u"z"_s)), TimeoutError);
     EXPECT_EQ(f.controller->errorMessage(), u"下发请求超时，请检查网络");
-    EXPECT_FALSE(f.controller->downlinkBusy());
+    EXPECT_FALSE(f.controller->downlinkFeature().downlinkBusy());
 }
 
 TEST_F(MobileService, PagingClampsAndRequestsTheRightOffset) {
     for (int i = 0; i < 41; ++i) {
         service.addInboxItem({.terminalId = testTerminalId, .body = u"item %1"_s.arg(i)});
     }
-    EXPECT_EQ(f.controller->downlinkTotalPages(), 1);
-    EXPECT_EQ(f.controller->downlinkPage(), 1);
-    f.run(f.controller->loadDownlinks());
-    EXPECT_EQ(f.controller->downlinkTotal(), 41);
-    EXPECT_EQ(f.controller->downlinkTotalPages(), 3);
-    EXPECT_EQ(f.controller->downlinks().size(), 20);
+    EXPECT_EQ(f.controller->downlinkFeature().downlinkTotalPages(), 1);
+    EXPECT_EQ(f.controller->downlinkFeature().downlinkPage(), 1);
+    f.run(f.controller->downlinkFeature().loadDownlinks());
+    EXPECT_EQ(f.controller->downlinkFeature().downlinkTotal(), 41);
+    EXPECT_EQ(f.controller->downlinkFeature().downlinkTotalPages(), 3);
+    EXPECT_EQ(f.controller->downlinkFeature().downlinks().size(), 20);
 
-    f.run(f.controller->prevDownlinkPage()); // stays on page 1 and reloads it
-    f.run(f.controller->nextDownlinkPage());
-    f.run(f.controller->nextDownlinkPage());
-    f.run(f.controller->nextDownlinkPage()); // the last page reloads itself
-    EXPECT_EQ(f.controller->downlinkPage(), 3);
-    EXPECT_EQ(f.controller->downlinks().size(), 1);
+    f.run(f.controller->downlinkFeature().prevDownlinkPage()); // stays on page 1 and reloads it
+    f.run(f.controller->downlinkFeature().nextDownlinkPage());
+    f.run(f.controller->downlinkFeature().nextDownlinkPage());
+    f.run(f.controller->downlinkFeature().nextDownlinkPage()); // the last page reloads itself
+    EXPECT_EQ(f.controller->downlinkFeature().downlinkPage(), 3);
+    EXPECT_EQ(f.controller->downlinkFeature().downlinks().size(), 1);
     QStringList offsets;
     for (const auto& r : requestsTo("GET", u"/api/agent/mobile-inbox"_s)) {
         offsets.append(QUrlQuery(r.query).queryItemValue(u"offset"_s));
@@ -283,32 +295,32 @@ TEST_F(MobileService, PagingClampsAndRequestsTheRightOffset) {
 TEST_F(MobileService, DeleteWaitsForTheReload) {
     const qint64 id = service.addInboxItem({.terminalId = testTerminalId, .body = u"gone soon"_s});
     service.addInboxItem({.terminalId = testTerminalId, .body = u"stays"_s});
-    f.run(f.controller->loadDownlinks());
-    ASSERT_EQ(f.controller->downlinks().size(), 2);
-    f.run(f.controller->deleteDownlink(id));
+    f.run(f.controller->downlinkFeature().loadDownlinks());
+    ASSERT_EQ(f.controller->downlinkFeature().downlinks().size(), 2);
+    f.run(f.controller->downlinkFeature().deleteDownlink(id));
     // The list was reloaded before the operation completed.
-    EXPECT_EQ(f.controller->downlinks().size(), 1);
-    EXPECT_EQ(f.controller->downlinks().first().body(), u"stays");
-    EXPECT_FALSE(f.controller->downlinkBusy());
+    EXPECT_EQ(f.controller->downlinkFeature().downlinks().size(), 1);
+    EXPECT_EQ(f.controller->downlinkFeature().downlinks().first().body(), u"stays");
+    EXPECT_FALSE(f.controller->downlinkFeature().downlinkBusy());
 
-    EXPECT_EQ(f.failureOf(f.controller->deleteDownlink(id)), u"下发记录不存在");
+    EXPECT_EQ(f.failureOf(f.controller->downlinkFeature().deleteDownlink(id)), u"下发记录不存在");
 }
 
 TEST_F(MobileService, HistoryLoadReportsOnlyReachabilityFailures) {
     service.failNext(u"/api/agent/mobile-inbox"_s, 1, 500, u"服务暂时不可用"_s);
-    f.run(f.controller->loadDownlinks());
+    f.run(f.controller->downlinkFeature().loadDownlinks());
     EXPECT_EQ(f.controller->errorMessage(), u"");
     service.delayNext(u"/api/agent/mobile-inbox"_s, 1, ServiceFixture::lateAnswerMs);
-    f.run(f.controller->loadDownlinks());
+    f.run(f.controller->downlinkFeature().loadDownlinks());
     EXPECT_EQ(f.controller->errorMessage(), u"下发记录加载超时，请检查网络");
-    EXPECT_FALSE(f.controller->downlinkHistoryBusy());
+    EXPECT_FALSE(f.controller->downlinkFeature().downlinkHistoryBusy());
 }
 
 TEST_F(MobileService, UploadsASmallFileThroughTheObjectStore) {
     const QByteArray content = "hello from the desktop\n";
     const QString path = writeFile(u"note.TXT"_s, content);
-    f.run(f.controller->uploadMobileInboxFile(u"note.TXT"_s, path));
-    EXPECT_FALSE(f.controller->downlinkBusy());
+    f.run(f.controller->downlinkFeature().uploadMobileInboxFile(u"note.TXT"_s, path));
+    EXPECT_FALSE(f.controller->downlinkFeature().downlinkBusy());
 
     const auto prepare = requestsTo("POST", u"/api/agent/oss/uploads/prepare"_s);
     ASSERT_EQ(prepare.size(), 1);
@@ -334,21 +346,24 @@ TEST_F(MobileService, UploadsASmallFileThroughTheObjectStore) {
     EXPECT_TRUE(logs.contains(u"OSS 上传响应: 200"_s) || logs.contains(u"OSS 上传响应: 201"_s) ||
                 logs.contains(u"OSS 上传响应: 204"_s));
     EXPECT_TRUE(logs.contains(u"已上传文件并下发到手机: note.TXT"_s));
-    ASSERT_TRUE(ServiceFixture::waitUntil([&] { return f.controller->downlinks().size() == 1; }));
-    EXPECT_TRUE(f.controller->downlinks().first().isFile());
+    ASSERT_TRUE(
+        ServiceFixture::waitUntil([&] { return f.controller->downlinkFeature().downlinks().size() == 1; }));
+    EXPECT_TRUE(f.controller->downlinkFeature().downlinks().first().isFile());
 }
 
 TEST_F(MobileService, UploadRefusedByTheServiceStopsBeforeThePut) {
     service.setPlan(u"free"_s);
     const QString path = writeFile(u"a.png"_s, "png");
-    EXPECT_EQ(f.failureOf(f.controller->uploadMobileInboxFile(u"a.png"_s, path)), u"当前会员不支持上传文件");
+    EXPECT_EQ(f.failureOf(f.controller->downlinkFeature().uploadMobileInboxFile(u"a.png"_s, path)),
+              u"当前会员不支持上传文件");
     EXPECT_EQ(f.controller->errorMessage(), u"当前会员不支持上传文件");
     EXPECT_TRUE(requestsTo("POST", u"/api/agent/oss/uploads/complete"_s).isEmpty());
 }
 
 TEST_F(MobileService, UploadOfAMissingFileFailsBeforeAnyRequest) {
     const QString missing = f.dir.path() + u"/missing.bin"_s;
-    const QString text = f.failureOf(f.controller->uploadMobileInboxFile(u"missing.bin"_s, missing));
+    const QString text =
+        f.failureOf(f.controller->downlinkFeature().uploadMobileInboxFile(u"missing.bin"_s, missing));
     EXPECT_TRUE(text.startsWith(u"无法读取所选文件："_s)) << text.toStdString();
     EXPECT_EQ(f.controller->errorMessage(), text);
     EXPECT_TRUE(service.requests().isEmpty());
@@ -456,8 +471,8 @@ TEST_F(MobileService, MembershipTabStartsBothLoads) {
 // ---- Update check ----
 
 TEST_F(MobileService, UpdateCheckIsPublic) {
-    f.run(f.controller->checkDesktopUpdate());
-    EXPECT_FALSE(f.controller->appReleaseBusy());
+    f.run(f.controller->releasesFeature().checkDesktopUpdate());
+    EXPECT_FALSE(f.controller->releasesFeature().appReleaseBusy());
     const auto checks = requestsTo("GET", u"/api/app/releases"_s);
     ASSERT_EQ(checks.size(), 1);
     EXPECT_EQ(checks[0].query, u"app=receiver&platform=windows");
@@ -466,56 +481,59 @@ TEST_F(MobileService, UpdateCheckIsPublic) {
 }
 
 TEST_F(MobileService, UnreadableVersionChangesNothing) {
-    f.controller->setVersionReader(std::make_shared<FixedVersionReader>(std::nullopt));
+    f.controller->releasesFeature().setVersionReader(std::make_shared<FixedVersionReader>(std::nullopt));
     const int before = f.notifications;
-    f.run(f.controller->loadDesktopVersionInfo());
-    EXPECT_FALSE(f.controller->versionInfoLoaded());
+    f.run(f.controller->releasesFeature().loadDesktopVersionInfo());
+    EXPECT_FALSE(f.controller->releasesFeature().versionInfoLoaded());
     EXPECT_EQ(f.notifications, before);
 
     // The compiled-in version of this build is read by default.
     ServiceFixture other;
-    other.run(other.controller->loadDesktopVersionInfo());
-    EXPECT_TRUE(other.controller->versionInfoLoaded());
-    EXPECT_GT(other.controller->desktopBuildNumber(), 0);
+    other.run(other.controller->releasesFeature().loadDesktopVersionInfo());
+    EXPECT_TRUE(other.controller->releasesFeature().versionInfoLoaded());
+    EXPECT_GT(other.controller->releasesFeature().desktopBuildNumber(), 0);
 }
 
 // ---- Feedback ----
 
 TEST_F(MobileService, SubmitFeedbackPostsTrimmedAndReloadsPageOne) {
-    f.run(f.controller->submitFeedback(u"  qq 10001  "_s, u"  希望支持深色模式  "_s));
-    EXPECT_FALSE(f.controller->feedbackBusy());
+    f.run(f.controller->feedbackFeature().submitFeedback(u"  qq 10001  "_s, u"  希望支持深色模式  "_s));
+    EXPECT_FALSE(f.controller->feedbackFeature().feedbackBusy());
     const auto posts = requestsTo("POST", u"/api/agent/feedback"_s);
     ASSERT_EQ(posts.size(), 1);
     EXPECT_EQ(posts[0].body, R"({"contact":"qq 10001","content":"希望支持深色模式"})");
-    ASSERT_EQ(f.controller->feedbackItems().size(), 1);
-    EXPECT_EQ(f.controller->feedbackItems().first().content(), u"希望支持深色模式");
-    EXPECT_EQ(f.controller->feedbackTotal(), 1);
+    ASSERT_EQ(f.controller->feedbackFeature().feedbackItems().size(), 1);
+    EXPECT_EQ(f.controller->feedbackFeature().feedbackItems().first().content(), u"希望支持深色模式");
+    EXPECT_EQ(f.controller->feedbackFeature().feedbackTotal(), 1);
 
     // An empty contact is sent as an empty text.
     service.clearRequests();
-    f.run(f.controller->submitFeedback(u""_s, u"第二条"_s));
+    f.run(f.controller->feedbackFeature().submitFeedback(u""_s, u"第二条"_s));
     EXPECT_EQ(requestsTo("POST", u"/api/agent/feedback"_s).first().body,
               R"({"contact":"","content":"第二条"})");
-    EXPECT_EQ(f.controller->feedbackTotal(), 2);
+    EXPECT_EQ(f.controller->feedbackFeature().feedbackTotal(), 2);
 
     // Blank content sends nothing.
     service.clearRequests();
-    EXPECT_EQ(f.failureOf(f.controller->submitFeedback(u"x"_s, u"   "_s)), u"请输入意见建议内容");
+    EXPECT_EQ(f.failureOf(f.controller->feedbackFeature().submitFeedback(u"x"_s, u"   "_s)),
+              u"请输入意见建议内容");
     EXPECT_TRUE(service.requests().isEmpty());
 }
 
 TEST_F(MobileService, FeedbackFailuresReachBannerAndCaller) {
     service.failNext(u"/api/agent/feedback"_s, 1, 400, u"反馈内容不能超过 2000 字"_s);
-    EXPECT_EQ(f.failureOf(f.controller->submitFeedback(u""_s, u"x"_s)), u"反馈内容不能超过 2000 字");
+    EXPECT_EQ(f.failureOf(f.controller->feedbackFeature().submitFeedback(u""_s, u"x"_s)),
+              u"反馈内容不能超过 2000 字");
     EXPECT_EQ(f.controller->errorMessage(), u"反馈内容不能超过 2000 字");
-    EXPECT_FALSE(f.controller->feedbackBusy());
+    EXPECT_FALSE(f.controller->feedbackFeature().feedbackBusy());
 
     // Started by the tab, a failed load shows in the banner only (no run-log line).
     const qsizetype logsBefore = f.controller->logs().size();
     service.delayNext(u"/api/agent/feedback"_s, 1, ServiceFixture::lateAnswerMs);
     f.controller->setSelectedTab(4);
     ASSERT_TRUE(ServiceFixture::waitUntil([&] {
-        return f.controller->errorMessage() == u"反馈请求超时，请检查网络" && !f.controller->feedbackBusy();
+        return f.controller->errorMessage() == u"反馈请求超时，请检查网络" &&
+               !f.controller->feedbackFeature().feedbackBusy();
     }));
     EXPECT_EQ(f.controller->logs().size(), logsBefore);
 }
@@ -529,17 +547,20 @@ TEST(MobileUnpaired, EveryOperationKeepsToItsPrecondition) {
     f.unpairedWith(service.baseUrl().toString());
     service.clearRequests();
 
-    f.run(f.controller->loadTerminalConfig());
-    f.run(f.controller->loadHomeContext());
-    f.run(f.controller->loadAIConfig());
-    f.run(f.controller->loadDownlinks());
-    EXPECT_FALSE(f.controller->terminalConfig().has_value());
-    EXPECT_FALSE(f.controller->homeContext().has_value());
-    EXPECT_EQ(f.failureOf(f.controller->sendMobileInboxText(u"x"_s)), u"请先完成接收端绑定");
-    EXPECT_EQ(f.failureOf(f.controller->deleteDownlink(3)), u"请先完成接收端绑定");
-    EXPECT_EQ(f.failureOf(f.controller->uploadMobileInboxFile(u"a"_s, u"/tmp/a"_s)), u"请先完成接收端绑定");
-    EXPECT_EQ(f.failureOf(f.controller->loadFeedback()), u"请先完成接收端绑定");
-    EXPECT_EQ(f.failureOf(f.controller->submitFeedback(u""_s, u"x"_s)), u"请先完成接收端绑定");
+    f.run(f.controller->terminalConfigFeature().loadTerminalConfig());
+    f.run(f.controller->terminalConfigFeature().loadHomeContext());
+    f.run(f.controller->terminalConfigFeature().loadAIConfig());
+    f.run(f.controller->downlinkFeature().loadDownlinks());
+    EXPECT_FALSE(f.controller->terminalConfigFeature().terminalConfig().has_value());
+    EXPECT_FALSE(f.controller->terminalConfigFeature().homeContext().has_value());
+    EXPECT_EQ(f.failureOf(f.controller->downlinkFeature().sendMobileInboxText(u"x"_s)),
+              u"请先完成接收端绑定");
+    EXPECT_EQ(f.failureOf(f.controller->downlinkFeature().deleteDownlink(3)), u"请先完成接收端绑定");
+    EXPECT_EQ(f.failureOf(f.controller->downlinkFeature().uploadMobileInboxFile(u"a"_s, u"/tmp/a"_s)),
+              u"请先完成接收端绑定");
+    EXPECT_EQ(f.failureOf(f.controller->feedbackFeature().loadFeedback()), u"请先完成接收端绑定");
+    EXPECT_EQ(f.failureOf(f.controller->feedbackFeature().submitFeedback(u""_s, u"x"_s)),
+              u"请先完成接收端绑定");
     EXPECT_EQ(f.controller->errorMessage(), u"");
     f.run(f.controller->membershipFeature().load());
     f.run(f.controller->membershipFeature().loadUsage());
@@ -550,7 +571,7 @@ TEST(MobileUnpaired, EveryOperationKeepsToItsPrecondition) {
     EXPECT_FALSE(f.controller->membershipFeature().usageLoading());
 
     // Only the public release feed may be asked for.
-    f.run(f.controller->checkDesktopUpdate());
+    f.run(f.controller->releasesFeature().checkDesktopUpdate());
     QStringList paths;
     for (const auto& r : service.requests()) {
         if (r.path != u"/api/agent/ws") {
@@ -563,7 +584,7 @@ TEST(MobileUnpaired, EveryOperationKeepsToItsPrecondition) {
 TEST(MobileUnreachable, ConnectionFailuresCarryTheSocketMessage) {
     ServiceFixture f;
     f.pairWith(u"http://127.0.0.1:%1"_s.arg(closedPort()));
-    const QString text = f.failureOf(f.controller->sendMobileInboxText(u"x"_s));
+    const QString text = f.failureOf(f.controller->downlinkFeature().sendMobileInboxText(u"x"_s));
     EXPECT_TRUE(text.startsWith(u"(other error)"_s)) << text.toStdString(); // the connection error itself
     EXPECT_TRUE(f.controller->errorMessage().startsWith(u"无法连接服务端："_s))
         << f.controller->errorMessage().toStdString();
@@ -574,7 +595,7 @@ TEST(MobileUnreachable, ConnectionFailuresCarryTheSocketMessage) {
     EXPECT_TRUE(f.controller->membershipFeature().error()->startsWith(u"无法连接服务端："_s));
 
     f.controller->clearError();
-    f.run(f.controller->loadDownlinks());
+    f.run(f.controller->downlinkFeature().loadDownlinks());
     EXPECT_TRUE(f.controller->errorMessage().startsWith(u"无法连接服务端："_s));
 }
 
@@ -582,16 +603,20 @@ TEST(MobileUnreachable, ConnectionFailuresCarryTheSocketMessage) {
 
 TEST_F(MobileService, ResetForgetsThePairingsServiceData) {
     f.run(f.controller->membershipFeature().load());
-    f.run(f.controller->loadAIConfig());
-    ASSERT_TRUE(f.controller->aiConfig().has_value());
+    f.run(f.controller->terminalConfigFeature().loadAIConfig());
+    ASSERT_TRUE(f.controller->terminalConfigFeature().aiConfig().has_value());
+    // The home pane shows what the feature tells it: the reset is told too.
+    QSignalSpy configChanges(&f.controller->terminalConfigFeature(),
+                             &TerminalConfigFeature::terminalConfigChanged);
     f.run(f.controller->resetEnrollment());
-    EXPECT_FALSE(f.controller->terminalConfig().has_value());
-    EXPECT_FALSE(f.controller->aiConfig().has_value());
-    EXPECT_FALSE(f.controller->homeContext().has_value());
+    EXPECT_GE(configChanges.size(), 1);
+    EXPECT_FALSE(f.controller->terminalConfigFeature().terminalConfig().has_value());
+    EXPECT_FALSE(f.controller->terminalConfigFeature().aiConfig().has_value());
+    EXPECT_FALSE(f.controller->terminalConfigFeature().homeContext().has_value());
     EXPECT_FALSE(f.controller->membershipFeature().status().has_value());
     // The plans and the provider list stay until the next load.
     EXPECT_EQ(f.controller->membershipFeature().plans().size(), 4);
-    EXPECT_FALSE(f.controller->aiProviders().isEmpty());
+    EXPECT_FALSE(f.controller->terminalConfigFeature().aiProviders().isEmpty());
 }
 
 TEST(MobileWiring, EnrollStartsTheHomeLoadsAndTabsStartTheirPanesLoads) {
@@ -601,20 +626,22 @@ TEST(MobileWiring, EnrollStartsTheHomeLoadsAndTabsStartTheirPanesLoads) {
     f.unpairedWith(service.baseUrl().toString());
     f.run(f.controller->enroll(service.createPairingCode(), service.baseUrl().toString()));
     ASSERT_TRUE(ServiceFixture::waitUntil([&] {
-        return f.controller->homeContext().has_value() && f.controller->terminalConfig().has_value();
+        return f.controller->terminalConfigFeature().homeContext().has_value() &&
+               f.controller->terminalConfigFeature().terminalConfig().has_value();
     }));
 
     const QString terminalId = f.controller->config().terminalId();
     service.addInboxItem({.terminalId = terminalId, .body = u"收件箱"_s});
     f.controller->setSelectedTab(2);
-    ASSERT_TRUE(ServiceFixture::waitUntil([&] { return f.controller->downlinks().size() == 1; }));
+    ASSERT_TRUE(
+        ServiceFixture::waitUntil([&] { return f.controller->downlinkFeature().downlinks().size() == 1; }));
     f.controller->setSelectedTab(4);
-    ASSERT_TRUE(ServiceFixture::waitUntil([&] { return !f.controller->feedbackBusy(); }));
+    ASSERT_TRUE(ServiceFixture::waitUntil([&] { return !f.controller->feedbackFeature().feedbackBusy(); }));
     EXPECT_EQ(f.controller->errorMessage(), u"");
 
     service.addInboxItem({.terminalId = terminalId, .body = u"第二条"_s});
     f.controller->setSelectedTab(2);
     f.run(f.controller->refreshActiveView());
-    EXPECT_EQ(f.controller->downlinks().size(), 2);
-    EXPECT_FALSE(f.controller->downlinkHistoryBusy());
+    EXPECT_EQ(f.controller->downlinkFeature().downlinks().size(), 2);
+    EXPECT_FALSE(f.controller->downlinkFeature().downlinkHistoryBusy());
 }

@@ -58,11 +58,11 @@ TEST_F(Redirects, CredentialNeverFollowsARedirectToAnotherOrigin) {
             elsewhere.clearRequests();
 
             EXPECT_EQ(
-                f.failureOf(f.controller->sendMobileInboxText(u"你好"_s)),
+                f.failureOf(f.controller->downlinkFeature().sendMobileInboxText(u"你好"_s)),
                 u"(other error) 服务端要求跳转到 %1，为保护终端凭据已拒绝，请检查服务端地址"_s.arg(origin));
             EXPECT_EQ(f.controller->errorMessage(),
                       u"服务端要求跳转到 %1，为保护终端凭据已拒绝，请检查服务端地址"_s.arg(origin));
-            EXPECT_FALSE(f.controller->downlinkBusy());
+            EXPECT_FALSE(f.controller->downlinkFeature().downlinkBusy());
             EXPECT_EQ(server.requestsTo(inboxPath).size(), 1);
             EXPECT_EQ(followed(u"/moved/inbox"_s), 0) << "the credential went to the redirect's target";
         }
@@ -93,7 +93,7 @@ TEST_F(Redirects, EnrollmentSecretNeverFollowsARedirectToAnotherOrigin) {
 TEST_F(Redirects, SameOriginRedirectIsFollowedWithTheCredential) {
     f.pairWith(server.baseUrl());
     server.answer("POST", inboxPath, redirectTo(307, u"/moved/inbox"_s));
-    f.run(f.controller->sendMobileInboxText(u"你好"_s));
+    f.run(f.controller->downlinkFeature().sendMobileInboxText(u"你好"_s));
     const auto moved = server.requestsTo(u"/moved/inbox"_s);
     ASSERT_EQ(moved.size(), 1);
     EXPECT_EQ(moved.first().header("authorization"), "Bearer " + testSecret.toUtf8());

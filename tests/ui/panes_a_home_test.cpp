@@ -246,13 +246,19 @@ TEST(HomePane, WithTheServiceContextAndConfiguration) {
     settings.displayName = QString();
     settings.textCaseMode = u"upper"_s;
     service.setTerminalSettings(c.config().terminalId(), settings);
-    ASSERT_TRUE(waitUntil([&] { return c.homeContext().has_value() && !c.terminalConfigBusy(); }));
-    ASSERT_FALSE(c.terminalConfig().has_value());
+    ASSERT_TRUE(waitUntil([&] {
+        return c.terminalConfigFeature().homeContext().has_value() &&
+               !c.terminalConfigFeature().terminalConfigBusy();
+    }));
+    ASSERT_FALSE(c.terminalConfigFeature().terminalConfig().has_value());
 
     useTheme(ThemeBrightness::Light);
     PaneHost host;
     auto* pane = host.hold(new HomePane(c));
-    ASSERT_TRUE(waitUntil([&] { return c.terminalConfig().has_value() && !c.terminalConfigBusy(); }));
+    ASSERT_TRUE(waitUntil([&] {
+        return c.terminalConfigFeature().terminalConfig().has_value() &&
+               !c.terminalConfigFeature().terminalConfigBusy();
+    }));
     PaneHost::settle();
     const auto rows = pane->configCard()->rows();
     ASSERT_EQ(rows.size(), 5);
@@ -263,11 +269,16 @@ TEST(HomePane, WithTheServiceContextAndConfiguration) {
     StatusPanel* panel = pane->statusPanel();
     EXPECT_EQ(panel->card(0)->shownValue(), service.baseUrl().toString());
     EXPECT_EQ(panel->card(3)->shownValue(), c.config().terminalId());
-    EXPECT_EQ(panel->card(7)->shownValue(), c.homeContext()->membershipName());
+    EXPECT_EQ(panel->card(7)->shownValue(), c.terminalConfigFeature().homeContext()->membershipName());
     EXPECT_FALSE(panel->card(7)->shownValue().isEmpty());
-    EXPECT_EQ(panel->card(2)->shownValue(), c.homeContext()->senderSummary());
+    EXPECT_EQ(panel->card(2)->shownValue(), c.terminalConfigFeature().homeContext()->senderSummary());
     // The service has no name for the terminal: the card shows the dash.
     EXPECT_EQ(panel->card(1)->shownValue(), u"—"_s);
+    // A later context reaches the card as soon as it is loaded.
+    settings.displayName = u"书房电脑"_s;
+    service.setTerminalSettings(c.config().terminalId(), settings);
+    runTask(c.terminalConfigFeature().loadHomeContext());
+    EXPECT_EQ(panel->card(1)->shownValue(), u"书房电脑"_s);
     ASSERT_TRUE(waitUntil([&] { return c.status().wsConnected(); }));
     EXPECT_EQ(pane->banner()->title(), u"已连接"_s);
 
@@ -281,6 +292,7 @@ TEST(HomePane, WithTheServiceContextAndConfiguration) {
     };
     const int before = configRequests();
     clickWidget(pane->configCard()->refreshButton());
-    EXPECT_TRUE(waitUntil([&] { return configRequests() == before + 1 && !c.terminalConfigBusy(); }));
+    EXPECT_TRUE(waitUntil(
+        [&] { return configRequests() == before + 1 && !c.terminalConfigFeature().terminalConfigBusy(); }));
 }
 #endif

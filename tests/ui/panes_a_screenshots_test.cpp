@@ -122,8 +122,9 @@ TEST_P(PanesScreenshots, EveryPane) {
         FilledController filled(sampleMessages(), sampleLogs());
         runTask(filled.c.enroll(service.createPairingCode(), service.baseUrl().toString()));
         ASSERT_TRUE(waitUntil([&] {
-            return filled.c.status().wsConnected() && filled.c.homeContext() && filled.c.terminalConfig() &&
-                   !filled.c.terminalConfigBusy();
+            return filled.c.status().wsConnected() && filled.c.terminalConfigFeature().homeContext() &&
+                   filled.c.terminalConfigFeature().terminalConfig() &&
+                   !filled.c.terminalConfigFeature().terminalConfigBusy();
         }));
         PaneHost host(1100, 860);
         host.hold(new HomePane(filled.c));

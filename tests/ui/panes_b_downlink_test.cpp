@@ -229,7 +229,7 @@ TEST(DownlinkPane, CtrlEnterSendsTheTrimmedTextAndEnterAloneBreaksTheLine) {
 
     s.service.delayNext(u"/api/agent/mobile-inbox"_s, 1, 400);
     QTest::keyClick(field, Qt::Key_Return, Qt::ControlModifier);
-    ASSERT_TRUE(waitUntil([&] { return r.c.downlinkBusy(); }));
+    ASSERT_TRUE(waitUntil([&] { return r.c.downlinkFeature().downlinkBusy(); }));
     settle();
     EXPECT_FALSE(v.pane->sendButton()->isEnabled());
     EXPECT_FALSE(field->isEnabled());
@@ -527,9 +527,9 @@ TEST(DownlinkPane, TypedTextAndKeyOutliveThePaneUntilSentOrSaved) {
     // Sent after the pane was left: the draft does not come back for a second send.
     s.service.delayNext(u"/api/agent/mobile-inbox"_s, 1, 2000);
     click(view->pane->sendButton());
-    ASSERT_TRUE(r.c.downlinkBusy());
+    ASSERT_TRUE(r.c.downlinkFeature().downlinkBusy());
     view.reset();
-    ASSERT_TRUE(waitUntil([&] { return !r.c.downlinkBusy(); }));
+    ASSERT_TRUE(waitUntil([&] { return !r.c.downlinkFeature().downlinkBusy(); }));
     EXPECT_TRUE(drafts->downlinkText.isEmpty());
     ASSERT_EQ(s.service.inboxItems(kTerminal).size(), 1);
     view = std::make_unique<DownlinkView>(r.c, drafts);

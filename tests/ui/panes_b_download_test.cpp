@@ -109,14 +109,14 @@ TEST(DownloadPane, VersionReadsFirstThenTheCheckFindsANewBuild) {
     ReleaseServer s;
     s.answer(feedJson(u"1.0.13"_s, 16, u"https://files.example.test/receiver-16.exe"_s));
     Receiver r(s.url());
-    r.c.setVersionReader(std::make_shared<FixedVersion>(u"1.0.12+15"_s));
+    r.c.releasesFeature().setVersionReader(std::make_shared<FixedVersion>(u"1.0.12+15"_s));
     UrlRecorder urls;
     TestUiSeams seams;
     auto* early = new DownloadPane(r.c, seams);
     EXPECT_EQ(early->versionText(), u"当前版本：读取中…"_s);
     delete early;
     DownloadView v(r.c);
-    ASSERT_TRUE(waitUntil([&] { return r.c.versionInfoLoaded(); }));
+    ASSERT_TRUE(waitUntil([&] { return r.c.releasesFeature().versionInfoLoaded(); }));
     settle();
     EXPECT_EQ(v.pane->versionText(), u"当前版本：1.0.12 (15)"_s);
     EXPECT_FALSE(v.pane->downloadButton()->isVisible());
@@ -143,7 +143,7 @@ TEST(DownloadPane, LatestBuildZeroIsNoUpdateAndAnEmptyDownloadAddressAsksForAChe
     ReleaseServer s;
     s.answer(feedJson(u"1.0.9"_s, 0, QString()));
     Receiver r(s.url());
-    r.c.setVersionReader(std::make_shared<FixedVersion>(u"1.0.12+15"_s));
+    r.c.releasesFeature().setVersionReader(std::make_shared<FixedVersion>(u"1.0.12+15"_s));
     DownloadView v(r.c);
     click(v.pane->checkButton());
     ASSERT_TRUE(waitUntil([&] { return !v.seams.snackBars().isEmpty(); }));

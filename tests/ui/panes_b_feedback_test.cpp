@@ -65,10 +65,10 @@ TEST(FeedbackPane, SubmitSwitchesToTheHistoryOnPageOneWithTheNewItem) {
     Receiver r(s.url());
     // 25 earlier suggestions: two pages; the pane starts on page 2.
     for (int i = 1; i <= 25; ++i) {
-        runTask(r.c.submitFeedback(u"c"_s, u"旧建议 %1"_s.arg(i)));
+        runTask(r.c.feedbackFeature().submitFeedback(u"c"_s, u"旧建议 %1"_s.arg(i)));
     }
-    runTask(r.c.nextFeedbackPage());
-    ASSERT_EQ(r.c.feedbackPage(), 2);
+    runTask(r.c.feedbackFeature().nextFeedbackPage());
+    ASSERT_EQ(r.c.feedbackFeature().feedbackPage(), 2);
     FeedbackView v(r.c);
     EXPECT_EQ(v.pane->currentTab(), 0);
     EXPECT_EQ(v.pane->pager()->pageText(), u"2 / 2"_s);
@@ -154,7 +154,7 @@ TEST(FeedbackPane, ASubmitThatEndsAfterThePaneWasLeftClearsItsDraft) {
     view.reset();
     EXPECT_EQ(drafts->feedbackContent, u"离开前提交的建议"_s);
     server.releaseHeld();
-    ASSERT_TRUE(waitUntil([&] { return !r.c.feedbackBusy(); }));
+    ASSERT_TRUE(waitUntil([&] { return !r.c.feedbackFeature().feedbackBusy(); }));
     EXPECT_TRUE(drafts->feedbackContent.isEmpty());
     view = std::make_unique<FeedbackView>(r.c, drafts);
     EXPECT_TRUE(view->pane->contentField()->toPlainText().isEmpty());
@@ -200,8 +200,8 @@ TEST(FeedbackPane, HistoryShowsSkeletonEmptyTextRepliesAndOnePageDisablesThePage
     EXPECT_FALSE(pane->pager()->nextButton()->isEnabled());
 
     // Loading with items listed keeps the items (no skeleton) and disables the form.
-    in.items = {FeedbackItem(u"c"_s, u"内容"_s, u"  "_s, 1741309500)};
-    pane->setInputs(in);
+    pane->setItems({FeedbackItem(u"c"_s, u"内容"_s, u"  "_s, 1741309500)});
+    EXPECT_FALSE(pane->emptyLabel()->isVisible());
     in.busy = true;
     pane->setInputs(in);
     EXPECT_FALSE(pane->skeleton()->isVisible());
@@ -213,12 +213,17 @@ TEST(FeedbackPane, HistoryShowsSkeletonEmptyTextRepliesAndOnePageDisablesThePage
 TEST(FeedbackPane, ReplyFromTheServiceAndPullToRefresh) {
     Service s;
     Receiver r(s.url());
-    runTask(r.c.submitFeedback(u"c"_s, u"第一条"_s));
+    runTask(r.c.feedbackFeature().submitFeedback(u"c"_s, u"第一条"_s));
     FeedbackView v(r.c);
     v.pane->tabBar()->setCurrentIndex(1);
     settle();
     ASSERT_EQ(v.pane->tiles().size(), 1);
     EXPECT_EQ(v.pane->tiles().first()->replyText(), u"暂未回复"_s);
+    // The same page loaded again keeps its tiles (and a selection in them).
+    panes::FeedbackTile* const shown = v.pane->tiles().first();
+    runTask(r.c.feedbackFeature().loadFeedback());
+    settle();
+    EXPECT_EQ(v.pane->tiles(), QList<panes::FeedbackTile*>{shown});
 
     ASSERT_TRUE(s.service.replyFeedback(s.service.feedback().first().id, u"已加入计划"_s));
     panes::PullRefreshArea* area = v.pane->historyArea();

@@ -43,13 +43,14 @@ struct Filled {
         file.createdAt = now - 600;
         s.service.addInboxItem(file);
         r = std::make_unique<Receiver>(s.url());
-        runTask(r->c.submitFeedback(u"138****8000"_s, u"希望托盘菜单里能直接切换粘贴模式。"_s));
-        runTask(r->c.submitFeedback(QString(), u"历史记录能否按关键字搜索？"_s));
+        runTask(
+            r->c.feedbackFeature().submitFeedback(u"138****8000"_s, u"希望托盘菜单里能直接切换粘贴模式。"_s));
+        runTask(r->c.feedbackFeature().submitFeedback(QString(), u"历史记录能否按关键字搜索？"_s));
         s.service.replyFeedback(s.service.feedback().first().id, u"感谢建议，已排入下个版本。"_s);
-        runTask(r->c.loadFeedback());
+        runTask(r->c.feedbackFeature().loadFeedback());
         runTask(r->c.membershipFeature().load());
         runTask(r->c.membershipFeature().loadUsage());
-        runTask(r->c.loadDownlinks());
+        runTask(r->c.downlinkFeature().loadDownlinks());
     }
     ReceiverController& c() { return r->c; }
 };
@@ -110,10 +111,10 @@ TEST_P(PanesScreenshots, Download) {
         R"({"latest":{"version":"1.0.13","build_number":16,"notes":["修复粘贴偶发失败","上传更快"],)"
         R"("download_url":"https://example.test/receiver.exe","released_at":"2025-03-07"},"items":[]})");
     Receiver r(server.baseUrl());
-    r.c.setVersionReader(std::make_shared<FixedVersion>());
-    runTask(r.c.loadDesktopVersionInfo());
-    runTask(r.c.checkDesktopUpdate());
-    ASSERT_TRUE(r.c.desktopUpdateAvailable());
+    r.c.releasesFeature().setVersionReader(std::make_shared<FixedVersion>());
+    runTask(r.c.releasesFeature().loadDesktopVersionInfo());
+    runTask(r.c.releasesFeature().checkDesktopUpdate());
+    ASSERT_TRUE(r.c.releasesFeature().desktopUpdateAvailable());
     TestUiSeams seams;
     PaneHost host(1000, 900);
     host.hold(new panes::DownloadPane(r.c, seams));

@@ -314,7 +314,7 @@ QCoro::Task<void> DownlinkTile::_confirmDelete() {
     }
     std::exception_ptr failure;
     try {
-        QCoro::Task<void> removing = controller.deleteDownlink(id);
+        QCoro::Task<void> removing = controller.downlinkFeature().deleteDownlink(id);
         co_await std::move(removing);
     } catch (...) {
         failure = std::current_exception();
@@ -385,12 +385,15 @@ DownlinkPane::DownlinkPane(ReceiverController& controller, UiSeams& seams, std::
     outer->addWidget(scroll);
 
     connect(&controller, &ReceiverController::changesSettled, this, &DownlinkPane::_render);
-    connect(&controller, &ReceiverController::downlinksChanged, this, &DownlinkPane::_rebuildTiles);
+    connect(&controller.downlinkFeature(), &DownlinkFeature::downlinksChanged, this,
+            &DownlinkPane::_rebuildTiles);
+    connect(&controller.terminalConfigFeature(), &TerminalConfigFeature::terminalConfigChanged, this,
+            &DownlinkPane::_renderAI);
     _rebuildTiles();
     _render();
     _restyle();
 
-    const bool loadHistory = registered() && controller.downlinks().isEmpty();
+    const bool loadHistory = registered() && controller.downlinkFeature().downlinks().isEmpty();
     runWhenBack(this, &controller, [this, loadHistory] { _runStartActions(loadHistory); });
 }
 
@@ -398,7 +401,7 @@ DownlinkPane::~DownlinkPane() = default;
 
 void DownlinkPane::_runStartActions(bool loadHistory) {
     if (loadHistory) {
-        startDetached(_controller.loadDownlinks());
+        startDetached(_controller.downlinkFeature().loadDownlinks());
     }
     startDetached(_loadAIIfNeeded());
     if (registered() && !_controller.membershipFeature().status()) {
@@ -595,7 +598,7 @@ QWidget* DownlinkPane::_buildSendCard() {
         _renderCounter();
     });
     connect(_text, &DownlinkTextEdit::sendRequested, this, [this] {
-        if (!_controller.downlinkBusy() && !textLocked()) {
+        if (!_controller.downlinkFeature().downlinkBusy() && !textLocked()) {
             startDetached(_sendText());
         }
     });
@@ -659,7 +662,8 @@ QWidget* DownlinkPane::_buildHistory() {
     _refresh->setObjectName(u"downlinkRefresh"_s);
     setTwButtonStyle(_refresh, TwButtonStyle::CompactOutlined);
     _refresh->setIconSize(QSize(16, 16));
-    connect(_refresh, &QPushButton::clicked, this, [this] { startDetached(_controller.loadDownlinks()); });
+    connect(_refresh, &QPushButton::clicked, this,
+            [this] { startDetached(_controller.downlinkFeature().loadDownlinks()); });
     header->addWidget(_refresh);
     column->addLayout(header);
     column->addSpacing(12);
@@ -680,9 +684,9 @@ QWidget* DownlinkPane::_buildHistory() {
     _pager = new ui::Pager(card);
     _pager->setObjectName(u"downlinkPager"_s);
     connect(_pager, &ui::Pager::previousRequested, this,
-            [this] { startDetached(_controller.prevDownlinkPage()); });
+            [this] { startDetached(_controller.downlinkFeature().prevDownlinkPage()); });
     connect(_pager, &ui::Pager::nextRequested, this,
-            [this] { startDetached(_controller.nextDownlinkPage()); });
+            [this] { startDetached(_controller.downlinkFeature().nextDownlinkPage()); });
     column->addWidget(_pager);
     return card;
 }
@@ -691,7 +695,7 @@ QWidget* DownlinkPane::_buildHistory() {
 
 void DownlinkPane::_render() {
     const ReceiverController& c = _controller;
-    const bool busy = c.downlinkBusy();
+    const bool busy = c.downlinkFeature().downlinkBusy();
     const bool isRegistered = registered();
     const bool textLock = textLocked();
     const bool fileLock = fileLocked();
@@ -737,7 +741,7 @@ void DownlinkPane::_render() {
 }
 
 void DownlinkPane::_renderAI() {
-    const ReceiverController& c = _controller;
+    const TerminalConfigFeature& c = _controller.terminalConfigFeature();
     const bool busy = c.aiConfigBusy();
     _aiSwitch->setChecked(_aiEnabled);
     _aiSwitch->setEnabled(!busy);
@@ -797,8 +801,8 @@ void DownlinkPane::_renderCounter() {
 }
 
 void DownlinkPane::_renderHistory() {
-    const ReceiverController& c = _controller;
-    const QList<MobileInboxEntry> items = c.downlinks();
+    const DownlinkFeature& c = _controller.downlinkFeature();
+    const QList<MobileInboxEntry>& items = c.downlinks();
     const bool historyBusy = c.downlinkHistoryBusy();
     _refresh->setEnabled(!historyBusy);
     _skeleton->setVisible(historyBusy && items.isEmpty());
@@ -813,7 +817,7 @@ void DownlinkPane::_rebuildTiles() {
         wrapper->deleteLater();
     }
     _tiles.clear();
-    for (const MobileInboxEntry& item : _controller.downlinks()) {
+    for (const MobileInboxEntry& item : _controller.downlinkFeature().downlinks()) {
         auto* tile = new DownlinkTile(_controller, _seams, item, nullptr);
         auto* wrapper = new ui::Hoverable(tile, 10, false, _historyBody);
         _historyLayout->addWidget(wrapper);
@@ -886,16 +890,17 @@ QCoro::Task<void> DownlinkPane::_loadAISettings() {
     _aiLoading = true;
     _aiLoadFailure.reset();
     _render();
-    QCoro::Task<void> ai = c->loadAIConfig();
+    QCoro::Task<void> ai = c->terminalConfigFeature().loadAIConfig();
     co_await std::move(ai);
     if (!self) {
         co_return;
     }
     _aiLoading = false;
-    const auto& config = c->aiConfig();
-    if (c->aiConfigError() || !config) {
+    const TerminalConfigFeature& feature = c->terminalConfigFeature();
+    const auto& config = feature.aiConfig();
+    if (feature.aiConfigError() || !config) {
         // Nothing was read: the card says so and offers a retry; nothing is saved from it.
-        _aiLoadFailure = c->aiConfigError().value_or(u"服务端未返回 AI 配置"_s);
+        _aiLoadFailure = feature.aiConfigError().value_or(u"服务端未返回 AI 配置"_s);
         _render();
         co_return;
     }
@@ -921,7 +926,8 @@ QCoro::Task<void> DownlinkPane::_saveAIConfig() {
     const std::optional<QString> apiKey = key.isEmpty() ? std::nullopt : std::optional<QString>(key);
     std::exception_ptr failure;
     try {
-        QCoro::Task<void> saving = c->saveAIConfig(apiKey, _aiEnabled, _aiProviderId, _aiSemanticFriendly);
+        QCoro::Task<void> saving =
+            c->terminalConfigFeature().saveAIConfig(apiKey, _aiEnabled, _aiProviderId, _aiSemanticFriendly);
         co_await std::move(saving);
     } catch (...) {
         failure = std::current_exception();
@@ -958,7 +964,7 @@ QCoro::Task<void> DownlinkPane::_sendText() {
     const std::shared_ptr<PaneDrafts> drafts = _drafts;
     std::exception_ptr failure;
     try {
-        QCoro::Task<void> sending = c->sendMobileInboxText(text);
+        QCoro::Task<void> sending = c->downlinkFeature().sendMobileInboxText(text);
         co_await std::move(sending);
     } catch (...) {
         failure = std::current_exception();
@@ -1000,7 +1006,8 @@ QCoro::Task<void> DownlinkPane::_pickAndUpload() {
     }
     std::exception_ptr failure;
     try {
-        QCoro::Task<void> uploading = c->uploadMobileInboxFile(QFileInfo(*path).fileName(), *path);
+        QCoro::Task<void> uploading =
+            c->downlinkFeature().uploadMobileInboxFile(QFileInfo(*path).fileName(), *path);
         co_await std::move(uploading);
     } catch (...) {
         failure = std::current_exception();

@@ -32,6 +32,17 @@ using namespace Qt::StringLiterals;
 namespace {
 constexpr QRgb kStatusColors[] = {0xFF0891B2, 0xFF059669, 0xFF2563EB, 0xFF7C3AED,
                                   0xFF059669, 0xFFD97706, 0xFFDB2777, 0xFF9333EA};
+// The status cards, in their order on the panel.
+enum StatusCardIndex : int {
+    kServerCard,
+    kTerminalCard,
+    kSendersCard,
+    kTerminalIdCard,
+    kMessagesCard,
+    kLogsCard,
+    kLastEventCard,
+    kMembershipCard,
+};
 } // namespace
 
 // ---- ConnectionBanner ----
@@ -294,7 +305,7 @@ HomePane::HomePane(ReceiverController& controller, QWidget* parent)
 
     _config = new TerminalConfigCard(content);
     connect(_config, &TerminalConfigCard::reloadRequested, this,
-            [c] { startDetached(c->loadTerminalConfig()); });
+            [c] { startDetached(c->terminalConfigFeature().loadTerminalConfig()); });
     column->addWidget(_config);
 
     auto* last = ui::paneCard(content);
@@ -326,14 +337,16 @@ HomePane::HomePane(ReceiverController& controller, QWidget* parent)
     outer->addWidget(scroll);
 
     connect(&controller, &ReceiverController::changesSettled, this, &HomePane::_render);
+    TerminalConfigFeature* feature = &controller.terminalConfigFeature();
+    connect(feature, &TerminalConfigFeature::terminalConfigChanged, this, &HomePane::_showTerminalConfig);
     _render();
+    _showTerminalConfig();
 
     // Paired without a configuration and none loading: load it right after the first frame.
-    if (controller.config().registered() && !controller.terminalConfig() &&
-        !controller.terminalConfigBusy()) {
-        QTimer::singleShot(0, this, [this] {
-            if (!_controller.terminalConfig() && !_controller.terminalConfigBusy()) {
-                startDetached(_controller.loadTerminalConfig());
+    if (controller.config().registered() && !feature->terminalConfig() && !feature->terminalConfigBusy()) {
+        QTimer::singleShot(0, this, [feature] {
+            if (!feature->terminalConfig() && !feature->terminalConfigBusy()) {
+                startDetached(feature->loadTerminalConfig());
             }
         });
     }
@@ -346,26 +359,18 @@ void HomePane::_render() {
     const StatusSnapshot& status = c.status();
     _banner->setState(status.wsConnected(), status.stage(), status.lastEvent());
 
-    const auto& context = c.homeContext();
-    const QString terminalName =
-        context && !context->terminalName().isEmpty() ? context->terminalName() : u"—"_s;
-    const QString membership =
-        context && !context->membershipName().isEmpty() ? context->membershipName() : u"—"_s;
-    const QString values[] = {
-        status.serverUrl(),
-        terminalName,
-        context ? context->senderSummary() : u"—\n—"_s,
-        status.terminalId(),
-        QString::number(c.messages().size()),
-        QString::number(c.logs().size()),
-        status.lastEvent(),
-        membership,
+    // The cards of the receiver's own state; the service's (terminal, senders, membership) follow
+    // the terminal configuration feature.
+    const std::pair<int, QString> values[] = {
+        {kServerCard, status.serverUrl()},
+        {kTerminalIdCard, status.terminalId()},
+        {kMessagesCard, QString::number(c.messages().size())},
+        {kLogsCard, QString::number(c.logs().size())},
+        {kLastEventCard, status.lastEvent()},
     };
-    for (int i = 0; i < _panel->count(); ++i) {
-        _panel->card(i)->setValue(values[i]);
+    for (const auto& [index, value] : values) {
+        _panel->card(index)->setValue(value);
     }
-
-    _config->setState(c.terminalConfig(), c.terminalConfigBusy());
 
     const bool hasMessage = !c.messages().isEmpty();
     const QString body = c.lastMessageBody().value_or(QString());
@@ -377,6 +382,17 @@ void HomePane::_render() {
     _lastTime->setVisible(hasMessage && at && !at->isEmpty());
     _lastBody->setText(body);
     _lastBody->setVisible(hasMessage);
+}
+
+void HomePane::_showTerminalConfig() {
+    const TerminalConfigFeature& feature = _controller.terminalConfigFeature();
+    const auto& context = feature.homeContext();
+    _panel->card(kTerminalCard)
+        ->setValue(context && !context->terminalName().isEmpty() ? context->terminalName() : u"—"_s);
+    _panel->card(kSendersCard)->setValue(context ? context->senderSummary() : u"—\n—"_s);
+    _panel->card(kMembershipCard)
+        ->setValue(context && !context->membershipName().isEmpty() ? context->membershipName() : u"—"_s);
+    _config->setState(feature.terminalConfig(), feature.terminalConfigBusy());
 }
 
 } // namespace tidewick::detail

@@ -142,6 +142,8 @@ public:
 
 private:
     void _render();
+    // The terminal card, the senders, the membership and the configuration card.
+    void _showTerminalConfig();
 
     ReceiverController& _controller;
     ConnectionBanner* _banner = nullptr;

@@ -1,33 +1,46 @@
-// Feedback: the history of sent suggestions with the service's replies, and sending a new one.
+#include "features/feedback/feedback_feature.h"
+
+#include "api/load_reporting.h"
 #include "api/tidewick_api.h"
 #include "api/tidewick_api_mobile_requests.h"
+
+#include <QPointer>
 
 namespace tidewick {
 
 using namespace Qt::StringLiterals;
 
-qint64 ReceiverController::feedbackTotalPages() const {
+FeedbackFeature::FeedbackFeature(ReceiverController& receiver) : QObject(&receiver), _receiver(receiver) {}
+
+void FeedbackFeature::_changed() {
+    _receiver._notifyControllerListeners();
+}
+
+qint64 FeedbackFeature::feedbackTotalPages() const {
     return mobile::totalPages(_feedbackTotal, feedbackPageSize);
 }
 
-qint64 ReceiverController::feedbackPage() const {
+qint64 FeedbackFeature::feedbackPage() const {
     return mobile::clampedPage(_feedbackPage, feedbackTotalPages());
 }
 
-QCoro::Task<void> ReceiverController::_withFeedbackRequest(Action action) {
-    if (!_isPaired()) {
-        throw ReceiverException(_notPairedText());
+QCoro::Task<void> FeedbackFeature::_withFeedbackRequest(Action action) {
+    if (!_receiver._isPaired()) {
+        throw ReceiverException(_receiver._notPairedText());
     }
-    co_await _runWrapped(&ReceiverController::_feedbackBusy, u"反馈请求超时，请检查网络"_s,
-                         std::move(action));
+    // Named, not temporaries: GCC 12 may destroy a temporary argument of a co_awaited coroutine
+    // call twice.
+    const std::function<void()> notify = [this] { _changed(); };
+    const QString timeoutText = u"反馈请求超时，请检查网络"_s;
+    co_await runWrapped(this, _feedbackBusy, _receiver._errorMessageField(), timeoutText, notify, action);
 }
 
-QCoro::Task<void> ReceiverController::loadFeedback() {
+QCoro::Task<void> FeedbackFeature::loadFeedback() {
     const Action fetch = [this] { return _fetchFeedback(); };
     co_await _withFeedbackRequest(fetch);
 }
 
-QCoro::Task<void> ReceiverController::_loadFeedbackInBackground() {
+QCoro::Task<void> FeedbackFeature::loadFeedbackInBackground() {
     try {
         co_await loadFeedback();
     } catch (const std::exception&) {
@@ -35,11 +48,12 @@ QCoro::Task<void> ReceiverController::_loadFeedbackInBackground() {
     }
 }
 
-QCoro::Task<void> ReceiverController::_fetchFeedback() {
+QCoro::Task<void> FeedbackFeature::_fetchFeedback() {
     const QString path = u"/api/agent/feedback?"_s + mobile::pageQuery(feedbackPage(), feedbackPageSize);
-    QPointer<ReceiverController> self(this);
-    http::Request request = mobile::agentRequest(_config, "GET", path, _timings.requestLimit);
-    const http::Response response = co_await http::send(*_httpClient, std::move(request));
+    QPointer<FeedbackFeature> self(this);
+    http::Request request =
+        mobile::agentRequest(_receiver.config(), "GET", path, _receiver.timings().requestLimit);
+    const http::Response response = co_await http::send(_receiver.httpClient(), std::move(request));
     if (!self) {
         co_return;
     }
@@ -49,12 +63,16 @@ QCoro::Task<void> ReceiverController::_fetchFeedback() {
         readObjectElements<FeedbackItem>(json::readArrayLenient(answer, "items"_L1), FeedbackItem::fromJson);
     const qint64 total = json::readInt(answer, "total"_L1);
     QString defaultContact = json::readText(answer, "default_contact"_L1);
+    const bool itemsChanged = items != _feedbackItems;
     _feedbackItems = std::move(items);
     _feedbackTotal = total;
     _feedbackDefaultContact = std::move(defaultContact);
+    if (itemsChanged) {
+        Q_EMIT feedbackChanged();
+    }
 }
 
-QCoro::Task<void> ReceiverController::submitFeedback(QString contact, QString content) {
+QCoro::Task<void> FeedbackFeature::submitFeedback(QString contact, QString content) {
     const QString trimmedContent = content.trimmed();
     if (trimmedContent.isEmpty()) {
         throw ReceiverException(u"请输入意见建议内容"_s);
@@ -66,14 +84,14 @@ QCoro::Task<void> ReceiverController::submitFeedback(QString contact, QString co
     co_await _withFeedbackRequest(post);
 }
 
-QCoro::Task<void> ReceiverController::_postFeedback(QString contact, QString content) {
+QCoro::Task<void> FeedbackFeature::_postFeedback(QString contact, QString content) {
     json::OrderedObject body;
     body.append({u"contact"_s, contact});
     body.append({u"content"_s, content});
-    http::Request request =
-        mobile::agentRequest(_config, "POST", u"/api/agent/feedback"_s, _timings.requestLimit, body);
-    QPointer<ReceiverController> self(this);
-    const http::Response response = co_await http::send(*_httpClient, std::move(request));
+    http::Request request = mobile::agentRequest(_receiver.config(), "POST", u"/api/agent/feedback"_s,
+                                                 _receiver.timings().requestLimit, body);
+    QPointer<FeedbackFeature> self(this);
+    const http::Response response = co_await http::send(_receiver.httpClient(), std::move(request));
     if (!self) {
         co_return;
     }
@@ -87,17 +105,18 @@ QCoro::Task<void> ReceiverController::_postFeedback(QString contact, QString con
         co_await loadFeedback();
     } catch (const std::exception&) {
         if (self) {
-            _errorMessage = u"意见建议已提交，但刷新历史记录失败："_s + _errorMessage;
+            QString& errorMessage = _receiver._errorMessageField();
+            errorMessage = u"意见建议已提交，但刷新历史记录失败："_s + errorMessage;
         }
     }
 }
 
-QCoro::Task<void> ReceiverController::nextFeedbackPage() {
+QCoro::Task<void> FeedbackFeature::nextFeedbackPage() {
     _feedbackPage = std::clamp<qint64>(_feedbackPage + 1, 1, feedbackTotalPages());
     co_await loadFeedback();
 }
 
-QCoro::Task<void> ReceiverController::prevFeedbackPage() {
+QCoro::Task<void> FeedbackFeature::prevFeedbackPage() {
     _feedbackPage = std::clamp<qint64>(_feedbackPage - 1, 1, feedbackTotalPages());
     co_await loadFeedback();
 }

@@ -1,9 +1,11 @@
-// The downlink to the phone's inbox: history pages, text, file uploads through the object store,
-// deletion.
+#include "features/downlink/downlink_feature.h"
+
+#include "api/load_reporting.h"
 #include "api/tidewick_api.h"
 #include "api/tidewick_api_mobile_requests.h"
 
 #include <QFile>
+#include <QPointer>
 #include <QUrl>
 
 namespace tidewick {
@@ -12,7 +14,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString downlinkTimeoutText = u"下发请求超时，请检查网络"_s;
 const QString inboxPath = u"/api/agent/mobile-inbox"_s;
 
 // The upload file, opened for reading; a file that cannot be opened fails with the system's reason.
@@ -26,30 +27,41 @@ std::unique_ptr<QFile> openUploadFile(const QString& path) {
 
 } // namespace
 
-qint64 ReceiverController::downlinkTotalPages() const {
+DownlinkFeature::DownlinkFeature(ReceiverController& receiver) : QObject(&receiver), _receiver(receiver) {}
+
+void DownlinkFeature::_changed() {
+    _receiver._notifyControllerListeners();
+}
+
+qint64 DownlinkFeature::downlinkTotalPages() const {
     return mobile::totalPages(_downlinkTotal, downlinkPageSize);
 }
 
-qint64 ReceiverController::downlinkPage() const {
+qint64 DownlinkFeature::downlinkPage() const {
     return mobile::clampedPage(_downlinkPage, downlinkTotalPages());
 }
 
 // ---- History ----
 
-QCoro::Task<void> ReceiverController::loadDownlinks() {
-    if (!_isPaired()) {
+QCoro::Task<void> DownlinkFeature::loadDownlinks() {
+    if (!_receiver._isPaired()) {
         co_return;
     }
+    // Named, not temporaries: GCC 12 may destroy a temporary argument of a co_awaited coroutine
+    // call twice.
+    const std::function<void()> notify = [this] { _changed(); };
     const Action fetch = [this] { return _fetchDownlinks(); };
     const std::optional<QString> timeoutText = u"下发记录加载超时，请检查网络"_s;
-    co_await _runSilent(&ReceiverController::_downlinkHistoryBusy, fetch, timeoutText);
+    co_await runSilent(this, &_downlinkHistoryBusy, _receiver._errorMessageField(), timeoutText, notify,
+                       fetch);
 }
 
-QCoro::Task<void> ReceiverController::_fetchDownlinks() {
+QCoro::Task<void> DownlinkFeature::_fetchDownlinks() {
     const QString path = inboxPath + u'?' + mobile::pageQuery(downlinkPage(), downlinkPageSize);
-    QPointer<ReceiverController> self(this);
-    http::Request request = mobile::agentRequest(_config, "GET", path, _timings.requestLimit);
-    const http::Response response = co_await http::send(*_httpClient, std::move(request));
+    QPointer<DownlinkFeature> self(this);
+    http::Request request =
+        mobile::agentRequest(_receiver.config(), "GET", path, _receiver.timings().requestLimit);
+    const http::Response response = co_await http::send(_receiver.httpClient(), std::move(request));
     if (!self || response.status != 200) {
         co_return;
     }
@@ -66,26 +78,28 @@ QCoro::Task<void> ReceiverController::_fetchDownlinks() {
     Q_EMIT downlinksChanged();
 }
 
-QCoro::Task<void> ReceiverController::nextDownlinkPage() {
+QCoro::Task<void> DownlinkFeature::nextDownlinkPage() {
     _downlinkPage = std::clamp<qint64>(_downlinkPage + 1, 1, downlinkTotalPages());
     co_await loadDownlinks();
 }
 
-QCoro::Task<void> ReceiverController::prevDownlinkPage() {
+QCoro::Task<void> DownlinkFeature::prevDownlinkPage() {
     _downlinkPage = std::clamp<qint64>(_downlinkPage - 1, 1, downlinkTotalPages());
     co_await loadDownlinks();
 }
 
 // ---- Actions ----
 
-QCoro::Task<void> ReceiverController::_withDownlinkRequest(Action action) {
-    if (!_isPaired()) {
-        throw ReceiverException(_notPairedText());
+QCoro::Task<void> DownlinkFeature::_withDownlinkRequest(Action action) {
+    if (!_receiver._isPaired()) {
+        throw ReceiverException(_receiver._notPairedText());
     }
-    co_await _runWrapped(&ReceiverController::_downlinkBusy, downlinkTimeoutText, std::move(action));
+    const std::function<void()> notify = [this] { _changed(); };
+    const QString timeoutText = u"下发请求超时，请检查网络"_s;
+    co_await runWrapped(this, _downlinkBusy, _receiver._errorMessageField(), timeoutText, notify, action);
 }
 
-QCoro::Task<void> ReceiverController::sendMobileInboxText(QString text) {
+QCoro::Task<void> DownlinkFeature::sendMobileInboxText(QString text) {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty()) {
         throw ReceiverException(u"请输入要下发的正文"_s);
@@ -94,24 +108,25 @@ QCoro::Task<void> ReceiverController::sendMobileInboxText(QString text) {
     co_await _withDownlinkRequest(post);
 }
 
-QCoro::Task<void> ReceiverController::_postMobileInboxText(QString text) {
+QCoro::Task<void> DownlinkFeature::_postMobileInboxText(QString text) {
     json::OrderedObject body;
     body.append({u"body"_s, text});
-    http::Request request = mobile::agentRequest(_config, "POST", inboxPath, _timings.requestLimit, body);
-    QPointer<ReceiverController> self(this);
-    const http::Response response = co_await http::send(*_httpClient, std::move(request));
+    http::Request request =
+        mobile::agentRequest(_receiver.config(), "POST", inboxPath, _receiver.timings().requestLimit, body);
+    QPointer<DownlinkFeature> self(this);
+    const http::Response response = co_await http::send(_receiver.httpClient(), std::move(request));
     if (!self) {
         co_return;
     }
     if (response.status != 201) {
         mobile::refuse(response);
     }
-    _log(u"info"_s, u"已下发文本到手机"_s);
+    _receiver._log(u"info"_s, u"已下发文本到手机"_s);
     _downlinkPage = 1;
-    _startDetached(loadDownlinks());
+    _receiver._startDetached(loadDownlinks());
 }
 
-QCoro::Task<void> ReceiverController::deleteDownlink(qint64 id) {
+QCoro::Task<void> DownlinkFeature::deleteDownlink(qint64 id) {
     if (id <= 0) {
         co_return;
     }
@@ -119,11 +134,12 @@ QCoro::Task<void> ReceiverController::deleteDownlink(qint64 id) {
     co_await _withDownlinkRequest(remove);
 }
 
-QCoro::Task<void> ReceiverController::_deleteDownlinkRequest(qint64 id) {
-    QPointer<ReceiverController> self(this);
-    http::Request request = mobile::agentRequest(_config, "DELETE", inboxPath + u'/' + QString::number(id),
-                                                 _timings.requestLimit);
-    const http::Response response = co_await http::send(*_httpClient, std::move(request));
+QCoro::Task<void> DownlinkFeature::_deleteDownlinkRequest(qint64 id) {
+    QPointer<DownlinkFeature> self(this);
+    http::Request request =
+        mobile::agentRequest(_receiver.config(), "DELETE", inboxPath + u'/' + QString::number(id),
+                             _receiver.timings().requestLimit);
+    const http::Response response = co_await http::send(_receiver.httpClient(), std::move(request));
     if (!self) {
         co_return;
     }
@@ -135,7 +151,7 @@ QCoro::Task<void> ReceiverController::_deleteDownlinkRequest(qint64 id) {
 
 // ---- File upload: prepare → PUT → complete ----
 
-QCoro::Task<void> ReceiverController::uploadMobileInboxFile(QString name, QString path) {
+QCoro::Task<void> DownlinkFeature::uploadMobileInboxFile(QString name, QString path) {
     if (path.trimmed().isEmpty()) {
         throw ReceiverException(u"无法读取所选文件"_s);
     }
@@ -143,8 +159,8 @@ QCoro::Task<void> ReceiverController::uploadMobileInboxFile(QString name, QStrin
     co_await _withDownlinkRequest(upload);
 }
 
-QCoro::Task<void> ReceiverController::_uploadMobileInboxFile(QString name, QString path) {
-    QPointer<ReceiverController> self(this);
+QCoro::Task<void> DownlinkFeature::_uploadMobileInboxFile(QString name, QString path) {
+    QPointer<DownlinkFeature> self(this);
     const OSSUploadPrepare ticket = co_await _prepareAgentOSSUpload(name, path);
     if (!self) {
         co_return;
@@ -155,37 +171,39 @@ QCoro::Task<void> ReceiverController::_uploadMobileInboxFile(QString name, QStri
     }
     json::OrderedObject body;
     body.append({u"upload_token"_s, ticket.uploadToken()});
-    http::Request request = mobile::agentRequest(_config, "POST", u"/api/agent/oss/uploads/complete"_s,
-                                                 _timings.uploadLimit, body);
-    const http::Response response = co_await http::send(*_httpClient, std::move(request));
+    http::Request request =
+        mobile::agentRequest(_receiver.config(), "POST", u"/api/agent/oss/uploads/complete"_s,
+                             _receiver.timings().uploadLimit, body);
+    const http::Response response = co_await http::send(_receiver.httpClient(), std::move(request));
     if (!self) {
         co_return;
     }
     if (response.status != 201) {
         mobile::refuse(response);
     }
-    _log(u"info"_s, u"已上传文件并下发到手机: "_s + name);
+    _receiver._log(u"info"_s, u"已上传文件并下发到手机: "_s + name);
     _downlinkPage = 1;
-    _startDetached(loadDownlinks());
+    _receiver._startDetached(loadDownlinks());
 }
 
-QCoro::Task<OSSUploadPrepare> ReceiverController::_prepareAgentOSSUpload(QString name, QString path) {
+QCoro::Task<OSSUploadPrepare> DownlinkFeature::_prepareAgentOSSUpload(QString name, QString path) {
     const qint64 size = openUploadFile(path)->size();
     json::OrderedObject body;
     body.append({u"purpose"_s, u"mobile_inbox_file"_s});
     body.append({u"file_name"_s, name});
     body.append({u"file_size"_s, size});
     body.append({u"mime_type"_s, _guessContentType(name)});
-    http::Request request = mobile::agentRequest(_config, "POST", u"/api/agent/oss/uploads/prepare"_s,
-                                                 _timings.uploadLimit, body);
-    const http::Response response = co_await http::send(*_httpClient, std::move(request));
+    http::Request request =
+        mobile::agentRequest(_receiver.config(), "POST", u"/api/agent/oss/uploads/prepare"_s,
+                             _receiver.timings().uploadLimit, body);
+    const http::Response response = co_await http::send(_receiver.httpClient(), std::move(request));
     const QJsonObject answer = mobile::expectObject(response, u"无效上传凭证"_s);
     co_return OSSUploadPrepare::fromJson(answer);
 }
 
-QCoro::Task<void> ReceiverController::_putFileToOSS(OSSUploadPrepare ticket, QString path) {
+QCoro::Task<void> DownlinkFeature::_putFileToOSS(OSSUploadPrepare ticket, QString path) {
     // One limit for the whole upload, reading the file included.
-    const auto deadline = std::chrono::steady_clock::now() + _timings.uploadLimit;
+    const auto deadline = std::chrono::steady_clock::now() + _receiver.timings().uploadLimit;
     try {
         co_await _putFileToOSSInner(std::move(ticket), std::move(path), deadline);
     } catch (const TimeoutError&) {
@@ -193,12 +211,12 @@ QCoro::Task<void> ReceiverController::_putFileToOSS(OSSUploadPrepare ticket, QSt
     }
 }
 
-QCoro::Task<void> ReceiverController::_putFileToOSSInner(OSSUploadPrepare ticket, QString path,
-                                                         std::chrono::steady_clock::time_point deadline) {
+QCoro::Task<void> DownlinkFeature::_putFileToOSSInner(OSSUploadPrepare ticket, QString path,
+                                                      std::chrono::steady_clock::time_point deadline) {
     const QUrl url(ticket.uploadUrl());
     std::unique_ptr<QFile> file = openUploadFile(path);
     const qint64 size = file->size();
-    _log(u"info"_s, u"开始上传文件到 OSS: host=%1 size=%2"_s.arg(url.host()).arg(size));
+    _receiver._log(u"info"_s, u"开始上传文件到 OSS: host=%1 size=%2"_s.arg(url.host()).arg(size));
 
     http::Request request;
     request.method = "PUT";
@@ -226,10 +244,10 @@ QCoro::Task<void> ReceiverController::_putFileToOSSInner(OSSUploadPrepare ticket
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     request.limit = std::max(left, std::chrono::milliseconds(0));
 
-    QPointer<ReceiverController> self(this);
+    QPointer<DownlinkFeature> self(this);
     http::Response response;
     try {
-        response = co_await http::send(*_httpClient, std::move(request));
+        response = co_await http::send(_receiver.httpClient(), std::move(request));
     } catch (const ConnectionError& e) {
         throw ReceiverException(u"网络错误：无法连接 OSS（%1）"_s.arg(e.message()));
     } catch (const TransportError& e) {
@@ -238,13 +256,13 @@ QCoro::Task<void> ReceiverController::_putFileToOSSInner(OSSUploadPrepare ticket
     if (!self) {
         co_return;
     }
-    _log(u"info"_s, u"OSS 上传响应: %1"_s.arg(response.status));
+    _receiver._log(u"info"_s, u"OSS 上传响应: %1"_s.arg(response.status));
     if (response.status < 200 || response.status > 299) {
         throw ReceiverException(u"OSS 上传失败（%1）"_s.arg(response.status));
     }
 }
 
-QString ReceiverController::_guessContentType(const QString& name) {
+QString DownlinkFeature::_guessContentType(const QString& name) {
     static const std::pair<const char*, const char*> types[] = {
         {".jpg", "image/jpeg"}, {".jpeg", "image/jpeg"},       {".png", "image/png"},
         {".gif", "image/gif"},  {".webp", "image/webp"},       {".heic", "image/heic"},

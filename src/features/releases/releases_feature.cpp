@@ -1,0 +1,76 @@
+#include "features/releases/releases_feature.h"
+
+#include "api/load_reporting.h"
+#include "api/tidewick_api.h"
+#include "api/tidewick_api_mobile_requests.h"
+
+#include <QPointer>
+
+namespace tidewick {
+
+using namespace Qt::StringLiterals;
+
+ReleasesFeature::ReleasesFeature(ReceiverController& receiver) : QObject(&receiver), _receiver(receiver) {}
+
+void ReleasesFeature::_changed() {
+    _receiver._notifyControllerListeners();
+    Q_EMIT releasesChanged();
+}
+
+bool ReleasesFeature::desktopUpdateAvailable() const {
+    if (!_releaseFeed) {
+        return false;
+    }
+    const qint64 latest = _releaseFeed->latest().buildNumber();
+    return latest > 0 && _desktopBuildNumber < latest;
+}
+
+QCoro::Task<void> ReleasesFeature::loadDesktopVersionInfo() {
+    std::optional<QString> productVersion;
+    try {
+        if (_versionReader) {
+            productVersion = _versionReader->productVersion();
+        }
+    } catch (const std::exception&) {
+        // Unreadable version information changes nothing.
+    }
+    if (!productVersion) {
+        co_return;
+    }
+    const DesktopVersionInfo info = splitProductVersion(*productVersion);
+    _desktopVersion = info.version;
+    _desktopBuildNumber = info.buildNumber;
+    _versionInfoLoaded = true;
+    _changed();
+}
+
+QCoro::Task<void> ReleasesFeature::checkDesktopUpdate() {
+    // Failed until a usable feed arrives: an earlier feed must not pass for this check's answer.
+    _updateCheckFailed = true;
+    if (trimServerUrl(_receiver.config().serverUrl()).isEmpty()) {
+        co_return;
+    }
+    // Named, not temporaries: GCC 12 may destroy a temporary argument of a co_awaited coroutine
+    // call twice.
+    const std::function<void()> notify = [this] { _changed(); };
+    const std::function<QCoro::Task<void>()> fetch = [this] { return _fetchReleaseFeed(); };
+    const std::optional<QString> noErrorText;
+    co_await runSilent(this, &_appReleaseBusy, _receiver._errorMessageField(), noErrorText, notify, fetch);
+}
+
+QCoro::Task<void> ReleasesFeature::_fetchReleaseFeed() {
+    QPointer<ReleasesFeature> self(this);
+    http::Request request =
+        mobile::publicGet(_receiver.config(), u"/api/app/releases?app=receiver&platform=windows"_s,
+                          _receiver.timings().requestLimit);
+    const http::Response response = co_await http::send(_receiver.httpClient(), std::move(request));
+    if (!self || response.status != 200) {
+        co_return;
+    }
+    if (const auto answer = mobile::answerObject(response)) {
+        _releaseFeed = AppReleaseFeed::fromJson(*answer);
+        _updateCheckFailed = false;
+    }
+}
+
+} // namespace tidewick

@@ -1,0 +1,66 @@
+#pragma once
+
+// The running program's version and the check for a newer published release. One object of the
+// receiver's core, owned by the ReceiverController.
+
+#include "api/executable_version.h"
+#include "api/service_models.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace tidewick {
+
+class ReceiverController;
+
+class ReleasesFeature final : public QObject {
+    Q_OBJECT
+
+public:
+    // The receiver gives the service address, the HTTP client and the request limit, and is told of
+    // every change (its general change notification).
+    explicit ReleasesFeature(ReceiverController& receiver);
+
+    const std::optional<AppReleaseFeed>& releaseFeed() const { return _releaseFeed; }
+    bool appReleaseBusy() const { return _appReleaseBusy; }
+    // The last checkDesktopUpdate received no usable feed (releaseFeed may still hold an older one).
+    bool updateCheckFailed() const { return _updateCheckFailed; }
+    const QString& desktopVersion() const { return _desktopVersion; }
+    qint64 desktopBuildNumber() const { return _desktopBuildNumber; }
+    bool versionInfoLoaded() const { return _versionInfoLoaded; }
+    // The feed's latest release has a higher build number than the running program.
+    bool desktopUpdateAvailable() const;
+
+    // The running program's version, from the version reader; unreadable information changes nothing.
+    QCoro::Task<void> loadDesktopVersionInfo();
+    // The service's release feed (public, no pairing needed). A failure keeps the feed there was and
+    // leaves updateCheckFailed set.
+    QCoro::Task<void> checkDesktopUpdate();
+    // Where the running executable's version comes from (the compiled-in text unless replaced).
+    void setVersionReader(std::shared_ptr<ExecutableVersionReader> reader) {
+        _versionReader = std::move(reader);
+    }
+
+Q_SIGNALS:
+    // Anything of this feature changed (the version read, a check begun or ended), at once.
+    void releasesChanged();
+
+private:
+    QCoro::Task<void> _fetchReleaseFeed();
+    void _changed();
+
+    ReceiverController& _receiver;
+    std::optional<AppReleaseFeed> _releaseFeed;
+    bool _appReleaseBusy = false;
+    bool _updateCheckFailed = false;
+    QString _desktopVersion;
+    qint64 _desktopBuildNumber = 0;
+    bool _versionInfoLoaded = false;
+    std::shared_ptr<ExecutableVersionReader> _versionReader = std::make_shared<CompiledVersionReader>();
+};
+
+} // namespace tidewick
