@@ -55,6 +55,15 @@ inline std::optional<QJsonObject> answerObject(const http::Response& response) {
     return value.toObject();
 }
 
+// The object of an answer with status 200; nothing for any other status or body. For the loads that
+// keep what they show when the service cannot answer.
+inline std::optional<QJsonObject> okAnswerObject(const http::Response& response) {
+    if (response.status != 200) {
+        return std::nullopt;
+    }
+    return answerObject(response);
+}
+
 // The refusal of a request answered with another status than the expected one.
 [[noreturn]] inline void refuse(const http::Response& response) {
     throw ReceiverException(http::parseErrorBody(response.text));

@@ -63,30 +63,34 @@ void SerialFileQueue::startWorkerLocked() {
 }
 
 void SerialFileQueue::drain() {
-    bool released = false;
+    bool readDone = false;
     for (;;) {
         Job job;
         {
             std::unique_lock lock(_mutex);
-            if (_jobs.empty() && !released) {
-                // Snapshots run to a megabyte and more; what parsing or encoding them left free in
-                // this worker's arena goes back to the system before the worker sleeps.
-                lock.unlock();
-                releaseFreedMemory();
-                released = true;
-                continue;
-            }
             if (_jobs.empty()) {
+                // Reading a snapshot of a megabyte and more leaves much memory free; it goes back to
+                // the system before the worker sleeps. After writes this happens only now and then:
+                // giving pages back walks the whole heap under the allocator's lock, and the UI
+                // thread, sharing that heap, would fault the same pages in again at its next message.
+                const auto now = std::chrono::steady_clock::now();
+                if (readDone || now - _lastRelease >= releaseSpacing) {
+                    lock.unlock();
+                    releaseFreedMemory();
+                    readDone = false;
+                    _lastRelease = now;
+                    continue;
+                }
                 _running = false;
                 _idle.notify_all();
                 return;
             }
-            released = false;
             job = std::move(_jobs.front());
             _jobs.pop_front();
         }
         if (!job.isWrite) {
             job.readFn();
+            readDone = true;
             continue;
         }
         QString error;

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QThreadPool>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -75,6 +76,9 @@ private:
     std::deque<Job> _jobs;
     bool _running = false;
     int _writesDone = 0;
+    // When freed memory last went back to the system (worker thread only).
+    std::chrono::steady_clock::time_point _lastRelease{};
+    static constexpr std::chrono::seconds releaseSpacing{10};
 };
 
 } // namespace tidewick

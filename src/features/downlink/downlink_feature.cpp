@@ -62,11 +62,8 @@ QCoro::Task<void> DownlinkFeature::_fetchDownlinks() {
     http::Request request =
         mobile::agentRequest(_receiver.config(), "GET", path, _receiver.timings().requestLimit);
     const http::Response response = co_await http::send(_receiver.httpClient(), std::move(request));
-    if (!self || response.status != 200) {
-        co_return;
-    }
-    const auto answer = mobile::answerObject(response);
-    if (!answer) {
+    const auto answer = mobile::okAnswerObject(response);
+    if (!self || !answer) {
         co_return;
     }
     // Both values are read before either is stored, so that a bad answer changes nothing.

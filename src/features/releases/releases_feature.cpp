@@ -64,10 +64,10 @@ QCoro::Task<void> ReleasesFeature::_fetchReleaseFeed() {
         mobile::publicGet(_receiver.config(), u"/api/app/releases?app=receiver&platform=windows"_s,
                           _receiver.timings().requestLimit);
     const http::Response response = co_await http::send(_receiver.httpClient(), std::move(request));
-    if (!self || response.status != 200) {
+    if (!self) {
         co_return;
     }
-    if (const auto answer = mobile::answerObject(response)) {
+    if (const auto answer = mobile::okAnswerObject(response)) {
         _releaseFeed = AppReleaseFeed::fromJson(*answer);
         _updateCheckFailed = false;
     }

@@ -91,11 +91,8 @@ QCoro::Task<void> TerminalConfigFeature::_fetchHomeContext() {
     http::Request request = mobile::agentRequest(_receiver.config(), "GET", u"/api/agent/home-context"_s,
                                                  _receiver.timings().requestLimit);
     const http::Response response = co_await http::send(_receiver.httpClient(), std::move(request));
-    if (!self || response.status != 200) {
-        co_return;
-    }
-    const auto answer = mobile::answerObject(response);
-    if (!answer) {
+    const auto answer = mobile::okAnswerObject(response);
+    if (!self || !answer) {
         co_return;
     }
     _homeContext = AgentHomeContext::fromJson(*answer);
@@ -129,11 +126,9 @@ QCoro::Task<void> TerminalConfigFeature::_fetchAIConfig() {
         if (!self) {
             co_return;
         }
-        if (providers.status == 200) {
-            if (const auto answer = mobile::answerObject(providers)) {
-                _aiProviders = readObjectElements<TwAIProviderOption>(
-                    json::readArrayLenient(*answer, "providers"_L1), TwAIProviderOption::fromJson);
-            }
+        if (const auto answer = mobile::okAnswerObject(providers)) {
+            _aiProviders = readObjectElements<TwAIProviderOption>(
+                json::readArrayLenient(*answer, "providers"_L1), TwAIProviderOption::fromJson);
         }
     }
     co_await _fetchTerminalConfig(true);
