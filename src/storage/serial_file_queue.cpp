@@ -15,6 +15,8 @@ SerialFileQueue::SerialFileQueue(QString path, QThreadPool* pool) : _path(std::m
 
 SerialFileQueue::~SerialFileQueue() {
     std::unique_lock lock(_mutex);
+    _closing = true;
+    _wake.notify_all();
     _idle.wait(lock, [this] { return !_running; });
 }
 
@@ -56,6 +58,8 @@ int SerialFileQueue::writesDone() const {
 
 void SerialFileQueue::startWorkerLocked() {
     if (_running) {
+        // The worker may be waiting a moment before it gives memory back.
+        _wake.notify_one();
         return;
     }
     _running = true;
@@ -63,34 +67,35 @@ void SerialFileQueue::startWorkerLocked() {
 }
 
 void SerialFileQueue::drain() {
-    bool readDone = false;
+    bool released = false;
     for (;;) {
         Job job;
         {
             std::unique_lock lock(_mutex);
-            if (_jobs.empty()) {
-                // Reading a snapshot of a megabyte and more leaves much memory free; it goes back to
-                // the system before the worker sleeps. After writes this happens only now and then:
+            if (_jobs.empty() && !released) {
+                // Reading or encoding a snapshot of a megabyte and more leaves much memory free; it
+                // goes back to the system once no more work came for a moment. Not after every job:
                 // giving pages back walks the whole heap under the allocator's lock, and the UI
                 // thread, sharing that heap, would fault the same pages in again at its next message.
-                const auto now = std::chrono::steady_clock::now();
-                if (readDone || now - _lastRelease >= releaseSpacing) {
+                _wake.wait_for(lock, releaseDelay, [this] { return !_jobs.empty() || _closing; });
+                if (_jobs.empty()) {
                     lock.unlock();
                     releaseFreedMemory();
-                    readDone = false;
-                    _lastRelease = now;
+                    released = true;
                     continue;
                 }
+            }
+            if (_jobs.empty()) {
                 _running = false;
                 _idle.notify_all();
                 return;
             }
+            released = false;
             job = std::move(_jobs.front());
             _jobs.pop_front();
         }
         if (!job.isWrite) {
             job.readFn();
-            readDone = true;
             continue;
         }
         QString error;

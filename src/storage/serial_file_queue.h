@@ -76,9 +76,10 @@ private:
     std::deque<Job> _jobs;
     bool _running = false;
     int _writesDone = 0;
-    // When freed memory last went back to the system (worker thread only).
-    std::chrono::steady_clock::time_point _lastRelease{};
-    static constexpr std::chrono::seconds releaseSpacing{10};
+    // Wakes a worker that waits for more work before it gives memory back.
+    std::condition_variable _wake;
+    bool _closing = false;
+    static constexpr std::chrono::milliseconds releaseDelay{500};
 };
 
 } // namespace tidewick
