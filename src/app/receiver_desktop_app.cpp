@@ -11,7 +11,11 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QMenu>
+#include <QPixmap>
+
+#include <algorithm>
 
 namespace tidewick {
 
@@ -19,6 +23,25 @@ namespace {
 const QString kShowMainWindow = QStringLiteral("show_main_window");
 const QString kLaunchAtLogin = QStringLiteral("launch_at_login");
 const QString kExitApp = QStringLiteral("exit_app");
+
+// The tray shows its icon at 16 to 32 pixels (64 on the densest screens): the file's larger images
+// would only be decoded and held for nothing (the 256-pixel one alone takes 256 KB).
+QIcon trayIconOf(const QString& path) {
+    constexpr int largestTraySize = 64;
+    QImageReader reader(path);
+    QIcon icon;
+    for (int i = 0, count = std::max(1, reader.imageCount()); i < count; ++i) {
+        if (i > 0 && !reader.jumpToImage(i)) {
+            break;
+        }
+        const QImage image = reader.read();
+        if (!image.isNull() && image.width() <= largestTraySize) {
+            icon.addPixmap(QPixmap::fromImage(image));
+        }
+    }
+    return icon.isNull() ? QIcon(path) : icon;
+}
+
 } // namespace
 
 ReceiverDesktopApp::ReceiverDesktopApp(ReceiverController& controller,
@@ -51,7 +74,7 @@ ReceiverDesktopApp::~ReceiverDesktopApp() {
 void ReceiverDesktopApp::_initTray() {
     _tray = new QSystemTrayIcon(this);
     if (!_options.trayIconPath.isEmpty() && QFileInfo::exists(_options.trayIconPath)) {
-        _tray->setIcon(QIcon(_options.trayIconPath));
+        _tray->setIcon(trayIconOf(_options.trayIconPath));
     }
     _tray->setToolTip(QStringLiteral("潮汐灯芯接收端"));
     _trayMenu = std::make_unique<QMenu>();

@@ -89,3 +89,12 @@ TEST_F(TrayTest, ExitRemovesTheIcon) {
     EXPECT_FALSE(shell->tray()->isVisible());
     EXPECT_FALSE(window.isVisible());
 }
+
+TEST_F(TrayTest, TheIconHoldsTheTraySizesOnly) {
+    const QList<QSize> sizes = shell->tray()->icon().availableSizes();
+    EXPECT_TRUE(sizes.contains(QSize(16, 16)));
+    EXPECT_TRUE(sizes.contains(QSize(32, 32)));
+    for (const QSize& size : sizes) {
+        EXPECT_LE(size.width(), 64);
+    }
+}
