@@ -37,6 +37,11 @@ set_target_properties(app PROPERTIES
   ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib
   CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 tidewick_warnings(app)
+if(NOT WIN32)
+  # The static targets' symbols stay inside the library: only the entry point is exported. The
+  # loader then has thousands of names fewer to read, hash and relocate at every start.
+  target_link_options(app PRIVATE -Wl,--exclude-libs,ALL)
+endif()
 
 # The asset folder beside the library: data/app_assets/assets/icon/{tray_icon.ico,app_icon.png}.
 set(TIDEWICK_ASSET_FILES
