@@ -9,6 +9,7 @@
 #include "pages/home_panes.h"
 #include "pages/home_shell.h"
 #include "pages/home_shell_parts/app_header_tips.h"
+#include "pages/home_shell_parts/entry_lists.h"
 #include "pages/home_shell_parts/logs_pane.h"
 #include "pages/home_shell_parts/messages_pane.h"
 #include "pages/message_detail_page.h"
@@ -108,7 +109,7 @@ TEST_F(HomeShellTest, TheLogsLevelFilterStaysThroughAPaneChange) {
     loadPaired();
     auto& home = makeShell();
     QTest::mouseClick(home.navigationRail()->button(3), Qt::LeftButton);
-    auto* logs = qobject_cast<detail::LogsPane*>(home.pane());
+    auto* logs = qobject_cast<tidewick::detail::LogsPane*>(home.pane());
     ASSERT_NE(logs, nullptr);
     EXPECT_EQ(logs->filters()->selectedValue(), QStringLiteral("all"));
     QTest::mouseClick(logs->filters()->segmentFor(QStringLiteral("warn")), Qt::LeftButton);
@@ -117,7 +118,7 @@ TEST_F(HomeShellTest, TheLogsLevelFilterStaysThroughAPaneChange) {
     QTest::mouseClick(home.navigationRail()->button(5), Qt::LeftButton);
     ASSERT_EQ(home.paneIndex(), 5);
     QTest::mouseClick(home.navigationRail()->button(3), Qt::LeftButton);
-    auto* again = qobject_cast<detail::LogsPane*>(home.pane());
+    auto* again = qobject_cast<tidewick::detail::LogsPane*>(home.pane());
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->filters()->selectedValue(), QStringLiteral("warn"));
     EXPECT_EQ(again->viewState().levelFilter(), QStringLiteral("warn"));
