@@ -97,9 +97,10 @@ ReceiverController::ReceiverController(std::shared_ptr<FileReceiverStore> store,
       _deliveryProcessor(std::move(deliveryProcessor)), _timings(timings),
       _httpClient(new QNetworkAccessManager(this)), _changeTimer(new QTimer(this)),
       _status(defaultServerUrl(), QString(), false, false, u"booting"_s, u"桌面接收端已启动"_s),
-      _saveTimer(new QTimer(this)), _terminalConfigFeature(new TerminalConfigFeature(*this)),
-      _downlinkFeature(new DownlinkFeature(*this)), _membershipFeature(new MembershipFeature(*this)),
-      _releasesFeature(new ReleasesFeature(*this)), _feedbackFeature(new FeedbackFeature(*this)) {
+      _saveTimer(new QTimer(this)), _runLogFeature(new RunLogFeature(*this)),
+      _terminalConfigFeature(new TerminalConfigFeature(*this)), _downlinkFeature(new DownlinkFeature(*this)),
+      _membershipFeature(new MembershipFeature(*this)), _releasesFeature(new ReleasesFeature(*this)),
+      _feedbackFeature(new FeedbackFeature(*this)) {
     _changeTimer->setSingleShot(true);
     connect(_changeTimer, &QTimer::timeout, this, [this] {
         _lastSettled.start();
@@ -183,12 +184,7 @@ void ReceiverController::_startDetached(QCoro::Task<void> task) {
 // ---- Run log and status ----
 
 void ReceiverController::_log(const QString& level, const QString& message) {
-    _logs.prepend(LogEntry(_nextLogId++, _formatTimestamp(QDateTime::currentDateTime()), level, message));
-    Q_EMIT logPrepended(_logs.first());
-    if (_logs.size() > maxLogs) {
-        _logs.removeLast();
-        Q_EMIT logRemoved(_logs.size());
-    }
+    _runLogFeature->addLine(level, message);
     _status = _status.copyWith({.lastEvent = message});
     _saveState();
     _notifyControllerListeners();
@@ -238,7 +234,8 @@ void ReceiverController::_flushStateSave() {
     if (_stateSaveHeld) {
         return; // the unread file on disk holds the history; it is not written over
     }
-    (void)_store->enqueueSaveState(ReceiverPersistedState(_messages, _logs, _hiddenDeliveryIds));
+    (void)_store->enqueueSaveState(
+        ReceiverPersistedState(_messages, _runLogFeature->logs(), _hiddenDeliveryIds));
 }
 
 void ReceiverController::_logStartupDiagnostics() {
@@ -268,26 +265,26 @@ void ReceiverController::_applyPersistedState(const ReceiverPersistedState& stat
     std::stable_sort(logs.begin(), logs.end(),
                      [](const LogEntry& a, const LogEntry& b) { return a.timestamp() > b.timestamp(); });
     _messages = std::move(messages);
-    _logs = std::move(logs);
     _hiddenDeliveryIds.clear();
     _hiddenSet.clear();
     for (const qint64 id : state.hiddenDeliveryIds()) {
         _addHiddenDeliveryId(id);
     }
     Q_EMIT messagesReset();
-    Q_EMIT logsReset();
+    _runLogFeature->takeLogs(std::move(logs));
 }
 
 void ReceiverController::_mergeReloadedState(const ReceiverPersistedState& reloaded,
                                              const ReceiverPersistedState& before) {
     // Numbers stay unique even when the file was replaced by one with higher numbers.
     _nextMessageId = std::max(_nextMessageId, largestId(reloaded.messages()) + 1);
-    _nextLogId = std::max(_nextLogId, largestId(reloaded.logs()) + 1);
+    qint64 nextLogId = std::max(_runLogFeature->nextLogId(), largestId(reloaded.logs()) + 1);
     QList<MessageEntry> messages =
         mergeReloadedList(reloaded.messages(), before.messages(), _messages, _nextMessageId, messageWithId);
     QList<LogEntry> logs = mergeReloadedList(
-        reloaded.logs(), before.logs(), _logs, _nextLogId,
+        reloaded.logs(), before.logs(), _runLogFeature->logs(), nextLogId,
         [](const LogEntry& l, qint64 id) { return LogEntry(id, l.timestamp(), l.level(), l.message()); });
+    _runLogFeature->setNextLogId(nextLogId);
     QList<qint64> hidden = reloaded.hiddenDeliveryIds();
     const QSet<qint64> hiddenBefore(before.hiddenDeliveryIds().cbegin(), before.hiddenDeliveryIds().cend());
     for (const qint64 id : _hiddenDeliveryIds) {
@@ -301,10 +298,7 @@ void ReceiverController::_mergeReloadedState(const ReceiverPersistedState& reloa
         _messages.resize(maxMessages);
         Q_EMIT messagesReset();
     }
-    if (_logs.size() > maxLogs) {
-        _logs.resize(maxLogs);
-        Q_EMIT logsReset();
-    }
+    _runLogFeature->dropPastCap();
     if (!(merged == reloaded)) {
         _saveState(); // the file does not hold what was kept from memory yet
     }
@@ -368,12 +362,8 @@ QCoro::Task<void> ReceiverController::load() {
     for (const MessageEntry& m : _messages) {
         maxMessageId = std::max(maxMessageId, m.id());
     }
-    qint64 maxLogId = 0;
-    for (const LogEntry& l : _logs) {
-        maxLogId = std::max(maxLogId, l.id());
-    }
     _nextMessageId = maxMessageId + 1;
-    _nextLogId = maxLogId + 1;
+    _runLogFeature->setNextLogId(largestId(_runLogFeature->logs()) + 1);
     if (_selectedDay.isEmpty() && !_messages.isEmpty()) {
         _selectedDay = _messages.first().day();
     }
@@ -488,7 +478,7 @@ QCoro::Task<void> ReceiverController::refreshActiveView() {
         // has never been read. Whatever changes in memory while the reload waits is kept on top.
         const ReceiverPersistedState before =
             _stateSaveHeld ? ReceiverPersistedState::empty()
-                           : ReceiverPersistedState(_messages, _logs, _hiddenDeliveryIds);
+                           : ReceiverPersistedState(_messages, _runLogFeature->logs(), _hiddenDeliveryIds);
         std::optional<ReceiverPersistedState> reloaded;
         QString unreadable;
         try {

@@ -3,14 +3,19 @@
 // ReceiverController: the owner of the receiver's state and of its service features. Screens read its
 // state, call its operations and re-render on changed(). Operations are spread over several .cpp
 // files by feature:
-//   tidewick_api.cpp             construction, listeners, load, run log, status, delivery mode, tabs
-//   tidewick_api_views.cpp       message and log views, paging, deletion
+//   tidewick_api.cpp             construction, listeners, load, run log entry point, status,
+//                                delivery mode, tabs
+//   tidewick_api_views.cpp       message views, paging, deletion
 //   tidewick_api_enrollment.cpp  pairing and its reset
 //   tidewick_api_credential.cpp  a credential that its keyring cannot give or take for now
 //   tidewick_api_session.cpp     the session loop and frame sending
 //   tidewick_api_frames.cpp      frame handling and acknowledgements
 //   tidewick_api_sync.cpp        merging the service's delivery history
 //   tidewick_api_mobile.cpp      how the general operations start the service features
+// The run log is an object of its own (features/run_log: the lines, their numbers and cap, deleting
+// and clearing, the row-by-row signals), owned by the controller and handed out by runLogFeature();
+// _log() is what the rest of the code calls to write a line. Which lines the logs pane shows (level
+// filter, page) is the pane's own state (pages/home_shell_parts/entry_lists.h: LogViewState).
 // The service features are objects of their own under features/ (terminal configuration, downlink,
 // membership and usage, update check, feedback), each with its own state and change signals; the
 // controller owns them and hands them out (terminalConfigFeature(), downlinkFeature(), ...).
@@ -26,6 +31,7 @@
 #include "features/feedback/feedback_feature.h"
 #include "features/membership/membership_feature.h"
 #include "features/releases/releases_feature.h"
+#include "features/run_log/run_log_feature.h"
 #include "features/terminal_config/terminal_config_feature.h"
 
 #include <QCoro/QCoroTask>
@@ -55,20 +61,12 @@ struct MessageStatusCount {
     bool operator==(const MessageStatusCount&) const = default;
 };
 
-struct LogLevelCount {
-    QString level;
-    qint64 count = 0;
-    bool operator==(const LogLevelCount&) const = default;
-};
-
 class ReceiverController final : public QObject {
     Q_OBJECT
 
 public:
     static constexpr int messagePageSize = 20;
-    static constexpr int logPageSize = 100;
     static constexpr int maxMessages = 2000;
-    static constexpr int maxLogs = 1000;
 
     ReceiverController(std::shared_ptr<FileReceiverStore> store,
                        std::shared_ptr<ReceiverNotificationService> notifications,
@@ -85,7 +83,8 @@ public:
     const AgentConfig& config() const { return _config; }
     const StatusSnapshot& status() const { return _status; }
     const QList<MessageEntry>& messages() const { return _messages; }
-    const QList<LogEntry>& logs() const { return _logs; }
+    // The run log's lines (runLogFeature().logs()).
+    const QList<LogEntry>& logs() const { return _runLogFeature->logs(); }
     const QList<qint64>& hiddenDeliveryIds() const { return _hiddenDeliveryIds; }
     bool isHiddenDelivery(qint64 deliveryId) const { return _hiddenSet.contains(deliveryId); }
     bool loaded() const { return _loaded; }
@@ -94,7 +93,6 @@ public:
     int selectedTab() const { return _selectedTab; }
     const QString& selectedDay() const { return _selectedDay; }
     const QString& messageStatusFilter() const { return _messageStatusFilter; }
-    const QString& logLevelFilter() const { return _logLevelFilter; }
     qint64 copiedMessageId() const { return _copiedMessageId; }
     bool manualCopyMode() const { return _config.deliveryMode() == u"manual_copy"; }
     bool typingMode() const { return _config.deliveryMode() == u"type_text"; }
@@ -119,7 +117,7 @@ public:
     // ---- History sync ----
     QCoro::Task<void> syncServerMessages();
 
-    // ---- Message and log views (computed on every read) ----
+    // ---- Message views (computed on every read) ----
     QStringList days() const;
     qint64 countForDay(const QString& day) const;
     qint64 messageTotalItems() const;
@@ -127,11 +125,6 @@ public:
     qint64 messagePage() const;
     QList<MessageEntry> pagedMessages() const;
     QList<MessageStatusCount> messageSummary() const;
-    qint64 logTotalItems() const;
-    qint64 logTotalPages() const;
-    qint64 logPage() const;
-    QList<LogEntry> pagedLogs() const;
-    QList<LogLevelCount> logSummary() const;
     std::optional<QString> lastMessageAt() const;
     std::optional<QString> lastMessageBody() const;
 
@@ -139,13 +132,8 @@ public:
     void setMessageStatusFilter(const QString& status);
     void nextMessagePage();
     void prevMessagePage();
-    void setLogLevelFilter(const QString& level);
-    void nextLogPage();
-    void prevLogPage();
     void deleteMessage(qint64 id);
     void clearLocalMessages();
-    void deleteLog(qint64 id);
-    void clearLogs();
     void markMessageCopied(qint64 id);
 
     // ---- Helpers shared by the feature files ----
@@ -157,6 +145,7 @@ public:
     // Paired: registered, with a non-blank terminal id and credential.
     bool _isPaired() const;
 
+    // Writes a line to the run log (the line is the status's last event too), saves and tells.
     void _log(const QString& level, const QString& message);
     void _setStatus(const QString& lastEvent, const StatusSnapshot::Changes& changes = {});
     void _saveState();
@@ -193,6 +182,9 @@ public:
 
     // Number of session sockets this controller holds open right now (0 or 1).
     int openSocketCount() const;
+
+    // The run log.
+    RunLogFeature& runLogFeature() const { return *_runLogFeature; }
 
     // ==== Service features (the ReceiverControllerMobileApi group) ====
     // Terminal configuration and AI settings, downlink, membership and usage, update check and
@@ -231,16 +223,14 @@ Q_SIGNALS:
     // The changes of a short moment, told once (see changeNotification): what screens redraw on.
     void changesSettled();
 
-    // The messages and the run log, change by change, at once (lists of the screens follow them row
-    // by row; `changed` and the listeners come after, gathered). Rows count from the newest entry.
+    // The messages, change by change, at once (lists of the screens follow them row by row; `changed`
+    // and the listeners come after, gathered). Rows count from the newest entry. The run log tells
+    // its own the same way (RunLogFeature).
     void messagePrepended(const tidewick::MessageEntry& entry);
     void messageReplaced(qsizetype row, const tidewick::MessageEntry& entry);
     void messageRemoved(qsizetype row);
     // Anything else happened to the messages: read messages() again.
     void messagesReset();
-    void logPrepended(const tidewick::LogEntry& entry);
-    void logRemoved(qsizetype row);
-    void logsReset();
 
 private:
     QCoro::Task<void> _runSessionLoop(quint64 generation);
@@ -251,7 +241,6 @@ private:
     // began), and whatever changed in memory since then is kept on top of it.
     void _mergeReloadedState(const ReceiverPersistedState& reloaded, const ReceiverPersistedState& before);
     QList<MessageEntry> _messagesOfSelectedDay() const;
-    QList<LogEntry> _filteredLogs() const;
     void _addHiddenDeliveryId(qint64 deliveryId);
     void _noteCredentialProblem(const QString& text);
     void _noteCredentialUnreadable(const QString& reason);
@@ -271,7 +260,6 @@ private:
     AgentConfig _config = AgentConfig::empty();
     StatusSnapshot _status;
     QList<MessageEntry> _messages;
-    QList<LogEntry> _logs;
     QList<qint64> _hiddenDeliveryIds;
     QSet<qint64> _hiddenSet;
     bool _loaded = false;
@@ -280,12 +268,9 @@ private:
     int _selectedTab = 0;
     QString _selectedDay;
     QString _messageStatusFilter = QStringLiteral("all");
-    QString _logLevelFilter = QStringLiteral("all");
     qint64 _messagePage = 1;
-    qint64 _logPage = 1;
     qint64 _copiedMessageId = 0;
     qint64 _nextMessageId = 1;
-    qint64 _nextLogId = 1;
     bool _historySynced = false;
     // Service deliveries skipped by the history sync for a creation time out of range (logged once).
     QSet<qint64> _unusableDeliveryIds;
@@ -314,6 +299,8 @@ private:
     // A typed delivery is under way, and a paste frame arrived meanwhile (which stops the typing).
     bool _typingInProgress = false;
     bool _typingInterrupted = false;
+
+    RunLogFeature* _runLogFeature;
 
     // ==== Service features (the ReceiverControllerMobileApi group) ====
     TerminalConfigFeature* _terminalConfigFeature;

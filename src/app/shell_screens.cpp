@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 #include "app/receiver_desktop_app.h"
 #include "pages/home_shell.h"
+#include "pages/home_shell_parts/entry_lists.h"
 #include "pages/login_page.h"
 #include "ui_kit/seams.h"
 
@@ -35,9 +36,11 @@ ShellScreens ShellScreens::standard() {
     screens.enrollment = [](ReceiverController& controller) -> QWidget* {
         return new EnrollmentPage(controller, &defaultUiSeams());
     };
-    // What the user typed into the panes survives a new home shell (after re-pairing) as well.
+    // What the user typed into the panes, and the lines the logs pane shows, survive a new home shell
+    // (after re-pairing) as well.
     auto drafts = std::make_shared<PaneDrafts>();
-    screens.home = [drafts](ReceiverController& controller, ReceiverDesktopApp& shell) -> QWidget* {
+    auto logView = std::make_shared<detail::LogViewState>();
+    screens.home = [drafts, logView](ReceiverController& controller, ReceiverDesktopApp& shell) -> QWidget* {
         QPointer<ReceiverDesktopApp> app(&shell);
         auto* home = new HomeShell(controller, {.themeMode = shell.themeMode(),
                                                 .cycleThemeMode =
@@ -48,7 +51,8 @@ ShellScreens ShellScreens::standard() {
                                                     },
                                                 .seams = &defaultUiSeams(),
                                                 .initialWidth = shell.window().width(),
-                                                .drafts = drafts});
+                                                .drafts = drafts,
+                                                .logView = logView});
         QObject::connect(&shell, &ReceiverDesktopApp::themeModeChanged, home, &HomeShell::setThemeMode);
         return home;
     };

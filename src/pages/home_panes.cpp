@@ -28,9 +28,9 @@ QWidget* createHomePane(int index, ReceiverController& controller, const HomePan
     case 2:
         return new panes::DownlinkPane(controller, context.seams, context.drafts);
 
-    // ---- 3 日志: logs pane (controller) ----
+    // ---- 3 日志: logs pane (controller, context.logView) ----
     case 3:
-        return new detail::LogsPane(controller, context.seams);
+        return new detail::LogsPane(controller, context.seams, context.logView);
 
     // ---- 4 反馈: FeedbackPane (state and operations of the controller's feedback feature) ----
     case 4:

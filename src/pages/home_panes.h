@@ -19,6 +19,7 @@
 //   - context.shell: the home shell widget (parent for dialogs); the pane is placed inside it.
 //   - context.drafts: the text typed into the panes (pages/pane_drafts.h); a pane fills its fields
 //     from it and writes every change back, so that a pane change loses nothing.
+//   - context.logView: the logs pane's level filter and page (LogViewState), kept the same way.
 // Navigation from a pane (e.g. the membership pane's support action) is
 // `controller.setSelectedTab(4)`; the shell swaps the pane after the current event.
 
@@ -32,12 +33,16 @@ namespace tidewick {
 
 class ReceiverController;
 class UiSeams;
+namespace detail {
+class LogViewState;
+}
 
 struct HomePaneContext {
     UiSeams& seams;
     bool wideLayout = true;
     QWidget* shell = nullptr;
     std::shared_ptr<PaneDrafts> drafts;
+    std::shared_ptr<detail::LogViewState> logView;
 };
 
 // Panes whose layout depends on the navigation rail implement this; the shell calls it when the

@@ -5,6 +5,7 @@
 #include "api/tidewick_api.h"
 #include "pages/home_panes.h"
 #include "pages/home_shell_parts/app_header_tips.h"
+#include "pages/home_shell_parts/entry_lists.h"
 #include "ui_kit/controls.h"
 #include "ui_kit/icons.h"
 #include "ui_kit/seams.h"
@@ -87,6 +88,9 @@ HomeShell::HomeShell(ReceiverController& controller, HomeShellOptions options, Q
     _seams = _options.seams ? _options.seams : &defaultUiSeams();
     if (!_options.drafts) {
         _options.drafts = std::make_shared<PaneDrafts>();
+    }
+    if (!_options.logView) {
+        _options.logView = std::make_shared<detail::LogViewState>();
     }
     if (!_options.openUrl) {
         _options.openUrl = [](const QString& url) { openInBrowser(url); };
@@ -321,8 +325,11 @@ void HomeShell::_showPane(int index) {
         _pane = nullptr;
     }
     _paneIndex = index;
-    const HomePaneContext context{
-        .seams = *_seams, .wideLayout = _wide, .shell = this, .drafts = _options.drafts};
+    const HomePaneContext context{.seams = *_seams,
+                                  .wideLayout = _wide,
+                                  .shell = this,
+                                  .drafts = _options.drafts,
+                                  .logView = _options.logView};
     _pane = createHomePane(index, _controller, context);
     if (_pane) {
         _pane->setProperty("homePaneIndex", index);

@@ -39,6 +39,9 @@ namespace tidewick {
 class ReceiverController;
 class UiSeams;
 
+namespace detail {
+class LogViewState;
+}
 namespace shell {
 class AppHeaderTitle;
 }
@@ -54,9 +57,11 @@ struct HomeShellOptions {
     // The width the shell is about to get (its window's), so that the first pane is made for the
     // right layout; without it the shell starts wide. Its own width decides once it is laid out.
     std::optional<int> initialWidth;
-    // The text typed into the panes; kept by whoever outlives the shell (the application keeps one
-    // for the whole run). The shell makes its own when none is given.
+    // The text typed into the panes, and the logs pane's level filter and page; kept by whoever
+    // outlives the shell (the application keeps one of each for the whole run). The shell makes its
+    // own when none is given.
     std::shared_ptr<PaneDrafts> drafts;
+    std::shared_ptr<detail::LogViewState> logView;
 };
 
 class HomeShell final : public QWidget, public PageHost {

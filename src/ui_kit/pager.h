@@ -1,12 +1,13 @@
 #pragma once
 
 // A row aligned to the end: "上一页", page " / " total, "下一页". The buttons are enabled only when
-// there is a page in their direction; pressing one emits the request, and the caller (usually a
-// controller paging operation, which clamps and reloads) answers with setPage.
+// there is a page in their direction; pressing one emits the request, and the caller (a paging
+// operation of the pane's view or of a feature, which clamps and redraws or reloads) answers with
+// setPage.
 //
 //   auto* pager = new ui::Pager(this);
-//   connect(pager, &ui::Pager::previousRequested, this, [this] { _controller->previousLogPage(); });
-//   pager->setPage(view.page, view.totalPages);
+//   connect(pager, &ui::Pager::previousRequested, this, [this] { _view->prevPage(logs); _render(); });
+//   pager->setPage(page, totalPages);
 
 #include <QWidget>
 

@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     fixture->delivery->calls.clear();
     if (controller.messages().size() > tidewick::ReceiverController::maxMessages ||
-        controller.logs().size() > tidewick::ReceiverController::maxLogs) {
+        controller.logs().size() > tidewick::RunLogFeature::maxLogs) {
         tidewick::fuzz::fail("history beyond its cap");
     }
     return 0;

@@ -1,5 +1,6 @@
-// The home shell: navigation across the 900 px breakpoint, shortcuts, header actions and their
-// enabled states, the delivery-mode menu, the re-pairing dialog, the tips row's links, screenshots.
+// The home shell: navigation across the 900 px breakpoint, what panes keep across a pane change,
+// shortcuts, header actions and their enabled states, the delivery-mode menu, the re-pairing dialog,
+// the tips row's links, screenshots.
 
 #include "api/errors.h"
 #include "app/main_window.h"
@@ -8,10 +9,13 @@
 #include "pages/home_panes.h"
 #include "pages/home_shell.h"
 #include "pages/home_shell_parts/app_header_tips.h"
+#include "pages/home_shell_parts/entry_lists.h"
+#include "pages/home_shell_parts/logs_pane.h"
 #include "pages/home_shell_parts/messages_pane.h"
 #include "pages/message_detail_page.h"
 #include "screenshot.h"
 #include "storage/desktop_store.h"
+#include "ui_kit/filter_segments.h"
 #include "wait_until.h"
 
 #include <QDialog>
@@ -99,6 +103,25 @@ TEST_F(HomeShellTest, RailAndBottomBarSwapAt900PxKeepingThePane) {
     EXPECT_TRUE(home.navigationRail()->isVisible());
     EXPECT_TRUE(home.navigationRail()->button(5)->isSelected());
     EXPECT_EQ(home.paneIndex(), 5);
+}
+
+TEST_F(HomeShellTest, TheLogsLevelFilterStaysThroughAPaneChange) {
+    loadPaired();
+    auto& home = makeShell();
+    QTest::mouseClick(home.navigationRail()->button(3), Qt::LeftButton);
+    auto* logs = qobject_cast<tidewick::detail::LogsPane*>(home.pane());
+    ASSERT_NE(logs, nullptr);
+    EXPECT_EQ(logs->filters()->selectedValue(), QStringLiteral("all"));
+    QTest::mouseClick(logs->filters()->segmentFor(QStringLiteral("warn")), Qt::LeftButton);
+    EXPECT_EQ(logs->filters()->selectedValue(), QStringLiteral("warn"));
+
+    QTest::mouseClick(home.navigationRail()->button(5), Qt::LeftButton);
+    ASSERT_EQ(home.paneIndex(), 5);
+    QTest::mouseClick(home.navigationRail()->button(3), Qt::LeftButton);
+    auto* again = qobject_cast<tidewick::detail::LogsPane*>(home.pane());
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->filters()->selectedValue(), QStringLiteral("warn"));
+    EXPECT_EQ(again->viewState().levelFilter(), QStringLiteral("warn"));
 }
 
 TEST_F(HomeShellTest, TheProgramsShellStartsWithTheWindowsLayout) {

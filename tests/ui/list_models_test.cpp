@@ -1,6 +1,8 @@
 // One page of a list under changes of every kind: after each change the page holds exactly the
-// slice of the source it must show, and Qt's model tester checks every signal on the way.
+// slice of the source it must show, and Qt's model tester checks every signal on the way. And which
+// lines of the run log the logs pane's view state picks: filter, order, pages.
 
+#include "pages/home_shell_parts/entry_lists.h"
 #include "ui_kit/page_proxy_model.h"
 
 #include <QAbstractItemModelTester>
@@ -10,7 +12,10 @@
 
 #include <functional>
 
+using namespace tidewick;
+using namespace tidewick::detail;
 using namespace tidewick::ui;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -110,4 +115,120 @@ TEST(PageProxyModel, AChangedRowIsToldAsThatRowOfThePage) {
     ASSERT_EQ(changed.size(), 1);
     EXPECT_EQ(changed.at(0).at(0).value<QModelIndex>().row(), 7);
     EXPECT_EQ(changed.at(0).at(1).value<QModelIndex>().row(), 7);
+}
+
+namespace {
+
+// Lines 1…250, one second apart (line 250 newest), levels info, warn, error, debug by the number
+// modulo 4. Line 7 stands on top of the list (as a line kept from memory by a reload may) with the
+// time of line 200: in the view it comes between 201 and 200 (of two lines of the same time, the
+// one nearer the top of the list first).
+QList<LogEntry> viewFixture() {
+    static const QStringList levels = {QStringLiteral("info"), QStringLiteral("warn"),
+                                       QStringLiteral("error"), QStringLiteral("debug")};
+    const auto at = [](int second) {
+        return QStringLiteral("2025-03-07T10:%1:%2.000")
+            .arg(second / 60, 2, 10, QChar(u'0'))
+            .arg(second % 60, 2, 10, QChar(u'0'));
+    };
+    QList<LogEntry> out{LogEntry(7, at(200), levels.at(7 % 4), QStringLiteral("moved"))};
+    for (int i = 250; i >= 1; --i) {
+        if (i != 7) {
+            out.append(LogEntry(i, at(i), levels.at(i % 4), QStringLiteral("line %1").arg(i)));
+        }
+    }
+    return out;
+}
+
+QList<qint64> idsOf(const QList<LogEntry>& logs) {
+    QList<qint64> ids;
+    for (const LogEntry& l : logs) {
+        ids.append(l.id());
+    }
+    return ids;
+}
+
+} // namespace
+
+TEST(LogViewState, FilterOrderAndPages) {
+    using Steps = std::function<void(LogViewState&, const QList<LogEntry>&)>;
+    const auto pages = [](int forward, int back = 0) -> Steps {
+        return [=](LogViewState& v, const QList<LogEntry>& logs) {
+            for (int i = 0; i < forward; ++i) {
+                v.nextPage(logs);
+            }
+            for (int i = 0; i < back; ++i) {
+                v.prevPage(logs);
+            }
+        };
+    };
+    struct Case {
+        const char* name;
+        QString level;
+        Steps steps;
+        qint64 page, items, pageCount;
+        QList<qint64> firstIds; // the first ids of the page
+        qint64 lastId;          // 0: the page is empty
+        qsizetype size;
+    };
+    const QList<Case> cases = {
+        {"all, first page", u"all"_s, pages(0), 1, 250, 3, {250, 249}, 152, 100},
+        {"all, second page", u"all"_s, pages(1), 2, 250, 3, {151, 150}, 52, 100},
+        {"all, last page", u"all"_s, pages(2), 3, 250, 3, {51, 50}, 1, 50},
+        {"past the last page stays on it", u"all"_s, pages(5), 3, 250, 3, {51}, 1, 50},
+        {"back from the last page", u"all"_s, pages(2, 1), 2, 250, 3, {151}, 52, 100},
+        {"back before the first page stays on it", u"all"_s, pages(0, 3), 1, 250, 3, {250}, 152, 100},
+        {"one level", u"warn"_s, pages(0), 1, 63, 1, {249, 245}, 1, 63},
+        {"one level, pages past its only one", u"debug"_s, pages(2), 1, 62, 1, {247, 243}, 3, 62},
+        {"a level no line has: one empty page", u"trace"_s, pages(1), 1, 0, 1, {}, 0, 0},
+    };
+    const QList<LogEntry> logs = viewFixture();
+    for (const Case& k : cases) {
+        LogViewState view;
+        view.nextPage(logs);
+        view.setLevelFilter(k.level); // goes back to the first page
+        EXPECT_EQ(view.page(logs), 1) << k.name;
+        k.steps(view, logs);
+        EXPECT_EQ(view.levelFilter(), k.level) << k.name;
+        EXPECT_EQ(view.page(logs), k.page) << k.name;
+        EXPECT_EQ(view.totalItems(logs), k.items) << k.name;
+        EXPECT_EQ(view.totalPages(logs), k.pageCount) << k.name;
+        const QList<qint64> shown = idsOf(view.pagedLogs(logs));
+        EXPECT_EQ(shown.size(), k.size) << k.name;
+        EXPECT_EQ(shown.mid(0, k.firstIds.size()), k.firstIds) << k.name;
+        EXPECT_EQ(shown.isEmpty() ? 0 : shown.last(), k.lastId) << k.name;
+        for (const LogEntry& l : view.pagedLogs(logs)) {
+            EXPECT_TRUE(k.level == u"all" || l.level() == k.level) << k.name;
+        }
+    }
+
+    // The moved line stands by its time, above the line of the same time.
+    LogViewState view;
+    EXPECT_EQ(idsOf(view.pagedLogs(logs)).mid(49, 3), (QList<qint64>{201, 7, 200}));
+    view.setLevelFilter(u"debug"_s);
+    EXPECT_EQ(idsOf(view.pagedLogs(logs)).mid(11, 3), (QList<qint64>{203, 7, 199}));
+}
+
+TEST(LogViewState, DeletingAndClearingMoveThePageAsked) {
+    const QList<LogEntry> logs = viewFixture();
+    // The last page's lines are deleted: the page shown is the one before, and stays so when lines
+    // come again.
+    LogViewState view;
+    view.nextPage(logs);
+    view.nextPage(logs);
+    QList<LogEntry> fewer = logs;
+    fewer.removeIf([](const LogEntry& l) { return l.id() <= 51 && l.id() != 7; });
+    EXPECT_EQ(view.page(fewer), 2);
+    EXPECT_EQ(view.page(logs), 3) << "reading alone keeps the page asked for";
+    view.clampPage(fewer);
+    EXPECT_EQ(view.page(fewer), 2);
+    EXPECT_EQ(view.page(logs), 2);
+
+    // Cleared: the first page, whatever comes later.
+    view.nextPage(logs);
+    ASSERT_EQ(view.page(logs), 3);
+    view.firstPage();
+    EXPECT_EQ(view.page({}), 1);
+    EXPECT_EQ(view.page(logs), 1);
+    EXPECT_TRUE(view.pagedLogs({}).isEmpty());
 }

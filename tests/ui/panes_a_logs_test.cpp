@@ -1,5 +1,6 @@
 // The logs pane against a controller filled with log fixtures.
 
+#include "pages/home_shell_parts/entry_lists.h"
 #include "pages/home_shell_parts/logs_pane.h"
 #include "panes_a_support.h"
 #include "ui_kit/empty_state.h"
@@ -101,6 +102,34 @@ TEST(LogsPane, DeletingTheOnlyLineOfTheLastPageGoesBackAPage) {
     EXPECT_TRUE(s.seams.confirmRequests().isEmpty());
 }
 
+TEST(LogsPane, FilterAndPageOutliveThePane) {
+    // The home shell builds the pane again at every pane change; the view state it is given stays.
+    FilledController filled({}, logLines(250));
+    TestUiSeams seams;
+    auto view = std::make_shared<LogViewState>();
+    {
+        PaneHost host;
+        auto* pane = host.hold(new LogsPane(filled.c, seams, view));
+        clickWidget(pane->pager()->nextButton());
+        EXPECT_EQ(view->page(filled.c.logs()), 2);
+    }
+    {
+        PaneHost host;
+        auto* pane = host.hold(new LogsPane(filled.c, seams, view));
+        EXPECT_EQ(pane->pager()->pageText(), u"2 / 3"_s);
+        EXPECT_EQ(pane->headerText(), u"当前累计日志 250 条，筛选后 250 条 · 当前页范围 101-200"_s);
+        EXPECT_EQ(pane->shownLogs().first().id(), 150);
+        clickWidget(pane->filters()->segmentFor(u"warn"_s));
+        EXPECT_EQ(view->levelFilter(), u"warn"_s);
+    }
+    PaneHost host;
+    auto* pane = host.hold(new LogsPane(filled.c, seams, view));
+    EXPECT_EQ(pane->filters()->selectedValue(), u"warn"_s);
+    EXPECT_EQ(pane->headerText(), u"当前累计日志 250 条，筛选后 63 条 · 当前页范围 1-63"_s);
+    ASSERT_EQ(pane->shownLogs().size(), 63);
+    EXPECT_EQ(pane->shownLogs().first().level(), u"warn"_s);
+}
+
 TEST(LogsPane, LevelWithoutLinesShowsTheFilterEmptyState) {
     LogsScreen s(logLines(12, u"info"_s));
     clickWidget(s.pane->filters()->segmentFor(u"warn"_s));
@@ -194,7 +223,7 @@ TEST(LogsPane, NewLinesAreOneRowEachAndOtherChangesTouchNothing) {
     EXPECT_EQ(after.mid(20), before.mid(0, 80));
     // Lines of the same millisecond stand in the order of the controller's own page.
     QList<qint64> paged;
-    for (const LogEntry& l : s.c.pagedLogs()) {
+    for (const LogEntry& l : s.pane->viewState().pagedLogs(s.c.logs())) {
         paged.append(l.id());
     }
     EXPECT_EQ(after, paged);

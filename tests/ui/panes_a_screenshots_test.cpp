@@ -10,6 +10,7 @@
 #include "pages/home_shell_parts/messages_pane.h"
 #include "pages/message_detail_page.h"
 #include "panes_a_support.h"
+#include "ui_kit/filter_segments.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -177,13 +178,13 @@ TEST_P(PanesScreenshots, EveryPane) {
         FilledController filled({}, sampleLogs());
         TestUiSeams seams;
         PaneHost host(1100, 760);
-        host.hold(new LogsPane(filled.c, seams));
+        auto* pane = host.hold(new LogsPane(filled.c, seams));
         shoot(&host.window, u"panes_a_logs_"_s + theme);
-        filled.c.setLogLevelFilter(u"warn"_s);
-        filled.c.deleteLog(1);
-        filled.c.setLogLevelFilter(u"debug"_s);
+        clickWidget(pane->filters()->segmentFor(u"warn"_s));
+        filled.c.runLogFeature().deleteLog(1);
+        clickWidget(pane->filters()->segmentFor(u"debug"_s));
         shoot(&host.window, u"panes_a_logs_debug_"_s + theme);
-        filled.c.clearLogs();
+        filled.c.runLogFeature().clearLogs();
         shoot(&host.window, u"panes_a_logs_empty_"_s + theme);
     }
     {

@@ -88,7 +88,7 @@ struct FilledController {
             }
         }
         for (const qint64 id : added) {
-            c.deleteLog(id);
+            c.runLogFeature().deleteLog(id);
         }
     }
 };

@@ -375,7 +375,7 @@ TEST(ControllerViews, ClearLocalMessages) {
     EXPECT_EQ(saved.hiddenDeliveryIds(), (QList<qint64>{5, 7}));
 }
 
-TEST(ControllerViews, LogPagingFilterAndDeletion) {
+TEST(RunLog, ClearReloadSummaryAndDeletion) {
     ControllerFixture f;
     QList<LogEntry> logs;
     const QString levels[] = {u"info"_s, u"warn"_s, u"error"_s, u"debug"_s, u"trace"_s};
@@ -386,33 +386,134 @@ TEST(ControllerViews, LogPagingFilterAndDeletion) {
     f.writeState(ReceiverPersistedState({}, logs, {}));
     f.load();
     ReceiverController& c = *f.controller;
-    c.clearLogs();
+    RunLogFeature& runLog = c.runLogFeature();
+    runLog.clearLogs();
     EXPECT_TRUE(c.logs().isEmpty());
     EXPECT_TRUE(f.savedState().logs().isEmpty());
     // The file changes behind the controller's back: a refresh reads it again.
     f.writeState(ReceiverPersistedState({}, logs, {}));
     test::runTask(c.refreshActiveView());
     ASSERT_EQ(c.logs().size(), 250);
-    EXPECT_EQ(c.logTotalPages(), 3);
-    c.nextLogPage();
-    c.nextLogPage();
-    EXPECT_EQ(c.pagedLogs().size(), 50);
-    c.setLogLevelFilter(u"error"_s);
-    EXPECT_EQ(c.logPage(), 1);
-    EXPECT_EQ(c.logTotalItems(), 50);
-    // The summary ignores the filter; the unknown level "trace" is counted nowhere.
-    EXPECT_EQ(c.logSummary(),
+    EXPECT_EQ(c.logs(), logs);
+    // The summary counts every line; the unknown level "trace" is counted nowhere.
+    EXPECT_EQ(runLog.logSummary(),
               (QList<LogLevelCount>{{u"info"_s, 50}, {u"warn"_s, 50}, {u"error"_s, 50}, {u"debug"_s, 50}}));
-    c.setLogLevelFilter(u"all"_s);
-    c.nextLogPage();
-    c.nextLogPage();
-    // Delete every line of the last page: the page is limited to what remains.
-    for (const LogEntry& l : c.pagedLogs()) {
-        c.deleteLog(l.id());
+    // Deleting lines is saved.
+    for (qint64 id = 1; id <= 50; ++id) {
+        runLog.deleteLog(id);
     }
-    EXPECT_EQ(c.logTotalItems(), 200);
-    EXPECT_EQ(c.logPage(), 2);
-    EXPECT_EQ(f.savedState().logs().size(), 200);
+    EXPECT_EQ(c.logs(), logs.mid(0, 200));
+    EXPECT_EQ(f.savedState().logs(), logs.mid(0, 200));
+}
+
+TEST(RunLog, LinesAreNumberedOnTopAndTheOldestGoesPastTheCap) {
+    ControllerFixture f;
+    ReceiverController& c = *f.controller;
+    RunLogFeature& runLog = c.runLogFeature();
+    QSignalSpy prepended(&runLog, &RunLogFeature::logPrepended);
+    QSignalSpy removed(&runLog, &RunLogFeature::logRemoved);
+    QSignalSpy reset(&runLog, &RunLogFeature::logsReset);
+    const QString before = ReceiverController::_formatTimestamp(QDateTime::currentDateTime());
+    for (int i = 1; i <= RunLogFeature::maxLogs; ++i) {
+        const LogEntry& added = runLog.addLine(i % 2 ? u"info"_s : u"warn"_s, u"line %1"_s.arg(i));
+        ASSERT_EQ(added.id(), i);
+    }
+    EXPECT_EQ(prepended.size(), RunLogFeature::maxLogs);
+    EXPECT_TRUE(removed.isEmpty());
+    EXPECT_EQ(prepended.last().at(0).value<LogEntry>(), runLog.logs().first());
+    const QString after = ReceiverController::_formatTimestamp(QDateTime::currentDateTime());
+    for (qsizetype row = 0; row < runLog.logs().size(); ++row) {
+        const LogEntry& l = runLog.logs().at(row);
+        ASSERT_EQ(l.id(), RunLogFeature::maxLogs - row) << row;
+        ASSERT_TRUE(before <= l.timestamp() && l.timestamp() <= after) << l.timestamp().toStdString();
+    }
+    EXPECT_EQ(runLog.logSummary(),
+              (QList<LogLevelCount>{{u"info"_s, 500}, {u"warn"_s, 500}, {u"error"_s, 0}, {u"debug"_s, 0}}));
+
+    // One line more: it comes on top, the oldest (row 1000 now) goes.
+    runLog.addLine(u"error"_s, u"one more"_s);
+    ASSERT_EQ(runLog.logs().size(), RunLogFeature::maxLogs);
+    EXPECT_EQ(runLog.logs().first().id(), RunLogFeature::maxLogs + 1);
+    EXPECT_EQ(runLog.logs().last().message(), u"line 2"_s);
+    ASSERT_EQ(removed.size(), 1);
+    EXPECT_EQ(removed.first().at(0).value<qsizetype>(), RunLogFeature::maxLogs);
+    EXPECT_TRUE(reset.isEmpty());
+
+    // A list taken whole, and the number the next line gets, are what the receiver gives.
+    QList<LogEntry> many;
+    for (int i = RunLogFeature::maxLogs + 5; i >= 1; --i) {
+        many.append(LogEntry(i, u"2025-03-07T10:00:00.000"_s, u"info"_s, u"m"_s));
+    }
+    runLog.takeLogs(many);
+    EXPECT_EQ(reset.size(), 1);
+    EXPECT_EQ(runLog.logs().size(), RunLogFeature::maxLogs + 5);
+    runLog.dropPastCap();
+    EXPECT_EQ(reset.size(), 2);
+    EXPECT_EQ(runLog.logs(), many.mid(0, RunLogFeature::maxLogs));
+    runLog.dropPastCap();
+    EXPECT_EQ(reset.size(), 2);
+    runLog.setNextLogId(5000);
+    EXPECT_EQ(runLog.addLine(u"info"_s, u"n"_s).id(), 5000);
+    EXPECT_EQ(runLog.nextLogId(), 5001);
+}
+
+TEST(RunLog, DeletingAndClearingTellTheRowsAndAreSaved) {
+    // Lines 5 (newest, row 0) … 1 (oldest, row 4); a number may stand twice in a file written by hand.
+    const QList<LogEntry> lines = {
+        LogEntry(5, u"2025-03-07T10:00:05.000"_s, u"info"_s, u"e"_s),
+        LogEntry(4, u"2025-03-07T10:00:04.000"_s, u"warn"_s, u"d"_s),
+        LogEntry(3, u"2025-03-07T10:00:03.000"_s, u"info"_s, u"c"_s),
+        LogEntry(2, u"2025-03-07T10:00:02.000"_s, u"error"_s, u"b"_s),
+        LogEntry(2, u"2025-03-07T10:00:01.000"_s, u"debug"_s, u"a"_s),
+    };
+    struct Case {
+        const char* name;
+        qint64 id;
+        QList<qsizetype> rowsRemoved; // as told, one signal each
+    };
+    const QList<Case> cases = {
+        {"the newest", 5, {0}},
+        {"one in the middle", 3, {2}},
+        {"a number held twice: both, the lower row first", 2, {4, 3}},
+        {"an unknown number", 9, {}},
+    };
+    for (const Case& k : cases) {
+        ControllerFixture f;
+        f.writeState(ReceiverPersistedState({}, lines, {}));
+        f.load();
+        ReceiverController& c = *f.controller;
+        RunLogFeature& runLog = c.runLogFeature();
+        runLog.takeLogs(lines); // without the lines that loading wrote
+        QSignalSpy removed(&runLog, &RunLogFeature::logRemoved);
+        QSignalSpy changed(&c, &ReceiverController::changed);
+        runLog.deleteLog(k.id);
+        QList<qsizetype> rows;
+        for (const QList<QVariant>& signal : removed) {
+            rows.append(signal.at(0).value<qsizetype>());
+        }
+        EXPECT_EQ(rows, k.rowsRemoved) << k.name;
+        QList<LogEntry> left = lines;
+        left.removeIf([&](const LogEntry& l) { return l.id() == k.id; });
+        EXPECT_EQ(runLog.logs(), left) << k.name;
+        EXPECT_EQ(changed.size(), 1) << k.name;
+        EXPECT_EQ(f.savedState().logs(), left) << k.name;
+    }
+
+    ControllerFixture f;
+    f.writeState(ReceiverPersistedState({}, lines, {}));
+    f.load();
+    RunLogFeature& runLog = f.controller->runLogFeature();
+    QSignalSpy reset(&runLog, &RunLogFeature::logsReset);
+    QSignalSpy changed(f.controller.get(), &ReceiverController::changed);
+    runLog.clearLogs();
+    EXPECT_EQ(reset.size(), 1);
+    EXPECT_EQ(changed.size(), 1);
+    EXPECT_TRUE(runLog.logs().isEmpty());
+    EXPECT_TRUE(f.savedState().logs().isEmpty());
+    // Numbering goes on after a clear.
+    const qint64 next = runLog.nextLogId();
+    f.controller->_log(u"info"_s, u"after"_s);
+    EXPECT_EQ(runLog.logs().first().id(), next);
 }
 
 TEST(ControllerViews, CopyFeedbackMovesAndClears) {

@@ -2,6 +2,8 @@
 
 #include "api/tidewick_api.h"
 
+#include <algorithm>
+
 namespace tidewick::detail {
 
 namespace {
@@ -39,10 +41,63 @@ LogListModel::LogListModel(const ReceiverController& controller, QObject* parent
     : EntryListModel<LogEntry>([&controller]() -> const QList<LogEntry>& { return controller.logs(); },
                                parent) {
     connect(&controller, &ReceiverController::changesSettled, this, [this] { flush(); });
-    connect(&controller, &ReceiverController::logPrepended, this,
-            [this](const LogEntry& entry) { prepend(entry); });
-    connect(&controller, &ReceiverController::logRemoved, this, [this](qsizetype row) { remove(row); });
-    connect(&controller, &ReceiverController::logsReset, this, [this] { reset(); });
+    const RunLogFeature* runLog = &controller.runLogFeature();
+    connect(runLog, &RunLogFeature::logPrepended, this, [this](const LogEntry& entry) { prepend(entry); });
+    connect(runLog, &RunLogFeature::logRemoved, this, [this](qsizetype row) { remove(row); });
+    connect(runLog, &RunLogFeature::logsReset, this, [this] { reset(); });
+}
+
+// ---- LogViewState ----
+
+void LogViewState::setLevelFilter(const QString& level) {
+    _levelFilter = level;
+    _page = 1;
+}
+
+bool LogViewState::_accepts(const LogEntry& l) const {
+    return _levelFilter == u"all" || l.level() == _levelFilter;
+}
+
+qint64 LogViewState::totalItems(const QList<LogEntry>& logs) const {
+    return std::count_if(logs.cbegin(), logs.cend(), [this](const LogEntry& l) { return _accepts(l); });
+}
+
+qint64 LogViewState::totalPages(const QList<LogEntry>& logs) const {
+    const qint64 total = totalItems(logs);
+    return total == 0 ? 1 : (total + pageSize - 1) / pageSize;
+}
+
+qint64 LogViewState::page(const QList<LogEntry>& logs) const {
+    return std::clamp<qint64>(_page, 1, totalPages(logs));
+}
+
+QList<LogEntry> LogViewState::pagedLogs(const QList<LogEntry>& logs) const {
+    QList<LogEntry> shown;
+    for (const LogEntry& l : logs) {
+        if (_accepts(l)) {
+            shown.append(l);
+        }
+    }
+    // Of two lines of the same time, the one nearer the top of the log stays above.
+    std::stable_sort(shown.begin(), shown.end(),
+                     [](const LogEntry& a, const LogEntry& b) { return a.timestamp() > b.timestamp(); });
+    const qint64 start = (page(logs) - 1) * pageSize;
+    if (start >= shown.size()) {
+        return {};
+    }
+    return shown.mid(start, std::min<qint64>(pageSize, shown.size() - start));
+}
+
+void LogViewState::nextPage(const QList<LogEntry>& logs) {
+    _page = std::clamp<qint64>(_page + 1, 1, totalPages(logs));
+}
+
+void LogViewState::prevPage(const QList<LogEntry>& logs) {
+    _page = std::clamp<qint64>(_page - 1, 1, totalPages(logs));
+}
+
+void LogViewState::clampPage(const QList<LogEntry>& logs) {
+    _page = page(logs);
 }
 
 MessageFilterModel::MessageFilterModel(MessageListModel* source, QObject* parent)

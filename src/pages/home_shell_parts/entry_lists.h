@@ -3,7 +3,8 @@
 // The messages and the run log as item models for the panes' list views. Each list model follows
 // the controller change by change (a new message is one inserted row, a status change one changed
 // row); the filter models keep the rows of a day and status, or of a level, newest first, as the
-// controller's own views order them. A page of them is a ui::PageProxyModel on top.
+// controller's message views and LogViewState order them. A page of them is a ui::PageProxyModel on
+// top. LogViewState is which lines the logs pane shows: its level filter and page.
 
 #include "api/models.h"
 
@@ -155,6 +156,43 @@ private:
     MessageListModel* _source;
     QString _day;
     QString _status = QStringLiteral("all");
+};
+
+// Which log lines the logs pane shows: all lines or those of one level, newest first, pageSize a
+// page. It outlives the pane (the home shell rebuilds its pane at every pane change) and is read
+// against the run log's lines as they are at the time.
+//
+//   LogViewState view;
+//   view.setLevelFilter(u"warn"_s);            // back to the first page
+//   view.pagedLogs(runLog.logs());             // the warnings of that page, newest first
+class LogViewState {
+public:
+    static constexpr int pageSize = 100;
+
+    // "all" or a level.
+    const QString& levelFilter() const { return _levelFilter; }
+    // Another filter starts again at the first page.
+    void setLevelFilter(const QString& level);
+
+    // Of the lines given: those the filter lets through, their pages (at least 1), the page shown (the
+    // one asked for, clamped to 1..pages) and its lines.
+    qint64 totalItems(const QList<LogEntry>& logs) const;
+    qint64 totalPages(const QList<LogEntry>& logs) const;
+    qint64 page(const QList<LogEntry>& logs) const;
+    QList<LogEntry> pagedLogs(const QList<LogEntry>& logs) const;
+
+    void nextPage(const QList<LogEntry>& logs);
+    void prevPage(const QList<LogEntry>& logs);
+    // After lines were deleted: the page asked for becomes one there is.
+    void clampPage(const QList<LogEntry>& logs);
+    // After the log was cleared.
+    void firstPage() { _page = 1; }
+
+private:
+    bool _accepts(const LogEntry& l) const;
+
+    QString _levelFilter = QStringLiteral("all");
+    qint64 _page = 1;
 };
 
 // The log lines, all or of one level, newest first.

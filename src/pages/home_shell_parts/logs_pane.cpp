@@ -48,8 +48,10 @@ QString logFilterLabel(const QString& level, qint64 count) {
 
 // ---- LogsPane ----
 
-LogsPane::LogsPane(ReceiverController& controller, UiSeams& seams, QWidget* parent)
-    : QWidget(parent), _controller(controller), _seams(seams) {
+LogsPane::LogsPane(ReceiverController& controller, UiSeams& seams, std::shared_ptr<LogViewState> view,
+                   QWidget* parent)
+    : QWidget(parent), _controller(controller), _seams(seams),
+      _view(view ? std::move(view) : std::make_shared<LogViewState>()) {
     setObjectName(u"logsPane"_s);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -75,10 +77,14 @@ LogsPane::LogsPane(ReceiverController& controller, UiSeams& seams, QWidget* pare
     top->addWidget(_clear, 0, Qt::AlignTop);
     headerColumn->addLayout(top);
     _filters = new ui::FilterSegments(
-        kLevelFilters, controller.logLevelFilter(),
+        kLevelFilters, _view->levelFilter(),
         [this](const QString& v) { return logFilterLabel(v, _filterCounts.value(v)); },
         [this](const QString& v) { return logFilterColor(v, TidewickTokens::of(this)); },
-        [this](const QString& v) { _controller.setLogLevelFilter(v); }, headerCard);
+        [this](const QString& v) {
+            _view->setLevelFilter(v);
+            _render();
+        },
+        headerCard);
     _filters->setObjectName(u"logFilters"_s);
     headerColumn->addWidget(_filters);
     outer->addWidget(headerCard);
@@ -90,14 +96,17 @@ LogsPane::LogsPane(ReceiverController& controller, UiSeams& seams, QWidget* pare
     listColumn->setSpacing(10);
     _logs = new LogListModel(controller, this);
     _filtered = new LogFilterModel(_logs, this);
-    _filtered->setLevel(controller.logLevelFilter());
-    _page = new ui::PageProxyModel(ReceiverController::logPageSize, this);
+    _filtered->setLevel(_view->levelFilter());
+    _page = new ui::PageProxyModel(LogViewState::pageSize, this);
     _page->setSourceModel(_filtered);
-    _page->setPage(controller.logPage());
+    _page->setPage(_view->page(controller.logs()));
     _list = new LogRowView(listCard);
     _list->setModel(_page);
-    connect(_list, &LogRowView::deleteRequested, this,
-            [this](const LogEntry& entry) { _controller.deleteLog(entry.id()); });
+    connect(_list, &LogRowView::deleteRequested, this, [this](const LogEntry& entry) {
+        RunLogFeature& runLog = _controller.runLogFeature();
+        runLog.deleteLog(entry.id());
+        _view->clampPage(runLog.logs());
+    });
     listColumn->addWidget(_list, 1);
     // The empty state in place of the list: no lines at all, or none of the level chosen.
     _emptyForAll = new ui::EmptyState(ui::Icon::List, u"当前还没有日志"_s,
@@ -117,8 +126,14 @@ LogsPane::LogsPane(ReceiverController& controller, UiSeams& seams, QWidget* pare
     connect(_page, &QAbstractItemModel::modelReset, this, &LogsPane::_showEmptyState);
     _pager = new ui::Pager(listCard);
     _pager->setObjectName(u"logPager"_s);
-    connect(_pager, &ui::Pager::previousRequested, this, [this] { _controller.prevLogPage(); });
-    connect(_pager, &ui::Pager::nextRequested, this, [this] { _controller.nextLogPage(); });
+    connect(_pager, &ui::Pager::previousRequested, this, [this] {
+        _view->prevPage(_controller.logs());
+        _render();
+    });
+    connect(_pager, &ui::Pager::nextRequested, this, [this] {
+        _view->nextPage(_controller.logs());
+        _render();
+    });
     listColumn->addWidget(_pager);
     outer->addWidget(listCard, 1);
 
@@ -156,17 +171,18 @@ LogRowLayout LogsPane::rowLayout(int row) const {
 void LogsPane::_render() {
     // The list shows the controller's changes up to now before the page is chosen.
     _logs->flush();
-    const ReceiverController& c = _controller;
-    const qint64 all = c.logs().size();
-    const qint64 total = c.logTotalItems();
-    const qint64 page = c.logPage();
+    const RunLogFeature& runLog = _controller.runLogFeature();
+    const QList<LogEntry>& logs = runLog.logs();
+    const qint64 all = logs.size();
+    const qint64 total = _view->totalItems(logs);
+    const qint64 page = _view->page(logs);
     _header->setText(u"当前累计日志 %1 条，筛选后 %2 条 · 当前页范围 %3"_s.arg(all).arg(total).arg(
-        pageRangeLabel(page, ReceiverController::logPageSize, total)));
+        pageRangeLabel(page, LogViewState::pageSize, total)));
     _clear->setEnabled(all > 0);
 
     QHash<QString, qint64> counts;
     counts.insert(u"all"_s, all);
-    for (const LogLevelCount& l : c.logSummary()) {
+    for (const LogLevelCount& l : runLog.logSummary()) {
         counts.insert(l.level, l.count);
     }
     if (counts != _filterCounts) {
@@ -175,16 +191,16 @@ void LogsPane::_render() {
             _filters->segment(i)->update();
         }
     }
-    _filters->setSelectedValue(c.logLevelFilter());
-    _filtered->setLevel(c.logLevelFilter());
+    _filters->setSelectedValue(_view->levelFilter());
+    _filtered->setLevel(_view->levelFilter());
     _page->setPage(page);
-    _pager->setPage(page, c.logTotalPages());
+    _pager->setPage(page, _view->totalPages(logs));
     _showEmptyState();
 }
 
 void LogsPane::_showEmptyState() {
     const bool empty = _page->rowCount() == 0;
-    const bool forAll = _controller.logLevelFilter() == u"all";
+    const bool forAll = _view->levelFilter() == u"all";
     _emptyForAll->setVisible(empty && forAll);
     _emptyForLevel->setVisible(empty && !forAll);
     _list->setVisible(!empty);
@@ -204,7 +220,8 @@ QCoro::Task<void> LogsPane::_confirmClearLogs() {
     if (!self || !yes) {
         co_return;
     }
-    _controller.clearLogs();
+    _controller.runLogFeature().clearLogs();
+    _view->firstPage();
 }
 
 } // namespace tidewick::detail

@@ -1,9 +1,10 @@
 #pragma once
 
 // The logs pane (tab 3): the run log, a header card with the counts, "清除日志" and the level
-// filter, and a card with the current page of log lines and a pager. Filter and page live in the
-// controller. The list is a view of item models that follow the run log line by line (the lines,
-// filtered to the level, one page): a new log line is one inserted row.
+// filter, and a card with the current page of log lines and a pager. Filter and page are a
+// LogViewState that outlives the pane (pages/home_shell_parts/entry_lists.h). The list is a view of
+// item models that follow the run log line by line (the lines, filtered to the level, one page): a
+// new log line is one inserted row.
 
 #include "api/models.h"
 #include "pages/home_shell_parts/log_rows.h"
@@ -12,6 +13,8 @@
 #include <QHash>
 #include <QList>
 #include <QWidget>
+
+#include <memory>
 
 class QLabel;
 class QPushButton;
@@ -35,6 +38,7 @@ namespace tidewick::detail {
 
 class LogListModel;
 class LogFilterModel;
+class LogViewState;
 
 // The colour of a level (see logLevelTone).
 QColor logFilterColor(const QString& level, const TidewickTokens& tokens);
@@ -44,7 +48,9 @@ QString logFilterLabel(const QString& level, qint64 count);
 class LogsPane final : public QWidget {
     Q_OBJECT
 public:
-    LogsPane(ReceiverController& controller, UiSeams& seams, QWidget* parent = nullptr);
+    // `view` is the filter and page to show and keep; the pane makes its own when none is given.
+    LogsPane(ReceiverController& controller, UiSeams& seams, std::shared_ptr<LogViewState> view = nullptr,
+             QWidget* parent = nullptr);
     ~LogsPane() override;
 
     QString headerText() const;
@@ -56,6 +62,7 @@ public:
     QList<LogEntry> shownLogs() const;
     LogRowView* list() const { return _list; }
     ui::PageProxyModel* pageModel() const { return _page; }
+    const LogViewState& viewState() const { return *_view; }
     // The row of a line of the page as it is drawn now.
     LogRowLayout rowLayout(int row) const;
 
@@ -69,6 +76,7 @@ private:
 
     ReceiverController& _controller;
     UiSeams& _seams;
+    std::shared_ptr<LogViewState> _view;
     QLabel* _header = nullptr;
     QPushButton* _clear = nullptr;
     ui::FilterSegments* _filters = nullptr;

@@ -1,0 +1,66 @@
+#include "features/run_log/run_log_feature.h"
+
+#include "api/tidewick_api.h"
+
+#include <QDateTime>
+
+namespace tidewick {
+
+using namespace Qt::StringLiterals;
+
+RunLogFeature::RunLogFeature(ReceiverController& receiver) : QObject(&receiver), _receiver(receiver) {}
+
+QList<LogLevelCount> RunLogFeature::logSummary() const {
+    QList<LogLevelCount> summary{{u"info"_s, 0}, {u"warn"_s, 0}, {u"error"_s, 0}, {u"debug"_s, 0}};
+    for (const LogEntry& l : _logs) {
+        for (LogLevelCount& c : summary) {
+            if (c.level == l.level()) {
+                ++c.count;
+            }
+        }
+    }
+    return summary;
+}
+
+void RunLogFeature::deleteLog(qint64 id) {
+    for (qsizetype row = _logs.size() - 1; row >= 0; --row) {
+        if (_logs.at(row).id() == id) {
+            _logs.removeAt(row);
+            Q_EMIT logRemoved(row);
+        }
+    }
+    _receiver._saveState();
+    _receiver._notifyControllerListeners();
+}
+
+void RunLogFeature::clearLogs() {
+    _logs.clear();
+    Q_EMIT logsReset();
+    _receiver._saveState();
+    _receiver._notifyControllerListeners();
+}
+
+const LogEntry& RunLogFeature::addLine(const QString& level, const QString& message) {
+    _logs.prepend(LogEntry(_nextLogId++, ReceiverController::_formatTimestamp(QDateTime::currentDateTime()),
+                           level, message));
+    Q_EMIT logPrepended(_logs.first());
+    if (_logs.size() > maxLogs) {
+        _logs.removeLast();
+        Q_EMIT logRemoved(_logs.size());
+    }
+    return _logs.first();
+}
+
+void RunLogFeature::takeLogs(QList<LogEntry> logs) {
+    _logs = std::move(logs);
+    Q_EMIT logsReset();
+}
+
+void RunLogFeature::dropPastCap() {
+    if (_logs.size() > maxLogs) {
+        _logs.resize(maxLogs);
+        Q_EMIT logsReset();
+    }
+}
+
+} // namespace tidewick

@@ -1,0 +1,68 @@
+#pragma once
+
+// The run log: the receiver's log lines, newest first, at most maxLogs of them, each with a number of
+// its own. One object of the receiver's core, owned by the ReceiverController: the receiver adds
+// lines (ReceiverController::_log) and hands it the stored history; the screens read the lines,
+// follow them row by row and delete or clear them.
+
+#include "api/models.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+namespace tidewick {
+
+class ReceiverController;
+
+struct LogLevelCount {
+    QString level;
+    qint64 count = 0;
+    bool operator==(const LogLevelCount&) const = default;
+};
+
+class RunLogFeature final : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int maxLogs = 1000;
+
+    // The receiver saves the history and tells of the changes the user makes (deleteLog, clearLogs).
+    explicit RunLogFeature(ReceiverController& receiver);
+
+    // ---- The lines ----
+    const QList<LogEntry>& logs() const { return _logs; }
+    // The number of lines of each known level (info, warn, error, debug, in that order), over all
+    // lines; a line of another level is counted in none.
+    QList<LogLevelCount> logSummary() const;
+
+    // ---- What the user does (saved and told of) ----
+    void deleteLog(qint64 id);
+    void clearLogs();
+
+    // ---- What the receiver does (it saves and tells of the change itself) ----
+    // Puts a line on top with the next number and the local time now; past maxLogs the oldest goes.
+    const LogEntry& addLine(const QString& level, const QString& message);
+    // Takes a whole list in the place of the lines there are (as it is: ordered, numbered).
+    void takeLogs(QList<LogEntry> logs);
+    // Drops the oldest lines past maxLogs.
+    void dropPastCap();
+    // The number the next line gets.
+    qint64 nextLogId() const { return _nextLogId; }
+    void setNextLogId(qint64 id) { _nextLogId = id; }
+
+Q_SIGNALS:
+    // Change by change, at once (lists of the screens follow them row by row; the receiver's
+    // changed() and changesSettled() come after, gathered). Rows count from the newest line.
+    void logPrepended(const tidewick::LogEntry& entry);
+    void logRemoved(qsizetype row);
+    // Anything else happened to the lines: read logs() again.
+    void logsReset();
+
+private:
+    ReceiverController& _receiver;
+    QList<LogEntry> _logs;
+    qint64 _nextLogId = 1;
+};
+
+} // namespace tidewick
