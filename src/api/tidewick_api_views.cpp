@@ -29,26 +29,9 @@ template <typename T> QList<T> slicePage(const QList<T>& items, qint64 page, qin
 
 // ---- Messages ----
 
-QStringList ReceiverController::days() const {
-    QStringList result;
-    QSet<QString> seen;
-    for (const MessageEntry& m : _messages) {
-        if (!seen.contains(m.day())) {
-            seen.insert(m.day());
-            result.append(m.day());
-        }
-    }
-    return result;
-}
-
-qint64 ReceiverController::countForDay(const QString& day) const {
-    return std::count_if(_messages.cbegin(), _messages.cend(),
-                         [&](const MessageEntry& m) { return m.day() == day; });
-}
-
 QList<MessageEntry> ReceiverController::_messagesOfSelectedDay() const {
     QList<MessageEntry> result;
-    for (const MessageEntry& m : _messages) {
+    for (const MessageEntry& m : messages()) {
         if (m.day() == _selectedDay &&
             (_messageStatusFilter == u"all" || m.status() == _messageStatusFilter)) {
             result.append(m);
@@ -61,7 +44,7 @@ QList<MessageEntry> ReceiverController::_messagesOfSelectedDay() const {
 }
 
 qint64 ReceiverController::messageTotalItems() const {
-    return std::count_if(_messages.cbegin(), _messages.cend(), [&](const MessageEntry& m) {
+    return std::count_if(messages().cbegin(), messages().cend(), [&](const MessageEntry& m) {
         return m.day() == _selectedDay &&
                (_messageStatusFilter == u"all" || m.status() == _messageStatusFilter);
     });
@@ -80,33 +63,7 @@ QList<MessageEntry> ReceiverController::pagedMessages() const {
 }
 
 QList<MessageStatusCount> ReceiverController::messageSummary() const {
-    QList<MessageStatusCount> summary{
-        {u"received"_s, 0}, {u"processing"_s, 0}, {u"done"_s, 0}, {u"copied"_s, 0}, {u"failed"_s, 0}};
-    for (const MessageEntry& m : _messages) {
-        if (m.day() != _selectedDay) {
-            continue;
-        }
-        for (MessageStatusCount& c : summary) {
-            if (c.status == m.status()) {
-                ++c.count;
-            }
-        }
-    }
-    return summary;
-}
-
-std::optional<QString> ReceiverController::lastMessageAt() const {
-    if (_messages.isEmpty()) {
-        return std::nullopt;
-    }
-    return _messages.first().receivedAt();
-}
-
-std::optional<QString> ReceiverController::lastMessageBody() const {
-    if (_messages.isEmpty()) {
-        return std::nullopt;
-    }
-    return _messages.first().body();
+    return _messageBook->statusCounts(_selectedDay);
 }
 
 void ReceiverController::selectDay(const QString& day) {
@@ -128,41 +85,6 @@ void ReceiverController::nextMessagePage() {
 
 void ReceiverController::prevMessagePage() {
     _messagePage = std::clamp<qint64>(_messagePage - 1, 1, messageTotalPages());
-    _notifyControllerListeners();
-}
-
-void ReceiverController::deleteMessage(qint64 id) {
-    const auto it = std::find_if(_messages.cbegin(), _messages.cend(),
-                                 [id](const MessageEntry& m) { return m.id() == id; });
-    if (it == _messages.cend()) {
-        return;
-    }
-    if (it->deliveryId() > 0) {
-        _addHiddenDeliveryId(it->deliveryId());
-    }
-    const qsizetype row = it - _messages.cbegin();
-    _messages.erase(it);
-    Q_EMIT messageRemoved(row);
-    if (!_selectedDay.isEmpty() && countForDay(_selectedDay) == 0 && !_messages.isEmpty()) {
-        _selectedDay = _messages.first().day();
-    }
-    _messagePage = std::clamp<qint64>(_messagePage, 1, messageTotalPages());
-    _saveState();
-    _notifyControllerListeners();
-}
-
-void ReceiverController::clearLocalMessages() {
-    for (const MessageEntry& m : _messages) {
-        if (m.deliveryId() > 0) {
-            _addHiddenDeliveryId(m.deliveryId());
-        }
-    }
-    _messages.clear();
-    Q_EMIT messagesReset();
-    _selectedDay.clear();
-    _messagePage = 1;
-    _copiedMessageId = 0;
-    _saveState();
     _notifyControllerListeners();
 }
 

@@ -252,7 +252,7 @@ TEST(MessagesPane, DeleteRemovesAtOnceAndClearAsksFirst) {
     s.click(3, MessageAction::Delete);
     EXPECT_EQ(s.c.messages().size(), 2);
     EXPECT_EQ(s.shownIds(), QList<qint64>({2, 1}));
-    EXPECT_TRUE(s.c.hiddenDeliveryIds().contains(1003));
+    EXPECT_TRUE(s.c.messageBookFeature().hiddenDeliveryIds().contains(1003));
     EXPECT_TRUE(s.seams.confirmRequests().isEmpty());
 
     s.seams.queueConfirm(false);
@@ -384,7 +384,7 @@ TEST(MessagesPane, ChangesReachTheListRowByRow) {
     // Removing a shown message: its row goes, the first of the next page moves up.
     inserted.clear();
     removed.clear();
-    s.c.deleteMessage(22);
+    s.c.messageBookFeature().deleteMessage(22);
     PaneHost::settle();
     ASSERT_EQ(removed.size(), 1);
     EXPECT_EQ(rows(removed, 0), std::pair(4, 4));

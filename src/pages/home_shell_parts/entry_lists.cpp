@@ -29,12 +29,13 @@ MessageListModel::MessageListModel(const ReceiverController& controller, QObject
     : EntryListModel<MessageEntry>(
           [&controller]() -> const QList<MessageEntry>& { return controller.messages(); }, parent) {
     connect(&controller, &ReceiverController::changesSettled, this, [this] { flush(); });
-    connect(&controller, &ReceiverController::messagePrepended, this,
+    const MessageBookFeature* book = &controller.messageBookFeature();
+    connect(book, &MessageBookFeature::messagePrepended, this,
             [this](const MessageEntry& entry) { prepend(entry); });
-    connect(&controller, &ReceiverController::messageReplaced, this,
+    connect(book, &MessageBookFeature::messageReplaced, this,
             [this](qsizetype row, const MessageEntry& entry) { replace(row, entry); });
-    connect(&controller, &ReceiverController::messageRemoved, this, [this](qsizetype row) { remove(row); });
-    connect(&controller, &ReceiverController::messagesReset, this, [this] { reset(); });
+    connect(book, &MessageBookFeature::messageRemoved, this, [this](qsizetype row) { remove(row); });
+    connect(book, &MessageBookFeature::messagesReset, this, [this] { reset(); });
 }
 
 LogListModel::LogListModel(const ReceiverController& controller, QObject* parent)

@@ -356,7 +356,7 @@ void MessagesPane::_render() {
     const QString& selectedDay = c.selectedDay();
 
     // Days and their counts in one walk over the messages.
-    const QStringList days = c.days();
+    const QStringList days = c.messageBookFeature().days();
     QHash<QString, qint64> perDay;
     for (const MessageEntry& m : c.messages()) {
         ++perDay[m.day()];
@@ -427,7 +427,7 @@ void MessagesPane::_onAction(MessageAction action, const MessageEntry& message) 
         copyMessageAttachment(this, _seams, message.body(), message.downloadUrl());
         break;
     case MessageAction::Delete:
-        _controller.deleteMessage(message.id());
+        _controller.messageBookFeature().deleteMessage(message.id());
         break;
     case MessageAction::None:
         break;
@@ -460,7 +460,7 @@ QCoro::Task<void> MessagesPane::_confirmClearLocalMessages() {
     if (!self || !yes) {
         co_return;
     }
-    _controller.clearLocalMessages();
+    _controller.messageBookFeature().clearLocalMessages();
     seams.showSnackBar(this, u"本机消息记录已清除"_s);
 }
 
