@@ -108,25 +108,6 @@ ReceiverController::ReceiverController(std::shared_ptr<FileReceiverStore> store,
     });
     _saveTimer->setSingleShot(true);
     connect(_saveTimer, &QTimer::timeout, this, &ReceiverController::_flushStateSave);
-    // The message views: with no day chosen, the newest message's day once messages arrive; a
-    // deleted message's day left empty gives way to the newest one; clearing starts them over.
-    connect(_messageBook, &MessageBookFeature::messagesArrived, this, [this] {
-        if (_selectedDay.isEmpty() && !messages().isEmpty()) {
-            _selectedDay = messages().first().day();
-        }
-    });
-    connect(_messageBook, &MessageBookFeature::messageDeleted, this, [this] {
-        if (!_selectedDay.isEmpty() && _messageBook->countForDay(_selectedDay) == 0 &&
-            !messages().isEmpty()) {
-            _selectedDay = messages().first().day();
-        }
-        _messagePage = std::clamp<qint64>(_messagePage, 1, messageTotalPages());
-    });
-    connect(_messageBook, &MessageBookFeature::messagesCleared, this, [this] {
-        _selectedDay.clear();
-        _messagePage = 1;
-        _copiedMessageId = 0;
-    });
 }
 
 ReceiverController::~ReceiverController() {

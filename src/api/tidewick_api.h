@@ -5,7 +5,6 @@
 // files by feature:
 //   tidewick_api.cpp             construction, listeners, load, run log entry point, status,
 //                                delivery mode, tabs
-//   tidewick_api_views.cpp       message views and paging
 //   tidewick_api_enrollment.cpp  pairing and its reset
 //   tidewick_api_credential.cpp  a credential that its keyring cannot give or take for now
 //   tidewick_api_session.cpp     the session loop and frame sending
@@ -19,7 +18,9 @@
 // The messages are an object of their own the same way (features/message_book: the messages, their
 // numbers and cap, the hidden delivery ids, the status, deleting and clearing, the counts, the
 // row-by-row signals), handed out by messageBookFeature(); _pushMessage() and _setMessageStatus()
-// are what the frame handling calls to add a message and set its status.
+// are what the frame handling calls to add a message and set its status. Which messages the
+// messages pane shows (day, status filter, page, the copied mark) is the pane's own state
+// (pages/home_shell_parts/entry_lists.h: MessageViewState), which follows the message book.
 // The service features are objects of their own under features/ (terminal configuration, downlink,
 // membership and usage, update check, feedback), each with its own state and change signals; the
 // controller owns them and hands them out (terminalConfigFeature(), downlinkFeature(), ...).
@@ -64,8 +65,6 @@ class ReceiverController final : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr int messagePageSize = 20;
-
     ReceiverController(std::shared_ptr<FileReceiverStore> store,
                        std::shared_ptr<ReceiverNotificationService> notifications,
                        std::shared_ptr<DeliveryProcessor> deliveryProcessor,
@@ -88,9 +87,6 @@ public:
     bool enrolling() const { return _enrolling; }
     const QString& errorMessage() const { return _errorMessage; }
     int selectedTab() const { return _selectedTab; }
-    const QString& selectedDay() const { return _selectedDay; }
-    const QString& messageStatusFilter() const { return _messageStatusFilter; }
-    qint64 copiedMessageId() const { return _copiedMessageId; }
     bool manualCopyMode() const { return _config.deliveryMode() == u"manual_copy"; }
     bool typingMode() const { return _config.deliveryMode() == u"type_text"; }
     bool sessionLoopRunning() const { return _sessionLoopActive; }
@@ -113,20 +109,6 @@ public:
 
     // ---- History sync ----
     QCoro::Task<void> syncServerMessages();
-
-    // ---- Message views (computed on every read) ----
-    qint64 messageTotalItems() const;
-    qint64 messageTotalPages() const;
-    qint64 messagePage() const;
-    QList<MessageEntry> pagedMessages() const;
-    // The per-status counts of the selected day.
-    QList<MessageStatusCount> messageSummary() const;
-
-    void selectDay(const QString& day);
-    void setMessageStatusFilter(const QString& status);
-    void nextMessagePage();
-    void prevMessagePage();
-    void markMessageCopied(qint64 id);
 
     // ---- Helpers shared by the feature files ----
     // Day key (yyyy-MM-dd) of a local date-time.
@@ -230,7 +212,6 @@ private:
     // Takes a reloaded history: it replaces `before` (what the file was known to hold when the reload
     // began), and whatever changed in memory since then is kept on top of it.
     void _mergeReloadedState(const ReceiverPersistedState& reloaded, const ReceiverPersistedState& before);
-    QList<MessageEntry> _messagesOfSelectedDay() const;
     void _noteCredentialProblem(const QString& text);
     void _noteCredentialUnreadable(const QString& reason);
     void _clearCredentialProblem();
@@ -252,10 +233,6 @@ private:
     bool _enrolling = false;
     QString _errorMessage;
     int _selectedTab = 0;
-    QString _selectedDay;
-    QString _messageStatusFilter = QStringLiteral("all");
-    qint64 _messagePage = 1;
-    qint64 _copiedMessageId = 0;
     bool _historySynced = false;
     // Service deliveries skipped by the history sync for a creation time out of range (logged once).
     QSet<qint64> _unusableDeliveryIds;

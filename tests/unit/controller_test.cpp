@@ -107,7 +107,6 @@ TEST(ControllerLoad, SortsHistoryAndContinuesCounters) {
     ASSERT_EQ(c.messages().size(), 3);
     EXPECT_EQ(c.messages()[0].id(), 4);
     EXPECT_EQ(c.messages()[2].id(), 3);
-    EXPECT_EQ(c.selectedDay(), u"2025-03-07"_s);
     EXPECT_EQ(c.messageBookFeature().hiddenDeliveryIds(), (QList<qint64>{7, 8}));
     // The stored log lines had no ids (all 0): the first new line is number 1.
     EXPECT_EQ(messagesOf(c.logs()).size(), 6);
@@ -191,9 +190,9 @@ TEST(ControllerCore, ChangesOfAMomentSettleOnce) {
     EXPECT_EQ(changed.count(), 0);
     EXPECT_EQ(settled.count(), 0);
     // Several changes in a row: changed() for each at once, changesSettled() once, a moment later.
-    c.selectDay(u"2025-01-01"_s);
-    c.selectDay(u"2025-01-02"_s);
-    c.selectDay(u"2025-01-03"_s);
+    c._setStatus(u"event 1"_s);
+    c._setStatus(u"event 2"_s);
+    c._setStatus(u"event 3"_s);
     EXPECT_EQ(changed.count(), 3);
     EXPECT_EQ(settled.count(), 0);
     ASSERT_TRUE(settled.wait(test::kPatienceMs));
@@ -209,23 +208,23 @@ TEST(ControllerCore, DuringABurstChangesAreToldAtMostOncePerSpacing) {
     ReceiverController& c = *f.controller;
     QSignalSpy settled(&c, &ReceiverController::changesSettled);
     // The first change after a quiet spell is told a moment later.
-    c.selectDay(u"2025-01-01"_s);
+    c._setStatus(u"event 1"_s);
     ASSERT_TRUE(settled.wait(test::kPatienceMs));
     // The next one, soon after, waits until the spacing has passed since that telling, and the
     // changes made meanwhile are told with it, once.
-    c.selectDay(u"2025-01-02"_s);
+    c._setStatus(u"event 2"_s);
     QTest::qWait(200);
-    c.selectDay(u"2025-01-03"_s);
+    c._setStatus(u"event 3"_s);
     QTest::qWait(200);
     EXPECT_EQ(settled.count(), 1);
     ASSERT_TRUE(settled.wait(test::kPatienceMs));
     EXPECT_EQ(settled.count(), 2);
-    EXPECT_EQ(c.selectedDay(), u"2025-01-03"_s);
+    EXPECT_EQ(c.status().lastEvent(), u"event 3"_s);
     // After a quiet spell as long as the spacing, a change is told a moment later again.
     QTest::qWait(2100);
     QElapsedTimer clock;
     clock.start();
-    c.selectDay(u"2025-01-04"_s);
+    c._setStatus(u"event 4"_s);
     ASSERT_TRUE(settled.wait(test::kPatienceMs));
     EXPECT_LT(clock.elapsed(), 1500);
 }
@@ -305,77 +304,6 @@ void fill(ControllerFixture& f, int onDay, const QString& day = u"2025-03-07"_s)
 }
 
 } // namespace
-
-TEST(ControllerViews, MessagePaging) {
-    ControllerFixture f;
-    fill(f, 41);
-    ReceiverController& c = *f.controller;
-    EXPECT_EQ(c.messageTotalItems(), 41);
-    EXPECT_EQ(c.messageTotalPages(), 3);
-    c.nextMessagePage();
-    c.nextMessagePage();
-    EXPECT_EQ(c.messagePage(), 3);
-    EXPECT_EQ(c.pagedMessages().size(), 1);
-    c.nextMessagePage();
-    EXPECT_EQ(c.messagePage(), 3);
-    c.setMessageStatusFilter(u"failed"_s);
-    EXPECT_EQ(c.messagePage(), 1);
-    EXPECT_EQ(c.messageTotalItems(), 20);
-    EXPECT_EQ(
-        c.messageSummary(),
-        (QList<MessageStatusCount>{
-            {u"received"_s, 0}, {u"processing"_s, 0}, {u"done"_s, 21}, {u"copied"_s, 0}, {u"failed"_s, 20}}));
-    c.nextMessagePage();
-    c.selectDay(u"2025-01-01"_s);
-    EXPECT_EQ(c.messagePage(), 1);
-    EXPECT_EQ(c.messageTotalPages(), 1);
-    EXPECT_TRUE(c.pagedMessages().isEmpty());
-    EXPECT_EQ(c.messageBookFeature().countForDay(u"2025-03-07"_s), 41);
-}
-
-TEST(ControllerViews, DeletingMessagesAndHiddenIds) {
-    ControllerFixture f;
-    f.writeState(ReceiverPersistedState({message(1, u"2025-03-08T10:00:00.000"_s, u"done"_s, 5),
-                                         message(2, u"2025-03-07T10:00:00.000"_s, u"done"_s, 0),
-                                         message(3, u"2025-03-06T10:00:00.000"_s, u"done"_s, 7)},
-                                        {}, {}));
-    f.load();
-    ReceiverController& c = *f.controller;
-    EXPECT_EQ(c.messageBookFeature().days(),
-              (QStringList{u"2025-03-08"_s, u"2025-03-07"_s, u"2025-03-06"_s}));
-    c.selectDay(u"2025-03-07"_s);
-    c.messageBookFeature().deleteMessage(
-        2); // delivery id 0: nothing hidden; its day is gone → newest remaining day
-    EXPECT_TRUE(c.messageBookFeature().hiddenDeliveryIds().isEmpty());
-    EXPECT_EQ(c.selectedDay(), u"2025-03-08"_s);
-    c.messageBookFeature().deleteMessage(99); // unknown: nothing at all
-    c.messageBookFeature().deleteMessage(1);
-    EXPECT_EQ(c.messageBookFeature().hiddenDeliveryIds(), (QList<qint64>{5}));
-    EXPECT_EQ(c.selectedDay(), u"2025-03-06"_s);
-    c.messageBookFeature().deleteMessage(3);
-    EXPECT_EQ(c.selectedDay(), u"2025-03-06"_s); // nothing remains: the day stays
-    EXPECT_TRUE(c.pagedMessages().isEmpty());
-    EXPECT_EQ(f.savedState().hiddenDeliveryIds(), (QList<qint64>{5, 7}));
-}
-
-TEST(ControllerViews, ClearLocalMessages) {
-    ControllerFixture f;
-    f.writeState(ReceiverPersistedState({message(1, u"2025-03-08T10:00:00.000"_s, u"done"_s, 5),
-                                         message(2, u"2025-03-08T09:00:00.000"_s, u"done"_s, 0),
-                                         message(3, u"2025-03-08T08:00:00.000"_s, u"done"_s, 7)},
-                                        {}, {5}));
-    f.load();
-    ReceiverController& c = *f.controller;
-    c.markMessageCopied(2);
-    c.messageBookFeature().clearLocalMessages();
-    EXPECT_TRUE(c.messages().isEmpty());
-    EXPECT_EQ(c.selectedDay(), QString());
-    EXPECT_EQ(c.copiedMessageId(), 0);
-    EXPECT_EQ(c.messageBookFeature().hiddenDeliveryIds(), (QList<qint64>{5, 7}));
-    const auto saved = f.savedState();
-    EXPECT_TRUE(saved.messages().isEmpty());
-    EXPECT_EQ(saved.hiddenDeliveryIds(), (QList<qint64>{5, 7}));
-}
 
 TEST(RunLog, ClearReloadSummaryAndDeletion) {
     ControllerFixture f;
@@ -686,26 +614,6 @@ TEST(MessageBook, StatusDeletionAndClearingTellTheRowsAndAreSaved) {
     EXPECT_EQ(f.savedState().hiddenDeliveryIds(), (QList<qint64>{7, 9, 6, 5}));
     EXPECT_TRUE(f.savedState().messages().isEmpty());
     EXPECT_EQ(f.controller->_pushMessage(0, u"x"_s, u"text"_s, {}, {}, 0), 6);
-}
-
-TEST(ControllerViews, CopyFeedbackMovesAndClears) {
-    ControllerFixture f;
-    ReceiverController& c = *f.controller;
-    const int feedbackMs = static_cast<int>(ControllerFixture::fastTimings().copyFeedback.count());
-    // The second press and a probe due just after the first reset run on timers: timers fire in
-    // the order they are due, so the probe runs after the first reset and before the second one
-    // (due at least 60 ms later), however late a busy machine gets to them.
-    std::optional<qint64> shownAfterFirstReset;
-    c.markMessageCopied(4);
-    QTimer::singleShot(60, Qt::PreciseTimer, &c, [&] {
-        c.markMessageCopied(9);
-        EXPECT_EQ(c.copiedMessageId(), 9);
-    });
-    QTimer::singleShot(feedbackMs + 30, Qt::PreciseTimer, &c,
-                       [&] { shownAfterFirstReset = c.copiedMessageId(); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shownAfterFirstReset.has_value(); }, kPatienceMs));
-    EXPECT_EQ(*shownAfterFirstReset, 9); // the first reset left 9 alone
-    EXPECT_TRUE(QTest::qWaitFor([&] { return c.copiedMessageId() == 0; }, kPatienceMs));
 }
 
 TEST(ControllerViews, LastMessage) {
