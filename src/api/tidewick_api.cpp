@@ -98,9 +98,9 @@ ReceiverController::ReceiverController(std::shared_ptr<FileReceiverStore> store,
       _httpClient(new QNetworkAccessManager(this)), _changeTimer(new QTimer(this)),
       _status(defaultServerUrl(), QString(), false, false, u"booting"_s, u"桌面接收端已启动"_s),
       _saveTimer(new QTimer(this)), _runLogFeature(new RunLogFeature(*this)),
-      _terminalConfigFeature(new TerminalConfigFeature(*this)), _downlinkFeature(new DownlinkFeature(*this)),
-      _membershipFeature(new MembershipFeature(*this)), _releasesFeature(new ReleasesFeature(*this)),
-      _feedbackFeature(new FeedbackFeature(*this)) {
+      _messageBook(new MessageBookFeature(*this)), _terminalConfigFeature(new TerminalConfigFeature(*this)),
+      _downlinkFeature(new DownlinkFeature(*this)), _membershipFeature(new MembershipFeature(*this)),
+      _releasesFeature(new ReleasesFeature(*this)), _feedbackFeature(new FeedbackFeature(*this)) {
     _changeTimer->setSingleShot(true);
     connect(_changeTimer, &QTimer::timeout, this, [this] {
         _lastSettled.start();
@@ -234,8 +234,8 @@ void ReceiverController::_flushStateSave() {
     if (_stateSaveHeld) {
         return; // the unread file on disk holds the history; it is not written over
     }
-    (void)_store->enqueueSaveState(
-        ReceiverPersistedState(_messages, _runLogFeature->logs(), _hiddenDeliveryIds));
+    (void)_store->enqueueSaveState(ReceiverPersistedState(_messageBook->messages(), _runLogFeature->logs(),
+                                                          _messageBook->hiddenDeliveryIds()));
 }
 
 void ReceiverController::_logStartupDiagnostics() {
@@ -264,50 +264,35 @@ void ReceiverController::_applyPersistedState(const ReceiverPersistedState& stat
     QList<LogEntry> logs = state.logs();
     std::stable_sort(logs.begin(), logs.end(),
                      [](const LogEntry& a, const LogEntry& b) { return a.timestamp() > b.timestamp(); });
-    _messages = std::move(messages);
-    _hiddenDeliveryIds.clear();
-    _hiddenSet.clear();
-    for (const qint64 id : state.hiddenDeliveryIds()) {
-        _addHiddenDeliveryId(id);
-    }
-    Q_EMIT messagesReset();
+    _messageBook->takeMessages(std::move(messages), state.hiddenDeliveryIds());
     _runLogFeature->takeLogs(std::move(logs));
 }
 
 void ReceiverController::_mergeReloadedState(const ReceiverPersistedState& reloaded,
                                              const ReceiverPersistedState& before) {
     // Numbers stay unique even when the file was replaced by one with higher numbers.
-    _nextMessageId = std::max(_nextMessageId, largestId(reloaded.messages()) + 1);
+    qint64 nextMessageId = std::max(_messageBook->nextMessageId(), largestId(reloaded.messages()) + 1);
     qint64 nextLogId = std::max(_runLogFeature->nextLogId(), largestId(reloaded.logs()) + 1);
-    QList<MessageEntry> messages =
-        mergeReloadedList(reloaded.messages(), before.messages(), _messages, _nextMessageId, messageWithId);
+    QList<MessageEntry> messages = mergeReloadedList(reloaded.messages(), before.messages(),
+                                                     _messageBook->messages(), nextMessageId, messageWithId);
+    _messageBook->setNextMessageId(nextMessageId);
     QList<LogEntry> logs = mergeReloadedList(
         reloaded.logs(), before.logs(), _runLogFeature->logs(), nextLogId,
         [](const LogEntry& l, qint64 id) { return LogEntry(id, l.timestamp(), l.level(), l.message()); });
     _runLogFeature->setNextLogId(nextLogId);
     QList<qint64> hidden = reloaded.hiddenDeliveryIds();
     const QSet<qint64> hiddenBefore(before.hiddenDeliveryIds().cbegin(), before.hiddenDeliveryIds().cend());
-    for (const qint64 id : _hiddenDeliveryIds) {
+    for (const qint64 id : _messageBook->hiddenDeliveryIds()) {
         if (!hiddenBefore.contains(id)) {
             hidden.append(id); // removed by the user since: history sync must keep leaving it out
         }
     }
     const ReceiverPersistedState merged(std::move(messages), std::move(logs), std::move(hidden));
     _applyPersistedState(merged);
-    if (_messages.size() > maxMessages) {
-        _messages.resize(maxMessages);
-        Q_EMIT messagesReset();
-    }
+    _messageBook->dropPastCap();
     _runLogFeature->dropPastCap();
     if (!(merged == reloaded)) {
         _saveState(); // the file does not hold what was kept from memory yet
-    }
-}
-
-void ReceiverController::_addHiddenDeliveryId(qint64 deliveryId) {
-    if (!_hiddenSet.contains(deliveryId)) {
-        _hiddenSet.insert(deliveryId);
-        _hiddenDeliveryIds.append(deliveryId);
     }
 }
 
@@ -358,15 +343,8 @@ QCoro::Task<void> ReceiverController::load() {
         _stateSaveHeld = keptInPlace;
     }
     _applyPersistedState(state);
-    qint64 maxMessageId = 0;
-    for (const MessageEntry& m : _messages) {
-        maxMessageId = std::max(maxMessageId, m.id());
-    }
-    _nextMessageId = maxMessageId + 1;
     _runLogFeature->setNextLogId(largestId(_runLogFeature->logs()) + 1);
-    if (_selectedDay.isEmpty() && !_messages.isEmpty()) {
-        _selectedDay = _messages.first().day();
-    }
+    _messageBook->historyLoaded();
     _loaded = true;
     _logStartupDiagnostics();
     // How deliveries reach this desktop (session type, delivery path), as the platform reports it.
@@ -478,7 +456,8 @@ QCoro::Task<void> ReceiverController::refreshActiveView() {
         // has never been read. Whatever changes in memory while the reload waits is kept on top.
         const ReceiverPersistedState before =
             _stateSaveHeld ? ReceiverPersistedState::empty()
-                           : ReceiverPersistedState(_messages, _runLogFeature->logs(), _hiddenDeliveryIds);
+                           : ReceiverPersistedState(_messageBook->messages(), _runLogFeature->logs(),
+                                                    _messageBook->hiddenDeliveryIds());
         std::optional<ReceiverPersistedState> reloaded;
         QString unreadable;
         try {

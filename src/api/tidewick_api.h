@@ -5,7 +5,6 @@
 // files by feature:
 //   tidewick_api.cpp             construction, listeners, load, run log entry point, status,
 //                                delivery mode, tabs
-//   tidewick_api_views.cpp       message views, paging, deletion
 //   tidewick_api_enrollment.cpp  pairing and its reset
 //   tidewick_api_credential.cpp  a credential that its keyring cannot give or take for now
 //   tidewick_api_session.cpp     the session loop and frame sending
@@ -16,6 +15,12 @@
 // and clearing, the row-by-row signals), owned by the controller and handed out by runLogFeature();
 // _log() is what the rest of the code calls to write a line. Which lines the logs pane shows (level
 // filter, page) is the pane's own state (pages/home_shell_parts/entry_lists.h: LogViewState).
+// The messages are an object of their own the same way (features/message_book: the messages, their
+// numbers and cap, the hidden delivery ids, the status, deleting and clearing, the counts, the
+// row-by-row signals), handed out by messageBookFeature(); _pushMessage() and _setMessageStatus()
+// are what the frame handling calls to add a message and set its status. Which messages the
+// messages pane shows (day, status filter, page, the copied mark) is the pane's own state
+// (pages/home_shell_parts/entry_lists.h: MessageViewState), which follows the message book.
 // The service features are objects of their own under features/ (terminal configuration, downlink,
 // membership and usage, update check, feedback), each with its own state and change signals; the
 // controller owns them and hands them out (terminalConfigFeature(), downlinkFeature(), ...).
@@ -30,6 +35,7 @@
 #include "features/downlink/downlink_feature.h"
 #include "features/feedback/feedback_feature.h"
 #include "features/membership/membership_feature.h"
+#include "features/message_book/message_book_feature.h"
 #include "features/releases/releases_feature.h"
 #include "features/run_log/run_log_feature.h"
 #include "features/terminal_config/terminal_config_feature.h"
@@ -55,19 +61,10 @@ namespace tidewick {
 
 class FileReceiverStore;
 
-struct MessageStatusCount {
-    QString status;
-    qint64 count = 0;
-    bool operator==(const MessageStatusCount&) const = default;
-};
-
 class ReceiverController final : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr int messagePageSize = 20;
-    static constexpr int maxMessages = 2000;
-
     ReceiverController(std::shared_ptr<FileReceiverStore> store,
                        std::shared_ptr<ReceiverNotificationService> notifications,
                        std::shared_ptr<DeliveryProcessor> deliveryProcessor,
@@ -82,18 +79,14 @@ public:
     // ---- Core state ----
     const AgentConfig& config() const { return _config; }
     const StatusSnapshot& status() const { return _status; }
-    const QList<MessageEntry>& messages() const { return _messages; }
+    // The messages (messageBookFeature().messages()).
+    const QList<MessageEntry>& messages() const { return _messageBook->messages(); }
     // The run log's lines (runLogFeature().logs()).
     const QList<LogEntry>& logs() const { return _runLogFeature->logs(); }
-    const QList<qint64>& hiddenDeliveryIds() const { return _hiddenDeliveryIds; }
-    bool isHiddenDelivery(qint64 deliveryId) const { return _hiddenSet.contains(deliveryId); }
     bool loaded() const { return _loaded; }
     bool enrolling() const { return _enrolling; }
     const QString& errorMessage() const { return _errorMessage; }
     int selectedTab() const { return _selectedTab; }
-    const QString& selectedDay() const { return _selectedDay; }
-    const QString& messageStatusFilter() const { return _messageStatusFilter; }
-    qint64 copiedMessageId() const { return _copiedMessageId; }
     bool manualCopyMode() const { return _config.deliveryMode() == u"manual_copy"; }
     bool typingMode() const { return _config.deliveryMode() == u"type_text"; }
     bool sessionLoopRunning() const { return _sessionLoopActive; }
@@ -116,25 +109,6 @@ public:
 
     // ---- History sync ----
     QCoro::Task<void> syncServerMessages();
-
-    // ---- Message views (computed on every read) ----
-    QStringList days() const;
-    qint64 countForDay(const QString& day) const;
-    qint64 messageTotalItems() const;
-    qint64 messageTotalPages() const;
-    qint64 messagePage() const;
-    QList<MessageEntry> pagedMessages() const;
-    QList<MessageStatusCount> messageSummary() const;
-    std::optional<QString> lastMessageAt() const;
-    std::optional<QString> lastMessageBody() const;
-
-    void selectDay(const QString& day);
-    void setMessageStatusFilter(const QString& status);
-    void nextMessagePage();
-    void prevMessagePage();
-    void deleteMessage(qint64 id);
-    void clearLocalMessages();
-    void markMessageCopied(qint64 id);
 
     // ---- Helpers shared by the feature files ----
     // Day key (yyyy-MM-dd) of a local date-time.
@@ -166,6 +140,8 @@ public:
     void _sendFrame(const json::OrderedObject& frame);
     void _noteFrameDuringTyping(const QString& text);
     QCoro::Task<void> _handleFrame(QString text);
+    // A received message on top of the message book (MessageBookFeature::addReceived), and a
+    // message's status (MessageBookFeature::setStatus); each saves and tells.
     qint64 _pushMessage(qint64 deliveryId, const QString& body, const QString& contentType,
                         const QString& downloadUrl, const QString& fileName, qint64 fileSize);
     void _setMessageStatus(qint64 id, const QString& status, const QString& detail);
@@ -185,6 +161,8 @@ public:
 
     // The run log.
     RunLogFeature& runLogFeature() const { return *_runLogFeature; }
+    // The messages.
+    MessageBookFeature& messageBookFeature() const { return *_messageBook; }
 
     // ==== Service features (the ReceiverControllerMobileApi group) ====
     // Terminal configuration and AI settings, downlink, membership and usage, update check and
@@ -223,14 +201,8 @@ Q_SIGNALS:
     // The changes of a short moment, told once (see changeNotification): what screens redraw on.
     void changesSettled();
 
-    // The messages, change by change, at once (lists of the screens follow them row by row; `changed`
-    // and the listeners come after, gathered). Rows count from the newest entry. The run log tells
-    // its own the same way (RunLogFeature).
-    void messagePrepended(const tidewick::MessageEntry& entry);
-    void messageReplaced(qsizetype row, const tidewick::MessageEntry& entry);
-    void messageRemoved(qsizetype row);
-    // Anything else happened to the messages: read messages() again.
-    void messagesReset();
+    // The messages and the run log tell their changes row by row themselves (MessageBookFeature,
+    // RunLogFeature).
 
 private:
     QCoro::Task<void> _runSessionLoop(quint64 generation);
@@ -240,8 +212,6 @@ private:
     // Takes a reloaded history: it replaces `before` (what the file was known to hold when the reload
     // began), and whatever changed in memory since then is kept on top of it.
     void _mergeReloadedState(const ReceiverPersistedState& reloaded, const ReceiverPersistedState& before);
-    QList<MessageEntry> _messagesOfSelectedDay() const;
-    void _addHiddenDeliveryId(qint64 deliveryId);
     void _noteCredentialProblem(const QString& text);
     void _noteCredentialUnreadable(const QString& reason);
     void _clearCredentialProblem();
@@ -259,18 +229,10 @@ private:
 
     AgentConfig _config = AgentConfig::empty();
     StatusSnapshot _status;
-    QList<MessageEntry> _messages;
-    QList<qint64> _hiddenDeliveryIds;
-    QSet<qint64> _hiddenSet;
     bool _loaded = false;
     bool _enrolling = false;
     QString _errorMessage;
     int _selectedTab = 0;
-    QString _selectedDay;
-    QString _messageStatusFilter = QStringLiteral("all");
-    qint64 _messagePage = 1;
-    qint64 _copiedMessageId = 0;
-    qint64 _nextMessageId = 1;
     bool _historySynced = false;
     // Service deliveries skipped by the history sync for a creation time out of range (logged once).
     QSet<qint64> _unusableDeliveryIds;
@@ -301,6 +263,7 @@ private:
     bool _typingInterrupted = false;
 
     RunLogFeature* _runLogFeature;
+    MessageBookFeature* _messageBook;
 
     // ==== Service features (the ReceiverControllerMobileApi group) ====
     TerminalConfigFeature* _terminalConfigFeature;

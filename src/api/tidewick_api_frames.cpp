@@ -2,7 +2,6 @@
 
 #include "api/detached.h"
 
-#include <QDateTime>
 #include <QScopeGuard>
 
 namespace tidewick {
@@ -166,48 +165,15 @@ QCoro::Task<void> ReceiverController::_handleFrame(QString text) {
 qint64 ReceiverController::_pushMessage(qint64 deliveryId, const QString& body, const QString& contentType,
                                         const QString& downloadUrl, const QString& fileName,
                                         qint64 fileSize) {
-    const QString trimmedName = fileName.trimmed();
-    QString text = body;
-    if (text.isEmpty()) {
-        text = trimmedName.isEmpty() ? QString() : u"[文件] "_s + trimmedName;
-    }
-    const qint64 id = _nextMessageId++;
-    const QDateTime now = QDateTime::currentDateTime();
-    MessageEntry::Fields f;
-    f.id = id;
-    f.deliveryId = deliveryId;
-    f.body = text;
-    f.receivedAt = _formatTimestamp(now);
-    f.day = _formatDay(now);
-    f.status = u"received"_s;
-    f.statusDetail = u"已收到服务端消息"_s;
-    f.contentType = contentType;
-    f.fileName = trimmedName;
-    f.fileSize = fileSize;
-    f.downloadUrl = downloadUrl;
-    _messages.prepend(MessageEntry(std::move(f)));
-    Q_EMIT messagePrepended(_messages.first());
-    if (_messages.size() > maxMessages) {
-        _messages.removeLast();
-        Q_EMIT messageRemoved(_messages.size());
-    }
-    if (_selectedDay.isEmpty()) {
-        _selectedDay = _messages.first().day();
-    }
+    const qint64 id =
+        _messageBook->addReceived(deliveryId, body, contentType, downloadUrl, fileName, fileSize).id();
     _saveState();
     _notifyControllerListeners();
     return id;
 }
 
 void ReceiverController::_setMessageStatus(qint64 id, const QString& status, const QString& detail) {
-    // Ids are unique, and the message of a frame is the newest one: the walk ends at its first step.
-    for (qsizetype i = 0; i < _messages.size(); ++i) {
-        if (_messages.at(i).id() == id) {
-            _messages[i] = _messages.at(i).copyWith({.status = status, .statusDetail = detail});
-            Q_EMIT messageReplaced(i, _messages.at(i));
-            break;
-        }
-    }
+    _messageBook->setStatus(id, status, detail);
     _saveState();
     _notifyControllerListeners();
 }

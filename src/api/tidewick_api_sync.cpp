@@ -4,8 +4,6 @@
 #include <QDateTime>
 #include <QHash>
 
-#include <algorithm>
-
 namespace tidewick {
 
 using namespace Qt::StringLiterals;
@@ -86,20 +84,20 @@ QCoro::Task<void> ReceiverController::syncServerMessages() {
     }
 
     // Merge without any wait, against the messages as they are now.
-    QList<MessageEntry> merged = _messages;
+    QList<MessageEntry> merged = _messageBook->messages();
     QHash<qint64, qsizetype> byDelivery;
     for (qsizetype i = 0; i < merged.size(); ++i) {
         if (merged[i].deliveryId() > 0) {
             byDelivery.insert(merged[i].deliveryId(), i); // the oldest one wins
         }
     }
-    qint64 nextId = _nextMessageId;
+    qint64 nextId = _messageBook->nextMessageId();
     QList<const Delivery*> unusable; // a creation time no date can hold
     int added = 0;
     int updated = 0;
     const QDateTime now = QDateTime::currentDateTime();
     for (const Delivery& d : deliveries) {
-        if (d.id < 1 || _hiddenSet.contains(d.id)) {
+        if (d.id < 1 || _messageBook->isHiddenDelivery(d.id)) {
             continue;
         }
         QDateTime created = now;
@@ -155,18 +153,7 @@ QCoro::Task<void> ReceiverController::syncServerMessages() {
         co_return;
     }
     _historySynced = true;
-    _nextMessageId = nextId;
-    std::stable_sort(merged.begin(), merged.end(), [](const MessageEntry& a, const MessageEntry& b) {
-        return a.receivedAt() > b.receivedAt();
-    });
-    if (merged.size() > maxMessages) {
-        merged.resize(maxMessages);
-    }
-    _messages = std::move(merged);
-    Q_EMIT messagesReset();
-    if (_selectedDay.isEmpty() && !_messages.isEmpty()) {
-        _selectedDay = _messages.first().day();
-    }
+    _messageBook->takeSyncedMessages(std::move(merged), nextId);
     _saveState();
     if (added > 0) {
         _log(u"info"_s, u"已从服务端同步 "_s + QString::number(added) + u" 条历史消息"_s);

@@ -36,11 +36,13 @@ ShellScreens ShellScreens::standard() {
     screens.enrollment = [](ReceiverController& controller) -> QWidget* {
         return new EnrollmentPage(controller, &defaultUiSeams());
     };
-    // What the user typed into the panes, and the lines the logs pane shows, survive a new home shell
-    // (after re-pairing) as well.
+    // What the user typed into the panes, and the lines and messages the logs and messages panes
+    // show, survive a new home shell (after re-pairing) as well.
     auto drafts = std::make_shared<PaneDrafts>();
     auto logView = std::make_shared<detail::LogViewState>();
-    screens.home = [drafts, logView](ReceiverController& controller, ReceiverDesktopApp& shell) -> QWidget* {
+    auto messageView = std::make_shared<detail::MessageViewState>();
+    screens.home = [drafts, logView, messageView](ReceiverController& controller,
+                                                  ReceiverDesktopApp& shell) -> QWidget* {
         QPointer<ReceiverDesktopApp> app(&shell);
         auto* home = new HomeShell(controller, {.themeMode = shell.themeMode(),
                                                 .cycleThemeMode =
@@ -52,7 +54,8 @@ ShellScreens ShellScreens::standard() {
                                                 .seams = &defaultUiSeams(),
                                                 .initialWidth = shell.window().width(),
                                                 .drafts = drafts,
-                                                .logView = logView});
+                                                .logView = logView,
+                                                .messageView = messageView});
         QObject::connect(&shell, &ReceiverDesktopApp::themeModeChanged, home, &HomeShell::setThemeMode);
         return home;
     };

@@ -20,9 +20,10 @@ QWidget* createHomePane(int index, ReceiverController& controller, const HomePan
     case 0:
         return new detail::HomePane(controller);
 
-    // ---- 1 消息: messages pane (controller, context.wideLayout) ----
+    // ---- 1 消息: messages pane (controller, context.wideLayout, context.messageView) ----
     case 1:
-        return new detail::MessagesPane(controller, context.seams, context.wideLayout, context.shell);
+        return new detail::MessagesPane(controller, context.seams, context.wideLayout, context.shell,
+                                        context.messageView);
 
     // ---- 2 下发: downlink pane (controller) ----
     case 2:

@@ -20,6 +20,8 @@
 //   - context.drafts: the text typed into the panes (pages/pane_drafts.h); a pane fills its fields
 //     from it and writes every change back, so that a pane change loses nothing.
 //   - context.logView: the logs pane's level filter and page (LogViewState), kept the same way.
+//   - context.messageView: the messages pane's day, status filter, page and copied mark
+//     (MessageViewState), kept the same way.
 // Navigation from a pane (e.g. the membership pane's support action) is
 // `controller.setSelectedTab(4)`; the shell swaps the pane after the current event.
 
@@ -35,7 +37,8 @@ class ReceiverController;
 class UiSeams;
 namespace detail {
 class LogViewState;
-}
+class MessageViewState;
+} // namespace detail
 
 struct HomePaneContext {
     UiSeams& seams;
@@ -43,6 +46,7 @@ struct HomePaneContext {
     QWidget* shell = nullptr;
     std::shared_ptr<PaneDrafts> drafts;
     std::shared_ptr<detail::LogViewState> logView;
+    std::shared_ptr<detail::MessageViewState> messageView;
 };
 
 // Panes whose layout depends on the navigation rail implement this; the shell calls it when the

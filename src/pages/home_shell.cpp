@@ -92,6 +92,10 @@ HomeShell::HomeShell(ReceiverController& controller, HomeShellOptions options, Q
     if (!_options.logView) {
         _options.logView = std::make_shared<detail::LogViewState>();
     }
+    if (!_options.messageView) {
+        _options.messageView = std::make_shared<detail::MessageViewState>();
+    }
+    _options.messageView->follow(controller.messageBookFeature());
     if (!_options.openUrl) {
         _options.openUrl = [](const QString& url) { openInBrowser(url); };
     }
@@ -329,7 +333,8 @@ void HomeShell::_showPane(int index) {
                                   .wideLayout = _wide,
                                   .shell = this,
                                   .drafts = _options.drafts,
-                                  .logView = _options.logView};
+                                  .logView = _options.logView,
+                                  .messageView = _options.messageView};
     _pane = createHomePane(index, _controller, context);
     if (_pane) {
         _pane->setProperty("homePaneIndex", index);

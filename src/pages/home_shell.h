@@ -41,7 +41,8 @@ class UiSeams;
 
 namespace detail {
 class LogViewState;
-}
+class MessageViewState;
+} // namespace detail
 namespace shell {
 class AppHeaderTitle;
 }
@@ -57,11 +58,13 @@ struct HomeShellOptions {
     // The width the shell is about to get (its window's), so that the first pane is made for the
     // right layout; without it the shell starts wide. Its own width decides once it is laid out.
     std::optional<int> initialWidth;
-    // The text typed into the panes, and the logs pane's level filter and page; kept by whoever
-    // outlives the shell (the application keeps one of each for the whole run). The shell makes its
-    // own when none is given.
+    // The text typed into the panes, the logs pane's level filter and page, and the messages pane's
+    // day, status filter, page and copied mark; kept by whoever outlives the shell (the application
+    // keeps one of each for the whole run). The shell makes its own when none is given, and has the
+    // messages' view follow the controller's message book while no pane shows it.
     std::shared_ptr<PaneDrafts> drafts;
     std::shared_ptr<detail::LogViewState> logView;
+    std::shared_ptr<detail::MessageViewState> messageView;
 };
 
 class HomeShell final : public QWidget, public PageHost {

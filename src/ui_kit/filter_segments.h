@@ -8,12 +8,12 @@
 // 150 ms.
 //
 //   auto* filters = new ui::FilterSegments(
-//       {u"all"_s, u"received"_s, u"done"_s}, controller.messageStatusFilter(),
+//       {u"all"_s, u"received"_s, u"done"_s}, view->statusFilter(),
 //       [](const QString& v) { return statusLabel(v); },
 //       [this](const QString& v) { return statusColor(v, TidewickTokens::of(this)); },
-//       [&controller](const QString& v) { controller.setMessageStatusFilter(v); }, this);
+//       [view](const QString& v) { view->setStatusFilter(v); }, this);
 //   // on every redraw (cheap; nothing is rebuilt unless the values change):
-//   filters->setSelectedValue(controller.messageStatusFilter());
+//   filters->setSelectedValue(view->statusFilter());
 //
 // The colour function is asked at paint time, so colours taken from the theme follow theme changes.
 

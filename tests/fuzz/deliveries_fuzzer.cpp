@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     responder->body = fuzz::bytes(data, size);
     ReceiverController& controller = *fixture->controller;
     tidewick::test::runTask(controller.syncServerMessages());
-    if (controller.messages().size() > ReceiverController::maxMessages) {
+    if (controller.messages().size() > MessageBookFeature::maxMessages) {
         fuzz::fail("history beyond its cap");
     }
     QSet<qint64> ids;

@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // An undecodable frame: the session loop treats it as a connection failure.
     }
     fixture->delivery->calls.clear();
-    if (controller.messages().size() > tidewick::ReceiverController::maxMessages ||
+    if (controller.messages().size() > tidewick::MessageBookFeature::maxMessages ||
         controller.logs().size() > tidewick::RunLogFeature::maxLogs) {
         tidewick::fuzz::fail("history beyond its cap");
     }

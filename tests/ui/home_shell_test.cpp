@@ -124,6 +124,35 @@ TEST_F(HomeShellTest, TheLogsLevelFilterStaysThroughAPaneChange) {
     EXPECT_EQ(again->viewState().levelFilter(), QStringLiteral("warn"));
 }
 
+TEST_F(HomeShellTest, TheMessagesViewStaysThroughAPaneChangeAndFollowsMessagesMeanwhile) {
+    loadPaired();
+    ASSERT_TRUE(f.controller->messages().isEmpty());
+    auto& home = makeShell();
+    QTest::mouseClick(home.navigationRail()->button(5), Qt::LeftButton);
+    ASSERT_EQ(home.paneIndex(), 5);
+    // The first messages arrive while another pane is shown: the messages pane opens on their day,
+    // not on the day of a newer one received after them.
+    f.controller->messageBookFeature().takeSyncedMessages(
+        {message(7, QStringLiteral("2025-03-06T10:00:00.000"))}, 8);
+    f.controller->_pushMessage(1, QStringLiteral("第二条"), QStringLiteral("text"), {}, {}, 0);
+    QTest::mouseClick(home.navigationRail()->button(1), Qt::LeftButton);
+    auto* messages = qobject_cast<tidewick::detail::MessagesPane*>(home.pane());
+    ASSERT_NE(messages, nullptr);
+    EXPECT_EQ(messages->viewState().selectedDay(), QStringLiteral("2025-03-06"));
+    ASSERT_EQ(messages->shownMessages().size(), 1);
+    QTest::mouseClick(messages->filters()->segmentFor(QStringLiteral("failed")), Qt::LeftButton);
+    EXPECT_TRUE(messages->shownMessages().isEmpty());
+
+    QTest::mouseClick(home.navigationRail()->button(5), Qt::LeftButton);
+    ASSERT_EQ(home.paneIndex(), 5);
+    QTest::mouseClick(home.navigationRail()->button(1), Qt::LeftButton);
+    auto* again = qobject_cast<tidewick::detail::MessagesPane*>(home.pane());
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->filters()->selectedValue(), QStringLiteral("failed"));
+    EXPECT_EQ(again->viewState().statusFilter(), QStringLiteral("failed"));
+    EXPECT_EQ(again->viewState().selectedDay(), QStringLiteral("2025-03-06"));
+}
+
 TEST_F(HomeShellTest, TheProgramsShellStartsWithTheWindowsLayout) {
     loadPaired();
     for (const int width : {800, 1180}) {

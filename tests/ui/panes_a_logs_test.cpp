@@ -236,7 +236,7 @@ TEST(LogsPane, NewLinesAreOneRowEachAndOtherChangesTouchNothing) {
     inserted.clear();
     removed.clear();
     s.c._setStatus(QString(), {.stage = u"connecting"_s});
-    s.c.selectDay(u"2025-01-01"_s);
+    s.c._pushMessage(7, u"unrelated"_s, u"text"_s, {}, {}, 0);
     PaneHost::settle();
     EXPECT_TRUE(inserted.isEmpty() && removed.isEmpty() && reset.isEmpty());
     EXPECT_EQ(s.pane->list()->rows()->layoutsMade(), laidOut + 20);

@@ -4,6 +4,7 @@
 #if TIDEWICK_IN_PROCESS_SERVICE
 #include "dev_service.h"
 #endif
+#include "pages/home_shell_parts/entry_lists.h"
 #include "pages/home_shell_parts/messages_pane.h"
 #include "pages/message_detail_page.h"
 #include "panes_a_support.h"
@@ -152,11 +153,43 @@ TEST(MessagesPane, FortyFiveMessagesOnADayPageThroughWithRangeLabels) {
 
     // Another day: back to page 1 of that day.
     clickWidget(tiles[1]);
-    EXPECT_EQ(s.c.selectedDay(), u"2025-03-06"_s);
+    EXPECT_EQ(s.pane->viewState().selectedDay(), u"2025-03-06"_s);
     EXPECT_EQ(s.pane->summaryText(), u"当前筛选：全部 · 2025年3月6日 · 共 3 条 · 本页 1-3"_s);
     EXPECT_TRUE(s.pane->dayPicker()->tiles()[1]->selected());
     EXPECT_EQ(segmentLabels(s.pane->filters()), QStringList({u"全部 3"_s, u"已收到 0"_s, u"处理中 0"_s,
                                                              u"已完成 3"_s, u"已复制 0"_s, u"失败 0"_s}));
+}
+
+TEST(MessagesPane, DayFilterAndPageOutliveThePane) {
+    // The home shell builds the pane again at every pane change; the view state it is given stays.
+    QList<MessageEntry> messages = messagesOnDay(u"2025-03-07"_s, 45, 100);
+    messages += messagesOnDay(u"2025-03-06"_s, 3, 1, u"done"_s);
+    FilledController filled(messages);
+    TestUiSeams seams;
+    auto view = std::make_shared<MessageViewState>();
+    {
+        PaneHost host;
+        auto* pane = host.hold(new MessagesPane(filled.c, seams, true, &host.window, view));
+        clickWidget(pane->pager()->nextButton());
+        EXPECT_EQ(view->page(filled.c.messages()), 2);
+    }
+    {
+        PaneHost host;
+        auto* pane = host.hold(new MessagesPane(filled.c, seams, true, &host.window, view));
+        EXPECT_EQ(pane->pager()->pageText(), u"2 / 3"_s);
+        EXPECT_EQ(pane->summaryText(), u"当前筛选：全部 · 2025年3月7日 · 共 45 条 · 本页 21-40"_s);
+        EXPECT_EQ(pane->shownMessages().first().id(), 124);
+        clickWidget(pane->dayPicker()->tiles()[1]);
+        clickWidget(pane->filters()->segmentFor(u"done"_s));
+        EXPECT_EQ(view->selectedDay(), u"2025-03-06"_s);
+        EXPECT_EQ(view->statusFilter(), u"done"_s);
+    }
+    PaneHost host;
+    auto* pane = host.hold(new MessagesPane(filled.c, seams, true, &host.window, view));
+    EXPECT_EQ(pane->filters()->selectedValue(), u"done"_s);
+    EXPECT_TRUE(pane->dayPicker()->tiles()[1]->selected());
+    EXPECT_EQ(pane->summaryText(), u"当前筛选：已完成 · 2025年3月6日 · 共 3 条 · 本页 1-3"_s);
+    EXPECT_EQ(pane->shownMessages().size(), 3);
 }
 
 TEST(MessagesPane, FailedFilterOnADayWithoutFailures) {
@@ -164,7 +197,7 @@ TEST(MessagesPane, FailedFilterOnADayWithoutFailures) {
     ui::FilterSegment* failed = s.pane->filters()->segmentFor(u"failed"_s);
     ASSERT_NE(failed, nullptr);
     clickWidget(failed);
-    EXPECT_EQ(s.c.messageStatusFilter(), u"failed"_s);
+    EXPECT_EQ(s.pane->viewState().statusFilter(), u"failed"_s);
     EXPECT_EQ(s.pane->filters()->selectedValue(), u"failed"_s);
     ASSERT_NE(s.pane->emptyState(), nullptr);
     EXPECT_EQ(s.pane->emptyState()->title(), u"没有匹配的消息"_s);
@@ -239,7 +272,7 @@ TEST(MessagesPane, CopyBodyShowsCopiedUntilTheFeedbackEnds) {
     EXPECT_EQ(s.buttonLabel(2, MessageAction::CopyBody), u"复制正文"_s);
     s.click(2, MessageAction::CopyBody);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), u"body 2"_s);
-    EXPECT_EQ(s.c.copiedMessageId(), 2);
+    EXPECT_EQ(s.pane->viewState().copiedId(), 2);
     EXPECT_EQ(s.buttonLabel(2, MessageAction::CopyBody), u"已复制"_s);
     EXPECT_EQ(s.buttonLabel(1, MessageAction::CopyBody), u"复制正文"_s);
     EXPECT_EQ(s.host.window.findChild<MessageDetailPage*>(), nullptr);
@@ -252,7 +285,7 @@ TEST(MessagesPane, DeleteRemovesAtOnceAndClearAsksFirst) {
     s.click(3, MessageAction::Delete);
     EXPECT_EQ(s.c.messages().size(), 2);
     EXPECT_EQ(s.shownIds(), QList<qint64>({2, 1}));
-    EXPECT_TRUE(s.c.hiddenDeliveryIds().contains(1003));
+    EXPECT_TRUE(s.c.messageBookFeature().hiddenDeliveryIds().contains(1003));
     EXPECT_TRUE(s.seams.confirmRequests().isEmpty());
 
     s.seams.queueConfirm(false);
@@ -384,7 +417,7 @@ TEST(MessagesPane, ChangesReachTheListRowByRow) {
     // Removing a shown message: its row goes, the first of the next page moves up.
     inserted.clear();
     removed.clear();
-    s.c.deleteMessage(22);
+    s.c.messageBookFeature().deleteMessage(22);
     PaneHost::settle();
     ASSERT_EQ(removed.size(), 1);
     EXPECT_EQ(rows(removed, 0), std::pair(4, 4));
@@ -394,7 +427,7 @@ TEST(MessagesPane, ChangesReachTheListRowByRow) {
     pushed.append(6);
     EXPECT_EQ(s.shownIds(), pushed);
     QList<qint64> paged;
-    for (const MessageEntry& m : s.c.pagedMessages()) {
+    for (const MessageEntry& m : s.pane->viewState().pagedMessages(s.c.messages())) {
         paged.append(m.id());
     }
     EXPECT_EQ(s.shownIds(), paged);

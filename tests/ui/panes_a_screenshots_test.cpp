@@ -5,6 +5,7 @@
 #include "dev_service.h"
 #endif
 #include "pages/help_pane.h"
+#include "pages/home_shell_parts/entry_lists.h"
 #include "pages/home_shell_parts/home_pane.h"
 #include "pages/home_shell_parts/logs_pane.h"
 #include "pages/home_shell_parts/messages_pane.h"
@@ -144,8 +145,9 @@ TEST_P(PanesScreenshots, EveryPane) {
         FilledController filled(sampleMessages());
         TestUiSeams seams;
         PaneHost host(1100, 760);
-        auto* pane = host.hold(new MessagesPane(filled.c, seams, true, &host.window));
-        filled.c.markMessageCopied(6);
+        auto view = std::make_shared<MessageViewState>();
+        auto* pane = host.hold(new MessagesPane(filled.c, seams, true, &host.window, view));
+        view->markCopied(6, filled.c.timings().copyFeedback);
         shoot(&host.window, u"panes_a_messages_"_s + theme);
         // The pointer over the second card's first action: the card's hover shadow and the button's tint.
         PaneHost::settle();
@@ -157,8 +159,8 @@ TEST_P(PanesScreenshots, EveryPane) {
         shoot(&host.window, u"panes_a_messages_narrow_"_s + theme);
         host.window.resize(1100, 760);
         pane->setWideLayout(true);
-        filled.c.setMessageStatusFilter(u"failed"_s);
-        filled.c.selectDay(u"2025-03-06"_s);
+        view->setStatusFilter(u"failed"_s);
+        view->selectDay(u"2025-03-06"_s);
         shoot(&host.window, u"panes_a_messages_filtered_empty_"_s + theme);
 
         auto* text = MessageDetailPage::push(&host.window, sampleMessages().at(3), seams);

@@ -182,7 +182,7 @@ TEST(MembershipPane, PlanCardsStayThroughOtherChangesAndAreBuiltAgainForANewMemb
     const QPointer<QWidget> current = v.pane->currentCard();
     // Changes of other parts of the state redraw the pane but keep its cards.
     r.c._log(u"info"_s, u"unrelated"_s);
-    r.c.setMessageStatusFilter(u"failed"_s);
+    r.c._pushMessage(0, u"unrelated"_s, u"text"_s, {}, {}, 0);
     settle();
     EXPECT_EQ(v.pane->paidCards().first(), card.data());
     EXPECT_EQ(v.pane->currentCard(), current.data());

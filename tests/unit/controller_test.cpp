@@ -107,8 +107,7 @@ TEST(ControllerLoad, SortsHistoryAndContinuesCounters) {
     ASSERT_EQ(c.messages().size(), 3);
     EXPECT_EQ(c.messages()[0].id(), 4);
     EXPECT_EQ(c.messages()[2].id(), 3);
-    EXPECT_EQ(c.selectedDay(), u"2025-03-07"_s);
-    EXPECT_EQ(c.hiddenDeliveryIds(), (QList<qint64>{7, 8}));
+    EXPECT_EQ(c.messageBookFeature().hiddenDeliveryIds(), (QList<qint64>{7, 8}));
     // The stored log lines had no ids (all 0): the first new line is number 1.
     EXPECT_EQ(messagesOf(c.logs()).size(), 6);
     EXPECT_EQ(c.logs().last().message(), u"a"_s);
@@ -191,9 +190,9 @@ TEST(ControllerCore, ChangesOfAMomentSettleOnce) {
     EXPECT_EQ(changed.count(), 0);
     EXPECT_EQ(settled.count(), 0);
     // Several changes in a row: changed() for each at once, changesSettled() once, a moment later.
-    c.selectDay(u"2025-01-01"_s);
-    c.selectDay(u"2025-01-02"_s);
-    c.selectDay(u"2025-01-03"_s);
+    c._setStatus(u"event 1"_s);
+    c._setStatus(u"event 2"_s);
+    c._setStatus(u"event 3"_s);
     EXPECT_EQ(changed.count(), 3);
     EXPECT_EQ(settled.count(), 0);
     ASSERT_TRUE(settled.wait(test::kPatienceMs));
@@ -209,23 +208,23 @@ TEST(ControllerCore, DuringABurstChangesAreToldAtMostOncePerSpacing) {
     ReceiverController& c = *f.controller;
     QSignalSpy settled(&c, &ReceiverController::changesSettled);
     // The first change after a quiet spell is told a moment later.
-    c.selectDay(u"2025-01-01"_s);
+    c._setStatus(u"event 1"_s);
     ASSERT_TRUE(settled.wait(test::kPatienceMs));
     // The next one, soon after, waits until the spacing has passed since that telling, and the
     // changes made meanwhile are told with it, once.
-    c.selectDay(u"2025-01-02"_s);
+    c._setStatus(u"event 2"_s);
     QTest::qWait(200);
-    c.selectDay(u"2025-01-03"_s);
+    c._setStatus(u"event 3"_s);
     QTest::qWait(200);
     EXPECT_EQ(settled.count(), 1);
     ASSERT_TRUE(settled.wait(test::kPatienceMs));
     EXPECT_EQ(settled.count(), 2);
-    EXPECT_EQ(c.selectedDay(), u"2025-01-03"_s);
+    EXPECT_EQ(c.status().lastEvent(), u"event 3"_s);
     // After a quiet spell as long as the spacing, a change is told a moment later again.
     QTest::qWait(2100);
     QElapsedTimer clock;
     clock.start();
-    c.selectDay(u"2025-01-04"_s);
+    c._setStatus(u"event 4"_s);
     ASSERT_TRUE(settled.wait(test::kPatienceMs));
     EXPECT_LT(clock.elapsed(), 1500);
 }
@@ -305,75 +304,6 @@ void fill(ControllerFixture& f, int onDay, const QString& day = u"2025-03-07"_s)
 }
 
 } // namespace
-
-TEST(ControllerViews, MessagePaging) {
-    ControllerFixture f;
-    fill(f, 41);
-    ReceiverController& c = *f.controller;
-    EXPECT_EQ(c.messageTotalItems(), 41);
-    EXPECT_EQ(c.messageTotalPages(), 3);
-    c.nextMessagePage();
-    c.nextMessagePage();
-    EXPECT_EQ(c.messagePage(), 3);
-    EXPECT_EQ(c.pagedMessages().size(), 1);
-    c.nextMessagePage();
-    EXPECT_EQ(c.messagePage(), 3);
-    c.setMessageStatusFilter(u"failed"_s);
-    EXPECT_EQ(c.messagePage(), 1);
-    EXPECT_EQ(c.messageTotalItems(), 20);
-    EXPECT_EQ(
-        c.messageSummary(),
-        (QList<MessageStatusCount>{
-            {u"received"_s, 0}, {u"processing"_s, 0}, {u"done"_s, 21}, {u"copied"_s, 0}, {u"failed"_s, 20}}));
-    c.nextMessagePage();
-    c.selectDay(u"2025-01-01"_s);
-    EXPECT_EQ(c.messagePage(), 1);
-    EXPECT_EQ(c.messageTotalPages(), 1);
-    EXPECT_TRUE(c.pagedMessages().isEmpty());
-    EXPECT_EQ(c.countForDay(u"2025-03-07"_s), 41);
-}
-
-TEST(ControllerViews, DeletingMessagesAndHiddenIds) {
-    ControllerFixture f;
-    f.writeState(ReceiverPersistedState({message(1, u"2025-03-08T10:00:00.000"_s, u"done"_s, 5),
-                                         message(2, u"2025-03-07T10:00:00.000"_s, u"done"_s, 0),
-                                         message(3, u"2025-03-06T10:00:00.000"_s, u"done"_s, 7)},
-                                        {}, {}));
-    f.load();
-    ReceiverController& c = *f.controller;
-    EXPECT_EQ(c.days(), (QStringList{u"2025-03-08"_s, u"2025-03-07"_s, u"2025-03-06"_s}));
-    c.selectDay(u"2025-03-07"_s);
-    c.deleteMessage(2); // delivery id 0: nothing hidden; its day is gone → newest remaining day
-    EXPECT_TRUE(c.hiddenDeliveryIds().isEmpty());
-    EXPECT_EQ(c.selectedDay(), u"2025-03-08"_s);
-    c.deleteMessage(99); // unknown: nothing at all
-    c.deleteMessage(1);
-    EXPECT_EQ(c.hiddenDeliveryIds(), (QList<qint64>{5}));
-    EXPECT_EQ(c.selectedDay(), u"2025-03-06"_s);
-    c.deleteMessage(3);
-    EXPECT_EQ(c.selectedDay(), u"2025-03-06"_s); // nothing remains: the day stays
-    EXPECT_TRUE(c.pagedMessages().isEmpty());
-    EXPECT_EQ(f.savedState().hiddenDeliveryIds(), (QList<qint64>{5, 7}));
-}
-
-TEST(ControllerViews, ClearLocalMessages) {
-    ControllerFixture f;
-    f.writeState(ReceiverPersistedState({message(1, u"2025-03-08T10:00:00.000"_s, u"done"_s, 5),
-                                         message(2, u"2025-03-08T09:00:00.000"_s, u"done"_s, 0),
-                                         message(3, u"2025-03-08T08:00:00.000"_s, u"done"_s, 7)},
-                                        {}, {5}));
-    f.load();
-    ReceiverController& c = *f.controller;
-    c.markMessageCopied(2);
-    c.clearLocalMessages();
-    EXPECT_TRUE(c.messages().isEmpty());
-    EXPECT_EQ(c.selectedDay(), QString());
-    EXPECT_EQ(c.copiedMessageId(), 0);
-    EXPECT_EQ(c.hiddenDeliveryIds(), (QList<qint64>{5, 7}));
-    const auto saved = f.savedState();
-    EXPECT_TRUE(saved.messages().isEmpty());
-    EXPECT_EQ(saved.hiddenDeliveryIds(), (QList<qint64>{5, 7}));
-}
 
 TEST(RunLog, ClearReloadSummaryAndDeletion) {
     ControllerFixture f;
@@ -516,31 +446,181 @@ TEST(RunLog, DeletingAndClearingTellTheRowsAndAreSaved) {
     EXPECT_EQ(runLog.logs().first().id(), next);
 }
 
-TEST(ControllerViews, CopyFeedbackMovesAndClears) {
+TEST(MessageBook, ReceivedMessagesAreNumberedOnTopAndTheOldestGoesPastTheCap) {
     ControllerFixture f;
-    ReceiverController& c = *f.controller;
-    const int feedbackMs = static_cast<int>(ControllerFixture::fastTimings().copyFeedback.count());
-    // The second press and a probe due just after the first reset run on timers: timers fire in
-    // the order they are due, so the probe runs after the first reset and before the second one
-    // (due at least 60 ms later), however late a busy machine gets to them.
-    std::optional<qint64> shownAfterFirstReset;
-    c.markMessageCopied(4);
-    QTimer::singleShot(60, Qt::PreciseTimer, &c, [&] {
-        c.markMessageCopied(9);
-        EXPECT_EQ(c.copiedMessageId(), 9);
-    });
-    QTimer::singleShot(feedbackMs + 30, Qt::PreciseTimer, &c,
-                       [&] { shownAfterFirstReset = c.copiedMessageId(); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shownAfterFirstReset.has_value(); }, kPatienceMs));
-    EXPECT_EQ(*shownAfterFirstReset, 9); // the first reset left 9 alone
-    EXPECT_TRUE(QTest::qWaitFor([&] { return c.copiedMessageId() == 0; }, kPatienceMs));
+    MessageBookFeature& book = f.controller->messageBookFeature();
+    QSignalSpy prepended(&book, &MessageBookFeature::messagePrepended);
+    QSignalSpy removed(&book, &MessageBookFeature::messageRemoved);
+    QSignalSpy reset(&book, &MessageBookFeature::messagesReset);
+    QSignalSpy arrived(&book, &MessageBookFeature::messagesArrived);
+    const QString before = ReceiverController::_formatTimestamp(QDateTime::currentDateTime());
+    // A file without a body shows its name (trimmed); without either the body stays empty.
+    const MessageEntry& file = book.addReceived(41, {}, u"file"_s, u"http://127.0.0.1/f"_s, u"  a.pdf "_s, 9);
+    EXPECT_EQ(file.id(), 1);
+    EXPECT_EQ(file.body(), u"[文件] a.pdf"_s);
+    EXPECT_EQ(file.fileName(), u"a.pdf"_s);
+    EXPECT_EQ(file.deliveryId(), 41);
+    EXPECT_EQ(file.status(), u"received"_s);
+    EXPECT_EQ(file.statusDetail(), u"已收到服务端消息"_s);
+    EXPECT_EQ(file.day(), file.receivedAt().left(10));
+    EXPECT_EQ(book.addReceived(42, {}, u"text"_s, {}, u"   "_s, 0).body(), QString());
+    for (int i = 3; i <= MessageBookFeature::maxMessages; ++i) {
+        ASSERT_EQ(book.addReceived(i, u"m%1"_s.arg(i), u"text"_s, {}, {}, 0).id(), i);
+    }
+    const QString after = ReceiverController::_formatTimestamp(QDateTime::currentDateTime());
+    EXPECT_EQ(prepended.size(), MessageBookFeature::maxMessages);
+    EXPECT_EQ(arrived.size(), MessageBookFeature::maxMessages);
+    EXPECT_TRUE(removed.isEmpty());
+    EXPECT_EQ(prepended.last().at(0).value<MessageEntry>(), book.messages().first());
+    for (qsizetype row = 0; row < book.messages().size(); ++row) {
+        const MessageEntry& m = book.messages().at(row);
+        ASSERT_EQ(m.id(), MessageBookFeature::maxMessages - row) << row;
+        ASSERT_TRUE(before <= m.receivedAt() && m.receivedAt() <= after) << m.receivedAt().toStdString();
+    }
+    EXPECT_EQ(book.lastMessageBody(), u"m2000"_s);
+    EXPECT_EQ(book.lastMessageAt(), book.messages().first().receivedAt());
+
+    // One more: it comes on top, the oldest (row 2000 now) goes.
+    book.addReceived(0, u"one more"_s, u"text"_s, {}, {}, 0);
+    ASSERT_EQ(book.messages().size(), MessageBookFeature::maxMessages);
+    EXPECT_EQ(book.messages().first().id(), MessageBookFeature::maxMessages + 1);
+    EXPECT_EQ(book.messages().last().id(), 2);
+    ASSERT_EQ(removed.size(), 1);
+    EXPECT_EQ(removed.first().at(0).value<qsizetype>(), MessageBookFeature::maxMessages);
+    EXPECT_TRUE(reset.isEmpty());
+    EXPECT_TRUE(book.hiddenDeliveryIds().isEmpty()) << "the cap hides nothing";
+
+    // A list taken whole (hidden ids once each); the numbers go on after its largest once loaded.
+    QList<MessageEntry> many;
+    for (int i = MessageBookFeature::maxMessages + 5; i >= 1; --i) {
+        many.append(message(i * 2, u"2025-03-07T10:00:00.000"_s));
+    }
+    arrived.clear();
+    book.takeMessages(many, {8, 3, 8});
+    EXPECT_EQ(reset.size(), 1);
+    EXPECT_TRUE(arrived.isEmpty()) << "a reloaded history is not news";
+    EXPECT_EQ(book.hiddenDeliveryIds(), (QList<qint64>{8, 3}));
+    EXPECT_TRUE(book.isHiddenDelivery(3));
+    EXPECT_FALSE(book.isHiddenDelivery(4));
+    EXPECT_EQ(book.messages().size(), MessageBookFeature::maxMessages + 5);
+    book.dropPastCap();
+    EXPECT_EQ(reset.size(), 2);
+    EXPECT_EQ(book.messages(), many.mid(0, MessageBookFeature::maxMessages));
+    book.dropPastCap();
+    EXPECT_EQ(reset.size(), 2);
+    book.historyLoaded();
+    EXPECT_EQ(arrived.size(), 1);
+    EXPECT_EQ(book.nextMessageId(), (MessageBookFeature::maxMessages + 5) * 2 + 1);
+    book.setNextMessageId(7000);
+    EXPECT_EQ(book.addReceived(0, u"n"_s, u"text"_s, {}, {}, 0).id(), 7000);
+    EXPECT_EQ(book.nextMessageId(), 7001);
+
+    // The service's history, merged: newest first (of the same time, as given), capped, numbered on.
+    QList<MessageEntry> merged = many;
+    merged.append(message(1, u"2025-03-09T10:00:00.000"_s));
+    merged.append(message(3, u"2025-03-08T10:00:00.000"_s));
+    arrived.clear();
+    book.takeSyncedMessages(merged, 9000);
+    EXPECT_EQ(reset.size(), 3);
+    EXPECT_EQ(arrived.size(), 1);
+    ASSERT_EQ(book.messages().size(), MessageBookFeature::maxMessages);
+    EXPECT_EQ(book.messages().mid(0, 3),
+              (QList<MessageEntry>{merged.at(merged.size() - 2), merged.last(), many.first()}));
+    EXPECT_EQ(book.messages().last(), many.at(MessageBookFeature::maxMessages - 3));
+    EXPECT_EQ(book.nextMessageId(), 9000);
+    EXPECT_EQ(book.hiddenDeliveryIds(), (QList<qint64>{8, 3})) << "the hidden ids stay";
+}
+
+TEST(MessageBook, StatusDeletionAndClearingTellTheRowsAndAreSaved) {
+    // Messages 5 (newest, row 0) … 1 (oldest, row 4); delivery 7 is hidden already.
+    const QList<MessageEntry> stored = {
+        message(5, u"2025-03-08T10:00:05.000"_s, u"done"_s, 9),
+        message(4, u"2025-03-08T10:00:04.000"_s, u"failed"_s, 0),
+        message(3, u"2025-03-07T10:00:03.000"_s, u"done"_s, 7),
+        message(2, u"2025-03-07T10:00:02.000"_s, u"pending"_s, 6),
+        message(1, u"2025-03-06T10:00:01.000"_s, u"copied"_s, 5),
+    };
+    struct Case {
+        const char* name;
+        qint64 id;
+        QList<qsizetype> rowsRemoved;
+        QList<qint64> hidden; // after
+        int changes;          // told
+    };
+    const QList<Case> cases = {
+        {"the newest: its delivery is hidden", 5, {0}, {7, 9}, 1},
+        {"without a delivery: nothing hidden", 4, {1}, {7}, 1},
+        {"a delivery hidden already stays once", 3, {2}, {7}, 1},
+        {"the oldest", 1, {4}, {7, 5}, 1},
+        {"an unknown number: nothing at all", 11, {}, {7}, 0},
+    };
+    for (const Case& k : cases) {
+        ControllerFixture f;
+        f.writeState(ReceiverPersistedState(stored, {}, {7}));
+        f.load();
+        MessageBookFeature& book = f.controller->messageBookFeature();
+        QSignalSpy removed(&book, &MessageBookFeature::messageRemoved);
+        QSignalSpy deleted(&book, &MessageBookFeature::messageDeleted);
+        QSignalSpy changed(f.controller.get(), &ReceiverController::changed);
+        book.deleteMessage(k.id);
+        QList<qsizetype> rows;
+        for (const QList<QVariant>& signal : removed) {
+            rows.append(signal.at(0).value<qsizetype>());
+        }
+        EXPECT_EQ(rows, k.rowsRemoved) << k.name;
+        EXPECT_EQ(deleted.size(), k.changes) << k.name;
+        EXPECT_EQ(changed.size(), k.changes) << k.name;
+        QList<MessageEntry> left = stored;
+        left.removeIf([&](const MessageEntry& m) { return m.id() == k.id; });
+        EXPECT_EQ(book.messages(), left) << k.name;
+        EXPECT_EQ(book.hiddenDeliveryIds(), k.hidden) << k.name;
+        EXPECT_EQ(f.savedState(), ReceiverPersistedState(left, f.controller->logs(), k.hidden)) << k.name;
+    }
+
+    ControllerFixture f;
+    f.writeState(ReceiverPersistedState(stored, {}, {7}));
+    f.load();
+    MessageBookFeature& book = f.controller->messageBookFeature();
+    // Days newest first, each once; the counts of a day by status (an unknown status in none).
+    EXPECT_EQ(book.days(), (QStringList{u"2025-03-08"_s, u"2025-03-07"_s, u"2025-03-06"_s}));
+    EXPECT_EQ(book.countForDay(u"2025-03-07"_s), 2);
+    EXPECT_EQ(book.countForDay(u"2025-03-05"_s), 0);
+    EXPECT_EQ(
+        book.statusCounts(u"2025-03-07"_s),
+        (QList<MessageStatusCount>{
+            {u"received"_s, 0}, {u"processing"_s, 0}, {u"done"_s, 1}, {u"copied"_s, 0}, {u"failed"_s, 0}}));
+
+    // A status is one replaced row; an unknown number changes nothing.
+    QSignalSpy replaced(&book, &MessageBookFeature::messageReplaced);
+    book.setStatus(4, u"done"_s, u"好了"_s);
+    book.setStatus(12, u"done"_s, u"无"_s);
+    ASSERT_EQ(replaced.size(), 1);
+    EXPECT_EQ(replaced.first().at(0).value<qsizetype>(), 1);
+    EXPECT_EQ(replaced.first().at(1).value<MessageEntry>(), book.messages().at(1));
+    EXPECT_EQ(book.messages().at(1).status(), u"done"_s);
+    EXPECT_EQ(book.messages().at(1).statusDetail(), u"好了"_s);
+
+    // Clearing hides every delivery once, is one reset, and is saved; numbering goes on.
+    QSignalSpy reset(&book, &MessageBookFeature::messagesReset);
+    QSignalSpy cleared(&book, &MessageBookFeature::messagesCleared);
+    QSignalSpy changed(f.controller.get(), &ReceiverController::changed);
+    book.clearLocalMessages();
+    EXPECT_EQ(reset.size(), 1);
+    EXPECT_EQ(cleared.size(), 1);
+    EXPECT_EQ(changed.size(), 1);
+    EXPECT_TRUE(book.messages().isEmpty());
+    EXPECT_FALSE(book.lastMessageAt().has_value());
+    EXPECT_EQ(book.hiddenDeliveryIds(), (QList<qint64>{7, 9, 6, 5}));
+    EXPECT_EQ(f.savedState().hiddenDeliveryIds(), (QList<qint64>{7, 9, 6, 5}));
+    EXPECT_TRUE(f.savedState().messages().isEmpty());
+    EXPECT_EQ(f.controller->_pushMessage(0, u"x"_s, u"text"_s, {}, {}, 0), 6);
 }
 
 TEST(ControllerViews, LastMessage) {
     ControllerFixture f;
-    EXPECT_FALSE(f.controller->lastMessageAt().has_value());
+    EXPECT_FALSE(f.controller->messageBookFeature().lastMessageAt().has_value());
     fill(f, 3);
-    EXPECT_EQ(f.controller->lastMessageBody(), u"body 3"_s);
+    EXPECT_EQ(f.controller->messageBookFeature().lastMessageBody(), u"body 3"_s);
 }
 
 namespace {
@@ -640,7 +720,7 @@ TEST(ControllerLoad, UnreadableHistoryThatCannotBeMovedIsNeverWrittenOver) {
     EXPECT_EQ(linesStartingWith(c, u"本地历史记录无法读取，暂不保存新的记录以免覆盖它，可稍后刷新重试："_s),
               1);
     const qint64 arrived = c._pushMessage(31, u"本次收到"_s, u"text"_s, {}, {}, 0);
-    c.deleteMessage(c._pushMessage(32, u"本次删除"_s, u"text"_s, {}, {}, 0));
+    c.messageBookFeature().deleteMessage(c._pushMessage(32, u"本次删除"_s, u"text"_s, {}, {}, 0));
 
     // Neither the run's changes nor a refresh that still cannot read it write over the file.
     test::runTask(c.refreshActiveView());
@@ -667,12 +747,12 @@ TEST(ControllerLoad, UnreadableHistoryThatCannotBeMovedIsNeverWrittenOver) {
     }
     EXPECT_EQ(ids.size(), 3);
     EXPECT_EQ(deliveries, (QSet<qint64>{11, 12, 31}));
-    EXPECT_EQ(c.hiddenDeliveryIds(), (QList<qint64>{5, 32}));
+    EXPECT_EQ(c.messageBookFeature().hiddenDeliveryIds(), (QList<qint64>{5, 32}));
     EXPECT_EQ(timesLogged(c, u"旧日志"_s), 1);
     EXPECT_EQ(timesLogged(c, u"桌面接收端已加载本地配置"_s), 1);
     const ReceiverPersistedState saved = f.savedState();
     EXPECT_EQ(saved.messages(), c.messages());
-    EXPECT_EQ(saved.hiddenDeliveryIds(), c.hiddenDeliveryIds());
+    EXPECT_EQ(saved.hiddenDeliveryIds(), c.messageBookFeature().hiddenDeliveryIds());
 }
 
 TEST(ControllerRefresh, UnreadableFileKeepsTheHistoryInMemory) {
@@ -695,7 +775,7 @@ TEST(ControllerRefresh, UnreadableFileKeepsTheHistoryInMemory) {
         }
         test::runTask(c.refreshActiveView());
         EXPECT_EQ(c.messages(), messages);
-        EXPECT_EQ(c.hiddenDeliveryIds(), (QList<qint64>{5}));
+        EXPECT_EQ(c.messageBookFeature().hiddenDeliveryIds(), (QList<qint64>{5}));
         ASSERT_EQ(c.logs().size(), logs.size() + 1);
         EXPECT_EQ(c.logs().mid(1), logs);
         EXPECT_EQ(c.logs().first().level(), u"warn"_s);
@@ -709,7 +789,7 @@ TEST(ControllerRefresh, UnreadableFileKeepsTheHistoryInMemory) {
         const ReceiverPersistedState saved = f.savedState();
         EXPECT_EQ(saved.messages(), c.messages());
         EXPECT_EQ(saved.logs(), c.logs());
-        EXPECT_EQ(saved.hiddenDeliveryIds(), c.hiddenDeliveryIds());
+        EXPECT_EQ(saved.hiddenDeliveryIds(), c.messageBookFeature().hiddenDeliveryIds());
     }
 }
 
@@ -742,7 +822,7 @@ TEST(ControllerRefresh, KeepsWhatChangesWhileTheReloadWaits) {
         const qint64 arrived = c._pushMessage(13, u"刷新中收到"_s, u"text"_s, {}, {}, 0);
         c._log(u"info"_s, u"刷新中的日志"_s);
         c._setMessageStatus(1, u"done"_s, u"刷新中完成"_s);
-        c.deleteMessage(2);
+        c.messageBookFeature().deleteMessage(2);
         const QList<MessageEntry> during = c.messages();
         std::thread writer([&] {
             QFile pipe(path);
@@ -762,20 +842,20 @@ TEST(ControllerRefresh, KeepsWhatChangesWhileTheReloadWaits) {
             EXPECT_NE(c.messages()[1].id(), arrived); // renumbered
             EXPECT_EQ(c.messages()[2].deliveryId(), 11);
             EXPECT_EQ(c.messages()[2].statusDetail(), u"刷新中完成"_s);
-            EXPECT_EQ(c.hiddenDeliveryIds(), (QList<qint64>{5, 8, 12}));
+            EXPECT_EQ(c.messageBookFeature().hiddenDeliveryIds(), (QList<qint64>{5, 8, 12}));
             EXPECT_EQ(timesLogged(c, u"别处的日志"_s), 1);
             EXPECT_EQ(timesLogged(c, u"刷新中的日志"_s), 1);
             EXPECT_EQ(timesLogged(c, u"桌面接收端已加载本地配置"_s), 0); // replaced by the file's log
         } else {
             EXPECT_EQ(c.messages(), during);
-            EXPECT_EQ(c.hiddenDeliveryIds(), (QList<qint64>{5, 12}));
+            EXPECT_EQ(c.messageBookFeature().hiddenDeliveryIds(), (QList<qint64>{5, 12}));
             EXPECT_EQ(timesLogged(c, u"刷新中的日志"_s), 1);
             EXPECT_EQ(linesStartingWith(c, u"本地历史记录读取失败，已保留当前记录："_s), 1);
         }
         const ReceiverPersistedState saved = f.savedState();
         EXPECT_EQ(saved.messages(), c.messages());
         EXPECT_EQ(saved.logs(), c.logs());
-        EXPECT_EQ(saved.hiddenDeliveryIds(), c.hiddenDeliveryIds());
+        EXPECT_EQ(saved.hiddenDeliveryIds(), c.messageBookFeature().hiddenDeliveryIds());
     }
 }
 #endif

@@ -2,6 +2,8 @@
 
 #include "api/tidewick_api.h"
 
+#include <QTimer>
+
 #include <algorithm>
 
 namespace tidewick::detail {
@@ -18,7 +20,7 @@ void sortNewestFirst(QSortFilterProxyModel* model, QAbstractItemModel* source) {
 }
 
 // Older than: of two at the same time, the one nearer the top of the list counts as newer, as in
-// the controller's own views.
+// the view states' own pages.
 bool older(const QString& left, int leftRow, const QString& right, int rightRow) {
     return left < right || (left == right && leftRow > rightRow);
 }
@@ -29,12 +31,13 @@ MessageListModel::MessageListModel(const ReceiverController& controller, QObject
     : EntryListModel<MessageEntry>(
           [&controller]() -> const QList<MessageEntry>& { return controller.messages(); }, parent) {
     connect(&controller, &ReceiverController::changesSettled, this, [this] { flush(); });
-    connect(&controller, &ReceiverController::messagePrepended, this,
+    const MessageBookFeature* book = &controller.messageBookFeature();
+    connect(book, &MessageBookFeature::messagePrepended, this,
             [this](const MessageEntry& entry) { prepend(entry); });
-    connect(&controller, &ReceiverController::messageReplaced, this,
+    connect(book, &MessageBookFeature::messageReplaced, this,
             [this](qsizetype row, const MessageEntry& entry) { replace(row, entry); });
-    connect(&controller, &ReceiverController::messageRemoved, this, [this](qsizetype row) { remove(row); });
-    connect(&controller, &ReceiverController::messagesReset, this, [this] { reset(); });
+    connect(book, &MessageBookFeature::messageRemoved, this, [this](qsizetype row) { remove(row); });
+    connect(book, &MessageBookFeature::messagesReset, this, [this] { reset(); });
 }
 
 LogListModel::LogListModel(const ReceiverController& controller, QObject* parent)
@@ -45,6 +48,112 @@ LogListModel::LogListModel(const ReceiverController& controller, QObject* parent
     connect(runLog, &RunLogFeature::logPrepended, this, [this](const LogEntry& entry) { prepend(entry); });
     connect(runLog, &RunLogFeature::logRemoved, this, [this](qsizetype row) { remove(row); });
     connect(runLog, &RunLogFeature::logsReset, this, [this] { reset(); });
+}
+
+// ---- MessageViewState ----
+
+void MessageViewState::follow(const MessageBookFeature& book) {
+    if (_book == &book) {
+        return;
+    }
+    if (_book) {
+        QObject::disconnect(_book.data(), nullptr, this, nullptr);
+    }
+    _book = &book;
+    connect(&book, &MessageBookFeature::messagesArrived, this, [this] { noteArrived(_book->messages()); });
+    connect(&book, &MessageBookFeature::messageDeleted, this, [this] { noteDeleted(_book->messages()); });
+    connect(&book, &MessageBookFeature::messagesCleared, this, &MessageViewState::noteCleared);
+    noteArrived(book.messages());
+}
+
+void MessageViewState::selectDay(const QString& day) {
+    _selectedDay = day;
+    _page = 1;
+    Q_EMIT changed();
+}
+
+void MessageViewState::setStatusFilter(const QString& status) {
+    _statusFilter = status;
+    _page = 1;
+    Q_EMIT changed();
+}
+
+bool MessageViewState::_accepts(const MessageEntry& m) const {
+    return m.day() == _selectedDay && (_statusFilter == u"all" || m.status() == _statusFilter);
+}
+
+qint64 MessageViewState::totalItems(const QList<MessageEntry>& messages) const {
+    return std::count_if(messages.cbegin(), messages.cend(),
+                         [this](const MessageEntry& m) { return _accepts(m); });
+}
+
+qint64 MessageViewState::totalPages(const QList<MessageEntry>& messages) const {
+    const qint64 total = totalItems(messages);
+    return total == 0 ? 1 : (total + pageSize - 1) / pageSize;
+}
+
+qint64 MessageViewState::page(const QList<MessageEntry>& messages) const {
+    return std::clamp<qint64>(_page, 1, totalPages(messages));
+}
+
+QList<MessageEntry> MessageViewState::pagedMessages(const QList<MessageEntry>& messages) const {
+    QList<MessageEntry> shown;
+    for (const MessageEntry& m : messages) {
+        if (_accepts(m)) {
+            shown.append(m);
+        }
+    }
+    // Of two messages of the same time, the one nearer the top of the book stays above.
+    std::stable_sort(shown.begin(), shown.end(), [](const MessageEntry& a, const MessageEntry& b) {
+        return a.receivedAt() > b.receivedAt();
+    });
+    const qint64 start = (page(messages) - 1) * pageSize;
+    if (start >= shown.size()) {
+        return {};
+    }
+    return shown.mid(start, std::min<qint64>(pageSize, shown.size() - start));
+}
+
+void MessageViewState::nextPage(const QList<MessageEntry>& messages) {
+    _page = std::clamp<qint64>(_page + 1, 1, totalPages(messages));
+    Q_EMIT changed();
+}
+
+void MessageViewState::prevPage(const QList<MessageEntry>& messages) {
+    _page = std::clamp<qint64>(_page - 1, 1, totalPages(messages));
+    Q_EMIT changed();
+}
+
+void MessageViewState::markCopied(qint64 id, std::chrono::milliseconds shownFor) {
+    _copiedId = id;
+    Q_EMIT changed();
+    QTimer::singleShot(shownFor, this, [this, id] {
+        if (_copiedId == id) {
+            _copiedId = 0;
+            Q_EMIT changed();
+        }
+    });
+}
+
+void MessageViewState::noteArrived(const QList<MessageEntry>& messages) {
+    if (_selectedDay.isEmpty() && !messages.isEmpty()) {
+        _selectedDay = messages.first().day();
+    }
+}
+
+void MessageViewState::noteDeleted(const QList<MessageEntry>& messages) {
+    if (!_selectedDay.isEmpty() && !messages.isEmpty() &&
+        std::none_of(messages.cbegin(), messages.cend(),
+                     [this](const MessageEntry& m) { return m.day() == _selectedDay; })) {
+        _selectedDay = messages.first().day();
+    }
+    _page = page(messages);
+}
+
+void MessageViewState::noteCleared() {
+    _selectedDay.clear();
+    _page = 1;
+    _copiedId = 0;
 }
 
 // ---- LogViewState ----

@@ -2,18 +2,23 @@
 
 // The messages and the run log as item models for the panes' list views. Each list model follows
 // the controller change by change (a new message is one inserted row, a status change one changed
-// row); the filter models keep the rows of a day and status, or of a level, newest first, as the
-// controller's message views and LogViewState order them. A page of them is a ui::PageProxyModel on
-// top. LogViewState is which lines the logs pane shows: its level filter and page.
+// row); the filter models keep the rows of a day and status, or of a level, newest first, as
+// MessageViewState and LogViewState order them. A page of them is a ui::PageProxyModel on top.
+// MessageViewState is which messages the messages pane shows (day, status filter, page, the copied
+// mark), LogViewState which lines the logs pane shows (level filter, page).
 
 #include "api/models.h"
 
 #include <QAbstractListModel>
+#include <QObject>
+#include <QPointer>
 #include <QSortFilterProxyModel>
+#include <chrono>
 #include <functional>
 #include <utility>
 
 namespace tidewick {
+class MessageBookFeature;
 class ReceiverController;
 } // namespace tidewick
 
@@ -156,6 +161,72 @@ private:
     MessageListModel* _source;
     QString _day;
     QString _status = QStringLiteral("all");
+};
+
+// Which messages the messages pane shows: the messages of one day, all or of one status, newest
+// first, pageSize a page, and which message was copied a moment ago. It outlives the pane (the home
+// shell rebuilds its pane at every pane change; the application keeps one for the whole run), is
+// read against the message book's messages as they are at the time, and follows the book for what
+// the book's changes do to it: with no day chosen, the newest message's day once messages arrive;
+// a day left without messages by a deletion gives way to the newest message's day; clearing starts
+// it over.
+//
+//   auto view = std::make_shared<MessageViewState>();
+//   view->follow(controller.messageBookFeature());
+//   view->setStatusFilter(u"failed"_s);           // back to the first page
+//   view->pagedMessages(book.messages());         // the failed messages of the day, that page
+class MessageViewState final : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int pageSize = 20;
+
+    // Follows the book from now on (the one given last, once); with no day chosen yet, the newest
+    // message's day when it has messages.
+    void follow(const MessageBookFeature& book);
+
+    // The day shown ("" before any) and the filter: "all" or a status.
+    const QString& selectedDay() const { return _selectedDay; }
+    const QString& statusFilter() const { return _statusFilter; }
+    // Another day or filter starts again at the first page.
+    void selectDay(const QString& day);
+    void setStatusFilter(const QString& status);
+
+    // Of the messages given: those of the day the filter lets through, their pages (at least 1), the
+    // page shown (the one asked for, clamped to 1..pages) and its messages.
+    qint64 totalItems(const QList<MessageEntry>& messages) const;
+    qint64 totalPages(const QList<MessageEntry>& messages) const;
+    qint64 page(const QList<MessageEntry>& messages) const;
+    QList<MessageEntry> pagedMessages(const QList<MessageEntry>& messages) const;
+    void nextPage(const QList<MessageEntry>& messages);
+    void prevPage(const QList<MessageEntry>& messages);
+
+    // The message copied a moment ago (0: none); the mark goes after `shownFor`, unless another
+    // message was copied meanwhile.
+    qint64 copiedId() const { return _copiedId; }
+    void markCopied(qint64 id, std::chrono::milliseconds shownFor);
+
+    // What the book's changes do (follow() calls them; the messages are the book's after the change).
+    // Messages arrived: with no day chosen, the newest message's day.
+    void noteArrived(const QList<MessageEntry>& messages);
+    // A message was deleted: a day left without messages gives way to the newest message's day, and
+    // the page asked for becomes one there is.
+    void noteDeleted(const QList<MessageEntry>& messages);
+    // The messages were cleared: no day, the first page, no copied mark.
+    void noteCleared();
+
+Q_SIGNALS:
+    // A change made through this object or the copied mark going; what follows the book's changes
+    // is told by the receiver's changesSettled() with them.
+    void changed();
+
+private:
+    bool _accepts(const MessageEntry& m) const;
+
+    QPointer<const MessageBookFeature> _book;
+    QString _selectedDay;
+    QString _statusFilter = QStringLiteral("all");
+    qint64 _page = 1;
+    qint64 _copiedId = 0;
 };
 
 // Which log lines the logs pane shows: all lines or those of one level, newest first, pageSize a

@@ -372,12 +372,13 @@ void HomePane::_render() {
         _panel->card(index)->setValue(value);
     }
 
-    const bool hasMessage = !c.messages().isEmpty();
-    const QString body = c.lastMessageBody().value_or(QString());
+    const MessageBookFeature& book = c.messageBookFeature();
+    const bool hasMessage = !book.messages().isEmpty();
+    const QString body = book.lastMessageBody().value_or(QString());
     _noMessage->setVisible(!hasMessage);
     _copyBody->setTextToCopy(body);
     _copyBody->setVisible(hasMessage && !body.isEmpty());
-    const std::optional<QString> at = c.lastMessageAt();
+    const std::optional<QString> at = book.lastMessageAt();
     _lastTime->setText(at ? formatDateTime(*at) : QString());
     _lastTime->setVisible(hasMessage && at && !at->isEmpty());
     _lastBody->setText(body);

@@ -190,9 +190,11 @@ void DayPicker::setDays(const QStringList& days, const QList<qint64>& counts, co
 // ---- MessagesPane ----
 
 MessagesPane::MessagesPane(ReceiverController& controller, UiSeams& seams, bool wideLayout, QWidget* shell,
-                           QWidget* parent)
-    : QWidget(parent), _controller(controller), _seams(seams), _shell(shell), _wide(wideLayout) {
+                           std::shared_ptr<MessageViewState> view, QWidget* parent)
+    : QWidget(parent), _controller(controller), _seams(seams),
+      _view(view ? std::move(view) : std::make_shared<MessageViewState>()), _shell(shell), _wide(wideLayout) {
     setObjectName(u"messagesPane"_s);
+    _view->follow(controller.messageBookFeature());
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     _body = new QWidget(this);
@@ -219,13 +221,13 @@ MessagesPane::MessagesPane(ReceiverController& controller, UiSeams& seams, bool 
     top->addWidget(_clear, 0, Qt::AlignTop);
     toolbar->addLayout(top);
     _filters = new ui::FilterSegments(
-        kStatusFilters, controller.messageStatusFilter(),
+        kStatusFilters, _view->statusFilter(),
         [this](const QString& v) {
             const qint64 n = _filterCounts.value(v);
             return v == u"all" ? u"全部 %1"_s.arg(n) : u"%1 %2"_s.arg(statusLabel(v)).arg(n);
         },
         [this](const QString& v) { return messageFilterColor(v, TidewickTokens::of(this)); },
-        [this](const QString& v) { _controller.setMessageStatusFilter(v); }, _toolbarCard);
+        [this](const QString& v) { _view->setStatusFilter(v); }, _toolbarCard);
     _filters->setObjectName(u"messageFilters"_s);
     toolbar->addWidget(_filters);
 
@@ -234,8 +236,7 @@ MessagesPane::MessagesPane(ReceiverController& controller, UiSeams& seams, bool 
     auto* dayColumn = new QVBoxLayout(_dayPickerCard);
     dayColumn->setContentsMargins(0, 0, 0, 0);
     _dayPicker = new DayPicker(_dayPickerCard);
-    connect(_dayPicker, &DayPicker::daySelected, this,
-            [this](const QString& day) { _controller.selectDay(day); });
+    connect(_dayPicker, &DayPicker::daySelected, this, [this](const QString& day) { _view->selectDay(day); });
     dayColumn->addWidget(_dayPicker);
 
     // The list: cards in a scroll area, the empty state in their place, and the pager below.
@@ -246,10 +247,10 @@ MessagesPane::MessagesPane(ReceiverController& controller, UiSeams& seams, bool 
     listColumn->setSpacing(10);
     _messages = new MessageListModel(controller, this);
     _filtered = new MessageFilterModel(_messages, this);
-    _filtered->setFilter(controller.selectedDay(), controller.messageStatusFilter());
-    _page = new ui::PageProxyModel(ReceiverController::messagePageSize, this);
+    _filtered->setFilter(_view->selectedDay(), _view->statusFilter());
+    _page = new ui::PageProxyModel(MessageViewState::pageSize, this);
     _page->setSourceModel(_filtered);
-    _page->setPage(controller.messagePage());
+    _page->setPage(_view->page(controller.messages()));
     _list = new MessageCardView(_listCard);
     _list->setModel(_page);
     connect(_list, &MessageCardView::actionTriggered, this, &MessagesPane::_onAction);
@@ -273,12 +274,14 @@ MessagesPane::MessagesPane(ReceiverController& controller, UiSeams& seams, bool 
     connect(_page, &QAbstractItemModel::modelReset, this, &MessagesPane::_showEmptyState);
     _pager = new ui::Pager(_listCard);
     _pager->setObjectName(u"messagePager"_s);
-    connect(_pager, &ui::Pager::previousRequested, this, [this] { _controller.prevMessagePage(); });
-    connect(_pager, &ui::Pager::nextRequested, this, [this] { _controller.nextMessagePage(); });
+    connect(_pager, &ui::Pager::previousRequested, this, [this] { _view->prevPage(_controller.messages()); });
+    connect(_pager, &ui::Pager::nextRequested, this, [this] { _view->nextPage(_controller.messages()); });
     listColumn->addWidget(_pager);
 
     _applyLayout();
     connect(&controller, &ReceiverController::changesSettled, this, &MessagesPane::_render);
+    // What the user changes in the view (day, filter, page, the copied mark) is shown at once.
+    connect(_view.get(), &MessageViewState::changed, this, &MessagesPane::_render);
     _render();
 }
 
@@ -352,13 +355,15 @@ MessageCardLayout MessagesPane::cardLayout(int row) const {
 void MessagesPane::_render() {
     // The list shows the controller's changes up to now before the page is chosen.
     _messages->flush();
-    const ReceiverController& c = _controller;
-    const QString& selectedDay = c.selectedDay();
+    const MessageBookFeature& book = _controller.messageBookFeature();
+    const QList<MessageEntry>& messages = book.messages();
+    const MessageViewState& view = *_view;
+    const QString& selectedDay = view.selectedDay();
 
     // Days and their counts in one walk over the messages.
-    const QStringList days = c.days();
+    const QStringList days = book.days();
     QHash<QString, qint64> perDay;
-    for (const MessageEntry& m : c.messages()) {
+    for (const MessageEntry& m : messages) {
         ++perDay[m.day()];
     }
     QList<qint64> counts;
@@ -368,20 +373,20 @@ void MessagesPane::_render() {
     }
     _dayPicker->setDays(days, counts, selectedDay);
 
-    const qint64 total = c.messageTotalItems();
-    const qint64 page = c.messagePage();
+    const qint64 total = view.totalItems(messages);
+    const qint64 page = view.page(messages);
     const QString summary =
         selectedDay.isEmpty()
             ? u"等待消息进入"_s
             : u"当前筛选：%1 · %2 · 共 %3 条 · 本页 %4"_s.arg(
-                  statusLabel(c.messageStatusFilter()), formatMessageDayLabel(selectedDay),
-                  QString::number(total), pageRangeLabel(page, ReceiverController::messagePageSize, total));
+                  statusLabel(view.statusFilter()), formatMessageDayLabel(selectedDay),
+                  QString::number(total), pageRangeLabel(page, MessageViewState::pageSize, total));
     _summary->setText(summary);
-    _clear->setEnabled(!c.messages().isEmpty());
+    _clear->setEnabled(!messages.isEmpty());
 
     QHash<QString, qint64> filterCounts;
     filterCounts.insert(u"all"_s, selectedDay.isEmpty() ? 0 : perDay.value(selectedDay));
-    for (const MessageStatusCount& s : c.messageSummary()) {
+    for (const MessageStatusCount& s : book.statusCounts(selectedDay)) {
         filterCounts.insert(s.status, s.count);
     }
     if (filterCounts != _filterCounts) {
@@ -390,22 +395,22 @@ void MessagesPane::_render() {
             _filters->segment(i)->update();
         }
     }
-    _filters->setSelectedValue(c.messageStatusFilter());
+    _filters->setSelectedValue(view.statusFilter());
 
-    _filtered->setFilter(selectedDay, c.messageStatusFilter());
+    _filtered->setFilter(selectedDay, view.statusFilter());
     _page->setPage(page);
-    _pager->setPage(page, c.messageTotalPages());
+    _pager->setPage(page, view.totalPages(messages));
     _showEmptyState();
 
-    if (c.copiedMessageId() != _list->cards()->copiedId()) {
-        _list->cards()->setCopiedId(c.copiedMessageId());
+    if (view.copiedId() != _list->cards()->copiedId()) {
+        _list->cards()->setCopiedId(view.copiedId());
         _list->viewport()->update();
     }
 }
 
 void MessagesPane::_showEmptyState() {
     const bool empty = _page->rowCount() == 0;
-    const bool forAll = _controller.messageStatusFilter() == u"all";
+    const bool forAll = _view->statusFilter() == u"all";
     _emptyForDay->setVisible(empty && forAll);
     _emptyForFilter->setVisible(empty && !forAll);
     _list->setVisible(!empty);
@@ -427,7 +432,7 @@ void MessagesPane::_onAction(MessageAction action, const MessageEntry& message) 
         copyMessageAttachment(this, _seams, message.body(), message.downloadUrl());
         break;
     case MessageAction::Delete:
-        _controller.deleteMessage(message.id());
+        _controller.messageBookFeature().deleteMessage(message.id());
         break;
     case MessageAction::None:
         break;
@@ -440,9 +445,11 @@ MessageDetailPage* MessagesPane::openDetail(const MessageEntry& message) {
 }
 
 void MessagesPane::_copyBody(qint64 id, const QString& body) {
-    ReceiverController* controller = &_controller;
     // The pane guards the continuation: when it is gone, the feedback is not marked.
-    QCoro::connect(copyToClipboard(body), this, [controller, id] { controller->markMessageCopied(id); });
+    QCoro::connect(copyToClipboard(body), this,
+                   [view = _view, id, shownFor = _controller.timings().copyFeedback] {
+                       view->markCopied(id, shownFor);
+                   });
 }
 
 QCoro::Task<void> MessagesPane::_confirmClearLocalMessages() {
@@ -460,7 +467,7 @@ QCoro::Task<void> MessagesPane::_confirmClearLocalMessages() {
     if (!self || !yes) {
         co_return;
     }
-    _controller.clearLocalMessages();
+    _controller.messageBookFeature().clearLocalMessages();
     seams.showSnackBar(this, u"本机消息记录已清除"_s);
 }
 

@@ -2,7 +2,8 @@
 
 // The messages pane (tab 1): the received messages one day at a time. A day picker, a toolbar with
 // the summary, "清除本机记录" and the status filter, and a paged list of message cards. Day, filter,
-// page and copy feedback live in the controller. The list is a view of item models that follow the
+// page and copy feedback are a MessageViewState that outlives the pane
+// (pages/home_shell_parts/entry_lists.h). The list is a view of item models that follow the
 // controller row by row (the messages, filtered to the day and status, one page of them): a new
 // message is one inserted row, a status change one changed row, and a burst of log lines does not
 // touch the list.
@@ -16,6 +17,8 @@
 #include <QHash>
 #include <QList>
 #include <QWidget>
+
+#include <memory>
 
 class QLabel;
 class QPushButton;
@@ -40,6 +43,7 @@ namespace tidewick::detail {
 
 class MessageListModel;
 class MessageFilterModel;
+class MessageViewState;
 
 // Colours of message statuses (see messageStatusTone). The filter "all" is accent.
 QColor statusColor(const QString& status, const TidewickTokens& tokens);
@@ -99,8 +103,10 @@ class MessagesPane final : public QWidget, public WideLayoutAware {
 public:
     static constexpr int kDayPickerWidth = 268;
 
+    // `view` is the day, filter, page and copied mark to show and keep; the pane makes its own when
+    // none is given. Either way it follows the controller's message book.
     MessagesPane(ReceiverController& controller, UiSeams& seams, bool wideLayout, QWidget* shell,
-                 QWidget* parent = nullptr);
+                 std::shared_ptr<MessageViewState> view = nullptr, QWidget* parent = nullptr);
     ~MessagesPane() override;
 
     void setWideLayout(bool wide) override;
@@ -117,6 +123,7 @@ public:
     QList<MessageEntry> shownMessages() const;
     MessageCardView* list() const { return _list; }
     ui::PageProxyModel* pageModel() const { return _page; }
+    const MessageViewState& viewState() const { return *_view; }
     // The card of a row of the page as it is drawn now.
     MessageCardLayout cardLayout(int row) const;
     QWidget* toolbarCard() const { return _toolbarCard; }
@@ -137,6 +144,7 @@ private:
 
     ReceiverController& _controller;
     UiSeams& _seams;
+    std::shared_ptr<MessageViewState> _view;
     QWidget* _shell = nullptr;
     bool _wide = true;
 
