@@ -203,7 +203,7 @@ int main(int argc, char** argv) {
     }
     {
         const double built = threadCpuMs();
-        auto* pane = new detail::HomePane(controller);
+        auto* pane = new detail::HomePane(controller, {});
         std::unique_ptr<QWidget> window(host(pane, built));
         print("homePane", "one new log line", measure(rounds, newLine));
         print("homePane", "one new message", measure(rounds, newMessage));

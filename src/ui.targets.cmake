@@ -38,6 +38,8 @@ set(TIDEWICK_UI_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/pages/message_detail_page.h
   ${CMAKE_CURRENT_SOURCE_DIR}/pages/page_host.h
   ${CMAKE_CURRENT_SOURCE_DIR}/pages/pane_drafts.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/pages/pane_selection.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/pages/pane_selection.h
   ${CMAKE_CURRENT_SOURCE_DIR}/pages/pull_refresh_area.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/pages/pull_refresh_area.h
   ${CMAKE_CURRENT_SOURCE_DIR}/pages/run_when_back.cpp

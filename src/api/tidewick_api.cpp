@@ -381,13 +381,11 @@ QCoro::Task<void> ReceiverController::load() {
 
 // ---- General operations ----
 
-void ReceiverController::setSelectedTab(int index) {
-    _selectedTab = index;
-    if (index == 0 || index == 1) {
+void ReceiverController::paneShown(Pane pane) {
+    if (pane == Pane::Home || pane == Pane::Messages) {
         _startDetached(syncServerMessages());
     }
-    _startServiceLoadsForTab(index);
-    _notifyControllerListeners();
+    _startServiceLoadsForPane(pane);
 }
 
 QCoro::Task<void> ReceiverController::setDeliveryMode(QString mode) {
@@ -430,27 +428,31 @@ void ReceiverController::clearError() {
     _notifyControllerListeners();
 }
 
-QCoro::Task<void> ReceiverController::refreshActiveView() {
+QCoro::Task<void> ReceiverController::refreshPane(Pane pane, std::function<bool(Pane)> stillShown) {
     QPointer<ReceiverController> self(this);
     // A credential that its keyring could not give or take is asked for again first.
     co_await _retryCredential(SecretRead::MayAsk);
     if (!self) {
         co_return;
     }
-    switch (_selectedTab) {
-    case 4:
+    switch (pane) {
+    case Pane::Feedback:
         co_await _feedbackFeature->loadFeedback();
         break;
-    case 7:
+    case Pane::Membership:
         co_await _membershipFeature->load();
         if (self) {
             co_await _membershipFeature->loadUsage();
         }
         break;
-    case 2:
+    case Pane::Downlink:
         co_await _downlinkFeature->loadDownlinks();
         break;
-    default: {
+    case Pane::Home:
+    case Pane::Messages:
+    case Pane::Logs:
+    case Pane::Help:
+    case Pane::Download: {
         _flushStateSave(); // the reload below must see every change made so far
         // What the file is known to hold: the history as it is now, or nothing of it while the file
         // has never been read. Whatever changes in memory while the reload waits is kept on top.
@@ -478,7 +480,7 @@ QCoro::Task<void> ReceiverController::refreshActiveView() {
             _log(u"warn"_s, u"本地历史记录读取失败，已保留当前记录："_s + unreadable);
         }
         co_await syncServerMessages();
-        if (self && _selectedTab == 0) {
+        if (self && pane == Pane::Home && (!stillShown || stillShown(Pane::Home))) {
             co_await _terminalConfigFeature->loadHomeContext();
             if (self) {
                 co_await _terminalConfigFeature->loadTerminalConfig();

@@ -4,7 +4,7 @@
 // state, call its operations and re-render on changed(). Operations are spread over several .cpp
 // files by feature:
 //   tidewick_api.cpp             construction, listeners, load, run log entry point, status,
-//                                delivery mode, tabs
+//                                delivery mode, a pane coming up and its reload
 //   tidewick_api_enrollment.cpp  pairing and its reset
 //   tidewick_api_credential.cpp  a credential that its keyring cannot give or take for now
 //   tidewick_api_session.cpp     the session loop and frame sending
@@ -29,6 +29,7 @@
 #include "api/json_read.h"
 #include "api/models.h"
 #include "api/notification_service.h"
+#include "api/panes.h"
 #include "api/secret_protector.h"
 #include "api/service_models.h"
 #include "api/timings.h"
@@ -50,6 +51,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -86,7 +88,6 @@ public:
     bool loaded() const { return _loaded; }
     bool enrolling() const { return _enrolling; }
     const QString& errorMessage() const { return _errorMessage; }
-    int selectedTab() const { return _selectedTab; }
     bool manualCopyMode() const { return _config.deliveryMode() == u"manual_copy"; }
     bool typingMode() const { return _config.deliveryMode() == u"type_text"; }
     bool sessionLoopRunning() const { return _sessionLoopActive; }
@@ -96,12 +97,17 @@ public:
 
     // ---- Start-up and general operations ----
     QCoro::Task<void> load();
-    void setSelectedTab(int index);
+    // A pane came up (or was chosen again): starts, without waiting, the loads it shows. Which pane
+    // is shown is the screens' own state.
+    void paneShown(Pane pane);
     QCoro::Task<void> setDeliveryMode(QString mode);
     // Whether received texts may stay in the clipboard history; saved with the configuration.
     QCoro::Task<void> setKeepInClipboardHistory(bool keep);
     void clearError();
-    QCoro::Task<void> refreshActiveView();
+    // Reloads what the pane shows: its service data, or for the others the history from the file
+    // and the service's history, and on the home pane then its context and configuration, provided
+    // the home pane is still shown by then (stillShown; without it the pane counts as shown).
+    QCoro::Task<void> refreshPane(Pane pane, std::function<bool(Pane)> stillShown = {});
 
     // ---- Enrollment ----
     QCoro::Task<void> enroll(QString code, QString serverUrl);
@@ -187,10 +193,10 @@ public:
     // Feedback.
     FeedbackFeature& feedbackFeature() const { return *_feedbackFeature; }
 
-    // Hooks of the general operations: the service loads a pane starts when it is selected (none
+    // Hooks of the general operations: the service loads a pane starts when it comes up (none
     // awaited), the home pane's context and configuration loads, and forgetting the pairing's
     // service data on reset.
-    void _startServiceLoadsForTab(int index);
+    void _startServiceLoadsForPane(Pane pane);
     void _startHomeLoads();
     void _forgetPairingServiceData();
     // ==== End of the service features ====
@@ -232,7 +238,6 @@ private:
     bool _loaded = false;
     bool _enrolling = false;
     QString _errorMessage;
-    int _selectedTab = 0;
     bool _historySynced = false;
     // Service deliveries skipped by the history sync for a creation time out of range (logged once).
     QSet<qint64> _unusableDeliveryIds;

@@ -1,4 +1,4 @@
-// How the general operations start the service features: the loads of the selected pane, the home
+// How the general operations start the service features: the loads of a pane that comes up, the home
 // pane's loads, and forgetting the pairing's service data; and whether AI text optimisation may be
 // used (the membership's word, asked by the AI settings and the downlink pane).
 #include "api/tidewick_api.h"
@@ -14,22 +14,25 @@ void ReceiverController::_startHomeLoads() {
     _startDetached(_terminalConfigFeature->loadTerminalConfig());
 }
 
-void ReceiverController::_startServiceLoadsForTab(int index) {
-    switch (index) {
-    case 0:
+void ReceiverController::_startServiceLoadsForPane(Pane pane) {
+    switch (pane) {
+    case Pane::Home:
         _startHomeLoads();
         break;
-    case 2:
+    case Pane::Downlink:
         _startDetached(_downlinkFeature->loadDownlinks());
         break;
-    case 4:
+    case Pane::Feedback:
         _startDetached(_feedbackFeature->loadFeedbackInBackground());
         break;
-    case 7:
+    case Pane::Membership:
         _startDetached(_membershipFeature->load());
         _startDetached(_membershipFeature->loadUsage());
         break;
-    default:
+    case Pane::Messages:
+    case Pane::Logs:
+    case Pane::Help:
+    case Pane::Download:
         break;
     }
 }

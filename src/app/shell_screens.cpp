@@ -6,6 +6,7 @@
 #include "pages/home_shell.h"
 #include "pages/home_shell_parts/entry_lists.h"
 #include "pages/login_page.h"
+#include "pages/pane_selection.h"
 #include "ui_kit/seams.h"
 
 #include <QPointer>
@@ -36,13 +37,14 @@ ShellScreens ShellScreens::standard() {
     screens.enrollment = [](ReceiverController& controller) -> QWidget* {
         return new EnrollmentPage(controller, &defaultUiSeams());
     };
-    // What the user typed into the panes, and the lines and messages the logs and messages panes
-    // show, survive a new home shell (after re-pairing) as well.
+    // What the user typed into the panes, the lines and messages the logs and messages panes show,
+    // and which pane is shown survive a new home shell (after re-pairing) as well.
     auto drafts = std::make_shared<PaneDrafts>();
     auto logView = std::make_shared<detail::LogViewState>();
     auto messageView = std::make_shared<detail::MessageViewState>();
-    screens.home = [drafts, logView, messageView](ReceiverController& controller,
-                                                  ReceiverDesktopApp& shell) -> QWidget* {
+    auto panes = std::make_shared<PaneSelection>();
+    screens.home = [drafts, logView, messageView, panes](ReceiverController& controller,
+                                                         ReceiverDesktopApp& shell) -> QWidget* {
         QPointer<ReceiverDesktopApp> app(&shell);
         auto* home = new HomeShell(controller, {.themeMode = shell.themeMode(),
                                                 .cycleThemeMode =
@@ -55,7 +57,8 @@ ShellScreens ShellScreens::standard() {
                                                 .initialWidth = shell.window().width(),
                                                 .drafts = drafts,
                                                 .logView = logView,
-                                                .messageView = messageView});
+                                                .messageView = messageView,
+                                                .panes = panes});
         QObject::connect(&shell, &ReceiverDesktopApp::themeModeChanged, home, &HomeShell::setThemeMode);
         return home;
     };

@@ -9,51 +9,54 @@
 #include "pages/home_shell_parts/logs_pane.h"
 #include "pages/home_shell_parts/messages_pane.h"
 #include "pages/membership_pane.h"
+#include "pages/pane_selection.h"
+
+#include <QPointer>
 
 namespace tidewick {
 
-QWidget* createHomePane(int index, ReceiverController& controller, const HomePaneContext& context) {
-    (void)controller;
-    (void)context;
-    switch (index) {
-    // ---- 0 首页: home pane (controller) ----
-    case 0:
-        return new detail::HomePane(controller);
+QWidget* createHomePane(Pane pane, ReceiverController& controller, const HomePaneContext& context) {
+    QPointer<PaneSelection> panes(context.panes);
+    const auto select = [panes](Pane p) {
+        if (panes) {
+            panes->select(p);
+        }
+    };
+    switch (pane) {
+    // ---- 首页: home pane (controller; its cards lead to other panes) ----
+    case Pane::Home:
+        return new detail::HomePane(controller, select);
 
-    // ---- 1 消息: messages pane (controller, context.wideLayout, context.messageView) ----
-    case 1:
+    // ---- 消息: messages pane (controller, context.wideLayout, context.messageView) ----
+    case Pane::Messages:
         return new detail::MessagesPane(controller, context.seams, context.wideLayout, context.shell,
                                         context.messageView);
 
-    // ---- 2 下发: downlink pane (controller) ----
-    case 2:
+    // ---- 下发: downlink pane (controller) ----
+    case Pane::Downlink:
         return new panes::DownlinkPane(controller, context.seams, context.drafts);
 
-    // ---- 3 日志: logs pane (controller, context.logView) ----
-    case 3:
+    // ---- 日志: logs pane (controller, context.logView) ----
+    case Pane::Logs:
         return new detail::LogsPane(controller, context.seams, context.logView);
 
-    // ---- 4 反馈: FeedbackPane (state and operations of the controller's feedback feature) ----
-    case 4:
+    // ---- 反馈: FeedbackPane (state and operations of the controller's feedback feature) ----
+    case Pane::Feedback:
         return panes::bindFeedbackPane(controller, context.seams, context.drafts);
 
-    // ---- 5 帮助: HelpPane ----
-    case 5:
+    // ---- 帮助: HelpPane ----
+    case Pane::Help:
         return new HelpPane;
 
-    // ---- 6 下载: DownloadPane (controller) ----
-    case 6:
+    // ---- 下载: DownloadPane (controller) ----
+    case Pane::Download:
         return new panes::DownloadPane(controller, context.seams);
 
-    // ---- 7 会员: MembershipPane (controller; support action = controller.setSelectedTab(4)) ----
-    case 7: {
-        ReceiverController* c = &controller;
-        return new panes::MembershipPane(controller, [c] { c->setSelectedTab(4); });
+    // ---- 会员: MembershipPane (controller; its support action shows the feedback pane) ----
+    case Pane::Membership:
+        return new panes::MembershipPane(controller, [select] { select(Pane::Feedback); });
     }
-
-    default:
-        return nullptr;
-    }
+    return nullptr;
 }
 
 } // namespace tidewick

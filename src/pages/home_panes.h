@@ -1,11 +1,11 @@
 #pragma once
 
-// The eight panes of the home shell, built by index (the controller's selectedTab):
-//   0 首页 home · 1 消息 messages · 2 下发 downlink · 3 日志 logs · 4 反馈 feedback · 5 帮助 help
-//   6 下载 download · 7 会员 membership
+// The eight panes of the home shell (api/panes.h):
+//   首页 home · 消息 messages · 下发 downlink · 日志 logs · 反馈 feedback · 帮助 help
+//   下载 download · 会员 membership
 //
-// The home shell calls createHomePane(index, controller, context) whenever the selected pane
-// changes; the previous pane is deleted (deleteLater), so a pane keeps nothing across a switch.
+// The home shell calls createHomePane(pane, controller, context) whenever the shown pane changes
+// (PaneSelection); the previous pane is deleted (deleteLater), so a pane keeps nothing across a switch.
 // A pane reads the controller on every changed() (add a listener, remove it in the destructor),
 // and calls its operations; it keeps no copies of controller state.
 //
@@ -22,9 +22,11 @@
 //   - context.logView: the logs pane's level filter and page (LogViewState), kept the same way.
 //   - context.messageView: the messages pane's day, status filter, page and copied mark
 //     (MessageViewState), kept the same way.
-// Navigation from a pane (e.g. the membership pane's support action) is
-// `controller.setSelectedTab(4)`; the shell swaps the pane after the current event.
+//   - context.panes: which pane is shown. Navigation from a pane (e.g. the membership pane's
+//     support action) is `context.panes->select(Pane::Feedback)`; the shell swaps the pane, and
+//     the old one goes after the current event.
 
+#include "api/panes.h"
 #include "pages/pane_drafts.h"
 
 #include <QWidget>
@@ -33,6 +35,7 @@
 
 namespace tidewick {
 
+class PaneSelection;
 class ReceiverController;
 class UiSeams;
 namespace detail {
@@ -47,6 +50,8 @@ struct HomePaneContext {
     std::shared_ptr<PaneDrafts> drafts;
     std::shared_ptr<detail::LogViewState> logView;
     std::shared_ptr<detail::MessageViewState> messageView;
+    // Null in a pane made on its own: its navigation then does nothing.
+    PaneSelection* panes = nullptr;
 };
 
 // Panes whose layout depends on the navigation rail implement this; the shell calls it when the
@@ -57,9 +62,7 @@ public:
     virtual void setWideLayout(bool wide) = 0;
 };
 
-inline constexpr int kHomePaneCount = 8;
-
-// The pane of `index` (0…7); null for any other index. The shell sets the widget's parent.
-QWidget* createHomePane(int index, ReceiverController& controller, const HomePaneContext& context);
+// The widget of the pane; the shell sets its parent.
+QWidget* createHomePane(Pane pane, ReceiverController& controller, const HomePaneContext& context);
 
 } // namespace tidewick

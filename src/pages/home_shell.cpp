@@ -6,6 +6,7 @@
 #include "pages/home_panes.h"
 #include "pages/home_shell_parts/app_header_tips.h"
 #include "pages/home_shell_parts/entry_lists.h"
+#include "pages/pane_selection.h"
 #include "ui_kit/controls.h"
 #include "ui_kit/icons.h"
 #include "ui_kit/seams.h"
@@ -96,6 +97,9 @@ HomeShell::HomeShell(ReceiverController& controller, HomeShellOptions options, Q
         _options.messageView = std::make_shared<detail::MessageViewState>();
     }
     _options.messageView->follow(controller.messageBookFeature());
+    if (!_options.panes) {
+        _options.panes = std::make_shared<PaneSelection>();
+    }
     if (!_options.openUrl) {
         _options.openUrl = [](const QString& url) { openInBrowser(url); };
     }
@@ -150,14 +154,20 @@ HomeShell::HomeShell(ReceiverController& controller, HomeShellOptions options, Q
         connect(shortcut, &QShortcut::activated, this, std::move(action));
         _shortcuts.append(shortcut);
     };
-    addShortcut(QKeySequence(Qt::Key_F5), [this] { _runAction(_controller.refreshActiveView()); });
-    for (int i = 0; i < kHomePaneCount; ++i) {
+    addShortcut(QKeySequence(Qt::Key_F5), [this] { _runAction(_refresh()); });
+    for (int i = 0; i < kPaneCount; ++i) {
         addShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_1 + i)), [this, i] { _select(i); });
     }
 
     _applyLayout(_options.initialWidth.value_or(kWideBreakpoint) >= kWideBreakpoint);
     connect(&_controller, &ReceiverController::changesSettled, this, &HomeShell::_render);
+    // A chosen pane starts the loads it shows (also when it is shown already), and another pane
+    // comes up at once.
+    connect(_options.panes.get(), &PaneSelection::chosen, this,
+            [this](Pane pane) { _controller.paneShown(pane); });
+    connect(_options.panes.get(), &PaneSelection::currentChanged, this, &HomeShell::_showChosenPane);
     _render();
+    _showChosenPane();
 }
 
 HomeShell::~HomeShell() {
@@ -178,7 +188,7 @@ QWidget* HomeShell::_buildHeader() {
     row->setSpacing(2);
 
     _title = new shell::AppHeaderTitle({.openUrl = [this](const QString& url) { _options.openUrl(url); },
-                                        .selectTab = [this](int index) { _select(index); }},
+                                        .selectPane = [this](Pane pane) { _options.panes->select(pane); }},
                                        header);
     row->addWidget(_title, 1);
     row->addSpacing(12);
@@ -192,8 +202,7 @@ QWidget* HomeShell::_buildHeader() {
     row->addWidget(_themeButton);
 
     _refreshButton = headerButton(header, QStringLiteral("refreshButton"), QStringLiteral("刷新当前视图"));
-    connect(_refreshButton, &QToolButton::clicked, this,
-            [this] { _runAction(_controller.refreshActiveView()); });
+    connect(_refreshButton, &QToolButton::clicked, this, [this] { _runAction(_refresh()); });
     row->addWidget(_refreshButton);
 
     _terminalButton =
@@ -282,11 +291,16 @@ void HomeShell::_render() {
     _clearErrorButton->setEnabled(!error.isEmpty());
     _banner->setText(error);
     _bannerBox->setVisible(!error.isEmpty());
-    _rail->setSelectedIndex(_controller.selectedTab());
-    _bottomBar->setSelectedIndex(_controller.selectedTab());
     _renderIcons();
-    if (_controller.selectedTab() != _paneIndex) {
-        _showPane(_controller.selectedTab());
+}
+
+void HomeShell::_showChosenPane() {
+    const Pane pane = _options.panes->current();
+    const int index = tidewick::paneIndex(pane);
+    _rail->setSelectedIndex(index);
+    _bottomBar->setSelectedIndex(index);
+    if (index != _paneIndex) {
+        _showPane(pane);
     }
 }
 
@@ -320,7 +334,7 @@ void HomeShell::_renderIcons() {
     _clearErrorButton->setIcon(ui::icon(ui::Icon::BellOff, c, 22, ui::kToolIconDisabledOpacity));
 }
 
-void HomeShell::_showPane(int index) {
+void HomeShell::_showPane(Pane pane) {
     if (_pane) {
         // The old pane may be the sender of the current event (a pane that navigates): it goes later.
         _paneSlot->removeWidget(_pane);
@@ -328,16 +342,17 @@ void HomeShell::_showPane(int index) {
         _pane->deleteLater();
         _pane = nullptr;
     }
-    _paneIndex = index;
+    _paneIndex = tidewick::paneIndex(pane);
     const HomePaneContext context{.seams = *_seams,
                                   .wideLayout = _wide,
                                   .shell = this,
                                   .drafts = _options.drafts,
                                   .logView = _options.logView,
-                                  .messageView = _options.messageView};
-    _pane = createHomePane(index, _controller, context);
+                                  .messageView = _options.messageView,
+                                  .panes = _options.panes.get()};
+    _pane = createHomePane(pane, _controller, context);
     if (_pane) {
-        _pane->setProperty("homePaneIndex", index);
+        _pane->setProperty("homePaneIndex", _paneIndex);
         _paneSlot->addWidget(_pane);
         _pane->show();
     }
@@ -410,9 +425,16 @@ void HomeShell::_popPage(QWidget* page, bool destroyed) {
 }
 
 void HomeShell::_select(int index) {
-    if (index >= 0 && index < kHomePaneCount) {
-        _controller.setSelectedTab(index);
+    if (const std::optional<Pane> pane = paneAt(index)) {
+        _options.panes->select(*pane);
     }
+}
+
+QCoro::Task<void> HomeShell::_refresh() {
+    // The home pane's own loads wait for the history: they run only if it is still shown by then.
+    QPointer<PaneSelection> panes(_options.panes.get());
+    return _controller.refreshPane(_options.panes->current(),
+                                   [panes](Pane pane) { return panes && panes->current() == pane; });
 }
 
 void HomeShell::_applyLayout(bool wide) {

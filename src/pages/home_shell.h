@@ -5,15 +5,16 @@
 // body, with the eight panes chosen through a navigation rail (window at least 900 px wide) or a
 // bottom navigation bar (narrower), and through F5 (refresh) and Ctrl+1 … Ctrl+8.
 //
-// It keeps no state of its own: the shown pane is the controller's selectedTab, and every
-// controller change redraws the header, the error banner and the navigation from the controller.
-// The pane widget itself is only replaced when selectedTab changes, so typing inside a pane
-// survives redraws. Panes come from createHomePane (pages/home_panes.h).
+// The shown pane is the PaneSelection it is given (the application keeps one for the run); every
+// controller change redraws the header and the error banner from the controller. The pane widget
+// itself is only replaced when another pane is chosen, so typing inside a pane survives redraws.
+// Panes come from createHomePane (pages/home_panes.h).
 //
 //   auto* home = new HomeShell(controller, {.themeMode = app.themeMode(),
 //                                           .cycleThemeMode = [&app] { app.cycleThemeMode(); }});
 //   connect(&app, &ReceiverDesktopApp::themeModeChanged, home, &HomeShell::setThemeMode);
 
+#include "api/panes.h"
 #include "pages/home_shell_parts/home_shell_widgets.h"
 #include "pages/page_host.h"
 #include "pages/pane_drafts.h"
@@ -36,6 +37,7 @@ class QVBoxLayout;
 
 namespace tidewick {
 
+class PaneSelection;
 class ReceiverController;
 class UiSeams;
 
@@ -65,6 +67,8 @@ struct HomeShellOptions {
     std::shared_ptr<PaneDrafts> drafts;
     std::shared_ptr<detail::LogViewState> logView;
     std::shared_ptr<detail::MessageViewState> messageView;
+    // Which pane is shown, kept the same way.
+    std::shared_ptr<PaneSelection> panes;
 };
 
 class HomeShell final : public QWidget, public PageHost {
@@ -81,9 +85,11 @@ public:
 
     // The navigation rail is shown (window at least 900 px wide).
     bool isWideLayout() const { return _wide; }
-    // The pane on show and its index (-1 before the first one).
+    // The pane on show and its place in the navigation (-1 before the first one).
     QWidget* pane() const { return _pane; }
     int paneIndex() const { return _paneIndex; }
+    // Which pane is shown; choosing another one here shows it.
+    PaneSelection& paneSelection() const { return *_options.panes; }
 
     // The header's controls, the navigation and the banner (for tests and screenshots).
     shell::AppHeaderTitle* headerTitle() const { return _title; }
@@ -119,8 +125,10 @@ private:
     void _render();
     void _renderIcons();
     void _applyLayout(bool wide);
-    void _showPane(int index);
+    void _showPane(Pane pane);
+    void _showChosenPane();
     void _select(int index);
+    QCoro::Task<void> _refresh();
     void _chooseDeliveryMode(const QString& mode);
     // A user action of the header: its failure is shown as a snack-bar message.
     void _runAction(QCoro::Task<void> task);

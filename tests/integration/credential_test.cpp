@@ -107,13 +107,13 @@ TEST(Credential, UnreadableKeepsThePairingSendsNothingAndIsReadAgainByTheLoop) {
 TEST(Credential, RefreshAsksTheKeyringAgainAtOnce) {
     Locked l(std::chrono::hours(1));
     l.loadPairedWhileLocked();
-    runTask(l.c.refreshActiveView());
+    runTask(l.c.refreshPane(Pane::Home));
     EXPECT_EQ(l.protector->reads, 2);
     EXPECT_EQ(l.c.errorMessage(), unreadableBanner);
     EXPECT_EQ(timesLogged(l.c, unreadableBanner), 1);
 
     l.protector->unavailable = false;
-    runTask(l.c.refreshActiveView());
+    runTask(l.c.refreshPane(Pane::Home));
     EXPECT_EQ(l.c.config().secret(), secret);
     ASSERT_TRUE(QTest::qWaitFor([&] { return l.c.status().stage() == u"connected"; }, 20'000));
     EXPECT_EQ(l.c.errorMessage(), u"");
@@ -144,7 +144,7 @@ TEST(Credential, EnrollmentWhoseCredentialCannotBeSavedYetKeepsWorkingAndSavesAt
     ASSERT_TRUE(QTest::qWaitFor([&] { return l.c.status().stage() == u"connected"; }, 20'000));
 
     l.protector->unavailable = false;
-    runTask(l.c.refreshActiveView());
+    runTask(l.c.refreshPane(Pane::Home));
     EXPECT_TRUE(l.file().value("registered"_L1).toBool());
     EXPECT_TRUE(l.file().value("secret"_L1).toString().startsWith(u"prot:"));
     EXPECT_EQ(l.c.errorMessage(), u"");

@@ -690,7 +690,6 @@ TEST(HistorySync, MergesNewAndUpdatedItemsAndKeepsHiddenOnesAway) {
     service.failNext(u"/api/agent/ws"_s, 1000, 401, u"拒绝"_s);
     runTask(f.store->saveConfig(AgentConfig(service.baseUrl().toString(), u"tid"_s, u"sec"_s, true, {})));
     ReceiverController& c = *f.controller;
-    c.setSelectedTab(3);
     runTask(c.load());
     ASSERT_TRUE(QTest::qWaitFor([&] { return c.status().stage() == u"reconnecting"; }, kPatienceMs));
     runTask(c.syncServerMessages());
@@ -748,7 +747,6 @@ struct ScriptedHistory {
         ASSERT_NE(server.start(), 0);
         f.writeState(local);
         f.writeConfig(AgentConfig(server.baseUrl(), u"tid"_s, u"sec"_s, true, {}));
-        c.setSelectedTab(3);
         f.load();
         ASSERT_TRUE(QTest::qWaitFor([&] { return c.status().stage() == u"reconnecting"; }, kPatienceMs));
     }

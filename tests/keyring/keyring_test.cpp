@@ -332,7 +332,7 @@ TEST_F(WithKeyring, ControllerStaysPairedWhileTheKeyringIsLockedAndReadsItAtRefr
     EXPECT_EQ(test::timesLogged(c, banner), 1);
 
     ASSERT_TRUE(daemon::unlock());
-    runTask(c.refreshActiveView());
+    runTask(c.refreshPane(Pane::Home));
     EXPECT_EQ(c.config().secret(), secret);
     EXPECT_EQ(c.errorMessage(), QString());
     EXPECT_EQ(test::timesLogged(c, QStringLiteral("已从系统密钥环读取终端凭据")), 1);

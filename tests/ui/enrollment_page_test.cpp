@@ -186,7 +186,6 @@ TEST_F(EnrollmentPageTest, TypingSurvivesControllerRedraws) {
         f.controller->_log(QStringLiteral("info"), QStringLiteral("line %1").arg(i));
     }
     f.controller->_setStatus(QStringLiteral("连接中"), {.stage = QStringLiteral("connecting")});
-    f.controller->setSelectedTab(3);
     EXPECT_EQ(shownPage(), page);
     EXPECT_EQ(page->serverField()->text(), QStringLiteral("http://relay.example"));
     EXPECT_EQ(page->codeField()->text(), QStringLiteral("ab"));

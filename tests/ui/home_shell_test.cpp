@@ -13,6 +13,7 @@
 #include "pages/home_shell_parts/logs_pane.h"
 #include "pages/home_shell_parts/messages_pane.h"
 #include "pages/message_detail_page.h"
+#include "pages/pane_selection.h"
 #include "screenshot.h"
 #include "storage/desktop_store.h"
 #include "ui_kit/filter_segments.h"
@@ -33,13 +34,14 @@ namespace {
 
 class HomeShellTest : public PagesTest {
 protected:
-    HomeShell& makeShell(QSize size = QSize(1180, 760), ThemeMode mode = ThemeMode::Light) {
+    HomeShell& makeShell(QSize size = QSize(1180, 760), ThemeMode mode = ThemeMode::Light,
+                         std::shared_ptr<PaneSelection> panes = {}) {
         shell = std::make_unique<HomeShell>(
-            *f.controller,
-            HomeShellOptions{.themeMode = mode,
-                             .cycleThemeMode = [this] { ++themeCycles; },
-                             .seams = &seams,
-                             .openUrl = [this](const QString& url) { openedUrls.append(url); }});
+            *f.controller, HomeShellOptions{.themeMode = mode,
+                                            .cycleThemeMode = [this] { ++themeCycles; },
+                                            .seams = &seams,
+                                            .openUrl = [this](const QString& url) { openedUrls.append(url); },
+                                            .panes = std::move(panes)});
         shell->resize(size);
         shell->show();
         shell->activateWindow();
@@ -81,7 +83,7 @@ TEST_F(HomeShellTest, RailAndBottomBarSwapAt900PxKeepingThePane) {
     EXPECT_TRUE(home.navigationRail()->isVisible());
     EXPECT_FALSE(home.bottomNavigationBar()->isVisible());
     QTest::mouseClick(home.navigationRail()->button(3), Qt::LeftButton);
-    EXPECT_EQ(f.controller->selectedTab(), 3);
+    EXPECT_EQ(paneIndex(home.paneSelection().current()), 3);
     EXPECT_EQ(home.paneIndex(), 3);
     QWidget* pane = home.pane();
     ASSERT_NE(pane, nullptr);
@@ -91,11 +93,11 @@ TEST_F(HomeShellTest, RailAndBottomBarSwapAt900PxKeepingThePane) {
     EXPECT_FALSE(home.isWideLayout());
     EXPECT_FALSE(home.navigationRail()->isVisible());
     EXPECT_TRUE(home.bottomNavigationBar()->isVisible());
-    EXPECT_EQ(f.controller->selectedTab(), 3);
+    EXPECT_EQ(paneIndex(home.paneSelection().current()), 3);
     EXPECT_EQ(home.pane(), pane); // the same pane, not a new one
     EXPECT_TRUE(home.bottomNavigationBar()->button(3)->isSelected());
     QTest::mouseClick(home.bottomNavigationBar()->button(5), Qt::LeftButton);
-    EXPECT_EQ(f.controller->selectedTab(), 5);
+    EXPECT_EQ(paneIndex(home.paneSelection().current()), 5);
     EXPECT_EQ(home.paneIndex(), 5);
 
     home.resize(900, 760);
@@ -103,6 +105,30 @@ TEST_F(HomeShellTest, RailAndBottomBarSwapAt900PxKeepingThePane) {
     EXPECT_TRUE(home.navigationRail()->isVisible());
     EXPECT_TRUE(home.navigationRail()->button(5)->isSelected());
     EXPECT_EQ(home.paneIndex(), 5);
+}
+
+TEST_F(HomeShellTest, AShellAfterRePairingShowsThePaneChosenBefore) {
+    loadPaired();
+    auto panes = std::make_shared<PaneSelection>();
+    QSignalSpy changes(panes.get(), &PaneSelection::currentChanged);
+    QSignalSpy choices(panes.get(), &PaneSelection::chosen);
+    {
+        auto& home = makeShell(QSize(1180, 760), ThemeMode::Light, panes);
+        EXPECT_EQ(home.paneIndex(), 0);
+        QTest::mouseClick(home.navigationRail()->button(3), Qt::LeftButton);
+        // Chosen again: the loads start again, but the same pane stays.
+        QWidget* logs = home.pane();
+        QTest::mouseClick(home.navigationRail()->button(3), Qt::LeftButton);
+        EXPECT_EQ(home.pane(), logs);
+        shell.reset();
+    }
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(choices.count(), 2);
+    auto& again = makeShell(QSize(1180, 760), ThemeMode::Light, panes);
+    EXPECT_EQ(again.paneIndex(), 3);
+    EXPECT_NE(qobject_cast<tidewick::detail::LogsPane*>(again.pane()), nullptr);
+    EXPECT_TRUE(again.navigationRail()->button(3)->isSelected());
+    EXPECT_FALSE(again.navigationRail()->button(0)->isSelected());
 }
 
 TEST_F(HomeShellTest, TheLogsLevelFilterStaysThroughAPaneChange) {
@@ -184,17 +210,18 @@ TEST_F(HomeShellTest, DestinationsInTheirOrderAndColours) {
                                 u"反馈"_qs, u"帮助"_qs, u"下载"_qs, u"会员"_qs};
     const QList<quint32> colours = {0xFF2563EB, 0xFF059669, 0xFFD97706, 0xFF7C3AED,
                                     0xFFDB2777, 0xFF0891B2, 0xFFEA580C, 0xFF9333EA};
-    ASSERT_EQ(items.size(), kHomePaneCount);
-    for (int i = 0; i < kHomePaneCount; ++i) {
+    ASSERT_EQ(items.size(), kPaneCount);
+    for (int i = 0; i < kPaneCount; ++i) {
         EXPECT_EQ(items[i].label, labels[i]);
         EXPECT_EQ(items[i].color.rgba(), colours[i]) << i;
     }
-    for (int i = 0; i < kHomePaneCount; ++i) {
+    for (int i = 0; i < kPaneCount; ++i) {
         // Each pane goes again before the controller it shows.
-        const std::unique_ptr<QWidget> pane(createHomePane(i, *f.controller, {.seams = seams}));
+        const std::unique_ptr<QWidget> pane(createHomePane(*paneAt(i), *f.controller, {.seams = seams}));
         EXPECT_NE(pane, nullptr) << i;
     }
-    EXPECT_EQ(createHomePane(8, *f.controller, {.seams = seams}), nullptr);
+    EXPECT_EQ(paneAt(8), std::nullopt);
+    EXPECT_EQ(paneAt(-1), std::nullopt);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
@@ -203,23 +230,23 @@ TEST_F(HomeShellTest, ShortcutsSelectPanesAndRefresh) {
     auto& home = makeShell();
     EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == &home; }));
     QTest::keyClick(&home, Qt::Key_8, Qt::ControlModifier);
-    EXPECT_EQ(f.controller->selectedTab(), 7);
+    EXPECT_EQ(paneIndex(home.paneSelection().current()), 7);
     EXPECT_EQ(home.paneIndex(), 7);
     EXPECT_EQ(home.pane()->property("homePaneIndex").toInt(), 7);
     QTest::keyClick(&home, Qt::Key_9, Qt::ControlModifier);
-    EXPECT_EQ(f.controller->selectedTab(), 7);
+    EXPECT_EQ(paneIndex(home.paneSelection().current()), 7);
     EXPECT_EQ(home.paneIndex(), 7);
     QTest::keyClick(&home, Qt::Key_1, Qt::ControlModifier);
-    EXPECT_EQ(f.controller->selectedTab(), 0);
+    EXPECT_EQ(paneIndex(home.paneSelection().current()), 0);
     QTest::keyClick(&home, Qt::Key_4, Qt::ControlModifier);
-    EXPECT_EQ(f.controller->selectedTab(), 3);
+    EXPECT_EQ(paneIndex(home.paneSelection().current()), 3);
     // Also while the focus is on a control inside the shell.
     home.navigationRail()->button(5)->setFocus(Qt::TabFocusReason);
     ASSERT_EQ(QApplication::focusWidget(), home.navigationRail()->button(5));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_3, Qt::ControlModifier);
-    EXPECT_EQ(f.controller->selectedTab(), 2);
+    EXPECT_EQ(paneIndex(home.paneSelection().current()), 2);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-    EXPECT_EQ(f.controller->selectedTab(), 5);
+    EXPECT_EQ(paneIndex(home.paneSelection().current()), 5);
 
     // F5 reloads the shown pane: on the membership pane, the membership.
     QTest::keyClick(&home, Qt::Key_8, Qt::ControlModifier);
@@ -266,7 +293,7 @@ TEST_F(HomeShellTest, MessageDetailPageTakesTheKeysUntilItCloses) {
     // The hidden screen's shortcuts rest, and Tab stays on the page.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_3, Qt::ControlModifier);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
-    EXPECT_EQ(f.controller->selectedTab(), 7);
+    EXPECT_EQ(paneIndex(home.paneSelection().current()), 7);
     EXPECT_FALSE(f.controller->membershipFeature().loading());
     for (int i = 0; i < 10; ++i) {
         QTest::keyClick(QApplication::focusWidget(), i % 2 ? Qt::Key_Tab : Qt::Key_Backtab);
@@ -287,7 +314,7 @@ TEST_F(HomeShellTest, MessageDetailPageTakesTheKeysUntilItCloses) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(guard.isNull());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_3, Qt::ControlModifier);
-    EXPECT_EQ(f.controller->selectedTab(), 2);
+    EXPECT_EQ(paneIndex(home.paneSelection().current()), 2);
 
     // Opened from a message card, in the dark theme: the back button closes it.
     applyTestTheme(ThemeBrightness::Dark);
@@ -304,7 +331,7 @@ TEST_F(HomeShellTest, MessageDetailPageTakesTheKeysUntilItCloses) {
     EXPECT_EQ(home.pushedPage(), nullptr);
     EXPECT_TRUE(home.pane()->isVisible());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_1, Qt::ControlModifier);
-    EXPECT_EQ(f.controller->selectedTab(), 0);
+    EXPECT_EQ(paneIndex(home.paneSelection().current()), 0);
     applyTestTheme(ThemeBrightness::Light);
 }
 
@@ -556,16 +583,16 @@ TEST_F(HomeShellTest, TipsLinksOpenPagesOrPanes) {
         QTest::mouseClick(tips, Qt::LeftButton, {}, where.center());
     };
     click(u"官网下载"_qs);
-    EXPECT_EQ(f.controller->selectedTab(), 6);
+    EXPECT_EQ(paneIndex(home.paneSelection().current()), 6);
     EXPECT_EQ(home.paneIndex(), 6);
     EXPECT_TRUE(openedUrls.isEmpty());
     click(u"会员如有功能扩展需求 请联系客服"_qs);
-    EXPECT_EQ(f.controller->selectedTab(), 7);
+    EXPECT_EQ(paneIndex(home.paneSelection().current()), 7);
     click(u"微信输入法"_qs);
     click(u"豆包输入法"_qs);
     EXPECT_EQ(openedUrls, (QStringList{shell::HeaderTipsRow::wechatInputMethodUrl(),
                                        shell::HeaderTipsRow::doubaoInputMethodUrl()}));
-    EXPECT_EQ(f.controller->selectedTab(), 7);
+    EXPECT_EQ(paneIndex(home.paneSelection().current()), 7);
     // Text that is not a link does nothing.
     QTest::mouseClick(tips, Qt::LeftButton, {}, QPoint(30, tips->height() / 2));
     EXPECT_EQ(openedUrls.size(), 2);
@@ -583,7 +610,7 @@ TEST_F(HomeShellTest, Screenshots) {
         const bool light = brightness == ThemeBrightness::Light;
         for (const QSize size : {QSize(1180, 760), QSize(760, 560)}) {
             auto& home = makeShell(size, light ? ThemeMode::Light : ThemeMode::Dark);
-            f.controller->setSelectedTab(size.width() >= 900 ? 1 : 7);
+            home.paneSelection().select(size.width() >= 900 ? Pane::Messages : Pane::Membership);
             const QString name = u"home_shell_%1_%2"_qs.arg(light ? u"light"_qs : u"dark"_qs,
                                                             size.width() >= 900 ? u"wide"_qs : u"narrow"_qs);
             EXPECT_FALSE(saveScreenshot(&home, name).isEmpty());

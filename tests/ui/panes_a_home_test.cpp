@@ -28,11 +28,13 @@ struct HomeScreen {
     ReceiverController& c = filled.c;
     PaneHost host;
     HomePane* pane = nullptr;
+    // The pane the cards asked for.
+    Pane shown = Pane::Home;
 
     explicit HomeScreen(const QList<MessageEntry>& messages = {}, const QList<LogEntry>& logs = {})
         : filled(messages, logs) {
         useTheme(ThemeBrightness::Light);
-        pane = host.hold(new HomePane(c));
+        pane = host.hold(new HomePane(c, [this](Pane p) { shown = p; }));
     }
     QString value(const QString& label) const {
         for (int i = 0; i < pane->statusPanel()->count(); ++i) {
@@ -141,13 +143,13 @@ TEST(HomePane, StatusPanelGridAndCardTaps) {
         int tab;
     } taps[] = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {6, 0}, {4, 1}, {5, 3}, {7, 7}};
     for (const auto& tap : taps) {
-        s.c.setSelectedTab(0);
+        s.shown = Pane::Home;
         ui::Hoverable* item = panel->hoverable(tap.card);
         EXPECT_EQ(item->clickable(), tap.tab != 0) << tap.card;
         EXPECT_EQ(item->cursor().shape(), tap.tab != 0 ? Qt::PointingHandCursor : Qt::ArrowCursor)
             << tap.card;
         clickWidget(item);
-        EXPECT_EQ(s.c.selectedTab(), tap.tab) << tap.card;
+        EXPECT_EQ(paneIndex(s.shown), tap.tab) << tap.card;
     }
 }
 
@@ -254,7 +256,7 @@ TEST(HomePane, WithTheServiceContextAndConfiguration) {
 
     useTheme(ThemeBrightness::Light);
     PaneHost host;
-    auto* pane = host.hold(new HomePane(c));
+    auto* pane = host.hold(new HomePane(c, {}));
     ASSERT_TRUE(waitUntil([&] {
         return c.terminalConfigFeature().terminalConfig().has_value() &&
                !c.terminalConfigFeature().terminalConfigBusy();

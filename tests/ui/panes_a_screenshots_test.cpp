@@ -129,7 +129,7 @@ TEST_P(PanesScreenshots, EveryPane) {
                    !filled.c.terminalConfigFeature().terminalConfigBusy();
         }));
         PaneHost host(1100, 860);
-        host.hold(new HomePane(filled.c));
+        host.hold(new HomePane(filled.c, {}));
         shoot(&host.window, u"panes_a_home_"_s + theme);
         host.window.resize(720, 1000);
         shoot(&host.window, u"panes_a_home_narrow_"_s + theme);
@@ -138,7 +138,7 @@ TEST_P(PanesScreenshots, EveryPane) {
     {
         FilledController filled;
         PaneHost host(1100, 860);
-        host.hold(new HomePane(filled.c));
+        host.hold(new HomePane(filled.c, {}));
         shoot(&host.window, u"panes_a_home_empty_"_s + theme);
     }
     {

@@ -322,7 +322,7 @@ TEST(RunLog, ClearReloadSummaryAndDeletion) {
     EXPECT_TRUE(f.savedState().logs().isEmpty());
     // The file changes behind the controller's back: a refresh reads it again.
     f.writeState(ReceiverPersistedState({}, logs, {}));
-    test::runTask(c.refreshActiveView());
+    test::runTask(c.refreshPane(Pane::Home));
     ASSERT_EQ(c.logs().size(), 250);
     EXPECT_EQ(c.logs(), logs);
     // The summary counts every line; the unknown level "trace" is counted nowhere.
@@ -723,7 +723,7 @@ TEST(ControllerLoad, UnreadableHistoryThatCannotBeMovedIsNeverWrittenOver) {
     c.messageBookFeature().deleteMessage(c._pushMessage(32, u"本次删除"_s, u"text"_s, {}, {}, 0));
 
     // Neither the run's changes nor a refresh that still cannot read it write over the file.
-    test::runTask(c.refreshActiveView());
+    test::runTask(c.refreshPane(Pane::Home));
     EXPECT_EQ(linesStartingWith(c, u"本地历史记录读取失败，已保留当前记录："_s), 1);
     EXPECT_EQ(c.messages().size(), 1);
     c._flushStateSave();
@@ -734,7 +734,7 @@ TEST(ControllerLoad, UnreadableHistoryThatCannotBeMovedIsNeverWrittenOver) {
     // Once it can be read, a refresh takes its history and keeps the run's on top; a stored message
     // that shares its number with one of this run gets a new number. Saving resumes.
     ASSERT_TRUE(writeFile(f.store->statePath(), storedHistory().encode()));
-    test::runTask(c.refreshActiveView());
+    test::runTask(c.refreshPane(Pane::Home));
     ASSERT_EQ(c.messages().size(), 3);
     QSet<qint64> ids;
     QSet<qint64> deliveries;
@@ -773,7 +773,7 @@ TEST(ControllerRefresh, UnreadableFileKeepsTheHistoryInMemory) {
                          "covers an unreadable file\n";
             continue;
         }
-        test::runTask(c.refreshActiveView());
+        test::runTask(c.refreshPane(Pane::Home));
         EXPECT_EQ(c.messages(), messages);
         EXPECT_EQ(c.messageBookFeature().hiddenDeliveryIds(), (QList<qint64>{5}));
         ASSERT_EQ(c.logs().size(), logs.size() + 1);
@@ -818,7 +818,7 @@ TEST(ControllerRefresh, KeepsWhatChangesWhileTheReloadWaits) {
         ASSERT_TRUE(QFile::remove(path));
         ASSERT_EQ(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
 
-        QCoro::Task<void> refresh = c.refreshActiveView();
+        QCoro::Task<void> refresh = c.refreshPane(Pane::Home);
         const qint64 arrived = c._pushMessage(13, u"刷新中收到"_s, u"text"_s, {}, {}, 0);
         c._log(u"info"_s, u"刷新中的日志"_s);
         c._setMessageStatus(1, u"done"_s, u"刷新中完成"_s);

@@ -128,10 +128,10 @@ HeaderTipsRow::HeaderTipsRow(HeaderTipsActions actions, QWidget* parent)
             }
         };
     };
-    const auto select = [this](int index) {
-        return [this, index] {
-            if (_actions.selectTab) {
-                _actions.selectTab(index);
+    const auto select = [this](Pane pane) {
+        return [this, pane] {
+            if (_actions.selectPane) {
+                _actions.selectPane(pane);
             }
         };
     };
@@ -148,10 +148,11 @@ HeaderTipsRow::HeaderTipsRow(HeaderTipsActions actions, QWidget* parent)
         {Kind::Text, QStringLiteral("手机发送端 App 请到"), Glyph::None, none, {}},
         {Kind::Bold, QStringLiteral("各大应用商店"), Glyph::None, none, {}},
         {Kind::Text, QStringLiteral("下载，或者到"), Glyph::None, none, {}},
-        {Kind::Link, QStringLiteral("官网下载"), Glyph::None, kOrange, select(6)},
+        {Kind::Link, QStringLiteral("官网下载"), Glyph::None, kOrange, select(Pane::Download)},
         {Kind::Text, QStringLiteral(" ｜ "), Glyph::None, none, {}},
         {Kind::Icon, {}, Glyph::SupportAgent, kPurple, {}},
-        {Kind::Link, QStringLiteral("会员如有功能扩展需求 请联系客服"), Glyph::None, kPurple, select(7)},
+        {Kind::Link, QStringLiteral("会员如有功能扩展需求 请联系客服"), Glyph::None, kPurple,
+         select(Pane::Membership)},
     };
     setToolTip(plainText());
 }

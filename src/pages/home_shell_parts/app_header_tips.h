@@ -5,10 +5,12 @@
 // band with recommendations and links, also cut with an ellipsis when the header is narrow.
 //
 //   auto* title = new shell::AppHeaderTitle({.openUrl = [](const QString& u) { openInBrowser(u); },
-//                                              .selectTab = [&c](int i) { c.setSelectedTab(i); }}, this);
+//                                              .selectPane = [&panes](Pane p) { panes.select(p); }}, this);
 //
 // Links are bold, underlined, in their own colour, with a hand cursor; a click runs the link's
 // action. Tests find a link's place with linkRect(text) and click it with QTest.
+
+#include "api/panes.h"
 
 #include <QColor>
 #include <QList>
@@ -41,8 +43,8 @@ private:
 struct HeaderTipsActions {
     // Opens an outside web page (the program passes openInBrowser).
     std::function<void(const QString& url)> openUrl;
-    // Shows a pane of the home shell (the program passes the controller's setSelectedTab).
-    std::function<void(int index)> selectTab;
+    // Shows a pane of the home shell (the program passes the shell's pane selection).
+    std::function<void(Pane pane)> selectPane;
 };
 
 class HeaderTipsRow final : public QWidget {

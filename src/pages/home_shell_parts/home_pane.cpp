@@ -279,7 +279,7 @@ void StatusPanel::resizeEvent(QResizeEvent* event) {
 
 // ---- HomePane ----
 
-HomePane::HomePane(ReceiverController& controller, QWidget* parent)
+HomePane::HomePane(ReceiverController& controller, std::function<void(Pane)> selectPane, QWidget* parent)
     : QWidget(parent), _controller(controller) {
     setObjectName(u"homePane"_s);
     auto* outer = new QVBoxLayout(this);
@@ -289,21 +289,28 @@ HomePane::HomePane(ReceiverController& controller, QWidget* parent)
     _banner = new ConnectionBanner(content);
     column->addWidget(_banner);
 
-    ReceiverController* c = &controller;
+    const auto show = [selectPane](Pane pane) {
+        return [selectPane, pane] {
+            if (selectPane) {
+                selectPane(pane);
+            }
+        };
+    };
     const QList<StatusCardData> cards = {
         {u"服务端"_s, QString(), ui::Icon::Server, kStatusColors[0], {}},
         {u"终端"_s, QString(), ui::Icon::Desktop, kStatusColors[1], {}},
         {u"发送端"_s, QString(), ui::Icon::Smartphone, kStatusColors[2], {}},
         {u"终端 ID"_s, QString(), ui::Icon::Fingerprint, kStatusColors[3], {}},
-        {u"消息总数"_s, QString(), ui::Icon::MailUnread, kStatusColors[4], [c] { c->setSelectedTab(1); }},
-        {u"日志总数"_s, QString(), ui::Icon::Receipt, kStatusColors[5], [c] { c->setSelectedTab(3); }},
+        {u"消息总数"_s, QString(), ui::Icon::MailUnread, kStatusColors[4], show(Pane::Messages)},
+        {u"日志总数"_s, QString(), ui::Icon::Receipt, kStatusColors[5], show(Pane::Logs)},
         {u"最后事件"_s, QString(), ui::Icon::Bolt, kStatusColors[6], {}},
-        {u"会员等级"_s, QString(), ui::Icon::Premium, kStatusColors[7], [c] { c->setSelectedTab(7); }},
+        {u"会员等级"_s, QString(), ui::Icon::Premium, kStatusColors[7], show(Pane::Membership)},
     };
     _panel = new StatusPanel(cards, content);
     column->addWidget(_panel);
 
     _config = new TerminalConfigCard(content);
+    ReceiverController* c = &controller;
     connect(_config, &TerminalConfigCard::reloadRequested, this,
             [c] { startDetached(c->terminalConfigFeature().loadTerminalConfig()); });
     column->addWidget(_config);

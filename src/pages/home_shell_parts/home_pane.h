@@ -5,6 +5,7 @@
 // from the controller at each redraw; the only actions are navigation, copying and reloading the
 // terminal configuration.
 
+#include "api/panes.h"
 #include "ui_kit/icons.h"
 
 #include <QColor>
@@ -129,7 +130,8 @@ private:
 class HomePane final : public QWidget {
     Q_OBJECT
 public:
-    explicit HomePane(ReceiverController& controller, QWidget* parent = nullptr);
+    // selectPane shows another pane (the counts' and the membership's cards lead there).
+    HomePane(ReceiverController& controller, std::function<void(Pane)> selectPane, QWidget* parent = nullptr);
     ~HomePane() override;
 
     ConnectionBanner* banner() const { return _banner; }
