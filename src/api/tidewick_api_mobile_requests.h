@@ -4,6 +4,7 @@
 
 #include "api/json_read.h"
 #include "api/service_http.h"
+#include "util/paging.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -87,14 +88,8 @@ inline QString pageQuery(qint64 page, int pageSize) {
     return QStringLiteral("limit=%1&offset=%2").arg(pageSize).arg((page - 1) * pageSize);
 }
 
-// Pages of a list of `total` items: at least 1.
-inline qint64 totalPages(qint64 total, int pageSize) {
-    return total > 0 ? total / pageSize + (total % pageSize != 0 ? 1 : 0) : 1;
-}
-
-// The requested page limited to the pages there are; 1 when none was requested.
-inline qint64 clampedPage(qint64 requested, qint64 pages) {
-    return requested > 0 ? std::min(requested, pages) : 1;
-}
+// Pages of a list and the requested page limited to them (util/paging.h).
+using tidewick::clampedPage;
+using tidewick::totalPages;
 
 } // namespace tidewick::mobile

@@ -1,6 +1,7 @@
 #include "pages/home_shell_parts/entry_lists.h"
 
 #include "api/tidewick_api.h"
+#include "util/paging.h"
 
 #include <QTimer>
 
@@ -23,6 +24,49 @@ void sortNewestFirst(QSortFilterProxyModel* model, QAbstractItemModel* source) {
 // the view states' own pages.
 bool older(const QString& left, int leftRow, const QString& right, int rightRow) {
     return left < right || (left == right && leftRow > rightRow);
+}
+
+// The entries a view state lets through, in pages of pageSize, newest first by `time` (of two at
+// the same time, the one nearer the top of the list stays above).
+template <typename Entry, typename Accepts, typename Time> class FilteredPages {
+public:
+    FilteredPages(const QList<Entry>& entries, Accepts accepts, Time time, int pageSize)
+        : _entries(entries), _accepts(accepts), _time(time), _pageSize(pageSize) {}
+
+    qint64 count() const { return std::count_if(_entries.cbegin(), _entries.cend(), _accepts); }
+    qint64 pages() const { return totalPages(count(), _pageSize); }
+    qint64 clamp(qint64 page) const { return clampedPage(page, pages()); }
+    QList<Entry> page(qint64 requested) const {
+        QList<Entry> shown;
+        std::copy_if(_entries.cbegin(), _entries.cend(), std::back_inserter(shown), _accepts);
+        std::stable_sort(shown.begin(), shown.end(),
+                         [this](const Entry& a, const Entry& b) { return _time(a) > _time(b); });
+        const qint64 start = (clampedPage(requested, totalPages(shown.size(), _pageSize)) - 1) * _pageSize;
+        if (start >= shown.size()) {
+            return {};
+        }
+        return shown.mid(start, std::min<qint64>(_pageSize, shown.size() - start));
+    }
+
+private:
+    const QList<Entry>& _entries;
+    Accepts _accepts;
+    Time _time;
+    int _pageSize;
+};
+
+template <typename Entry, typename Accepts, typename Time>
+FilteredPages<Entry, Accepts, Time> filteredPages(const QList<Entry>& entries, Accepts accepts, Time time,
+                                                  int pageSize) {
+    return FilteredPages<Entry, Accepts, Time>(entries, accepts, time, pageSize);
+}
+
+const QString& receivedAt(const MessageEntry& m) {
+    return m.receivedAt();
+}
+
+const QString& timestampOf(const LogEntry& l) {
+    return l.timestamp();
 }
 
 } // namespace
@@ -82,45 +126,34 @@ bool MessageViewState::_accepts(const MessageEntry& m) const {
     return m.day() == _selectedDay && (_statusFilter == u"all" || m.status() == _statusFilter);
 }
 
+auto MessageViewState::_pages(const QList<MessageEntry>& messages) const {
+    return filteredPages(
+        messages, [this](const MessageEntry& m) { return _accepts(m); }, receivedAt, pageSize);
+}
+
 qint64 MessageViewState::totalItems(const QList<MessageEntry>& messages) const {
-    return std::count_if(messages.cbegin(), messages.cend(),
-                         [this](const MessageEntry& m) { return _accepts(m); });
+    return _pages(messages).count();
 }
 
 qint64 MessageViewState::totalPages(const QList<MessageEntry>& messages) const {
-    const qint64 total = totalItems(messages);
-    return total == 0 ? 1 : (total + pageSize - 1) / pageSize;
+    return _pages(messages).pages();
 }
 
 qint64 MessageViewState::page(const QList<MessageEntry>& messages) const {
-    return std::clamp<qint64>(_page, 1, totalPages(messages));
+    return _pages(messages).clamp(_page);
 }
 
 QList<MessageEntry> MessageViewState::pagedMessages(const QList<MessageEntry>& messages) const {
-    QList<MessageEntry> shown;
-    for (const MessageEntry& m : messages) {
-        if (_accepts(m)) {
-            shown.append(m);
-        }
-    }
-    // Of two messages of the same time, the one nearer the top of the book stays above.
-    std::stable_sort(shown.begin(), shown.end(), [](const MessageEntry& a, const MessageEntry& b) {
-        return a.receivedAt() > b.receivedAt();
-    });
-    const qint64 start = (page(messages) - 1) * pageSize;
-    if (start >= shown.size()) {
-        return {};
-    }
-    return shown.mid(start, std::min<qint64>(pageSize, shown.size() - start));
+    return _pages(messages).page(_page);
 }
 
 void MessageViewState::nextPage(const QList<MessageEntry>& messages) {
-    _page = std::clamp<qint64>(_page + 1, 1, totalPages(messages));
+    _page = _pages(messages).clamp(_page + 1);
     Q_EMIT changed();
 }
 
 void MessageViewState::prevPage(const QList<MessageEntry>& messages) {
-    _page = std::clamp<qint64>(_page - 1, 1, totalPages(messages));
+    _page = _pages(messages).clamp(_page - 1);
     Q_EMIT changed();
 }
 
@@ -167,42 +200,33 @@ bool LogViewState::_accepts(const LogEntry& l) const {
     return _levelFilter == u"all" || l.level() == _levelFilter;
 }
 
+auto LogViewState::_pages(const QList<LogEntry>& logs) const {
+    return filteredPages(
+        logs, [this](const LogEntry& l) { return _accepts(l); }, timestampOf, pageSize);
+}
+
 qint64 LogViewState::totalItems(const QList<LogEntry>& logs) const {
-    return std::count_if(logs.cbegin(), logs.cend(), [this](const LogEntry& l) { return _accepts(l); });
+    return _pages(logs).count();
 }
 
 qint64 LogViewState::totalPages(const QList<LogEntry>& logs) const {
-    const qint64 total = totalItems(logs);
-    return total == 0 ? 1 : (total + pageSize - 1) / pageSize;
+    return _pages(logs).pages();
 }
 
 qint64 LogViewState::page(const QList<LogEntry>& logs) const {
-    return std::clamp<qint64>(_page, 1, totalPages(logs));
+    return _pages(logs).clamp(_page);
 }
 
 QList<LogEntry> LogViewState::pagedLogs(const QList<LogEntry>& logs) const {
-    QList<LogEntry> shown;
-    for (const LogEntry& l : logs) {
-        if (_accepts(l)) {
-            shown.append(l);
-        }
-    }
-    // Of two lines of the same time, the one nearer the top of the log stays above.
-    std::stable_sort(shown.begin(), shown.end(),
-                     [](const LogEntry& a, const LogEntry& b) { return a.timestamp() > b.timestamp(); });
-    const qint64 start = (page(logs) - 1) * pageSize;
-    if (start >= shown.size()) {
-        return {};
-    }
-    return shown.mid(start, std::min<qint64>(pageSize, shown.size() - start));
+    return _pages(logs).page(_page);
 }
 
 void LogViewState::nextPage(const QList<LogEntry>& logs) {
-    _page = std::clamp<qint64>(_page + 1, 1, totalPages(logs));
+    _page = _pages(logs).clamp(_page + 1);
 }
 
 void LogViewState::prevPage(const QList<LogEntry>& logs) {
-    _page = std::clamp<qint64>(_page - 1, 1, totalPages(logs));
+    _page = _pages(logs).clamp(_page - 1);
 }
 
 void LogViewState::clampPage(const QList<LogEntry>& logs) {

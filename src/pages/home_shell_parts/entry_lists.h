@@ -221,6 +221,8 @@ Q_SIGNALS:
 
 private:
     bool _accepts(const MessageEntry& m) const;
+    // The messages this view lets through, in pages.
+    auto _pages(const QList<MessageEntry>& messages) const;
 
     QPointer<const MessageBookFeature> _book;
     QString _selectedDay;
@@ -261,6 +263,8 @@ public:
 
 private:
     bool _accepts(const LogEntry& l) const;
+    // The lines this view lets through, in pages.
+    auto _pages(const QList<LogEntry>& logs) const;
 
     QString _levelFilter = QStringLiteral("all");
     qint64 _page = 1;
