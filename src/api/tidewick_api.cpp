@@ -9,7 +9,6 @@
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
 #include <QTimer>
-#include <QWebSocket>
 
 #include <algorithm>
 
@@ -98,9 +97,10 @@ ReceiverController::ReceiverController(std::shared_ptr<FileReceiverStore> store,
       _httpClient(new QNetworkAccessManager(this)), _changeTimer(new QTimer(this)),
       _status(defaultServerUrl(), QString(), false, false, u"booting"_s, u"桌面接收端已启动"_s),
       _saveTimer(new QTimer(this)), _runLogFeature(new RunLogFeature(*this)),
-      _messageBook(new MessageBookFeature(*this)), _terminalConfigFeature(new TerminalConfigFeature(*this)),
-      _downlinkFeature(new DownlinkFeature(*this)), _membershipFeature(new MembershipFeature(*this)),
-      _releasesFeature(new ReleasesFeature(*this)), _feedbackFeature(new FeedbackFeature(*this)) {
+      _messageBook(new MessageBookFeature(*this)), _sessionFeature(new SessionFeature(*this)),
+      _terminalConfigFeature(new TerminalConfigFeature(*this)), _downlinkFeature(new DownlinkFeature(*this)),
+      _membershipFeature(new MembershipFeature(*this)), _releasesFeature(new ReleasesFeature(*this)),
+      _feedbackFeature(new FeedbackFeature(*this)) {
     _changeTimer->setSingleShot(true);
     connect(_changeTimer, &QTimer::timeout, this, [this] {
         _lastSettled.start();
@@ -116,9 +116,10 @@ ReceiverController::~ReceiverController() {
     if (_loaded) {
         _flushStateSave();
     }
-    // End the session loop: it notices the new generation at its next step.
-    ++_loopGeneration;
-    _teardownSocket();
+    // End the session loop: it notices the new generation at its next step. Nobody is told: the
+    // listeners may be gone already.
+    _sessionFeature->blockSignals(true);
+    _sessionFeature->stop();
 }
 
 // ---- Observation ----
@@ -252,6 +253,24 @@ void ReceiverController::_logStartupDiagnostics() {
         // The pairing code is a secret: only show that it is set.
         _log(u"debug"_s, name + u"="_s + (name == u"TIDEWICK_ENROLL" ? u"******"_s : value));
     }
+}
+
+// ---- Messages of the frames ----
+
+qint64 ReceiverController::_pushMessage(qint64 deliveryId, const QString& body, const QString& contentType,
+                                        const QString& downloadUrl, const QString& fileName,
+                                        qint64 fileSize) {
+    const qint64 id =
+        _messageBook->addReceived(deliveryId, body, contentType, downloadUrl, fileName, fileSize).id();
+    _saveState();
+    _notifyControllerListeners();
+    return id;
+}
+
+void ReceiverController::_setMessageStatus(qint64 id, const QString& status, const QString& detail) {
+    _messageBook->setStatus(id, status, detail);
+    _saveState();
+    _notifyControllerListeners();
 }
 
 // ---- Start-up ----

@@ -4,11 +4,9 @@
 // state, call its operations and re-render on changed(). Operations are spread over several .cpp
 // files by feature:
 //   tidewick_api.cpp             construction, listeners, load, run log entry point, status,
-//                                delivery mode, tabs
+//                                delivery mode, tabs, the messages of the frames
 //   tidewick_api_enrollment.cpp  pairing and its reset
 //   tidewick_api_credential.cpp  a credential that its keyring cannot give or take for now
-//   tidewick_api_session.cpp     the session loop and frame sending
-//   tidewick_api_frames.cpp      frame handling and acknowledgements
 //   tidewick_api_sync.cpp        merging the service's delivery history
 //   tidewick_api_mobile.cpp      how the general operations start the service features
 // The run log is an object of its own (features/run_log: the lines, their numbers and cap, deleting
@@ -21,6 +19,9 @@
 // are what the frame handling calls to add a message and set its status. Which messages the
 // messages pane shows (day, status filter, page, the copied mark) is the pane's own state
 // (pages/home_shell_parts/entry_lists.h: MessageViewState), which follows the message book.
+// The session is an object of its own too (features/session: the session loop, its socket and
+// keep-alive, the frames and their acknowledgements, the connection's state and its signal), handed
+// out by sessionFeature(); _ensureSessionLoop(), _sendFrame() and _handleFrame() pass to it.
 // The service features are objects of their own under features/ (terminal configuration, downlink,
 // membership and usage, update check, feedback), each with its own state and change signals; the
 // controller owns them and hands them out (terminalConfigFeature(), downlinkFeature(), ...).
@@ -38,6 +39,7 @@
 #include "features/message_book/message_book_feature.h"
 #include "features/releases/releases_feature.h"
 #include "features/run_log/run_log_feature.h"
+#include "features/session/session_feature.h"
 #include "features/terminal_config/terminal_config_feature.h"
 
 #include <QCoro/QCoroTask>
@@ -55,7 +57,6 @@
 
 class QNetworkAccessManager;
 class QTimer;
-class QWebSocket;
 
 namespace tidewick {
 
@@ -74,6 +75,8 @@ public:
     // ---- Collaborators ----
     FileReceiverStore& store() const { return *_store; }
     QNetworkAccessManager& httpClient() const { return *_httpClient; }
+    DeliveryProcessor& deliveryProcessor() const { return *_deliveryProcessor; }
+    ReceiverNotificationService& notifications() const { return *_notifications; }
     const ControllerTimings& timings() const { return _timings; }
 
     // ---- Core state ----
@@ -89,10 +92,13 @@ public:
     int selectedTab() const { return _selectedTab; }
     bool manualCopyMode() const { return _config.deliveryMode() == u"manual_copy"; }
     bool typingMode() const { return _config.deliveryMode() == u"type_text"; }
-    bool sessionLoopRunning() const { return _sessionLoopActive; }
+    // The session loop runs (sessionFeature().loopRunning()).
+    bool sessionLoopRunning() const { return _sessionFeature->loopRunning(); }
     // Why the stored credential cannot be read for now ("" when it can): the receiver stays paired
     // and asks its keyring again at refresh and while the session loop waits.
     const QString& credentialUnreadable() const { return _credentialUnreadable; }
+    // The credential in memory could not be saved to its keyring yet.
+    bool credentialUnsaved() const { return _credentialUnsaved; }
 
     // ---- Start-up and general operations ----
     QCoro::Task<void> load();
@@ -126,6 +132,9 @@ public:
     // Hands a scheduled snapshot to the store now.
     void _flushStateSave();
     void _startSaveTimer();
+    // A paste frame is being handled, and its handling ended: its changes are written once it is
+    // acknowledged (or a spacing later, for a long delivery).
+    void _frameStarted() { _frameInFlight = true; }
     void _frameHandled();
     void _logStartupDiagnostics();
     // Tells of a change: changed() at once, changesSettled() once for the changes of a moment.
@@ -133,13 +142,10 @@ public:
     // Starts a task without waiting; an escaped error goes to the run log.
     void _startDetached(QCoro::Task<void> task);
 
-    // Session (exposed for tests and the frame handling).
-    void _ensureSessionLoop(bool forceRestart = false);
-    void _teardownSocket();
-    // Sends one text frame holding the object (keys in the order given).
-    void _sendFrame(const json::OrderedObject& frame);
-    void _noteFrameDuringTyping(const QString& text);
-    QCoro::Task<void> _handleFrame(QString text);
+    // The session (SessionFeature::ensureLoop, sendFrame, handleFrame).
+    void _ensureSessionLoop(bool forceRestart = false) { _sessionFeature->ensureLoop(forceRestart); }
+    void _sendFrame(const json::OrderedObject& frame) { _sessionFeature->sendFrame(frame); }
+    QCoro::Task<void> _handleFrame(QString text) { return _sessionFeature->handleFrame(std::move(text)); }
     // A received message on top of the message book (MessageBookFeature::addReceived), and a
     // message's status (MessageBookFeature::setStatus); each saves and tells.
     qint64 _pushMessage(qint64 deliveryId, const QString& body, const QString& contentType,
@@ -157,12 +163,14 @@ public:
     QString& _errorMessageField() { return _errorMessage; }
 
     // Number of session sockets this controller holds open right now (0 or 1).
-    int openSocketCount() const;
+    int openSocketCount() const { return _sessionFeature->openSocketCount(); }
 
     // The run log.
     RunLogFeature& runLogFeature() const { return *_runLogFeature; }
     // The messages.
     MessageBookFeature& messageBookFeature() const { return *_messageBook; }
+    // The session with the service and its frames.
+    SessionFeature& sessionFeature() const { return *_sessionFeature; }
 
     // ==== Service features (the ReceiverControllerMobileApi group) ====
     // Terminal configuration and AI settings, downlink, membership and usage, update check and
@@ -205,9 +213,6 @@ Q_SIGNALS:
     // RunLogFeature).
 
 private:
-    QCoro::Task<void> _runSessionLoop(quint64 generation);
-    QCoro::Task<void> _runSessionAttempt(quint64 generation);
-    bool _isCurrentLoop(quint64 generation) const { return generation == _loopGeneration; }
     void _applyPersistedState(const ReceiverPersistedState& state);
     // Takes a reloaded history: it replaces `before` (what the file was known to hold when the reload
     // began), and whatever changed in memory since then is kept on top of it.
@@ -252,18 +257,9 @@ private:
     bool _credentialUnsaved = false;
     QString _credentialNotice;
 
-    // Session loop: the socket and keep-alive timer of the current loop, and the loop's generation.
-    // A loop whose generation is no longer current stops at its next step.
-    QPointer<QWebSocket> _socket;
-    QPointer<QTimer> _pingTimer;
-    quint64 _loopGeneration = 0;
-    bool _sessionLoopActive = false;
-    // A typed delivery is under way, and a paste frame arrived meanwhile (which stops the typing).
-    bool _typingInProgress = false;
-    bool _typingInterrupted = false;
-
     RunLogFeature* _runLogFeature;
     MessageBookFeature* _messageBook;
+    SessionFeature* _sessionFeature;
 
     // ==== Service features (the ReceiverControllerMobileApi group) ====
     TerminalConfigFeature* _terminalConfigFeature;

@@ -88,9 +88,7 @@ QCoro::Task<void> ReceiverController::enroll(QString code, QString serverUrl) {
 
 QCoro::Task<void> ReceiverController::resetEnrollment() {
     // End the loop first, so that it does not reconnect or announce a connection.
-    ++_loopGeneration;
-    _sessionLoopActive = false;
-    _teardownSocket();
+    _sessionFeature->stop();
     _config = AgentConfig(_config.serverUrl(), QString(), QString(), false, _config.deliveryMode(),
                           _config.keepInClipboardHistory());
     _credentialUnreadable.clear();
