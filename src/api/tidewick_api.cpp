@@ -97,10 +97,10 @@ ReceiverController::ReceiverController(std::shared_ptr<FileReceiverStore> store,
       _httpClient(new QNetworkAccessManager(this)), _changeTimer(new QTimer(this)),
       _status(defaultServerUrl(), QString(), false, false, u"booting"_s, u"桌面接收端已启动"_s),
       _saveTimer(new QTimer(this)), _runLogFeature(new RunLogFeature(*this)),
-      _messageBook(new MessageBookFeature(*this)), _sessionFeature(new SessionFeature(*this)),
-      _terminalConfigFeature(new TerminalConfigFeature(*this)), _downlinkFeature(new DownlinkFeature(*this)),
-      _membershipFeature(new MembershipFeature(*this)), _releasesFeature(new ReleasesFeature(*this)),
-      _feedbackFeature(new FeedbackFeature(*this)) {
+      _messageBook(new MessageBookFeature(*this)), _pairingFeature(new PairingFeature(*this)),
+      _sessionFeature(new SessionFeature(*this)), _terminalConfigFeature(new TerminalConfigFeature(*this)),
+      _downlinkFeature(new DownlinkFeature(*this)), _membershipFeature(new MembershipFeature(*this)),
+      _releasesFeature(new ReleasesFeature(*this)), _feedbackFeature(new FeedbackFeature(*this)) {
     _changeTimer->setSingleShot(true);
     connect(_changeTimer, &QTimer::timeout, this, [this] {
         _lastSettled.start();
@@ -386,14 +386,14 @@ QCoro::Task<void> ReceiverController::load() {
         _log(u"warn"_s, u"本地历史记录无法读取，本次从空记录开始："_s + unreadable);
     }
     if (!credentialUnreadable.isEmpty() && _config.registered()) {
-        _noteCredentialUnreadable(credentialUnreadable);
+        _pairingFeature->noteCredentialUnreadable(credentialUnreadable);
     }
     _log(u"info"_s, u"桌面接收端已加载本地配置"_s);
     _notifyControllerListeners();
 
     _ensureSessionLoop();
     _startDetached(syncServerMessages());
-    if (_config.registered() && _credentialUnreadable.isEmpty()) {
+    if (_config.registered() && _pairingFeature->credentialUnreadable().isEmpty()) {
         _startHomeLoads();
     }
 }

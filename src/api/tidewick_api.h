@@ -5,8 +5,6 @@
 // files by feature:
 //   tidewick_api.cpp             construction, listeners, load, run log entry point, status,
 //                                delivery mode, tabs, the messages of the frames
-//   tidewick_api_enrollment.cpp  pairing and its reset
-//   tidewick_api_credential.cpp  a credential that its keyring cannot give or take for now
 //   tidewick_api_sync.cpp        merging the service's delivery history
 //   tidewick_api_mobile.cpp      how the general operations start the service features
 // The run log is an object of its own (features/run_log: the lines, their numbers and cap, deleting
@@ -21,7 +19,10 @@
 // (pages/home_shell_parts/entry_lists.h: MessageViewState), which follows the message book.
 // The session is an object of its own too (features/session: the session loop, its socket and
 // keep-alive, the frames and their acknowledgements, the connection's state and its signal), handed
-// out by sessionFeature(); _ensureSessionLoop(), _sendFrame() and _handleFrame() pass to it.
+// out by sessionFeature(); _ensureSessionLoop(), _sendFrame() and _handleFrame() pass to it. The
+// pairing is another (features/pairing: enrollment and its reset, saving the configuration, a
+// credential that its keyring cannot give or take for now, and their signals), handed out by
+// pairingFeature(); enroll(), resetEnrollment(), _saveConfig() and _retryCredential() pass to it.
 // The service features are objects of their own under features/ (terminal configuration, downlink,
 // membership and usage, update check, feedback), each with its own state and change signals; the
 // controller owns them and hands them out (terminalConfigFeature(), downlinkFeature(), ...).
@@ -37,6 +38,7 @@
 #include "features/feedback/feedback_feature.h"
 #include "features/membership/membership_feature.h"
 #include "features/message_book/message_book_feature.h"
+#include "features/pairing/pairing_feature.h"
 #include "features/releases/releases_feature.h"
 #include "features/run_log/run_log_feature.h"
 #include "features/session/session_feature.h"
@@ -87,7 +89,8 @@ public:
     // The run log's lines (runLogFeature().logs()).
     const QList<LogEntry>& logs() const { return _runLogFeature->logs(); }
     bool loaded() const { return _loaded; }
-    bool enrolling() const { return _enrolling; }
+    // A pairing request is under way (pairingFeature().enrolling()).
+    bool enrolling() const { return _pairingFeature->enrolling(); }
     const QString& errorMessage() const { return _errorMessage; }
     int selectedTab() const { return _selectedTab; }
     bool manualCopyMode() const { return _config.deliveryMode() == u"manual_copy"; }
@@ -95,10 +98,9 @@ public:
     // The session loop runs (sessionFeature().loopRunning()).
     bool sessionLoopRunning() const { return _sessionFeature->loopRunning(); }
     // Why the stored credential cannot be read for now ("" when it can): the receiver stays paired
-    // and asks its keyring again at refresh and while the session loop waits.
-    const QString& credentialUnreadable() const { return _credentialUnreadable; }
-    // The credential in memory could not be saved to its keyring yet.
-    bool credentialUnsaved() const { return _credentialUnsaved; }
+    // and asks its keyring again at refresh and while the session loop waits
+    // (pairingFeature().credentialUnreadable()).
+    const QString& credentialUnreadable() const { return _pairingFeature->credentialUnreadable(); }
 
     // ---- Start-up and general operations ----
     QCoro::Task<void> load();
@@ -109,9 +111,11 @@ public:
     void clearError();
     QCoro::Task<void> refreshActiveView();
 
-    // ---- Enrollment ----
-    QCoro::Task<void> enroll(QString code, QString serverUrl);
-    QCoro::Task<void> resetEnrollment();
+    // ---- Enrollment (PairingFeature::enroll, resetEnrollment) ----
+    QCoro::Task<void> enroll(QString code, QString serverUrl) {
+        return _pairingFeature->enroll(std::move(code), std::move(serverUrl));
+    }
+    QCoro::Task<void> resetEnrollment() { return _pairingFeature->resetEnrollment(); }
 
     // ---- History sync ----
     QCoro::Task<void> syncServerMessages();
@@ -151,14 +155,14 @@ public:
     qint64 _pushMessage(qint64 deliveryId, const QString& body, const QString& contentType,
                         const QString& downloadUrl, const QString& fileName, qint64 fileSize);
     void _setMessageStatus(qint64 id, const QString& status, const QString& detail);
-    // Saves the configuration; a credential that its keyring cannot take for now stays unsaved (and
-    // is saved again at the next refresh or reconnect) and the error is passed on.
-    QCoro::Task<void> _saveConfig();
-    // Asks again for a credential that could not be read or saved; on success the session is
-    // (re)started. Never fails.
-    QCoro::Task<void> _retryCredential(SecretRead read);
-    // The text of a call that needs the pairing when the receiver is not (or not yet) usable.
-    QString _notPairedText() const;
+    // The configuration in the place of the one there is (the pairing's changes; not saved).
+    void _setConfig(AgentConfig config) { _config = std::move(config); }
+    // The pairing's saving of the configuration and asking again for the credential
+    // (PairingFeature::saveConfig, retryCredential), and the text of a call that needs the pairing
+    // when the receiver is not (or not yet) usable (PairingFeature::notPairedText).
+    QCoro::Task<void> _saveConfig() { return _pairingFeature->saveConfig(); }
+    QCoro::Task<void> _retryCredential(SecretRead read) { return _pairingFeature->retryCredential(read); }
+    QString _notPairedText() const { return _pairingFeature->notPairedText(); }
     // errorMessage, for the features whose failures are shown in it.
     QString& _errorMessageField() { return _errorMessage; }
 
@@ -171,6 +175,8 @@ public:
     MessageBookFeature& messageBookFeature() const { return *_messageBook; }
     // The session with the service and its frames.
     SessionFeature& sessionFeature() const { return *_sessionFeature; }
+    // The pairing: enrollment, its reset, and the credential.
+    PairingFeature& pairingFeature() const { return *_pairingFeature; }
 
     // ==== Service features (the ReceiverControllerMobileApi group) ====
     // Terminal configuration and AI settings, downlink, membership and usage, update check and
@@ -217,9 +223,6 @@ private:
     // Takes a reloaded history: it replaces `before` (what the file was known to hold when the reload
     // began), and whatever changed in memory since then is kept on top of it.
     void _mergeReloadedState(const ReceiverPersistedState& reloaded, const ReceiverPersistedState& before);
-    void _noteCredentialProblem(const QString& text);
-    void _noteCredentialUnreadable(const QString& reason);
-    void _clearCredentialProblem();
 
     std::shared_ptr<FileReceiverStore> _store;
     std::shared_ptr<ReceiverNotificationService> _notifications;
@@ -235,7 +238,6 @@ private:
     AgentConfig _config = AgentConfig::empty();
     StatusSnapshot _status;
     bool _loaded = false;
-    bool _enrolling = false;
     QString _errorMessage;
     int _selectedTab = 0;
     bool _historySynced = false;
@@ -251,14 +253,10 @@ private:
     // desktop-state.json could not be read at start and is still in its place: nothing is written
     // over it until a refresh has read it.
     bool _stateSaveHeld = false;
-    // The credential: why the stored one cannot be read for now, whether the one in memory could not
-    // be saved yet, and the text they put into errorMessage.
-    QString _credentialUnreadable;
-    bool _credentialUnsaved = false;
-    QString _credentialNotice;
 
     RunLogFeature* _runLogFeature;
     MessageBookFeature* _messageBook;
+    PairingFeature* _pairingFeature;
     SessionFeature* _sessionFeature;
 
     // ==== Service features (the ReceiverControllerMobileApi group) ====

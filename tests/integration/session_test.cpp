@@ -130,6 +130,45 @@ TEST(Enrollment, PairsKeepsIdentityAndMakesANewOneAfterReset) {
     EXPECT_EQ(c.config().terminalId().size(), 18);
 }
 
+TEST(Enrollment, ThePairingTellsEnrollingAroundARequestAndThePairingItself) {
+    Paired p;
+    ReceiverController& c = p.c;
+    PairingFeature& pairing = c.pairingFeature();
+    QStringList told;
+    QObject::connect(&pairing, &PairingFeature::enrollingChanged, &pairing, [&](bool enrolling) {
+        told.append(u"enrolling:%1"_s.arg(enrolling));
+        EXPECT_EQ(pairing.enrolling(), enrolling);
+        EXPECT_EQ(c.enrolling(), enrolling);
+    });
+    QObject::connect(&pairing, &PairingFeature::pairingChanged, &pairing, [&](bool registered) {
+        told.append(u"paired:%1"_s.arg(registered));
+        EXPECT_EQ(c.config().registered(), registered);
+        EXPECT_EQ(c.status().stage(), registered ? u"registered"_s : u"unbound"_s);
+        EXPECT_EQ(c.logs().first().message(), registered ? u"终端登记成功"_s : u"已解除终端绑定"_s);
+    });
+    QObject::connect(&c.sessionFeature(), &SessionFeature::connectionChanged, &pairing,
+                     [&](bool, const QString& stage) { told.append(u"session:"_s + stage); });
+
+    // Refused before any request: enrolling never changes.
+    EXPECT_EQ(enrollError(c, u"123"_s, u" "_s), u"服务端地址不能为空"_s);
+    EXPECT_EQ(enrollError(c, u" "_s, p.url()), u"匹配码不能为空"_s);
+    EXPECT_EQ(told, QStringList());
+    // Refused by the service: enrolling comes and goes, and nothing is paired.
+    EXPECT_NE(enrollError(c, u"000000"_s, p.url()), u"<no error>"_s);
+    EXPECT_EQ(told, (QStringList{u"enrolling:1"_s, u"enrolling:0"_s}));
+
+    // Paired: told before the session starts, and the request ends after.
+    told.clear();
+    p.pair();
+    EXPECT_EQ(told, (QStringList{u"enrolling:1"_s, u"paired:1"_s, u"session:connecting"_s, u"enrolling:0"_s,
+                                 u"session:connected"_s}));
+
+    // Reset: the session ends first, then the pairing is gone.
+    told.clear();
+    runTask(c.resetEnrollment());
+    EXPECT_EQ(told, (QStringList{u"session:"_s, u"paired:0"_s}));
+}
+
 TEST(Enrollment, Refusals) {
     Paired p;
     ReceiverController& c = p.c;

@@ -144,7 +144,7 @@ QCoro::Task<void> SessionFeature::_runLoop(quint64 generation) {
     QPointer<ReceiverController> self(&_receiver);
     bool reconnecting = false;
     while (_receiver.config().registered()) {
-        if (!_receiver.credentialUnreadable().isEmpty()) {
+        if (!_receiver.pairingFeature().credentialUnreadable().isEmpty()) {
             // Without its credential the session cannot sign in. Rather than knocking at the service
             // with an empty one every 2 seconds, wait and ask the keyring again, quietly: unlocking
             // is left to the user (or to a refresh). A credential that comes restarts the loop.
@@ -154,14 +154,14 @@ QCoro::Task<void> SessionFeature::_runLoop(quint64 generation) {
             if (!self || !_isCurrentLoop(generation)) {
                 co_return;
             }
-            co_await _receiver._retryCredential(SecretRead::Quietly);
+            co_await _receiver.pairingFeature().retryCredential(SecretRead::Quietly);
             if (!self || !_isCurrentLoop(generation)) {
                 co_return;
             }
             continue;
         }
-        if (reconnecting && _receiver.credentialUnsaved()) {
-            co_await _receiver._retryCredential(SecretRead::MayAsk);
+        if (reconnecting && _receiver.pairingFeature().credentialUnsaved()) {
+            co_await _receiver.pairingFeature().retryCredential(SecretRead::MayAsk);
             if (!self || !_isCurrentLoop(generation)) {
                 co_return;
             }
