@@ -9,7 +9,6 @@
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
 #include <QTimer>
-#include <QWebSocket>
 
 #include <algorithm>
 
@@ -98,7 +97,8 @@ ReceiverController::ReceiverController(std::shared_ptr<FileReceiverStore> store,
       _httpClient(new QNetworkAccessManager(this)), _changeTimer(new QTimer(this)),
       _status(defaultServerUrl(), QString(), false, false, u"booting"_s, u"桌面接收端已启动"_s),
       _saveTimer(new QTimer(this)), _runLogFeature(new RunLogFeature(*this)),
-      _messageBook(new MessageBookFeature(*this)), _terminalConfigFeature(new TerminalConfigFeature(*this)),
+      _messageBook(new MessageBookFeature(*this)), _pairingFeature(new PairingFeature(*this)),
+      _sessionFeature(new SessionFeature(*this)), _terminalConfigFeature(new TerminalConfigFeature(*this)),
       _downlinkFeature(new DownlinkFeature(*this)), _membershipFeature(new MembershipFeature(*this)),
       _releasesFeature(new ReleasesFeature(*this)), _feedbackFeature(new FeedbackFeature(*this)) {
     _changeTimer->setSingleShot(true);
@@ -116,9 +116,10 @@ ReceiverController::~ReceiverController() {
     if (_loaded) {
         _flushStateSave();
     }
-    // End the session loop: it notices the new generation at its next step.
-    ++_loopGeneration;
-    _teardownSocket();
+    // End the session loop: it notices the new generation at its next step. Nobody is told: the
+    // listeners may be gone already.
+    _sessionFeature->blockSignals(true);
+    _sessionFeature->stop();
 }
 
 // ---- Observation ----
@@ -254,6 +255,24 @@ void ReceiverController::_logStartupDiagnostics() {
     }
 }
 
+// ---- Messages of the frames ----
+
+qint64 ReceiverController::_pushMessage(qint64 deliveryId, const QString& body, const QString& contentType,
+                                        const QString& downloadUrl, const QString& fileName,
+                                        qint64 fileSize) {
+    const qint64 id =
+        _messageBook->addReceived(deliveryId, body, contentType, downloadUrl, fileName, fileSize).id();
+    _saveState();
+    _notifyControllerListeners();
+    return id;
+}
+
+void ReceiverController::_setMessageStatus(qint64 id, const QString& status, const QString& detail) {
+    _messageBook->setStatus(id, status, detail);
+    _saveState();
+    _notifyControllerListeners();
+}
+
 // ---- Start-up ----
 
 void ReceiverController::_applyPersistedState(const ReceiverPersistedState& state) {
@@ -367,14 +386,14 @@ QCoro::Task<void> ReceiverController::load() {
         _log(u"warn"_s, u"本地历史记录无法读取，本次从空记录开始："_s + unreadable);
     }
     if (!credentialUnreadable.isEmpty() && _config.registered()) {
-        _noteCredentialUnreadable(credentialUnreadable);
+        _pairingFeature->noteCredentialUnreadable(credentialUnreadable);
     }
     _log(u"info"_s, u"桌面接收端已加载本地配置"_s);
     _notifyControllerListeners();
 
     _ensureSessionLoop();
     _startDetached(syncServerMessages());
-    if (_config.registered() && _credentialUnreadable.isEmpty()) {
+    if (_config.registered() && _pairingFeature->credentialUnreadable().isEmpty()) {
         _startHomeLoads();
     }
 }

@@ -4,11 +4,8 @@
 // state, call its operations and re-render on changed(). Operations are spread over several .cpp
 // files by feature:
 //   tidewick_api.cpp             construction, listeners, load, run log entry point, status,
-//                                delivery mode, a pane coming up and its reload
-//   tidewick_api_enrollment.cpp  pairing and its reset
-//   tidewick_api_credential.cpp  a credential that its keyring cannot give or take for now
-//   tidewick_api_session.cpp     the session loop and frame sending
-//   tidewick_api_frames.cpp      frame handling and acknowledgements
+//                                delivery mode, a pane coming up and its reload, the messages of
+//                                the frames
 //   tidewick_api_sync.cpp        merging the service's delivery history
 //   tidewick_api_mobile.cpp      how the general operations start the service features
 // The run log is an object of its own (features/run_log: the lines, their numbers and cap, deleting
@@ -21,6 +18,12 @@
 // are what the frame handling calls to add a message and set its status. Which messages the
 // messages pane shows (day, status filter, page, the copied mark) is the pane's own state
 // (pages/home_shell_parts/entry_lists.h: MessageViewState), which follows the message book.
+// The session is an object of its own too (features/session: the session loop, its socket and
+// keep-alive, the frames and their acknowledgements, the connection's state and its signal), handed
+// out by sessionFeature(); _ensureSessionLoop(), _sendFrame() and _handleFrame() pass to it. The
+// pairing is another (features/pairing: enrollment and its reset, saving the configuration, a
+// credential that its keyring cannot give or take for now, and their signals), handed out by
+// pairingFeature(); enroll(), resetEnrollment(), _saveConfig() and _retryCredential() pass to it.
 // The service features are objects of their own under features/ (terminal configuration, downlink,
 // membership and usage, update check, feedback), each with its own state and change signals; the
 // controller owns them and hands them out (terminalConfigFeature(), downlinkFeature(), ...).
@@ -37,8 +40,10 @@
 #include "features/feedback/feedback_feature.h"
 #include "features/membership/membership_feature.h"
 #include "features/message_book/message_book_feature.h"
+#include "features/pairing/pairing_feature.h"
 #include "features/releases/releases_feature.h"
 #include "features/run_log/run_log_feature.h"
+#include "features/session/session_feature.h"
 #include "features/terminal_config/terminal_config_feature.h"
 
 #include <QCoro/QCoroTask>
@@ -57,7 +62,6 @@
 
 class QNetworkAccessManager;
 class QTimer;
-class QWebSocket;
 
 namespace tidewick {
 
@@ -76,6 +80,8 @@ public:
     // ---- Collaborators ----
     FileReceiverStore& store() const { return *_store; }
     QNetworkAccessManager& httpClient() const { return *_httpClient; }
+    DeliveryProcessor& deliveryProcessor() const { return *_deliveryProcessor; }
+    ReceiverNotificationService& notifications() const { return *_notifications; }
     const ControllerTimings& timings() const { return _timings; }
 
     // ---- Core state ----
@@ -86,14 +92,17 @@ public:
     // The run log's lines (runLogFeature().logs()).
     const QList<LogEntry>& logs() const { return _runLogFeature->logs(); }
     bool loaded() const { return _loaded; }
-    bool enrolling() const { return _enrolling; }
+    // A pairing request is under way (pairingFeature().enrolling()).
+    bool enrolling() const { return _pairingFeature->enrolling(); }
     const QString& errorMessage() const { return _errorMessage; }
     bool manualCopyMode() const { return _config.deliveryMode() == u"manual_copy"; }
     bool typingMode() const { return _config.deliveryMode() == u"type_text"; }
-    bool sessionLoopRunning() const { return _sessionLoopActive; }
+    // The session loop runs (sessionFeature().loopRunning()).
+    bool sessionLoopRunning() const { return _sessionFeature->loopRunning(); }
     // Why the stored credential cannot be read for now ("" when it can): the receiver stays paired
-    // and asks its keyring again at refresh and while the session loop waits.
-    const QString& credentialUnreadable() const { return _credentialUnreadable; }
+    // and asks its keyring again at refresh and while the session loop waits
+    // (pairingFeature().credentialUnreadable()).
+    const QString& credentialUnreadable() const { return _pairingFeature->credentialUnreadable(); }
 
     // ---- Start-up and general operations ----
     QCoro::Task<void> load();
@@ -109,9 +118,11 @@ public:
     // the home pane is still shown by then (stillShown; without it the pane counts as shown).
     QCoro::Task<void> refreshPane(Pane pane, std::function<bool(Pane)> stillShown = {});
 
-    // ---- Enrollment ----
-    QCoro::Task<void> enroll(QString code, QString serverUrl);
-    QCoro::Task<void> resetEnrollment();
+    // ---- Enrollment (PairingFeature::enroll, resetEnrollment) ----
+    QCoro::Task<void> enroll(QString code, QString serverUrl) {
+        return _pairingFeature->enroll(std::move(code), std::move(serverUrl));
+    }
+    QCoro::Task<void> resetEnrollment() { return _pairingFeature->resetEnrollment(); }
 
     // ---- History sync ----
     QCoro::Task<void> syncServerMessages();
@@ -132,6 +143,9 @@ public:
     // Hands a scheduled snapshot to the store now.
     void _flushStateSave();
     void _startSaveTimer();
+    // A paste frame is being handled, and its handling ended: its changes are written once it is
+    // acknowledged (or a spacing later, for a long delivery).
+    void _frameStarted() { _frameInFlight = true; }
     void _frameHandled();
     void _logStartupDiagnostics();
     // Tells of a change: changed() at once, changesSettled() once for the changes of a moment.
@@ -139,36 +153,37 @@ public:
     // Starts a task without waiting; an escaped error goes to the run log.
     void _startDetached(QCoro::Task<void> task);
 
-    // Session (exposed for tests and the frame handling).
-    void _ensureSessionLoop(bool forceRestart = false);
-    void _teardownSocket();
-    // Sends one text frame holding the object (keys in the order given).
-    void _sendFrame(const json::OrderedObject& frame);
-    void _noteFrameDuringTyping(const QString& text);
-    QCoro::Task<void> _handleFrame(QString text);
+    // The session (SessionFeature::ensureLoop, sendFrame, handleFrame).
+    void _ensureSessionLoop(bool forceRestart = false) { _sessionFeature->ensureLoop(forceRestart); }
+    void _sendFrame(const json::OrderedObject& frame) { _sessionFeature->sendFrame(frame); }
+    QCoro::Task<void> _handleFrame(QString text) { return _sessionFeature->handleFrame(std::move(text)); }
     // A received message on top of the message book (MessageBookFeature::addReceived), and a
     // message's status (MessageBookFeature::setStatus); each saves and tells.
     qint64 _pushMessage(qint64 deliveryId, const QString& body, const QString& contentType,
                         const QString& downloadUrl, const QString& fileName, qint64 fileSize);
     void _setMessageStatus(qint64 id, const QString& status, const QString& detail);
-    // Saves the configuration; a credential that its keyring cannot take for now stays unsaved (and
-    // is saved again at the next refresh or reconnect) and the error is passed on.
-    QCoro::Task<void> _saveConfig();
-    // Asks again for a credential that could not be read or saved; on success the session is
-    // (re)started. Never fails.
-    QCoro::Task<void> _retryCredential(SecretRead read);
-    // The text of a call that needs the pairing when the receiver is not (or not yet) usable.
-    QString _notPairedText() const;
+    // The configuration in the place of the one there is (the pairing's changes; not saved).
+    void _setConfig(AgentConfig config) { _config = std::move(config); }
+    // The pairing's saving of the configuration and asking again for the credential
+    // (PairingFeature::saveConfig, retryCredential), and the text of a call that needs the pairing
+    // when the receiver is not (or not yet) usable (PairingFeature::notPairedText).
+    QCoro::Task<void> _saveConfig() { return _pairingFeature->saveConfig(); }
+    QCoro::Task<void> _retryCredential(SecretRead read) { return _pairingFeature->retryCredential(read); }
+    QString _notPairedText() const { return _pairingFeature->notPairedText(); }
     // errorMessage, for the features whose failures are shown in it.
     QString& _errorMessageField() { return _errorMessage; }
 
     // Number of session sockets this controller holds open right now (0 or 1).
-    int openSocketCount() const;
+    int openSocketCount() const { return _sessionFeature->openSocketCount(); }
 
     // The run log.
     RunLogFeature& runLogFeature() const { return *_runLogFeature; }
     // The messages.
     MessageBookFeature& messageBookFeature() const { return *_messageBook; }
+    // The session with the service and its frames.
+    SessionFeature& sessionFeature() const { return *_sessionFeature; }
+    // The pairing: enrollment, its reset, and the credential.
+    PairingFeature& pairingFeature() const { return *_pairingFeature; }
 
     // ==== Service features (the ReceiverControllerMobileApi group) ====
     // Terminal configuration and AI settings, downlink, membership and usage, update check and
@@ -211,16 +226,10 @@ Q_SIGNALS:
     // RunLogFeature).
 
 private:
-    QCoro::Task<void> _runSessionLoop(quint64 generation);
-    QCoro::Task<void> _runSessionAttempt(quint64 generation);
-    bool _isCurrentLoop(quint64 generation) const { return generation == _loopGeneration; }
     void _applyPersistedState(const ReceiverPersistedState& state);
     // Takes a reloaded history: it replaces `before` (what the file was known to hold when the reload
     // began), and whatever changed in memory since then is kept on top of it.
     void _mergeReloadedState(const ReceiverPersistedState& reloaded, const ReceiverPersistedState& before);
-    void _noteCredentialProblem(const QString& text);
-    void _noteCredentialUnreadable(const QString& reason);
-    void _clearCredentialProblem();
 
     std::shared_ptr<FileReceiverStore> _store;
     std::shared_ptr<ReceiverNotificationService> _notifications;
@@ -236,7 +245,6 @@ private:
     AgentConfig _config = AgentConfig::empty();
     StatusSnapshot _status;
     bool _loaded = false;
-    bool _enrolling = false;
     QString _errorMessage;
     bool _historySynced = false;
     // Service deliveries skipped by the history sync for a creation time out of range (logged once).
@@ -251,24 +259,11 @@ private:
     // desktop-state.json could not be read at start and is still in its place: nothing is written
     // over it until a refresh has read it.
     bool _stateSaveHeld = false;
-    // The credential: why the stored one cannot be read for now, whether the one in memory could not
-    // be saved yet, and the text they put into errorMessage.
-    QString _credentialUnreadable;
-    bool _credentialUnsaved = false;
-    QString _credentialNotice;
-
-    // Session loop: the socket and keep-alive timer of the current loop, and the loop's generation.
-    // A loop whose generation is no longer current stops at its next step.
-    QPointer<QWebSocket> _socket;
-    QPointer<QTimer> _pingTimer;
-    quint64 _loopGeneration = 0;
-    bool _sessionLoopActive = false;
-    // A typed delivery is under way, and a paste frame arrived meanwhile (which stops the typing).
-    bool _typingInProgress = false;
-    bool _typingInterrupted = false;
 
     RunLogFeature* _runLogFeature;
     MessageBookFeature* _messageBook;
+    PairingFeature* _pairingFeature;
+    SessionFeature* _sessionFeature;
 
     // ==== Service features (the ReceiverControllerMobileApi group) ====
     TerminalConfigFeature* _terminalConfigFeature;

@@ -1,4 +1,4 @@
-// The session's text frames as the controller handles them: any text either fails (the session
+// The session's text frames as its feature object handles them: any text either fails (the session
 // then reconnects) or is handled with the recording delivery fake; the controller's lists stay
 // within their caps.
 
@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Frames arrive as WebSocket text: invalid UTF-8 reaches the controller already replaced.
     const QString text = QString::fromUtf8(tidewick::fuzz::bytes(data, size));
     try {
-        tidewick::test::runTask(controller._handleFrame(text));
+        tidewick::test::runTask(controller.sessionFeature().handleFrame(text));
     } catch (const std::exception&) {
         // An undecodable frame: the session loop treats it as a connection failure.
     }

@@ -21,18 +21,33 @@ namespace {
 const QString unreadableBanner =
     u"暂时无法从系统密钥环读取终端凭据（系统密钥环已锁定），已保留绑定，将自动重试"_s;
 const QString unsavedBanner = u"终端凭据暂时无法保存到系统密钥环（系统密钥环已锁定），将自动重试"_s;
+const QString lockedReason = u"系统密钥环已锁定"_s;
 const QString terminalId = u"t-keyring"_s;
 const QString secret = u"cred-keyring-0001"_s;
+
+// What the pairing told of its credential: why it cannot be read, whether it is unsaved, and the
+// banner, as they were at the telling.
+struct CredentialTold {
+    QString unreadable;
+    bool unsaved = false;
+    QString banner;
+    bool operator==(const CredentialTold&) const = default;
+};
 
 struct Locked {
     DevService service{{.port = 0}};
     std::shared_ptr<ReversingProtector> protector = std::make_shared<ReversingProtector>();
     ControllerFixture f;
     ReceiverController& c = *f.controller;
+    QList<CredentialTold> told;
 
     explicit Locked(std::chrono::milliseconds credentialRetry) : f(timings(credentialRetry), protector) {
         EXPECT_NE(service.start(), 0);
         service.registerTerminal(terminalId, secret);
+        PairingFeature& pairing = c.pairingFeature();
+        QObject::connect(&pairing, &PairingFeature::credentialChanged, &pairing, [this, &pairing] {
+            told.append({pairing.credentialUnreadable(), pairing.credentialUnsaved(), c.errorMessage()});
+        });
     }
     static ControllerTimings timings(std::chrono::milliseconds credentialRetry) {
         ControllerTimings t = ControllerFixture::fastTimings();
@@ -80,6 +95,7 @@ TEST(Credential, UnreadableKeepsThePairingSendsNothingAndIsReadAgainByTheLoop) {
     EXPECT_EQ(l.c.config().terminalId(), terminalId);
     EXPECT_EQ(l.c.errorMessage(), unreadableBanner);
     EXPECT_EQ(readFile(l.f.store->configPath()), stored);
+    EXPECT_EQ(l.told, (QList<CredentialTold>{{lockedReason, false, unreadableBanner}}));
 
     // The loop asks the keyring again, quietly, and meanwhile knocks at nothing.
     ASSERT_TRUE(QTest::qWaitFor([&] { return l.protector->quietReads >= 3; }, 20'000));
@@ -87,6 +103,7 @@ TEST(Credential, UnreadableKeepsThePairingSendsNothingAndIsReadAgainByTheLoop) {
     EXPECT_EQ(l.protector->reads, 1) << "only the start may ask the user to unlock";
     EXPECT_EQ(l.c.status().stage(), u"reconnecting");
     EXPECT_EQ(timesLogged(l.c, unreadableBanner), 1);
+    EXPECT_EQ(l.told.size(), 1) << "a read that fails again changes nothing";
     EXPECT_EQ(failureOf(l.c.downlinkFeature().sendMobileInboxText(u"你好"_s)),
               u"终端凭据暂不可用，请解锁系统密钥环后重试");
 
@@ -102,6 +119,7 @@ TEST(Credential, UnreadableKeepsThePairingSendsNothingAndIsReadAgainByTheLoop) {
     EXPECT_EQ(l.c.errorMessage(), u"");
     EXPECT_EQ(timesLogged(l.c, u"已从系统密钥环读取终端凭据"_s), 1);
     EXPECT_EQ(l.service.openSocketCount(terminalId), 1);
+    EXPECT_EQ(l.told, (QList<CredentialTold>{{lockedReason, false, unreadableBanner}, {{}, false, {}}}));
 }
 
 TEST(Credential, RefreshAsksTheKeyringAgainAtOnce) {
@@ -128,6 +146,7 @@ TEST(Credential, ResetWhileUnreadableUnpairsForGood) {
     EXPECT_FALSE(l.c.sessionLoopRunning());
     EXPECT_FALSE(l.file().value("registered"_L1).toBool());
     EXPECT_EQ(l.file().value("secret"_L1).toString(), u"");
+    EXPECT_EQ(l.told, (QList<CredentialTold>{{lockedReason, false, unreadableBanner}, {{}, false, {}}}));
 }
 
 TEST(Credential, EnrollmentWhoseCredentialCannotBeSavedYetKeepsWorkingAndSavesAtRefresh) {
@@ -141,6 +160,7 @@ TEST(Credential, EnrollmentWhoseCredentialCannotBeSavedYetKeepsWorkingAndSavesAt
     EXPECT_TRUE(l.c.config().registered());
     EXPECT_EQ(l.c.errorMessage(), unsavedBanner);
     EXPECT_EQ(readFile(l.f.store->configPath()), unpaired) << "nothing of the credential in the file";
+    EXPECT_EQ(l.told, (QList<CredentialTold>{{{}, true, unsavedBanner}}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return l.c.status().stage() == u"connected"; }, 20'000));
 
     l.protector->unavailable = false;
@@ -149,4 +169,5 @@ TEST(Credential, EnrollmentWhoseCredentialCannotBeSavedYetKeepsWorkingAndSavesAt
     EXPECT_TRUE(l.file().value("secret"_L1).toString().startsWith(u"prot:"));
     EXPECT_EQ(l.c.errorMessage(), u"");
     EXPECT_EQ(timesLogged(l.c, u"终端凭据已保存到系统密钥环"_s), 1);
+    EXPECT_EQ(l.told, (QList<CredentialTold>{{{}, true, unsavedBanner}, {{}, false, {}}}));
 }

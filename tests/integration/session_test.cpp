@@ -130,6 +130,45 @@ TEST(Enrollment, PairsKeepsIdentityAndMakesANewOneAfterReset) {
     EXPECT_EQ(c.config().terminalId().size(), 18);
 }
 
+TEST(Enrollment, ThePairingTellsEnrollingAroundARequestAndThePairingItself) {
+    Paired p;
+    ReceiverController& c = p.c;
+    PairingFeature& pairing = c.pairingFeature();
+    QStringList told;
+    QObject::connect(&pairing, &PairingFeature::enrollingChanged, &pairing, [&](bool enrolling) {
+        told.append(u"enrolling:%1"_s.arg(enrolling));
+        EXPECT_EQ(pairing.enrolling(), enrolling);
+        EXPECT_EQ(c.enrolling(), enrolling);
+    });
+    QObject::connect(&pairing, &PairingFeature::pairingChanged, &pairing, [&](bool registered) {
+        told.append(u"paired:%1"_s.arg(registered));
+        EXPECT_EQ(c.config().registered(), registered);
+        EXPECT_EQ(c.status().stage(), registered ? u"registered"_s : u"unbound"_s);
+        EXPECT_EQ(c.logs().first().message(), registered ? u"终端登记成功"_s : u"已解除终端绑定"_s);
+    });
+    QObject::connect(&c.sessionFeature(), &SessionFeature::connectionChanged, &pairing,
+                     [&](bool, const QString& stage) { told.append(u"session:"_s + stage); });
+
+    // Refused before any request: enrolling never changes.
+    EXPECT_EQ(enrollError(c, u"123"_s, u" "_s), u"服务端地址不能为空"_s);
+    EXPECT_EQ(enrollError(c, u" "_s, p.url()), u"匹配码不能为空"_s);
+    EXPECT_EQ(told, QStringList());
+    // Refused by the service: enrolling comes and goes, and nothing is paired.
+    EXPECT_NE(enrollError(c, u"000000"_s, p.url()), u"<no error>"_s);
+    EXPECT_EQ(told, (QStringList{u"enrolling:1"_s, u"enrolling:0"_s}));
+
+    // Paired: told before the session starts, and the request ends after.
+    told.clear();
+    p.pair();
+    EXPECT_EQ(told, (QStringList{u"enrolling:1"_s, u"paired:1"_s, u"session:connecting"_s, u"enrolling:0"_s,
+                                 u"session:connected"_s}));
+
+    // Reset: the session ends first, then the pairing is gone.
+    told.clear();
+    runTask(c.resetEnrollment());
+    EXPECT_EQ(told, (QStringList{u"session:"_s, u"paired:0"_s}));
+}
+
 TEST(Enrollment, Refusals) {
     Paired p;
     ReceiverController& c = p.c;
@@ -403,6 +442,7 @@ TEST(Session, ResetWhileConnectingNeverShowsConnected) {
     QStringList stages;
     QObject::connect(g.controller.get(), &ReceiverController::changed,
                      [&] { stages.append(g.controller->status().stage()); });
+    QSignalSpy told(&g.controller->sessionFeature(), &SessionFeature::connectionChanged);
     runTask(g.controller->load());
     ASSERT_TRUE(QTest::qWaitFor([&] { return relay.accepted() > 0; }, tidewick::test::kPatienceMs));
     EXPECT_EQ(g.controller->status().stage(), u"connecting"_s);
@@ -411,10 +451,59 @@ TEST(Session, ResetWhileConnectingNeverShowsConnected) {
     QTest::qWait(600);
     EXPECT_FALSE(stages.contains(u"connected"_s));
     EXPECT_EQ(g.controller->status().stage(), u"unbound"_s);
+    // The session never told of a connection either, and it ended with the reset.
+    ASSERT_EQ(told.size(), 2);
+    EXPECT_EQ(told.at(0), (QVariantList{false, u"connecting"_s}));
+    EXPECT_EQ(told.at(1), (QVariantList{false, QString()}));
+    EXPECT_FALSE(g.controller->sessionFeature().connected());
     EXPECT_EQ(g.controller->openSocketCount(), 0);
     // The handshake the relay let through late may reach the service; its socket goes again.
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return service.openSocketCount(u"tid000000000000000"_s) == 0; }, kPatienceMs));
+}
+
+TEST(Session, TellsItsConnectionAsItChangesAfterTheStatus) {
+    Paired p;
+    SessionFeature& session = p.c.sessionFeature();
+    struct Told {
+        bool connected;
+        QString stage;
+        bool operator==(const Told&) const = default;
+    };
+    QList<Told> told;
+    QObject::connect(&session, &SessionFeature::connectionChanged, &session,
+                     [&](bool connected, const QString& stage) {
+                         told.append({connected, stage});
+                         EXPECT_EQ(session.connected(), connected);
+                         EXPECT_EQ(session.stage(), stage);
+                         if (!stage.isEmpty()) {
+                             // The receiver's status has taken the change already.
+                             EXPECT_EQ(p.c.status().stage(), stage);
+                             EXPECT_EQ(p.c.status().wsConnected(), connected);
+                         }
+                     });
+    EXPECT_FALSE(session.connected());
+    EXPECT_EQ(session.stage(), QString());
+
+    p.pair();
+    EXPECT_EQ(told, (QList<Told>{{false, u"connecting"_s}, {true, u"connected"_s}}));
+    EXPECT_TRUE(session.loopRunning());
+
+    // A drop by the service: told once per change, back to connected after the delay.
+    told.clear();
+    EXPECT_EQ(p.service.closeSockets(p.terminal()), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return told.size() >= 3; }, kPatienceMs));
+    EXPECT_EQ(told,
+              (QList<Told>{{false, u"reconnecting"_s}, {false, u"connecting"_s}, {true, u"connected"_s}}));
+
+    // Reset ends the loop: told at once, and nothing follows.
+    told.clear();
+    runTask(p.c.resetEnrollment());
+    EXPECT_EQ(told, (QList<Told>{{false, QString()}}));
+    EXPECT_FALSE(session.loopRunning());
+    QTest::qWait(500); // longer than the reconnect delay
+    EXPECT_EQ(told.size(), 1);
+    EXPECT_EQ(session.openSocketCount(), 0);
 }
 
 namespace {
@@ -558,7 +647,8 @@ TEST(Frames, AckOnASocketThatOnlyClaimsToBeOpenFails) {
     runTask(f.store->saveConfig(AgentConfig(peer.url(), u"t"_s, u"s"_s, true, u"manual_copy"_s)));
     runTask(f.controller->load());
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.controller->status().stage() == u"connected"; }, kPatienceMs));
-    auto* client = f.controller->findChild<QWebSocket*>(QString(), Qt::FindDirectChildrenOnly);
+    auto* client =
+        f.controller->sessionFeature().findChild<QWebSocket*>(QString(), Qt::FindDirectChildrenOnly);
     ASSERT_NE(client, nullptr);
     auto* link = client->findChild<QTcpSocket*>();
     ASSERT_NE(link, nullptr);

@@ -1,0 +1,238 @@
+#include "features/pairing/pairing_feature.h"
+
+#include "api/errors.h"
+#include "api/service_http.h"
+#include "api/tidewick_api.h"
+#include "storage/desktop_store.h"
+
+#include <QPointer>
+
+namespace tidewick {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString enrollTimeoutText = u"登记请求超时，请检查服务端地址或网络"_s;
+
+QString unreadableText(const QString& reason) {
+    return u"暂时无法从系统密钥环读取终端凭据（%1），已保留绑定，将自动重试"_s.arg(reason);
+}
+
+QString unsavedText(const QString& reason) {
+    return u"终端凭据暂时无法保存到系统密钥环（%1），将自动重试"_s.arg(reason);
+}
+
+} // namespace
+
+// The steps after an await check that the receiver is still there rather than this object: the
+// receiver counts as gone as soon as its deletion begins, before its children (this among them) go.
+PairingFeature::PairingFeature(ReceiverController& receiver) : QObject(&receiver), _receiver(receiver) {}
+
+// ---- Enrollment ----
+
+QCoro::Task<void> PairingFeature::enroll(QString code, QString serverUrl) {
+    QString& errorMessage = _receiver._errorMessageField();
+    const QString address = trimServerUrl(serverUrl);
+    if (address.isEmpty()) {
+        errorMessage = u"服务端地址不能为空"_s;
+        _receiver._notifyControllerListeners();
+        throw ReceiverException(errorMessage);
+    }
+    const QString trimmedCode = code.trimmed();
+    if (trimmedCode.isEmpty()) {
+        errorMessage = u"匹配码不能为空"_s;
+        _receiver._notifyControllerListeners();
+        throw ReceiverException(errorMessage);
+    }
+    QPointer<ReceiverController> self(&_receiver);
+    _enrolling = true;
+    errorMessage.clear();
+    _receiver._notifyControllerListeners();
+    Q_EMIT enrollingChanged(true);
+
+    std::exception_ptr failure;
+    try {
+        const AgentConfig& config = _receiver.config();
+        const QString terminalId =
+            config.terminalId().isEmpty() ? ReceiverController::_randomToken(18) : config.terminalId();
+        const QString secret =
+            config.secret().isEmpty() ? ReceiverController::_randomToken(48) : config.secret();
+
+        http::Request request;
+        request.method = "POST";
+        request.url = http::baseUri(AgentConfig(address, {}, {}, false, {}), u"/api/terminals/register"_s);
+        request.headers = {{"Content-Type", "application/json"}, {"Accept", "application/json"}};
+        request.body =
+            http::jsonBody({{u"code"_s, trimmedCode}, {u"terminal_id"_s, terminalId}, {u"secret"_s, secret}});
+        request.limit = _receiver.timings().requestLimit;
+        const http::Response response = co_await http::send(_receiver.httpClient(), request);
+        if (!self) {
+            co_return;
+        }
+        if (response.status != 201) {
+            throw ReceiverException(http::parseErrorBody(response.text));
+        }
+        _receiver._setConfig(AgentConfig(address, terminalId, secret, true, u"auto_paste"_s,
+                                         _receiver.config().keepInClipboardHistory()));
+        try {
+            co_await saveConfig();
+        } catch (const SecretUnavailableError&) {
+            // The service has paired this terminal: the credential stays in memory, the session
+            // runs, and the save is tried again at the next refresh or reconnect (the banner says so).
+        }
+        if (!self) {
+            co_return;
+        }
+        const QString unreadableBefore = std::exchange(_credentialUnreadable, QString());
+        _receiver._setStatus(u"终端登记成功"_s, {.serverUrl = address,
+                                                 .terminalId = terminalId,
+                                                 .registered = true,
+                                                 .wsConnected = false,
+                                                 .stage = u"registered"_s});
+        _receiver._log(u"info"_s, u"终端登记成功"_s);
+        Q_EMIT pairingChanged(true);
+        _tellCredential(unreadableBefore, _credentialUnsaved);
+        _receiver._ensureSessionLoop(true);
+        _receiver._startDetached(_receiver.syncServerMessages());
+        _receiver._startHomeLoads();
+    } catch (const std::exception& e) {
+        if (self) {
+            errorMessage = http::failureText(e, enrollTimeoutText);
+        }
+        failure = std::current_exception();
+    }
+    if (!self) {
+        co_return;
+    }
+    _enrolling = false;
+    _receiver._notifyControllerListeners();
+    Q_EMIT enrollingChanged(false);
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+QCoro::Task<void> PairingFeature::resetEnrollment() {
+    // End the loop first, so that it does not reconnect or announce a connection.
+    _receiver.sessionFeature().stop();
+    const AgentConfig& config = _receiver.config();
+    _receiver._setConfig(AgentConfig(config.serverUrl(), QString(), QString(), false, config.deliveryMode(),
+                                     config.keepInClipboardHistory()));
+    const QString unreadableBefore = std::exchange(_credentialUnreadable, QString());
+    const bool unsavedBefore = std::exchange(_credentialUnsaved, false);
+    _clearCredentialProblem();
+    _tellCredential(unreadableBefore, unsavedBefore);
+    QPointer<ReceiverController> self(&_receiver);
+    co_await saveConfig();
+    if (!self) {
+        co_return;
+    }
+    _receiver._forgetPairingServiceData();
+    _receiver._setStatus(u"已解除本机绑定，可重新输入匹配码"_s, {.serverUrl = _receiver.config().serverUrl(),
+                                                                 .terminalId = QString(),
+                                                                 .registered = false,
+                                                                 .wsConnected = false,
+                                                                 .stage = u"unbound"_s});
+    _receiver._log(u"info"_s, u"已解除终端绑定"_s);
+    _receiver._notifyControllerListeners();
+    Q_EMIT pairingChanged(false);
+}
+
+// ---- A credential that its keyring cannot give or take for now ----
+
+QString PairingFeature::notPairedText() const {
+    return _credentialUnreadable.isEmpty() ? u"请先完成接收端绑定"_s
+                                           : u"终端凭据暂不可用，请解锁系统密钥环后重试"_s;
+}
+
+void PairingFeature::_noteCredentialProblem(const QString& text) {
+    _credentialNotice = text;
+    _receiver._errorMessageField() = text;
+    _receiver._log(u"warn"_s, text);
+}
+
+void PairingFeature::_clearCredentialProblem() {
+    QString& errorMessage = _receiver._errorMessageField();
+    if (!_credentialNotice.isEmpty() && errorMessage == _credentialNotice) {
+        errorMessage.clear();
+    }
+    _credentialNotice.clear();
+}
+
+void PairingFeature::_tellCredential(const QString& unreadableBefore, bool unsavedBefore) {
+    if (unreadableBefore != _credentialUnreadable || unsavedBefore != _credentialUnsaved) {
+        Q_EMIT credentialChanged();
+    }
+}
+
+void PairingFeature::noteCredentialUnreadable(const QString& reason) {
+    const QString before = std::exchange(_credentialUnreadable, reason);
+    _noteCredentialProblem(unreadableText(reason));
+    _tellCredential(before, _credentialUnsaved);
+}
+
+QCoro::Task<void> PairingFeature::saveConfig() {
+    QPointer<ReceiverController> self(&_receiver);
+    FileReceiverStore& store = _receiver.store();
+    try {
+        co_await store.saveConfig(_receiver.config());
+    } catch (const SecretUnavailableError& e) {
+        // agent.json is untouched; the credential stays in memory until its keyring takes it.
+        if (self && _receiver.config().registered() && !_receiver.config().secret().isEmpty() &&
+            !_credentialUnsaved) {
+            _credentialUnsaved = true;
+            _noteCredentialProblem(unsavedText(QString::fromUtf8(e.what())));
+            Q_EMIT credentialChanged();
+        }
+        throw;
+    }
+    if (!self) {
+        co_return;
+    }
+    const bool wasUnsaved = std::exchange(_credentialUnsaved, false);
+    if (wasUnsaved && _receiver.config().registered()) {
+        _clearCredentialProblem();
+        _receiver._log(u"info"_s, u"终端凭据已保存到系统密钥环"_s);
+    }
+    _tellCredential(_credentialUnreadable, wasUnsaved);
+    // A first save without a reachable keyring reports where the credential went.
+    const QString warning = store.protector().takeWarning();
+    if (!warning.isEmpty()) {
+        _receiver._log(u"warn"_s, warning);
+    }
+}
+
+QCoro::Task<void> PairingFeature::retryCredential(SecretRead read) {
+    QPointer<ReceiverController> self(&_receiver);
+    if (!_credentialUnreadable.isEmpty()) {
+        const std::optional<QString> secret = co_await _receiver.store().retryHeldSecret(read);
+        if (!self || _credentialUnreadable.isEmpty() || !_receiver.config().registered()) {
+            co_return; // unpaired or paired again meanwhile
+        }
+        if (!secret) {
+            co_return;
+        }
+        const AgentConfig& config = _receiver.config();
+        _receiver._setConfig(AgentConfig(config.serverUrl(), config.terminalId(), *secret, true,
+                                         config.deliveryMode(), config.keepInClipboardHistory()));
+        const QString unreadableBefore = std::exchange(_credentialUnreadable, QString());
+        _clearCredentialProblem();
+        _receiver._log(u"info"_s, u"已从系统密钥环读取终端凭据"_s);
+        _tellCredential(unreadableBefore, _credentialUnsaved);
+        // Connect now rather than after the loop's wait, and load what needed the credential.
+        _receiver._ensureSessionLoop(true);
+        _receiver._startDetached(_receiver.syncServerMessages());
+        _receiver._startHomeLoads();
+        co_return;
+    }
+    if (_credentialUnsaved && _receiver.config().registered()) {
+        try {
+            co_await saveConfig();
+        } catch (const std::exception&) {
+            // Still unsaved; saveConfig said so the first time.
+        }
+    }
+}
+
+} // namespace tidewick

@@ -1,0 +1,489 @@
+#include "features/session/session_feature.h"
+
+#include "api/delivery_processor.h"
+#include "api/detached.h"
+#include "api/errors.h"
+#include "api/notification_service.h"
+#include "api/tidewick_api.h"
+
+#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
+#include <QCoro/QCoroWebSocket>
+#include <QElapsedTimer>
+#include <QNetworkRequest>
+#include <QScopeGuard>
+#include <QTimer>
+#include <QWebSocket>
+
+#include <coroutine>
+#include <deque>
+
+namespace tidewick {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Frames of one connection, kept in arrival order until the loop reads them. QWebSocket does not
+// buffer frames itself, so they are queued from the moment the socket exists.
+class FrameInbox final : public QObject {
+public:
+    std::deque<QString> texts;
+    bool ended = false;
+    QElapsedTimer lastReceived; // monotonic: a wall-clock jump does not move it
+
+    void push(const QString& text) {
+        lastReceived.restart();
+        texts.push_back(text);
+        wake();
+    }
+    void end() {
+        ended = true;
+        wake();
+    }
+
+    // Awaits the next frame or the end of the connection. One waiter at a time; it is resumed once,
+    // from the event loop, however many frames arrive meanwhile.
+    auto next() {
+        struct Awaiter {
+            FrameInbox* box;
+            bool await_ready() const { return !box->texts.empty() || box->ended; }
+            void await_suspend(std::coroutine_handle<> handle) { box->_waiter = handle; }
+            void await_resume() const {}
+        };
+        return Awaiter{this};
+    }
+
+private:
+    void wake() {
+        if (!_waiter) {
+            return;
+        }
+        const std::coroutine_handle<> handle = std::exchange(_waiter, {});
+        QMetaObject::invokeMethod(
+            this, [handle] { handle.resume(); }, Qt::QueuedConnection);
+    }
+
+    std::coroutine_handle<> _waiter;
+};
+
+constexpr quint64 maxIncomingMessageBytes = 64ull * 1024 * 1024;
+
+QUrl sessionUrl(const AgentConfig& config) {
+    QUrl url(config.serverUrl());
+    if (!url.isValid() || url.host().isEmpty()) {
+        throw ReceiverException(u"服务端地址无效：%1"_s.arg(config.serverUrl()));
+    }
+    url.setScheme(url.scheme() == u"https" ? u"wss"_s : u"ws"_s);
+    url.setPath(u"/api/agent/ws"_s);
+    url.setFragment(QString());
+    url.setQuery(u"terminal_id="_s + QString::fromLatin1(QUrl::toPercentEncoding(config.terminalId())));
+    return url;
+}
+
+// The text of a delivery or send error: the message of our own errors, else the standard form.
+QString failureDetail(const std::exception& e) {
+    return errorText(e);
+}
+
+} // namespace
+
+// The loop's steps check that the receiver is still there rather than this object: the receiver
+// counts as gone as soon as its deletion begins, before its children (this among them) go.
+SessionFeature::SessionFeature(ReceiverController& receiver) : QObject(&receiver), _receiver(receiver) {}
+
+void SessionFeature::_noteFrameDuringTyping(const QString& text) {
+    if (!_typingInProgress || _typingInterrupted) {
+        return;
+    }
+    const QJsonValue value = json::parse(text.toUtf8());
+    if (value.isObject() && value.toObject().value("type"_L1) == "paste"_L1) {
+        _typingInterrupted = true;
+    }
+}
+
+void SessionFeature::ensureLoop(bool forceRestart) {
+    if (!_receiver.config().registered()) {
+        return;
+    }
+    if (forceRestart) {
+        _teardownSocket();
+        ++_loopGeneration; // the old loop, if any, ends at its next step
+        _loopActive = false;
+        _noteConnection(false, QString());
+    }
+    if (!_loopActive) {
+        _loopActive = true;
+        _receiver._startDetached(_runLoop(++_loopGeneration));
+    }
+}
+
+void SessionFeature::stop() {
+    // The loop ends first, so that it does not reconnect or announce a connection.
+    ++_loopGeneration;
+    _loopActive = false;
+    _teardownSocket();
+    _noteConnection(false, QString());
+}
+
+void SessionFeature::_setConnection(const QString& event, const StatusSnapshot::Changes& changes) {
+    _receiver._setStatus(event, changes);
+    _noteConnection(changes.wsConnected.value_or(_connected), changes.stage.value_or(_stage));
+}
+
+void SessionFeature::_noteConnection(bool connected, const QString& stage) {
+    if (connected == _connected && stage == _stage) {
+        return;
+    }
+    _connected = connected;
+    _stage = stage;
+    Q_EMIT connectionChanged(_connected, _stage);
+}
+
+QCoro::Task<void> SessionFeature::_runLoop(quint64 generation) {
+    QPointer<ReceiverController> self(&_receiver);
+    bool reconnecting = false;
+    while (_receiver.config().registered()) {
+        if (!_receiver.pairingFeature().credentialUnreadable().isEmpty()) {
+            // Without its credential the session cannot sign in. Rather than knocking at the service
+            // with an empty one every 2 seconds, wait and ask the keyring again, quietly: unlocking
+            // is left to the user (or to a refresh). A credential that comes restarts the loop.
+            _setConnection(u"等待系统密钥环提供终端凭据"_s,
+                           {.wsConnected = false, .stage = u"reconnecting"_s});
+            co_await QCoro::sleepFor(_receiver.timings().credentialRetry);
+            if (!self || !_isCurrentLoop(generation)) {
+                co_return;
+            }
+            co_await _receiver.pairingFeature().retryCredential(SecretRead::Quietly);
+            if (!self || !_isCurrentLoop(generation)) {
+                co_return;
+            }
+            continue;
+        }
+        if (reconnecting && _receiver.pairingFeature().credentialUnsaved()) {
+            co_await _receiver.pairingFeature().retryCredential(SecretRead::MayAsk);
+            if (!self || !_isCurrentLoop(generation)) {
+                co_return;
+            }
+        }
+        co_await _runAttempt(generation);
+        if (!self || !_isCurrentLoop(generation)) {
+            co_return;
+        }
+        if (!_receiver.config().registered()) {
+            break;
+        }
+        _setConnection(u"连接断开，准备重连"_s, {.wsConnected = false, .stage = u"reconnecting"_s});
+        co_await QCoro::sleepFor(_receiver.timings().reconnectDelay);
+        if (!self || !_isCurrentLoop(generation)) {
+            co_return;
+        }
+        reconnecting = true;
+    }
+    _loopActive = false;
+    _noteConnection(false, QString());
+}
+
+QCoro::Task<void> SessionFeature::_runAttempt(quint64 generation) {
+    QPointer<ReceiverController> self(&_receiver);
+    QPointer<QWebSocket> socket;
+    QPointer<FrameInbox> inbox;
+    QPointer<QTimer> idleTimer;
+    try {
+        const QUrl url = sessionUrl(_receiver.config());
+        _setConnection(u"开始连接桌面接收端 WebSocket"_s, {.serverUrl = _receiver.config().serverUrl(),
+                                                           .terminalId = _receiver.config().terminalId(),
+                                                           .registered = true,
+                                                           .wsConnected = false,
+                                                           .stage = u"connecting"_s});
+        _receiver._log(u"info"_s, u"开始连接 "_s + url.toString(QUrl::FullyEncoded));
+
+        socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+        // A long dictated text must get through whole; Qt's default limit is far smaller.
+        socket->setMaxAllowedIncomingMessageSize(maxIncomingMessageBytes);
+        socket->setMaxAllowedIncomingFrameSize(maxIncomingMessageBytes);
+        inbox = new FrameInbox;
+        inbox->setParent(socket);
+        FrameInbox* box = inbox;
+        connect(socket, &QWebSocket::textMessageReceived, box, [this, box](const QString& text) {
+            box->push(text);
+            _noteFrameDuringTyping(text);
+        });
+        connect(socket, &QWebSocket::binaryMessageReceived, box,
+                [box](const QByteArray&) { box->lastReceived.restart(); });
+        connect(socket, &QWebSocket::disconnected, box, [box] { box->end(); });
+
+        QNetworkRequest request(url);
+        request.setRawHeader("Authorization", "Bearer " + _receiver.config().secret().toUtf8());
+        const bool opened = co_await qCoro(socket.data()).open(request);
+        if (!self || !_isCurrentLoop(generation)) {
+            // Replaced or reset while connecting: close what was made without announcing it.
+            if (socket) {
+                socket->abort();
+                socket->deleteLater();
+            }
+            co_return;
+        }
+        if (!opened || !socket || socket->state() != QAbstractSocket::ConnectedState) {
+            const QString reason = socket ? socket->errorString() : u"连接已关闭"_s;
+            throw ConnectionError(reason);
+        }
+        _socket = socket;
+        _setConnection(u"WebSocket 已连接"_s, {.wsConnected = true, .stage = u"connected"_s});
+        _receiver._log(u"info"_s, u"WebSocket 已连接"_s);
+
+        if (_pingTimer) {
+            _pingTimer->stop();
+            _pingTimer->deleteLater();
+        }
+        _pingTimer = new QTimer(this);
+        connect(_pingTimer, &QTimer::timeout, this, [this] {
+            try {
+                sendFrame({{u"type"_s, u"ping"_s}});
+            } catch (const std::exception&) {
+                // A keep-alive that cannot be sent is dropped.
+            }
+        });
+        _pingTimer->start(_receiver.timings().keepAlive);
+
+        box->lastReceived.start();
+        idleTimer = new QTimer(box);
+        const auto idleLimit = _receiver.timings().idleLimit.count();
+        connect(idleTimer, &QTimer::timeout, this, [this, box, idleLimit, generation, socket] {
+            if (!_isCurrentLoop(generation) || box->ended || box->lastReceived.elapsed() <= idleLimit) {
+                return;
+            }
+            _receiver._log(u"warn"_s, u"WebSocket 读空闲超时，准备重连"_s);
+            if (socket) {
+                socket->abort();
+            }
+        });
+        idleTimer->start(_receiver.timings().idleCheck);
+
+        for (;;) {
+            if (!inbox) {
+                break;
+            }
+            if (!inbox->texts.empty()) {
+                const QString text = std::move(inbox->texts.front());
+                inbox->texts.pop_front();
+                co_await handleFrame(text);
+                if (!self || !_isCurrentLoop(generation)) {
+                    break;
+                }
+                continue;
+            }
+            if (inbox->ended) {
+                break;
+            }
+            co_await inbox->next();
+            if (!self || !_isCurrentLoop(generation)) {
+                break;
+            }
+        }
+    } catch (const std::exception& e) {
+        if (self && _isCurrentLoop(generation) && _receiver.config().registered()) {
+            _receiver._log(u"error"_s, u"连接失败："_s + errorText(e));
+        }
+    }
+    if (idleTimer) {
+        idleTimer->stop();
+    }
+    if (self && _isCurrentLoop(generation)) {
+        _teardownSocket();
+    }
+    if (socket) {
+        socket->abort();
+        socket->deleteLater();
+    }
+}
+
+void SessionFeature::_teardownSocket() {
+    if (_pingTimer) {
+        _pingTimer->stop();
+        _pingTimer->deleteLater();
+        _pingTimer = nullptr;
+    }
+    if (_socket) {
+        QWebSocket* socket = _socket;
+        _socket = nullptr;
+        socket->abort();
+    }
+}
+
+void SessionFeature::sendFrame(const json::OrderedObject& frame) {
+    if (!_socket || _socket->state() != QAbstractSocket::ConnectedState || !_socket->isValid()) {
+        throw ReceiverException(u"当前未连接到服务端"_s);
+    }
+    const QString text = QString::fromUtf8(json::writeCompact(frame));
+    // The socket answers with the bytes it took; anything short of the whole frame is a failed send.
+    const qint64 sent = _socket->sendTextMessage(text);
+    if (sent != text.toUtf8().size()) {
+        const QString reason = _socket ? _socket->errorString() : QString();
+        throw ConnectionError(reason.isEmpty() ? u"消息未能完整写入连接"_s : reason);
+    }
+    // The frame leaves now: the socket would otherwise write it only once the event loop turns,
+    // after the status change and the log line that follow an acknowledgement.
+    _socket->flush();
+}
+
+int SessionFeature::openSocketCount() const {
+    int count = 0;
+    for (const QWebSocket* socket : findChildren<QWebSocket*>(Qt::FindDirectChildrenOnly)) {
+        if (socket->state() != QAbstractSocket::UnconnectedState) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+QCoro::Task<void> SessionFeature::handleFrame(QString text) {
+    const QJsonValue value = json::parse(text.toUtf8());
+    if (!value.isObject()) {
+        co_return;
+    }
+    const QJsonObject frame = value.toObject();
+    const QString type = json::readText(frame, "type"_L1);
+    if (type == u"pong") {
+        _receiver._setStatus(u"收到 pong"_s);
+        co_return;
+    }
+    if (type != u"paste") {
+        _receiver._log(u"debug"_s, u"忽略未知帧 type="_s + type);
+        co_return;
+    }
+
+    _receiver._frameStarted();
+    const auto handled = qScopeGuard([guard = QPointer<ReceiverController>(&_receiver)] {
+        if (guard) {
+            guard->_frameHandled();
+        }
+    });
+
+    // Read every key before anything is recorded: a key of the wrong type rejects the whole frame.
+    const qint64 deliveryId = json::readInt(frame, "delivery_id"_L1);
+    const QString body = json::readText(frame, "body"_L1);
+    const QString contentType = json::readText(frame, "content_type"_L1, u"text"_s);
+    const QString fileName = json::readText(frame, "file_name"_L1);
+    const qint64 fileSize = json::readInt(frame, "file_size"_L1);
+    const QString downloadUrl = json::readText(frame, "download_url"_L1);
+    const std::optional<QString> pasteShortcut = json::readOptionalText(frame, "paste_shortcut"_L1);
+    const bool autoEnter = json::readFlag(frame, "auto_enter"_L1, true);
+
+    DeliveryOptions options;
+    options.pasteShortcut = pasteShortcut == u"ctrl_v"_s ? u"ctrl_v"_s : u"ctrl_shift_v"_s;
+    options.autoEnter = autoEnter;
+    options.manualCopy = _receiver.manualCopyMode();
+    options.typeText = _receiver.typingMode();
+    options.keepOutOfClipboardHistory = !_receiver.config().keepInClipboardHistory();
+
+    const QString idText = QString::number(deliveryId);
+    _receiver._log(u"info"_s, u"收到消息 delivery_id="_s + idText);
+    const qint64 id = _receiver._pushMessage(deliveryId, body, contentType, downloadUrl, fileName, fileSize);
+
+    const bool isFile = contentType != u"text" && !fileName.isEmpty();
+    if (isFile) {
+        _receiver._setMessageStatus(id, u"done"_s, u"文件消息已记录，请在消息列表中打开或复制下载链接"_s);
+        try {
+            sendFrame({{u"type"_s, u"ack"_s}, {u"delivery_id"_s, deliveryId}, {u"ok"_s, true}});
+            _receiver._log(u"info"_s, u"文件消息 ack 已发送 delivery_id="_s + idText + u" ok=true"_s);
+        } catch (const std::exception& e) {
+            _receiver._setMessageStatus(id, u"failed"_s, u"发送 ack 失败："_s + failureDetail(e));
+            _receiver._log(u"error"_s,
+                           u"文件消息 ack 发送失败 delivery_id="_s + idText + u" err="_s + failureDetail(e));
+        }
+        co_return;
+    }
+
+    _receiver._setMessageStatus(id, u"processing"_s,
+                                options.manualCopy ? u"正在写入剪贴板并准备提醒手动粘贴"_s
+                                                   : u"正在处理本地剪贴板与按键"_s);
+    QPointer<ReceiverController> self(&_receiver);
+    if (options.typeText) {
+        // A paste frame that arrives while this text is being typed stops the typing.
+        _typingInterrupted = false;
+        _typingInProgress = true;
+        options.interrupted = [self, session = QPointer<SessionFeature>(this)] {
+            return !self || !session || session->_typingInterrupted;
+        };
+    }
+    std::optional<DeliveryResult> result;
+    QString deliveryError;
+    QString manualPasteReason;
+    try {
+        result = co_await _receiver.deliveryProcessor().process(body, deliveryId, options);
+    } catch (const DeliveryException& e) {
+        deliveryError = e.message();
+        manualPasteReason = e.manualPasteReason();
+    } catch (const std::exception& e) {
+        deliveryError = failureDetail(e);
+    }
+    if (!self) {
+        co_return;
+    }
+    _typingInProgress = false;
+    if (!result) {
+        // The reason goes to the run log too, not only to the acknowledgement and the message status.
+        _receiver._log(u"error"_s, u"本地处理失败 delivery_id="_s + idText + u" err="_s + deliveryError);
+    }
+    // Only copied although keys were asked for: the desktop offers no way to send them, and the
+    // result's detail says why; the hint and the status say it too.
+    const bool copiedInstead = result && result->manualCopy && !options.manualCopy;
+    if (copiedInstead && manualPasteReason.isEmpty()) {
+        manualPasteReason = u"无法自动粘贴："_s + result->detail + u"。"_s;
+    }
+    const bool ok = result.has_value();
+    std::optional<QString> ackError;
+    try {
+        sendFrame({{u"type"_s, u"ack"_s},
+                   {u"delivery_id"_s, deliveryId},
+                   {u"ok"_s, ok},
+                   {u"error"_s, ok ? QString() : deliveryError}});
+    } catch (const std::exception& e) {
+        ackError = failureDetail(e);
+    }
+    if ((result && (result->manualCopy || result->focusUncertain)) || !manualPasteReason.isEmpty()) {
+        // The hint is handed to the system facility once the acknowledgement is on its way, and
+        // its server's answer is not awaited: the phone does not wait for the desktop's
+        // notification server. A facility that fails at once is logged right here (before the
+        // acknowledgement's line), one that refuses later when its answer comes.
+        startDetached(manualPasteReason.isEmpty()
+                          ? _receiver.notifications().showManualPasteHint(body)
+                          : _receiver.notifications().showManualPasteHintWithReason(body, manualPasteReason),
+                      [self, idText](const QString& error) {
+                          if (self) {
+                              self->_log(u"warn"_s,
+                                         u"系统通知发送失败 delivery_id="_s + idText + u" err="_s + error);
+                          }
+                      });
+    }
+    if (ackError) {
+        _receiver._setMessageStatus(id, u"failed"_s, u"发送 ack 失败："_s + *ackError);
+        _receiver._log(u"error"_s, u"ack 发送失败 delivery_id="_s + idText + u" err="_s + *ackError);
+        co_return;
+    }
+    if (ok) {
+        if (copiedInstead) {
+            _receiver._setMessageStatus(id, u"copied"_s,
+                                        u"已复制到剪贴板；无法自动粘贴："_s + result->detail +
+                                            u"。请点击目标输入框后按 Ctrl+V，必要时再按回车"_s);
+            _receiver._log(u"warn"_s,
+                           u"无法自动粘贴 delivery_id="_s + idText + u" 原因："_s + result->detail);
+        } else if (result->manualCopy) {
+            _receiver._setMessageStatus(
+                id, u"copied"_s,
+                u"已复制到剪贴板；如果没有粘贴成功，请点击目标输入框后按 Ctrl+V，必要时再按回车"_s);
+        } else if (result->focusUncertain) {
+            _receiver._setMessageStatus(id, u"done"_s,
+                                        u"已尝试自动粘贴并回车；如果没有粘贴成功，请手动按 Ctrl+V"_s);
+        } else {
+            _receiver._setMessageStatus(id, u"done"_s, u"处理成功并已发送 ack"_s);
+        }
+        _receiver._log(u"info"_s, u"ack 已发送 delivery_id="_s + idText + u" ok=true"_s);
+    } else {
+        _receiver._setMessageStatus(id, u"failed"_s, deliveryError);
+        _receiver._log(u"error"_s, u"ack 已发送 delivery_id="_s + idText + u" ok=false"_s);
+    }
+}
+
+} // namespace tidewick

@@ -1,0 +1,88 @@
+#pragma once
+
+// The session with the service: one WebSocket at a time, opened with the pairing's credential and
+// opened again after a drop, its keep-alive and read-idle limit, and the frames that arrive on it
+// (a paste frame becomes a message, is delivered and acknowledged). One object of the receiver's
+// core, owned by the ReceiverController: the receiver keeps the status, the run log and the saving,
+// and the session writes to them through it; the pairing gives the credential (and is asked for it
+// again while the loop waits).
+
+#include "api/json_read.h"
+#include "api/models.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class QTimer;
+class QWebSocket;
+
+namespace tidewick {
+
+class ReceiverController;
+
+class SessionFeature final : public QObject {
+    Q_OBJECT
+
+public:
+    // The receiver gives the configuration, the time limits, the delivery and the notifications,
+    // and takes the status changes, the run log's lines and the messages of the frames.
+    explicit SessionFeature(ReceiverController& receiver);
+
+    // ---- The connection ----
+    // A loop runs: connecting, connected, or waiting to connect again.
+    bool loopRunning() const { return _loopActive; }
+    // The session's socket is open.
+    bool connected() const { return _connected; }
+    // Where the loop is: "connecting", "connected", "reconnecting" (after a drop, or while the
+    // credential cannot be read); "" while no loop runs. The receiver's status has the same stage
+    // (and other ones of its own, such as the pairing's).
+    const QString& stage() const { return _stage; }
+    // Number of session sockets held open right now (0 or 1).
+    int openSocketCount() const;
+
+    // Starts the loop when the receiver is paired and none runs; forceRestart ends the running one
+    // (and its socket) first.
+    void ensureLoop(bool forceRestart = false);
+    // Ends the loop and closes its socket: it neither connects again nor announces a connection.
+    void stop();
+
+    // ---- Frames ----
+    // Sends one text frame holding the object (keys in the order given). Throws when there is no
+    // open connection or the frame did not go out whole.
+    void sendFrame(const json::OrderedObject& frame);
+    // Handles one received frame: a pong, a paste (recorded, delivered, acknowledged), or another
+    // type (logged and ignored).
+    QCoro::Task<void> handleFrame(QString text);
+
+Q_SIGNALS:
+    // connected() or stage() changed, told after the receiver's status took the change.
+    void connectionChanged(bool connected, const QString& stage);
+
+private:
+    QCoro::Task<void> _runLoop(quint64 generation);
+    QCoro::Task<void> _runAttempt(quint64 generation);
+    bool _isCurrentLoop(quint64 generation) const { return generation == _loopGeneration; }
+    void _teardownSocket();
+    void _noteFrameDuringTyping(const QString& text);
+    // Sets the receiver's status (the changes hold the connection and the stage) and then the
+    // session's own state, telling of the latter when it changed.
+    void _setConnection(const QString& event, const StatusSnapshot::Changes& changes);
+    void _noteConnection(bool connected, const QString& stage);
+
+    ReceiverController& _receiver;
+    // The socket and keep-alive timer of the current loop, and the loop's generation. A loop whose
+    // generation is no longer current stops at its next step.
+    QPointer<QWebSocket> _socket;
+    QPointer<QTimer> _pingTimer;
+    quint64 _loopGeneration = 0;
+    bool _loopActive = false;
+    bool _connected = false;
+    QString _stage;
+    // A typed delivery is under way, and a paste frame arrived meanwhile (which stops the typing).
+    bool _typingInProgress = false;
+    bool _typingInterrupted = false;
+};
+
+} // namespace tidewick
