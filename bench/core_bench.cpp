@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 1000; ++i) {
         QElapsedTimer t;
         t.start();
-        c._log(QStringLiteral("info"), QStringLiteral("突发日志 %1").arg(i));
+        c._log(LogLevel::Info, QStringLiteral("突发日志 %1").arg(i));
         perCall.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
     }
     c._flushStateSave(); // the burst ran within one event: its snapshot is taken now

@@ -179,7 +179,7 @@ int main(int argc, char** argv) {
         return window;
     };
     qint64 nextDelivery = 900000;
-    const auto newLine = [&](int i) { controller._log(u"info"_s, u"心跳正常 %1"_s.arg(i)); };
+    const auto newLine = [&](int i) { controller._log(LogLevel::Info, u"心跳正常 %1"_s.arg(i)); };
     const auto newMessage = [&](int i) {
         controller._pushMessage(nextDelivery++, u"新消息 %1：今天下午三点的评审改到四点。"_s.arg(i),
                                 u"text"_s, QString(), QString(), 0);

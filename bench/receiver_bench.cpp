@@ -618,7 +618,7 @@ int run(QCoreApplication& app) {
     }
     bench::ReceiverProfile profileData;
     profileData.serverUrl = service.baseUrl().toString();
-    profileData.deliveryMode = QStringLiteral("manual_copy");
+    profileData.deliveryMode = DeliveryMode::ManualCopy;
     service.registerTerminal(profileData.terminalId, profileData.secret);
 
     QTemporaryDir temporaryProfile;

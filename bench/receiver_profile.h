@@ -18,7 +18,7 @@ struct ReceiverProfile {
     QString serverUrl = QStringLiteral("http://127.0.0.1:9"); // a closed loopback port
     QString terminalId = QStringLiteral("benchterminal00001");
     QString secret = QStringLiteral("s").repeated(48);
-    QString deliveryMode = QStringLiteral("auto_paste");
+    DeliveryMode deliveryMode = DeliveryMode::AutoPaste;
 };
 
 // Writes agent.json and desktop-state.json under `profile` (start the receiver with USERPROFILE set

@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
         }
         return predicate();
     };
-    if (!until([&] { return c.status().stage() == QStringLiteral("connected"); }, 5000)) {
+    if (!until([&] { return c.status().stage() == SessionStage::Connected; }, 5000)) {
         std::fprintf(stderr, "not connected\n");
         return 1;
     }

@@ -12,11 +12,7 @@ namespace tidewick {
 using namespace Qt::StringLiterals;
 
 QString normalizeAgentDeliveryMode(const std::optional<QString>& mode) {
-    const QString value = mode.value_or(QString()).trimmed();
-    if (value == u"manual_copy" || value == u"type_text") {
-        return value;
-    }
-    return u"auto_paste"_s;
+    return wordOf(deliveryModeOf(mode.value_or(QString())));
 }
 
 QString trimServerUrl(const QString& url) {
@@ -30,13 +26,12 @@ QString trimServerUrl(const QString& url) {
 // ---- AgentConfig ----
 
 AgentConfig::AgentConfig(QString serverUrl, QString terminalId, QString secret, bool registered,
-                         QString deliveryMode, bool keepInClipboardHistory)
+                         DeliveryMode deliveryMode, bool keepInClipboardHistory)
     : _serverUrl(std::move(serverUrl)), _terminalId(std::move(terminalId)), _secret(std::move(secret)),
-      _registered(registered), _deliveryMode(normalizeAgentDeliveryMode(deliveryMode)),
-      _keepInClipboardHistory(keepInClipboardHistory) {}
+      _registered(registered), _deliveryMode(deliveryMode), _keepInClipboardHistory(keepInClipboardHistory) {}
 
 AgentConfig AgentConfig::empty() {
-    return AgentConfig(defaultServerUrl(), QString(), QString(), false, u"auto_paste"_s);
+    return AgentConfig(defaultServerUrl(), QString(), QString(), false, DeliveryMode::AutoPaste);
 }
 
 AgentConfig AgentConfig::fromJson(const QJsonObject& json) {
@@ -46,14 +41,17 @@ AgentConfig AgentConfig::fromJson(const QJsonObject& json) {
     const bool registered = json::readFlag(json, "registered"_L1);
     const auto mode = json::readOptionalText(json, "delivery_mode"_L1);
     const bool keepInHistory = json::readFlag(json, "keep_in_clipboard_history"_L1);
-    return AgentConfig(serverUrl, terminalId, secret, registered, normalizeAgentDeliveryMode(mode),
+    return AgentConfig(serverUrl, terminalId, secret, registered, deliveryModeOf(mode.value_or(QString())),
                        keepInHistory);
 }
 
 QJsonObject AgentConfig::toJson() const {
     QJsonObject json{
-        {"server_url"_L1, _serverUrl},  {"terminal_id"_L1, _terminalId},     {"secret"_L1, _secret},
-        {"registered"_L1, _registered}, {"delivery_mode"_L1, _deliveryMode},
+        {"server_url"_L1, _serverUrl},
+        {"terminal_id"_L1, _terminalId},
+        {"secret"_L1, _secret},
+        {"registered"_L1, _registered},
+        {"delivery_mode"_L1, wordOf(_deliveryMode)},
     };
     // Written only when turned on: a file with the default stays as it was before the switch existed.
     if (_keepInClipboardHistory)
@@ -67,7 +65,7 @@ AgentConfig AgentConfig::copyWith(const Changes& changes) const {
         next._serverUrl = *changes.serverUrl;
     }
     if (changes.deliveryMode) {
-        next._deliveryMode = normalizeAgentDeliveryMode(changes.deliveryMode);
+        next._deliveryMode = *changes.deliveryMode;
     }
     if (changes.keepInClipboardHistory) {
         next._keepInClipboardHistory = *changes.keepInClipboardHistory;

@@ -3,6 +3,8 @@
 // The receiver's value records and their JSON forms. Records are immutable: a change builds a new
 // record (copyWith or a constructor) and replaces the old one.
 
+#include "api/record_words.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
@@ -45,13 +47,13 @@ class AgentConfig {
 public:
     struct Changes {
         std::optional<QString> serverUrl;
-        std::optional<QString> deliveryMode;
+        std::optional<DeliveryMode> deliveryMode;
         std::optional<bool> keepInClipboardHistory;
     };
 
     AgentConfig() = default;
-    AgentConfig(QString serverUrl, QString terminalId, QString secret, bool registered, QString deliveryMode,
-                bool keepInClipboardHistory = false);
+    AgentConfig(QString serverUrl, QString terminalId, QString secret, bool registered,
+                DeliveryMode deliveryMode, bool keepInClipboardHistory = false);
 
     static AgentConfig empty();
     // Throws JsonFormatError when a field has the wrong JSON type.
@@ -63,7 +65,8 @@ public:
     const QString& terminalId() const { return _terminalId; }
     const QString& secret() const { return _secret; }
     bool registered() const { return _registered; }
-    const QString& deliveryMode() const { return _deliveryMode; }
+    // Stored as the mode's word (delivery_mode); a file with any other word reads as auto_paste.
+    DeliveryMode deliveryMode() const { return _deliveryMode; }
     // Received texts may stay in the clipboard history and cloud clipboard (off: they are marked to be
     // left out, the way password managers mark theirs). Stored as keep_in_clipboard_history; a file
     // without the key leaves them out.
@@ -76,7 +79,7 @@ private:
     QString _terminalId;
     QString _secret;
     bool _registered = false;
-    QString _deliveryMode = QStringLiteral("auto_paste");
+    DeliveryMode _deliveryMode = DeliveryMode::AutoPaste;
     bool _keepInClipboardHistory = false;
 };
 
@@ -181,15 +184,15 @@ public:
         std::optional<QString> terminalId;
         std::optional<bool> registered;
         std::optional<bool> wsConnected;
-        std::optional<QString> stage;
+        std::optional<SessionStage> stage;
         std::optional<QString> lastEvent;
     };
 
     StatusSnapshot() = default;
-    StatusSnapshot(QString serverUrl, QString terminalId, bool registered, bool wsConnected, QString stage,
-                   QString lastEvent)
+    StatusSnapshot(QString serverUrl, QString terminalId, bool registered, bool wsConnected,
+                   SessionStage stage, QString lastEvent)
         : _serverUrl(std::move(serverUrl)), _terminalId(std::move(terminalId)), _registered(registered),
-          _wsConnected(wsConnected), _stage(std::move(stage)), _lastEvent(std::move(lastEvent)) {}
+          _wsConnected(wsConnected), _stage(stage), _lastEvent(std::move(lastEvent)) {}
 
     StatusSnapshot copyWith(const Changes& changes) const;
 
@@ -197,7 +200,7 @@ public:
     const QString& terminalId() const { return _terminalId; }
     bool registered() const { return _registered; }
     bool wsConnected() const { return _wsConnected; }
-    const QString& stage() const { return _stage; }
+    SessionStage stage() const { return _stage; }
     const QString& lastEvent() const { return _lastEvent; }
 
     bool operator==(const StatusSnapshot&) const = default;
@@ -207,7 +210,7 @@ private:
     QString _terminalId;
     bool _registered = false;
     bool _wsConnected = false;
-    QString _stage;
+    SessionStage _stage = SessionStage::Booting;
     QString _lastEvent;
 };
 

@@ -95,7 +95,7 @@ ReceiverController::ReceiverController(std::shared_ptr<FileReceiverStore> store,
     : QObject(parent), _store(std::move(store)), _notifications(std::move(notifications)),
       _deliveryProcessor(std::move(deliveryProcessor)), _timings(timings),
       _httpClient(new QNetworkAccessManager(this)), _changeTimer(new QTimer(this)),
-      _status(defaultServerUrl(), QString(), false, false, u"booting"_s, u"桌面接收端已启动"_s),
+      _status(defaultServerUrl(), QString(), false, false, SessionStage::Booting, u"桌面接收端已启动"_s),
       _saveTimer(new QTimer(this)), _runLogFeature(new RunLogFeature(*this)),
       _messageBook(new MessageBookFeature(*this)), _pairingFeature(new PairingFeature(*this)),
       _sessionFeature(new SessionFeature(*this)), _terminalConfigFeature(new TerminalConfigFeature(*this)),
@@ -177,14 +177,14 @@ void ReceiverController::_startDetached(QCoro::Task<void> task) {
     QPointer<ReceiverController> self(this);
     startDetached(std::move(task), [self](const QString& error) {
         if (self) {
-            self->_log(u"error"_s, error);
+            self->_log(LogLevel::Error, error);
         }
     });
 }
 
 // ---- Run log and status ----
 
-void ReceiverController::_log(const QString& level, const QString& message) {
+void ReceiverController::_log(LogLevel level, const QString& message) {
     _runLogFeature->addLine(level, message);
     _status = _status.copyWith({.lastEvent = message});
     _saveState();
@@ -240,9 +240,10 @@ void ReceiverController::_flushStateSave() {
 }
 
 void ReceiverController::_logStartupDiagnostics() {
-    _log(u"info"_s, u"=== 潮汐灯芯 · 桌面接收端 ==="_s);
-    _log(u"info"_s, u"服务端地址: "_s + trimServerUrl(_config.serverUrl()));
-    _log(u"info"_s, u"终端 ID: "_s + (_config.terminalId().isEmpty() ? u"(未绑定)"_s : _config.terminalId()));
+    _log(LogLevel::Info, u"=== 潮汐灯芯 · 桌面接收端 ==="_s);
+    _log(LogLevel::Info, u"服务端地址: "_s + trimServerUrl(_config.serverUrl()));
+    _log(LogLevel::Info,
+         u"终端 ID: "_s + (_config.terminalId().isEmpty() ? u"(未绑定)"_s : _config.terminalId()));
     const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const QString& name : {u"TIDEWICK_SERVER"_s, u"TIDEWICK_ENROLL"_s, u"TIDEWICK_CLIPBOARD_BACKEND"_s,
                                 u"TIDEWICK_YDOTOOL_SOCKET"_s}) {
@@ -251,7 +252,7 @@ void ReceiverController::_logStartupDiagnostics() {
             continue;
         }
         // The pairing code is a secret: only show that it is set.
-        _log(u"debug"_s, name + u"="_s + (name == u"TIDEWICK_ENROLL" ? u"******"_s : value));
+        _log(LogLevel::Debug, name + u"="_s + (name == u"TIDEWICK_ENROLL" ? u"******"_s : value));
     }
 }
 
@@ -267,7 +268,7 @@ qint64 ReceiverController::_pushMessage(qint64 deliveryId, const QString& body, 
     return id;
 }
 
-void ReceiverController::_setMessageStatus(qint64 id, const QString& status, const QString& detail) {
+void ReceiverController::_setMessageStatus(qint64 id, MessageStatus status, const QString& detail) {
     _messageBook->setStatus(id, status, detail);
     _saveState();
     _notifyControllerListeners();
@@ -331,10 +332,11 @@ QCoro::Task<void> ReceiverController::load() {
         }
     }
     _config = migrated;
-    _status = _status.copyWith({.serverUrl = _config.serverUrl(),
-                                .terminalId = _config.terminalId(),
-                                .registered = _config.registered(),
-                                .stage = _config.registered() ? u"ready"_s : u"awaiting_enroll_code"_s});
+    _status = _status.copyWith(
+        {.serverUrl = _config.serverUrl(),
+         .terminalId = _config.terminalId(),
+         .registered = _config.registered(),
+         .stage = _config.registered() ? SessionStage::Ready : SessionStage::AwaitingEnrollCode});
 
     ReceiverPersistedState state;
     QString unreadable; // why an existing history file could not be read
@@ -372,23 +374,24 @@ QCoro::Task<void> ReceiverController::load() {
         co_return;
     }
     for (const QString& line : deliveryReport) {
-        _log(u"info"_s, line);
+        _log(LogLevel::Info, line);
     }
     if (!storageWarning.isEmpty()) {
-        _log(u"warn"_s, storageWarning);
+        _log(LogLevel::Warn, storageWarning);
     }
     if (keptInPlace) {
-        _log(u"warn"_s, u"本地历史记录无法读取，暂不保存新的记录以免覆盖它，可稍后刷新重试："_s + unreadable);
+        _log(LogLevel::Warn,
+             u"本地历史记录无法读取，暂不保存新的记录以免覆盖它，可稍后刷新重试："_s + unreadable);
     } else if (!keptAs.isEmpty()) {
-        _log(u"warn"_s,
+        _log(LogLevel::Warn,
              u"本地历史记录无法读取，原文件已另存为 %1，本次从空记录开始："_s.arg(keptAs) + unreadable);
     } else if (!unreadable.isEmpty()) {
-        _log(u"warn"_s, u"本地历史记录无法读取，本次从空记录开始："_s + unreadable);
+        _log(LogLevel::Warn, u"本地历史记录无法读取，本次从空记录开始："_s + unreadable);
     }
     if (!credentialUnreadable.isEmpty() && _config.registered()) {
         _pairingFeature->noteCredentialUnreadable(credentialUnreadable);
     }
-    _log(u"info"_s, u"桌面接收端已加载本地配置"_s);
+    _log(LogLevel::Info, u"桌面接收端已加载本地配置"_s);
     _notifyControllerListeners();
 
     _ensureSessionLoop();
@@ -407,20 +410,19 @@ void ReceiverController::paneShown(Pane pane) {
     _startServiceLoadsForPane(pane);
 }
 
-QCoro::Task<void> ReceiverController::setDeliveryMode(QString mode) {
-    const QString normalized = normalizeAgentDeliveryMode(mode);
-    if (normalized == _config.deliveryMode()) {
+QCoro::Task<void> ReceiverController::setDeliveryMode(DeliveryMode mode) {
+    if (mode == _config.deliveryMode()) {
         co_return;
     }
-    _config = _config.copyWith({.deliveryMode = normalized});
+    _config = _config.copyWith({.deliveryMode = mode});
     QPointer<ReceiverController> self(this);
     co_await _saveConfig();
     if (!self) {
         co_return;
     }
-    _log(u"info"_s, normalized == u"manual_copy" ? u"本地处理模式已切换为：仅复制并提示"_s
-                    : normalized == u"type_text" ? u"本地处理模式已切换为：模拟键入"_s
-                                                 : u"本地处理模式已切换为：自动粘贴"_s);
+    _log(LogLevel::Info, mode == DeliveryMode::ManualCopy ? u"本地处理模式已切换为：仅复制并提示"_s
+                         : mode == DeliveryMode::TypeText ? u"本地处理模式已切换为：模拟键入"_s
+                                                          : u"本地处理模式已切换为：自动粘贴"_s);
     _notifyControllerListeners();
 }
 
@@ -434,7 +436,7 @@ QCoro::Task<void> ReceiverController::setKeepInClipboardHistory(bool keep) {
     if (!self) {
         co_return;
     }
-    _log(u"info"_s,
+    _log(LogLevel::Info,
          keep ? u"剪贴板历史：接收的文本可留在剪贴板历史中"_s : u"剪贴板历史：接收的文本不进入剪贴板历史"_s);
     _notifyControllerListeners();
 }
@@ -496,7 +498,7 @@ QCoro::Task<void> ReceiverController::refreshPane(Pane pane, std::function<bool(
         } else {
             // The history in memory stays; the next save writes it back (not over a file that was
             // never read).
-            _log(u"warn"_s, u"本地历史记录读取失败，已保留当前记录："_s + unreadable);
+            _log(LogLevel::Warn, u"本地历史记录读取失败，已保留当前记录："_s + unreadable);
         }
         co_await syncServerMessages();
         if (self && pane == Pane::Home && (!stillShown || stillShown(Pane::Home))) {

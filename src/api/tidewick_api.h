@@ -95,8 +95,8 @@ public:
     // A pairing request is under way (pairingFeature().enrolling()).
     bool enrolling() const { return _pairingFeature->enrolling(); }
     const QString& errorMessage() const { return _errorMessage; }
-    bool manualCopyMode() const { return _config.deliveryMode() == u"manual_copy"; }
-    bool typingMode() const { return _config.deliveryMode() == u"type_text"; }
+    bool manualCopyMode() const { return _config.deliveryMode() == DeliveryMode::ManualCopy; }
+    bool typingMode() const { return _config.deliveryMode() == DeliveryMode::TypeText; }
     // The session loop runs (sessionFeature().loopRunning()).
     bool sessionLoopRunning() const { return _sessionFeature->loopRunning(); }
     // Why the stored credential cannot be read for now ("" when it can): the receiver stays paired
@@ -109,7 +109,7 @@ public:
     // A pane came up (or was chosen again): starts, without waiting, the loads it shows. Which pane
     // is shown is the screens' own state.
     void paneShown(Pane pane);
-    QCoro::Task<void> setDeliveryMode(QString mode);
+    QCoro::Task<void> setDeliveryMode(DeliveryMode mode);
     // Whether received texts may stay in the clipboard history; saved with the configuration.
     QCoro::Task<void> setKeepInClipboardHistory(bool keep);
     void clearError();
@@ -137,7 +137,7 @@ public:
     bool _isPaired() const;
 
     // Writes a line to the run log (the line is the status's last event too), saves and tells.
-    void _log(const QString& level, const QString& message);
+    void _log(LogLevel level, const QString& message);
     void _setStatus(const QString& lastEvent, const StatusSnapshot::Changes& changes = {});
     void _saveState();
     // Hands a scheduled snapshot to the store now.
@@ -161,7 +161,7 @@ public:
     // message's status (MessageBookFeature::setStatus); each saves and tells.
     qint64 _pushMessage(qint64 deliveryId, const QString& body, const QString& contentType,
                         const QString& downloadUrl, const QString& fileName, qint64 fileSize);
-    void _setMessageStatus(qint64 id, const QString& status, const QString& detail);
+    void _setMessageStatus(qint64 id, MessageStatus status, const QString& detail);
     // The configuration in the place of the one there is (the pairing's changes; not saved).
     void _setConfig(AgentConfig config) { _config = std::move(config); }
     // The pairing's saving of the configuration and asking again for the credential

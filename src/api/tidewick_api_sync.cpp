@@ -145,7 +145,7 @@ QCoro::Task<void> ReceiverController::syncServerMessages() {
         // Once per delivery and run: the service keeps sending it at every sync.
         if (!_unusableDeliveryIds.contains(d->id)) {
             _unusableDeliveryIds.insert(d->id);
-            _log(u"warn"_s,
+            _log(LogLevel::Warn,
                  u"跳过创建时间无效的历史消息 delivery_id=%1 created_at=%2"_s.arg(d->id).arg(d->createdAt));
         }
     }
@@ -156,9 +156,9 @@ QCoro::Task<void> ReceiverController::syncServerMessages() {
     _messageBook->takeSyncedMessages(std::move(merged), nextId);
     _saveState();
     if (added > 0) {
-        _log(u"info"_s, u"已从服务端同步 "_s + QString::number(added) + u" 条历史消息"_s);
+        _log(LogLevel::Info, u"已从服务端同步 "_s + QString::number(added) + u" 条历史消息"_s);
     } else if (updated > 0) {
-        _log(u"info"_s, u"已更新 "_s + QString::number(updated) + u" 条消息的附件信息"_s);
+        _log(LogLevel::Info, u"已更新 "_s + QString::number(updated) + u" 条消息的附件信息"_s);
     }
     _notifyControllerListeners();
 }

@@ -117,7 +117,7 @@ void ReceiverDesktopApp::setLaunchAtLogin(bool enabled) {
     try {
         _options.launchAtLogin->setEnabled(enabled);
     } catch (const std::exception& error) {
-        _controller._log(QStringLiteral("warn"),
+        _controller._log(LogLevel::Warn,
                          QStringLiteral("开机自动启动设置失败：") + QString::fromUtf8(error.what()));
     }
     for (QAction* action : _trayMenu->actions()) {

@@ -230,7 +230,8 @@ QWidget* HomeShell::_buildHeader() {
         action->setData(value);
         action->setCheckable(true);
         group->addAction(action);
-        connect(action, &QAction::triggered, this, [this, value = value] { _chooseDeliveryMode(value); });
+        connect(action, &QAction::triggered, this,
+                [this, value = value] { _chooseDeliveryMode(deliveryModeOf(value)); });
     }
     _modeMenu->addSeparator();
     _keepOutOfHistoryAction = _modeMenu->addAction(QStringLiteral("不留剪贴板历史"));
@@ -278,7 +279,7 @@ void HomeShell::_render() {
         if (action->data().isNull()) {
             continue; // the separator and the clipboard-history switch
         }
-        const bool current = action->data().toString() == _controller.config().deliveryMode();
+        const bool current = action->data().toString() == wordOf(_controller.config().deliveryMode());
         if (action->isChecked() != current) {
             action->setChecked(current);
         }
@@ -311,7 +312,7 @@ void HomeShell::_renderIcons() {
     const QString key = QStringLiteral("%1|%2|%3")
                             .arg(t.textPrimary.name(QColor::HexArgb))
                             .arg(int(_themeMode))
-                            .arg(_controller.config().deliveryMode());
+                            .arg(wordOf(_controller.config().deliveryMode()));
     if (key == _iconKey) {
         return;
     }
@@ -485,7 +486,7 @@ void HomeShell::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), TidewickTokens::of(this).background);
 }
 
-void HomeShell::_chooseDeliveryMode(const QString& mode) {
+void HomeShell::_chooseDeliveryMode(DeliveryMode mode) {
     _runAction(_controller.setDeliveryMode(mode));
     // The check mark follows the controller, also when nothing changed.
     _render();

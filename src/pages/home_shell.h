@@ -15,6 +15,7 @@
 //   connect(&app, &ReceiverDesktopApp::themeModeChanged, home, &HomeShell::setThemeMode);
 
 #include "api/panes.h"
+#include "api/record_words.h"
 #include "pages/home_shell_parts/home_shell_widgets.h"
 #include "pages/page_host.h"
 #include "pages/pane_drafts.h"
@@ -129,7 +130,7 @@ private:
     void _showChosenPane();
     void _select(int index);
     QCoro::Task<void> _refresh();
-    void _chooseDeliveryMode(const QString& mode);
+    void _chooseDeliveryMode(DeliveryMode mode);
     // A user action of the header: its failure is shown as a snack-bar message.
     void _runAction(QCoro::Task<void> task);
     QCoro::Task<void> _guarded(QCoro::Task<void> task);

@@ -149,22 +149,26 @@ QString logLevelLabel(const QString& level) {
     return level.toUpper();
 }
 
-QString stageLabel(const QString& stage) {
-    if (stage == u"booting")
+QString stageLabel(SessionStage stage) {
+    switch (stage) {
+    case SessionStage::Booting:
         return QStringLiteral("启动中");
-    if (stage == u"awaiting_enroll_code")
+    case SessionStage::AwaitingEnrollCode:
         return QStringLiteral("等待绑定");
-    if (stage == u"ready")
+    case SessionStage::Ready:
         return QStringLiteral("已就绪");
-    if (stage == u"registered")
+    case SessionStage::Registered:
         return QStringLiteral("已绑定");
-    if (stage == u"connecting")
+    case SessionStage::Connecting:
         return QStringLiteral("连接中");
-    if (stage == u"connected")
+    case SessionStage::Connected:
         return QStringLiteral("已连接");
-    if (stage == u"reconnecting")
+    case SessionStage::Reconnecting:
         return QStringLiteral("重连中");
-    return stage;
+    case SessionStage::Unbound:
+        break;
+    }
+    return wordOf(stage);
 }
 
 QString formatBytesForDisplay(qint64 bytes) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "api/record_words.h"
+
 #include <QDate>
 #include <QString>
 
@@ -17,7 +19,8 @@ QString formatMessageDayLabel(const QString& key);
 QString pageRangeLabel(qint64 page, qint64 pageSize, qint64 total);
 QString statusLabel(const QString& status);
 QString logLevelLabel(const QString& level);
-QString stageLabel(const QString& stage);
+// The stage in words; "unbound" has none of its own.
+QString stageLabel(SessionStage stage);
 // Size with a unit up to TB, "0" below one byte.
 QString formatBytesForDisplay(qint64 bytes);
 // Size with a unit up to GB, "" below one byte.

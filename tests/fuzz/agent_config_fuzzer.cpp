@@ -12,7 +12,9 @@ using tidewick::FileReceiverStore;
 namespace {
 
 void check(const AgentConfig& config) {
-    if (config.deliveryMode() != u"auto_paste" && config.deliveryMode() != u"manual_copy") {
+    // The mode is written back as one of its three words, whatever the file held.
+    const QString mode = config.toJson().value(QStringLiteral("delivery_mode")).toString();
+    if (mode != u"auto_paste" && mode != u"manual_copy" && mode != u"type_text") {
         tidewick::fuzz::fail("delivery mode not normalised");
     }
     if (config.serverUrl().trimmed().isEmpty()) {

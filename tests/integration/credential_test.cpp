@@ -58,7 +58,8 @@ struct Locked {
     // A paired configuration whose credential is in the (fake) keyring, which then locks.
     // Returns agent.json as it was written.
     QByteArray loadPairedWhileLocked() {
-        f.writeConfig(AgentConfig(service.baseUrl().toString(), terminalId, secret, true, u"manual_copy"_s));
+        f.writeConfig(
+            AgentConfig(service.baseUrl().toString(), terminalId, secret, true, DeliveryMode::ManualCopy));
         const QByteArray written = readFile(f.store->configPath());
         protector->unavailable = true;
         f.load();
@@ -101,20 +102,20 @@ TEST(Credential, UnreadableKeepsThePairingSendsNothingAndIsReadAgainByTheLoop) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return l.protector->quietReads >= 3; }, 20'000));
     EXPECT_EQ(l.agentRequests(), 0);
     EXPECT_EQ(l.protector->reads, 1) << "only the start may ask the user to unlock";
-    EXPECT_EQ(l.c.status().stage(), u"reconnecting");
+    EXPECT_EQ(l.c.status().stage(), SessionStage::Reconnecting);
     EXPECT_EQ(timesLogged(l.c, unreadableBanner), 1);
     EXPECT_EQ(l.told.size(), 1) << "a read that fails again changes nothing";
     EXPECT_EQ(failureOf(l.c.downlinkFeature().sendMobileInboxText(u"你好"_s)),
               u"终端凭据暂不可用，请解锁系统密钥环后重试");
 
     // Saving the configuration keeps the protected value as it is.
-    runTask(l.c.setDeliveryMode(u"auto_paste"_s));
+    runTask(l.c.setDeliveryMode(DeliveryMode::AutoPaste));
     EXPECT_EQ(l.file().value("secret"_L1), QJsonDocument::fromJson(stored).object().value("secret"_L1));
     EXPECT_EQ(l.file().value("delivery_mode"_L1).toString(), u"auto_paste");
     EXPECT_TRUE(l.file().value("registered"_L1).toBool());
 
     l.protector->unavailable = false;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return l.c.status().stage() == u"connected"; }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return l.c.status().stage() == SessionStage::Connected; }, 20'000));
     EXPECT_EQ(l.c.config().secret(), secret);
     EXPECT_EQ(l.c.errorMessage(), u"");
     EXPECT_EQ(timesLogged(l.c, u"已从系统密钥环读取终端凭据"_s), 1);
@@ -133,7 +134,7 @@ TEST(Credential, RefreshAsksTheKeyringAgainAtOnce) {
     l.protector->unavailable = false;
     runTask(l.c.refreshPane(Pane::Home));
     EXPECT_EQ(l.c.config().secret(), secret);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return l.c.status().stage() == u"connected"; }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return l.c.status().stage() == SessionStage::Connected; }, 20'000));
     EXPECT_EQ(l.c.errorMessage(), u"");
 }
 
@@ -141,7 +142,7 @@ TEST(Credential, ResetWhileUnreadableUnpairsForGood) {
     Locked l(std::chrono::hours(1));
     l.loadPairedWhileLocked();
     runTask(l.c.resetEnrollment());
-    EXPECT_EQ(l.c.status().stage(), u"unbound");
+    EXPECT_EQ(l.c.status().stage(), SessionStage::Unbound);
     EXPECT_EQ(l.c.errorMessage(), u"");
     EXPECT_FALSE(l.c.sessionLoopRunning());
     EXPECT_FALSE(l.file().value("registered"_L1).toBool());
@@ -151,7 +152,7 @@ TEST(Credential, ResetWhileUnreadableUnpairsForGood) {
 
 TEST(Credential, EnrollmentWhoseCredentialCannotBeSavedYetKeepsWorkingAndSavesAtRefresh) {
     Locked l(std::chrono::hours(1));
-    l.f.writeConfig(AgentConfig(l.service.baseUrl().toString(), {}, {}, false, u"auto_paste"_s));
+    l.f.writeConfig(AgentConfig(l.service.baseUrl().toString(), {}, {}, false, DeliveryMode::AutoPaste));
     l.f.load();
     const QByteArray unpaired = readFile(l.f.store->configPath());
     l.protector->unavailable = true;
@@ -161,7 +162,7 @@ TEST(Credential, EnrollmentWhoseCredentialCannotBeSavedYetKeepsWorkingAndSavesAt
     EXPECT_EQ(l.c.errorMessage(), unsavedBanner);
     EXPECT_EQ(readFile(l.f.store->configPath()), unpaired) << "nothing of the credential in the file";
     EXPECT_EQ(l.told, (QList<CredentialTold>{{{}, true, unsavedBanner}}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return l.c.status().stage() == u"connected"; }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return l.c.status().stage() == SessionStage::Connected; }, 20'000));
 
     l.protector->unavailable = false;
     runTask(l.c.refreshPane(Pane::Home));

@@ -38,16 +38,16 @@ struct Paired {
     Paired() {
         EXPECT_NE(service.start(), 0);
         QObject::connect(&c, &ReceiverController::changed, [this] {
-            if (stages.isEmpty() || stages.last() != c.status().stage()) {
-                stages.append(c.status().stage());
+            if (stages.isEmpty() || stages.last() != wordOf(c.status().stage())) {
+                stages.append(wordOf(c.status().stage()));
             }
         });
     }
     QString url() const { return service.baseUrl().toString(); }
     void pair(const QString& address = {}) {
         runTask(c.enroll(service.createPairingCode(), address.isEmpty() ? url() : address));
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return c.status().stage() == u"connected"; }, tidewick::test::kPatienceMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return c.status().stage() == SessionStage::Connected; },
+                                    tidewick::test::kPatienceMs));
     }
     QString terminal() const { return c.config().terminalId(); }
     QStringList logTexts() const {
@@ -107,22 +107,22 @@ TEST(Enrollment, PairsKeepsIdentityAndMakesANewOneAfterReset) {
 
     const QString id = c.config().terminalId();
     const QString secret = c.config().secret();
-    runTask(c.setDeliveryMode(u"manual_copy"_s));
+    runTask(c.setDeliveryMode(DeliveryMode::ManualCopy));
     p.pair();
     EXPECT_EQ(c.config().terminalId(), id);
     EXPECT_EQ(c.config().secret(), secret);
-    EXPECT_EQ(c.config().deliveryMode(), u"auto_paste"_s);
+    EXPECT_EQ(c.config().deliveryMode(), DeliveryMode::AutoPaste);
     EXPECT_EQ(p.service.openSocketCount(id), 1);
 
     runTask(c.resetEnrollment());
-    EXPECT_EQ(c.status().stage(), u"unbound"_s);
+    EXPECT_EQ(c.status().stage(), SessionStage::Unbound);
     EXPECT_FALSE(c.config().registered());
     EXPECT_EQ(c.config().terminalId(), QString());
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return p.service.openSocketCount(id) == 0; }, tidewick::test::kPatienceMs));
     QTest::qWait(500); // the old loop must not reconnect
     EXPECT_EQ(p.service.openSocketCount(id), 0);
-    EXPECT_EQ(c.status().stage(), u"unbound"_s);
+    EXPECT_EQ(c.status().stage(), SessionStage::Unbound);
 
     p.pair();
     EXPECT_NE(c.config().terminalId(), id);
@@ -143,11 +143,13 @@ TEST(Enrollment, ThePairingTellsEnrollingAroundARequestAndThePairingItself) {
     QObject::connect(&pairing, &PairingFeature::pairingChanged, &pairing, [&](bool registered) {
         told.append(u"paired:%1"_s.arg(registered));
         EXPECT_EQ(c.config().registered(), registered);
-        EXPECT_EQ(c.status().stage(), registered ? u"registered"_s : u"unbound"_s);
+        EXPECT_EQ(c.status().stage(), registered ? SessionStage::Registered : SessionStage::Unbound);
         EXPECT_EQ(c.logs().first().message(), registered ? u"终端登记成功"_s : u"已解除终端绑定"_s);
     });
     QObject::connect(&c.sessionFeature(), &SessionFeature::connectionChanged, &pairing,
-                     [&](bool, const QString& stage) { told.append(u"session:"_s + stage); });
+                     [&](bool, std::optional<SessionStage> stage) {
+                         told.append(u"session:"_s + (stage ? wordOf(*stage) : QString()));
+                     });
 
     // Refused before any request: enrolling never changes.
     EXPECT_EQ(enrollError(c, u"123"_s, u" "_s), u"服务端地址不能为空"_s);
@@ -254,7 +256,7 @@ TEST(Frames, FailedDeliveryFileMessageAndManualCopy) {
     EXPECT_FALSE(fm.downloadUrl().isEmpty());
     EXPECT_TRUE(p.logTexts().contains(u"info:文件消息 ack 已发送 delivery_id=%1 ok=true"_s.arg(file)));
 
-    runTask(p.c.setDeliveryMode(u"manual_copy"_s));
+    runTask(p.c.setDeliveryMode(DeliveryMode::ManualCopy));
     p.f.notifications->fail = true;
     const qint64 manual = p.service.queueText(p.terminal(), u"  多行\n文本  "_s);
     ASSERT_TRUE(acks.wait(tidewick::test::kPatienceMs));
@@ -272,7 +274,7 @@ TEST(Frames, FailedDeliveryFileMessageAndManualCopy) {
 TEST(Frames, TheAckDoesNotWaitForTheNotificationServersAnswerAndALateRefusalIsStillLogged) {
     Paired p;
     p.pair();
-    runTask(p.c.setDeliveryMode(u"manual_copy"_s));
+    runTask(p.c.setDeliveryMode(DeliveryMode::ManualCopy));
     QSignalSpy acks(&p.service, &DevService::ackReceived);
     p.f.notifications->answerAfterMs = 1500;
     p.f.notifications->refuseLater = true;
@@ -386,14 +388,14 @@ TEST(Session, RefusedConnectionRetriesAndStalledLinkIsClosed) {
     ControllerFixture f(t);
     ReceiverController& c = *f.controller;
     runTask(c.enroll(service.createPairingCode(), relay.baseUrl()));
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return c.status().stage() == u"connected"; }, tidewick::test::kPatienceMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.status().stage() == SessionStage::Connected; },
+                                tidewick::test::kPatienceMs));
     relay.setStalled(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return timesLogged(c, u"WebSocket 读空闲超时，准备重连"_s) > 0; },
                                 tidewick::test::kPatienceMs));
     relay.setStalled(false);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return c.status().stage() == u"connected"; }, tidewick::test::kPatienceMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.status().stage() == SessionStage::Connected; },
+                                tidewick::test::kPatienceMs));
 }
 
 TEST(Session, RefusedConnectionIsRetriedAfterEachDelay) {
@@ -401,8 +403,8 @@ TEST(Session, RefusedConnectionIsRetriedAfterEachDelay) {
     runTask(f.store->saveConfig(AgentConfig(closedAddress(), u"t"_s, u"s"_s, true, {})));
     QStringList stages;
     QObject::connect(f.controller.get(), &ReceiverController::changed, [&] {
-        if (stages.isEmpty() || stages.last() != f.controller->status().stage()) {
-            stages.append(f.controller->status().stage());
+        if (stages.isEmpty() || stages.last() != wordOf(f.controller->status().stage())) {
+            stages.append(wordOf(f.controller->status().stage()));
         }
     });
     const auto failures = [&] {
@@ -431,8 +433,8 @@ TEST(Session, ResetWhileConnectingNeverShowsConnected) {
     ReceiverController& c = *f.controller;
     // Pair directly at the service, then hold the session's handshake in the stalled relay.
     runTask(c.enroll(service.createPairingCode(), service.baseUrl().toString()));
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return c.status().stage() == u"connected"; }, tidewick::test::kPatienceMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.status().stage() == SessionStage::Connected; },
+                                tidewick::test::kPatienceMs));
     runTask(c.resetEnrollment());
     relay.setStalled(true);
     runTask(f.store->saveConfig(AgentConfig(relay.baseUrl(), u"tid000000000000000"_s, u"s"_s, true, {})));
@@ -441,20 +443,23 @@ TEST(Session, ResetWhileConnectingNeverShowsConnected) {
     runTask(g.store->saveConfig(AgentConfig(relay.baseUrl(), u"tid000000000000000"_s, u"s"_s, true, {})));
     QStringList stages;
     QObject::connect(g.controller.get(), &ReceiverController::changed,
-                     [&] { stages.append(g.controller->status().stage()); });
+                     [&] { stages.append(wordOf(g.controller->status().stage())); });
     QSignalSpy told(&g.controller->sessionFeature(), &SessionFeature::connectionChanged);
     runTask(g.controller->load());
     ASSERT_TRUE(QTest::qWaitFor([&] { return relay.accepted() > 0; }, tidewick::test::kPatienceMs));
-    EXPECT_EQ(g.controller->status().stage(), u"connecting"_s);
+    EXPECT_EQ(g.controller->status().stage(), SessionStage::Connecting);
     runTask(g.controller->resetEnrollment());
     relay.setStalled(false);
     QTest::qWait(600);
     EXPECT_FALSE(stages.contains(u"connected"_s));
-    EXPECT_EQ(g.controller->status().stage(), u"unbound"_s);
+    EXPECT_EQ(g.controller->status().stage(), SessionStage::Unbound);
     // The session never told of a connection either, and it ended with the reset.
     ASSERT_EQ(told.size(), 2);
-    EXPECT_EQ(told.at(0), (QVariantList{false, u"connecting"_s}));
-    EXPECT_EQ(told.at(1), (QVariantList{false, QString()}));
+    const auto toldStage = [&](qsizetype i) { return told.at(i).at(1).value<std::optional<SessionStage>>(); };
+    EXPECT_FALSE(told.at(0).at(0).toBool());
+    EXPECT_EQ(toldStage(0), SessionStage::Connecting);
+    EXPECT_FALSE(told.at(1).at(0).toBool());
+    EXPECT_EQ(toldStage(1), std::nullopt);
     EXPECT_FALSE(g.controller->sessionFeature().connected());
     EXPECT_EQ(g.controller->openSocketCount(), 0);
     // The handshake the relay let through late may reach the service; its socket goes again.
@@ -467,39 +472,40 @@ TEST(Session, TellsItsConnectionAsItChangesAfterTheStatus) {
     SessionFeature& session = p.c.sessionFeature();
     struct Told {
         bool connected;
-        QString stage;
+        std::optional<SessionStage> stage;
         bool operator==(const Told&) const = default;
     };
     QList<Told> told;
     QObject::connect(&session, &SessionFeature::connectionChanged, &session,
-                     [&](bool connected, const QString& stage) {
+                     [&](bool connected, std::optional<SessionStage> stage) {
                          told.append({connected, stage});
                          EXPECT_EQ(session.connected(), connected);
                          EXPECT_EQ(session.stage(), stage);
-                         if (!stage.isEmpty()) {
+                         if (stage) {
                              // The receiver's status has taken the change already.
-                             EXPECT_EQ(p.c.status().stage(), stage);
+                             EXPECT_EQ(p.c.status().stage(), *stage);
                              EXPECT_EQ(p.c.status().wsConnected(), connected);
                          }
                      });
     EXPECT_FALSE(session.connected());
-    EXPECT_EQ(session.stage(), QString());
+    EXPECT_EQ(session.stage(), std::nullopt);
 
     p.pair();
-    EXPECT_EQ(told, (QList<Told>{{false, u"connecting"_s}, {true, u"connected"_s}}));
+    EXPECT_EQ(told, (QList<Told>{{false, SessionStage::Connecting}, {true, SessionStage::Connected}}));
     EXPECT_TRUE(session.loopRunning());
 
     // A drop by the service: told once per change, back to connected after the delay.
     told.clear();
     EXPECT_EQ(p.service.closeSockets(p.terminal()), 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return told.size() >= 3; }, kPatienceMs));
-    EXPECT_EQ(told,
-              (QList<Told>{{false, u"reconnecting"_s}, {false, u"connecting"_s}, {true, u"connected"_s}}));
+    EXPECT_EQ(told, (QList<Told>{{false, SessionStage::Reconnecting},
+                                 {false, SessionStage::Connecting},
+                                 {true, SessionStage::Connected}}));
 
     // Reset ends the loop: told at once, and nothing follows.
     told.clear();
     runTask(p.c.resetEnrollment());
-    EXPECT_EQ(told, (QList<Told>{{false, QString()}}));
+    EXPECT_EQ(told, (QList<Told>{{false, std::nullopt}}));
     EXPECT_FALSE(session.loopRunning());
     QTest::qWait(500); // longer than the reconnect delay
     EXPECT_EQ(told.size(), 1);
@@ -587,7 +593,7 @@ TEST(Frames, HarmlessAndOddFrames) {
     ControllerFixture f(quickTimings());
     runTask(f.store->saveConfig(AgentConfig(peer.url(), u"t"_s, u"s"_s, true, {})));
     runTask(f.controller->load());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.controller->status().stage() == u"connected"; },
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.controller->status().stage() == SessionStage::Connected; },
                                 tidewick::test::kPatienceMs));
     QWebSocket* s = peer.sockets.first();
     s->sendTextMessage(u"[1,2]"_s);
@@ -644,9 +650,10 @@ TEST(Frames, AckOnASocketThatOnlyClaimsToBeOpenFails) {
     RawPeer peer;
     ControllerFixture f(quickTimings());
     // Manual copy: the hint to paste by hand is shown although the acknowledgement fails.
-    runTask(f.store->saveConfig(AgentConfig(peer.url(), u"t"_s, u"s"_s, true, u"manual_copy"_s)));
+    runTask(f.store->saveConfig(AgentConfig(peer.url(), u"t"_s, u"s"_s, true, DeliveryMode::ManualCopy)));
     runTask(f.controller->load());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.controller->status().stage() == u"connected"; }, kPatienceMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.controller->status().stage() == SessionStage::Connected; },
+                                kPatienceMs));
     auto* client =
         f.controller->sessionFeature().findChild<QWebSocket*>(QString(), Qt::FindDirectChildrenOnly);
     ASSERT_NE(client, nullptr);
@@ -677,7 +684,8 @@ TEST(Frames, AFrameReachesTheHistoryFileOnceHandledAndAHungDeliveryWithinTheSpac
     ControllerFixture f(t);
     runTask(f.store->saveConfig(AgentConfig(peer.url(), u"t"_s, u"s"_s, true, {})));
     runTask(f.controller->load());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.controller->status().stage() == u"connected"; }, kPatienceMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.controller->status().stage() == SessionStage::Connected; },
+                                kPatienceMs));
     const auto savedStatus = [&](qint64 deliveryId) {
         const ReceiverPersistedState saved = runTask(f.store->loadState());
         for (const MessageEntry& m : saved.messages()) {
@@ -749,7 +757,7 @@ TEST(Frames, NoWayToSendKeysCopiesAndSaysWhy) {
     EXPECT_TRUE(p.logTexts().contains(u"warn:无法自动粘贴 delivery_id=%1 原因："_s.arg(id) + reason));
 
     // In manual-copy mode the hint carries no reason: the user chose it.
-    runTask(p.c.setDeliveryMode(u"manual_copy"_s));
+    runTask(p.c.setDeliveryMode(DeliveryMode::ManualCopy));
     p.service.queueText(p.terminal(), u"手动"_s);
     ASSERT_TRUE(acks.wait(kPatienceMs));
     EXPECT_EQ(p.f.notifications->reasons, (QStringList{hintReason, QString()}));
@@ -781,7 +789,8 @@ TEST(HistorySync, MergesNewAndUpdatedItemsAndKeepsHiddenOnesAway) {
     runTask(f.store->saveConfig(AgentConfig(service.baseUrl().toString(), u"tid"_s, u"sec"_s, true, {})));
     ReceiverController& c = *f.controller;
     runTask(c.load());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.status().stage() == u"reconnecting"; }, kPatienceMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return c.status().stage() == SessionStage::Reconnecting; }, kPatienceMs));
     runTask(c.syncServerMessages());
     const auto byDelivery = [&](qint64 id) {
         for (const MessageEntry& m : c.messages()) {
@@ -838,7 +847,8 @@ struct ScriptedHistory {
         f.writeState(local);
         f.writeConfig(AgentConfig(server.baseUrl(), u"tid"_s, u"sec"_s, true, {}));
         f.load();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return c.status().stage() == u"reconnecting"; }, kPatienceMs));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return c.status().stage() == SessionStage::Reconnecting; }, kPatienceMs));
     }
     void answer(const QJsonArray& deliveries) {
         server.answerJson("GET", u"/api/agent/deliveries"_s, 200,
@@ -966,7 +976,7 @@ TEST(Frames, TypingModeOptionsAndANewPasteFrameInterruptsTheTyping) {
     p.pair();
     QSignalSpy acks(&p.service, &DevService::ackReceived);
     p.service.setPushWindow(2); // the next frame arrives while the first is being typed
-    runTask(p.c.setDeliveryMode(u"type_text"_s));
+    runTask(p.c.setDeliveryMode(DeliveryMode::TypeText));
     EXPECT_TRUE(p.logTexts().contains(u"info:本地处理模式已切换为：模拟键入"_s));
 
     p.f.delivery->hold = true;

@@ -134,7 +134,7 @@ protected:
     }
     static AgentConfig paired(const QString& secret) {
         return AgentConfig(QStringLiteral("https://relay.example"), QStringLiteral("t-1"), secret, true,
-                           QStringLiteral("manual_copy"));
+                           DeliveryMode::ManualCopy);
     }
     QJsonObject fileJson() const {
         return QJsonDocument::fromJson(test::readFile(store->configPath())).object();
@@ -211,7 +211,7 @@ TEST_F(WithKeyring, LockedKeyringKeepsThePairingAndTheFile) {
     EXPECT_EQ(test::readFile(store->configPath()), before);
 
     // A save of that configuration puts the protected value back as it was.
-    runTask(restarted.saveConfig(loaded.copyWith({.deliveryMode = QStringLiteral("auto_paste")})));
+    runTask(restarted.saveConfig(loaded.copyWith({.deliveryMode = DeliveryMode::AutoPaste})));
     EXPECT_EQ(fileJson().value(QStringLiteral("secret")).toString(), QStringLiteral("keyring:") + key);
     EXPECT_EQ(fileJson().value(QStringLiteral("delivery_mode")).toString(), QStringLiteral("auto_paste"));
     EXPECT_TRUE(fileJson().value(QStringLiteral("registered")).toBool());
@@ -284,7 +284,7 @@ TEST_F(WithKeyring, DaemonEndedMidRunNeverMovesTheCredentialIntoTheFile) {
     } unlockAtEnd;
 
     // A change of the delivery mode keeps the credential where it is.
-    runTask(store->saveConfig(paired(secret).copyWith({.deliveryMode = QStringLiteral("auto_paste")})));
+    runTask(store->saveConfig(paired(secret).copyWith({.deliveryMode = DeliveryMode::AutoPaste})));
     EXPECT_EQ(fileJson().value(QStringLiteral("secret")).toString(), QStringLiteral("keyring:") + key);
     EXPECT_EQ(fileJson().value(QStringLiteral("delivery_mode")).toString(), QStringLiteral("auto_paste"));
 
@@ -312,7 +312,7 @@ TEST_F(WithKeyring, ControllerStaysPairedWhileTheKeyringIsLockedAndReadsItAtRefr
     const QString address = QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort());
     probe.close();
     runTask(store->saveConfig(
-        AgentConfig(address, QStringLiteral("t-1"), secret, true, QStringLiteral("auto_paste"))));
+        AgentConfig(address, QStringLiteral("t-1"), secret, true, DeliveryMode::AutoPaste)));
     ASSERT_TRUE(daemon::lock());
     struct Unlock {
         ~Unlock() { daemon::unlock(); }
@@ -325,7 +325,7 @@ TEST_F(WithKeyring, ControllerStaysPairedWhileTheKeyringIsLockedAndReadsItAtRefr
     ReceiverController& c = *f.controller;
     f.load();
     EXPECT_TRUE(c.config().registered());
-    EXPECT_NE(c.status().stage(), QStringLiteral("awaiting_enroll_code"));
+    EXPECT_NE(c.status().stage(), SessionStage::AwaitingEnrollCode);
     const QString banner =
         QStringLiteral("暂时无法从系统密钥环读取终端凭据（系统密钥环已锁定），已保留绑定，将自动重试");
     EXPECT_EQ(c.errorMessage(), banner);

@@ -69,8 +69,8 @@ TEST(Secrets, NeverLoggedStoredOrPrinted) {
     ReceiverController& c = *f.controller;
     const QString code = service.createPairingCode();
     runTask(c.enroll(code, service.baseUrl().toString()));
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return c.status().stage() == u"connected"; }, tidewick::test::kPatienceMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.status().stage() == SessionStage::Connected; },
+                                tidewick::test::kPatienceMs));
     const QString terminal = c.config().terminalId();
     const QString secret = c.config().secret();
 
@@ -94,8 +94,8 @@ TEST(Secrets, NeverLoggedStoredOrPrinted) {
         runTask(c.enroll(code, service.baseUrl().toString()));
     } catch (const std::exception&) {
     }
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return c.status().stage() == u"connected"; }, tidewick::test::kPatienceMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.status().stage() == SessionStage::Connected; },
+                                tidewick::test::kPatienceMs));
 
     QString signature;
     for (const auto& request : service.requests()) {

@@ -142,10 +142,10 @@ TEST_P(TlsTest, SessionFailsClosed) {
         return false;
     };
     // Either way the first attempt ends: connected, or refused with its log line.
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return f.controller->status().stage() == u"connected" || failureLogged(); },
-                        tidewick::test::kPatienceMs));
-    EXPECT_EQ(f.controller->status().stage() == u"connected", trusted());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return f.controller->status().stage() == SessionStage::Connected || failureLogged(); },
+        tidewick::test::kPatienceMs));
+    EXPECT_EQ(f.controller->status().stage() == SessionStage::Connected, trusted());
     EXPECT_EQ(sessions > 0, trusted());
     EXPECT_EQ(failureLogged(), !trusted());
 }

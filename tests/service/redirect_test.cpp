@@ -122,5 +122,5 @@ TEST_F(Redirects, SessionHandshakeFollowsNoRedirect) {
     }));
     EXPECT_GE(server.requestsTo(u"/api/agent/ws"_s).size(), 1);
     EXPECT_EQ(server.requestsTo(u"/moved/ws"_s).size(), 0);
-    EXPECT_NE(f.controller->status().stage(), u"connected");
+    EXPECT_NE(f.controller->status().stage(), SessionStage::Connected);
 }

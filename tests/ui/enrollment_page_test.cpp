@@ -183,9 +183,9 @@ TEST_F(EnrollmentPageTest, TypingSurvivesControllerRedraws) {
     ASSERT_TRUE(page->codeField()->hasFocus());
     // Log lines, status changes and a failed validation all redraw the page.
     for (int i = 0; i < 5; ++i) {
-        f.controller->_log(QStringLiteral("info"), QStringLiteral("line %1").arg(i));
+        f.controller->_log(LogLevel::Info, QStringLiteral("line %1").arg(i));
     }
-    f.controller->_setStatus(QStringLiteral("连接中"), {.stage = QStringLiteral("connecting")});
+    f.controller->_setStatus(QStringLiteral("连接中"), {.stage = SessionStage::Connecting});
     EXPECT_EQ(shownPage(), page);
     EXPECT_EQ(page->serverField()->text(), QStringLiteral("http://relay.example"));
     EXPECT_EQ(page->codeField()->text(), QStringLiteral("ab"));
@@ -197,7 +197,7 @@ TEST_F(EnrollmentPageTest, TypingSurvivesControllerRedraws) {
 
 TEST_F(EnrollmentPageTest, AfterRePairingTheAddressStaysAndTheIdentifierIsGone) {
     f.writeConfig(AgentConfig(QStringLiteral("https://relay.example:8443"), QStringLiteral("terminal-one"),
-                              QStringLiteral("secret-one"), true, QStringLiteral("manual_copy")));
+                              QStringLiteral("secret-one"), true, DeliveryMode::ManualCopy));
     f.load();
     {
         // While paired the identifier is shown as it is.

@@ -394,7 +394,7 @@ TEST_F(HomeShellTest, ClearErrorButtonAndBannerFollowTheError) {
 TEST_F(HomeShellTest, ChoosingTheActiveDeliveryModeSavesAndLogsNothing) {
     loadPaired();
     auto& home = makeShell();
-    ASSERT_TRUE(waitUntil([&] { return f.controller->status().stage() == u"connected"_qs; }));
+    ASSERT_TRUE(waitUntil([&] { return f.controller->status().stage() == SessionStage::Connected; }));
     QTest::qWait(50);
     const QString agentPath = QFileInfo(f.store->themePath()).dir().filePath(u"agent.json"_qs);
     const QByteArray savedBefore = readFile(agentPath);
@@ -495,7 +495,7 @@ TEST_F(HomeShellTest, RePairingIsAskedFirstThroughTheSeams) {
     QTest::qWait(20);
     EXPECT_TRUE(f.controller->config().registered());
     EXPECT_TRUE(seams.answerConfirm(true));
-    EXPECT_TRUE(waitUntil([&] { return f.controller->status().stage() == u"unbound"_qs; }));
+    EXPECT_TRUE(waitUntil([&] { return f.controller->status().stage() == SessionStage::Unbound; }));
     EXPECT_FALSE(f.controller->config().registered());
     EXPECT_TRUE(f.controller->config().terminalId().isEmpty());
 }
@@ -603,7 +603,7 @@ TEST_F(HomeShellTest, TipsLinksOpenPagesOrPanes) {
 }
 
 TEST_F(HomeShellTest, Screenshots) {
-    loadPaired(u"manual_copy"_qs);
+    loadPaired(DeliveryMode::ManualCopy);
     setError();
     for (const auto brightness : {ThemeBrightness::Light, ThemeBrightness::Dark}) {
         applyTestTheme(brightness);

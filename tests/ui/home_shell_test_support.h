@@ -42,7 +42,7 @@ protected:
     QString serviceUrl() const { return service.baseUrl().toString(); }
 
     // A configuration paired with the stand-in service, loaded.
-    void loadPaired(const QString& mode = QStringLiteral("auto_paste")) {
+    void loadPaired(DeliveryMode mode = DeliveryMode::AutoPaste) {
         service.registerTerminal(QStringLiteral("terminal-one"), QStringLiteral("secret-one"));
         f.writeConfig(AgentConfig(serviceUrl(), QStringLiteral("terminal-one"), QStringLiteral("secret-one"),
                                   true, mode));

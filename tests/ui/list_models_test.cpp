@@ -486,10 +486,12 @@ TEST(MessageViewState, PagingAndSummaryOfALoadedDay) {
     EXPECT_EQ(view.page(l.messages), 1);
     EXPECT_EQ(view.totalItems(l.messages), 20);
     // The summary counts the day's messages whatever the filter.
-    EXPECT_EQ(
-        l.book.statusCounts(view.selectedDay()),
-        (QList<MessageStatusCount>{
-            {u"received"_s, 0}, {u"processing"_s, 0}, {u"done"_s, 21}, {u"copied"_s, 0}, {u"failed"_s, 20}}));
+    EXPECT_EQ(l.book.statusCounts(view.selectedDay()),
+              (QList<MessageStatusCount>{{MessageStatus::Received, 0},
+                                         {MessageStatus::Processing, 0},
+                                         {MessageStatus::Done, 21},
+                                         {MessageStatus::Copied, 0},
+                                         {MessageStatus::Failed, 20}}));
     view.nextPage(l.messages);
     view.selectDay(u"2025-01-01"_s);
     EXPECT_EQ(view.page(l.messages), 1);

@@ -73,7 +73,7 @@ TEST(HomePane, BannerFollowsTheConnectionWithThePulsingHalo) {
     EXPECT_EQ(banner->stateColor(), QColor::fromRgba(0xFFDC2626));
     EXPECT_TRUE(banner->pulsing());
 
-    s.c._setStatus(u"已连接到服务端"_s, {.wsConnected = true, .stage = u"connected"_s});
+    s.c._setStatus(u"已连接到服务端"_s, {.wsConnected = true, .stage = SessionStage::Connected});
     EXPECT_EQ(banner->title(), u"已连接"_s);
     EXPECT_EQ(banner->stateColor(), QColor::fromRgba(0xFF059669));
     EXPECT_EQ(banner->stageText(), u"已连接"_s);
@@ -90,7 +90,7 @@ TEST(HomePane, BannerFollowsTheConnectionWithThePulsingHalo) {
     EXPECT_DOUBLE_EQ(ConnectionBanner::haloDiameter(1), 26);
     EXPECT_DOUBLE_EQ(ConnectionBanner::haloOpacity(1), 0);
 
-    s.c._setStatus(u"连接已断开"_s, {.wsConnected = false, .stage = u"reconnecting"_s});
+    s.c._setStatus(u"连接已断开"_s, {.wsConnected = false, .stage = SessionStage::Reconnecting});
     EXPECT_EQ(banner->title(), u"未连接"_s);
     EXPECT_EQ(banner->stageText(), u"重连中"_s);
     ASSERT_TRUE(waitUntil([&] { return banner->pulse() > 0.35 && banner->pulse() < 0.65; },
@@ -100,7 +100,7 @@ TEST(HomePane, BannerFollowsTheConnectionWithThePulsingHalo) {
     // Only the red dot.
     EXPECT_GT(red.pixelColor(centre).red(), 180);
 
-    s.c._setStatus(QString(), {.stage = u"unbound"_s});
+    s.c._setStatus(QString(), {.stage = SessionStage::Unbound});
     EXPECT_EQ(banner->eventText(), u"—"_s);
     EXPECT_EQ(banner->stageText(), u"unbound"_s);
 }
@@ -116,7 +116,7 @@ TEST(HomePane, CardsBeforeTheHomeContextLoads) {
     auto* sender = s.pane->statusPanel()->card(2)->findChild<ui::PaneText*>(u"statusCardValue"_s);
     EXPECT_EQ(sender->shownLines(), QStringList({u"—"_s, u"—"_s}));
 
-    s.c._log(u"info"_s, u"一条新日志"_s);
+    s.c._log(LogLevel::Info, u"一条新日志"_s);
     EXPECT_EQ(s.value(u"日志总数"_s), u"8"_s);
     EXPECT_EQ(s.value(u"最后事件"_s), u"一条新日志"_s);
     EXPECT_EQ(s.pane->banner()->eventText(), u"一条新日志"_s);
@@ -181,7 +181,7 @@ TEST(HomePane, LastMessageCard) {
 
     // A selection in the body survives redraws that do not change it.
     full.pane->lastMessageBody()->setSelection(0, 4);
-    full.c._log(u"info"_s, u"x"_s);
+    full.c._log(LogLevel::Info, u"x"_s);
     EXPECT_EQ(full.pane->lastMessageBody()->selectedText(), u"body"_s);
 }
 

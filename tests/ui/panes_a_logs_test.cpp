@@ -210,7 +210,7 @@ TEST(LogsPane, NewLinesAreOneRowEachAndOtherChangesTouchNothing) {
     const QList<qint64> before = s.shownIds();
     const int laidOut = s.pane->list()->rows()->layoutsMade();
     for (int i = 0; i < 20; ++i) {
-        s.c._log(u"info"_s, u"新的一行 %1"_s.arg(i));
+        s.c._log(LogLevel::Info, u"新的一行 %1"_s.arg(i));
     }
     PaneHost::settle();
     // Each line: one row on top, one pushed off the end of the page.
@@ -235,7 +235,7 @@ TEST(LogsPane, NewLinesAreOneRowEachAndOtherChangesTouchNothing) {
     // Changes that do not touch the log leave the list alone.
     inserted.clear();
     removed.clear();
-    s.c._setStatus(QString(), {.stage = u"connecting"_s});
+    s.c._setStatus(QString(), {.stage = SessionStage::Connecting});
     s.c._pushMessage(7, u"unrelated"_s, u"text"_s, {}, {}, 0);
     PaneHost::settle();
     EXPECT_TRUE(inserted.isEmpty() && removed.isEmpty() && reset.isEmpty());

@@ -208,10 +208,10 @@ TEST(MessagesPane, FailedFilterOnADayWithoutFailures) {
     EXPECT_EQ(s.pane->summaryText(), u"当前筛选：失败 · 2025年3月7日 · 共 0 条 · 本页 0-0"_s);
 
     // A message that fails now joins the list at once; the empty state goes.
-    s.c._setMessageStatus(120, u"failed"_s, u"粘贴失败"_s);
+    s.c._setMessageStatus(120, MessageStatus::Failed, u"粘贴失败"_s);
     EXPECT_EQ(s.shownIds(), QList<qint64>({120}));
     EXPECT_EQ(s.pane->emptyState(), nullptr);
-    s.c._setMessageStatus(120, u"done"_s, QString());
+    s.c._setMessageStatus(120, MessageStatus::Done, QString());
     EXPECT_TRUE(s.pane->shownMessages().isEmpty());
     PaneHost::settle();
     ASSERT_NE(s.pane->emptyState(), nullptr);
@@ -314,14 +314,14 @@ TEST(MessagesPane, ClearingFromANarrowWindowWhileADeliveryRuns) {
     MessagesScreen s({}, false, 720, 900);
     s.c._pushMessage(87, u"已经投递"_s, u"text"_s, QString(), QString(), 0);
     const qint64 running = s.c._pushMessage(88, u"正在投递"_s, u"text"_s, QString(), QString(), 0);
-    s.c._setMessageStatus(running, u"processing"_s, QString());
+    s.c._setMessageStatus(running, MessageStatus::Processing, QString());
     ASSERT_TRUE(s.cardFor(running).has_value());
     s.seams.queueConfirm(true);
     clickWidget(s.pane->clearButton());
     ASSERT_TRUE(waitUntil([&] { return s.c.messages().isEmpty(); }));
     EXPECT_TRUE(s.pane->shownMessages().isEmpty());
     // The delivery ends later: its status change finds nothing to update.
-    s.c._setMessageStatus(running, u"done"_s, u"已粘贴"_s);
+    s.c._setMessageStatus(running, MessageStatus::Done, u"已粘贴"_s);
     EXPECT_TRUE(s.c.messages().isEmpty());
     EXPECT_TRUE(s.pane->shownMessages().isEmpty());
     ASSERT_NE(s.pane->emptyState(), nullptr);
@@ -370,17 +370,17 @@ TEST(MessagesPane, ChangesReachTheListRowByRow) {
 
     // A burst of log lines and status changes elsewhere: the list hears nothing.
     for (int i = 0; i < 50; ++i) {
-        s.c._log(u"info"_s, u"line %1"_s.arg(i));
+        s.c._log(LogLevel::Info, u"line %1"_s.arg(i));
     }
-    s.c._setStatus(u"已连接"_s, {.wsConnected = true, .stage = u"connected"_s});
-    s.c._setMessageStatus(2, u"done"_s, u"off page"_s);
+    s.c._setStatus(u"已连接"_s, {.wsConnected = true, .stage = SessionStage::Connected});
+    s.c._setMessageStatus(2, MessageStatus::Done, u"off page"_s);
     PaneHost::settle();
     EXPECT_TRUE(inserted.isEmpty() && removed.isEmpty() && changed.isEmpty() && reset.isEmpty());
     EXPECT_EQ(cards->layoutsMade(), laidOut);
     EXPECT_EQ(s.shownIds(), before);
 
     // One shown message changes: one changed row, in its place, laid out again alone.
-    s.c._setMessageStatus(20, u"failed"_s, u"粘贴失败"_s);
+    s.c._setMessageStatus(20, MessageStatus::Failed, u"粘贴失败"_s);
     PaneHost::settle();
     ASSERT_EQ(changed.size(), 1);
     EXPECT_EQ(changed.at(0).at(0).value<QModelIndex>().row(), 5);
@@ -463,7 +463,7 @@ TEST(MessagesPane, TappingACardOpensItsDetailPageAndBackCloses) {
     EXPECT_EQ(page->openButton(), nullptr);
 
     // The page keeps the message as it was when it was opened.
-    s.c._setMessageStatus(2, u"failed"_s, u"x"_s);
+    s.c._setMessageStatus(2, MessageStatus::Failed, u"x"_s);
     EXPECT_EQ(page->message().status(), u"received"_s);
 
     QPointer<MessageDetailPage> guard(page);

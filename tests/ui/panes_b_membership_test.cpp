@@ -181,7 +181,7 @@ TEST(MembershipPane, PlanCardsStayThroughOtherChangesAndAreBuiltAgainForANewMemb
     const QPointer<PlanCard> card = v.pane->paidCards().first();
     const QPointer<QWidget> current = v.pane->currentCard();
     // Changes of other parts of the state redraw the pane but keep its cards.
-    r.c._log(u"info"_s, u"unrelated"_s);
+    r.c._log(LogLevel::Info, u"unrelated"_s);
     r.c._pushMessage(0, u"unrelated"_s, u"text"_s, {}, {}, 0);
     settle();
     EXPECT_EQ(v.pane->paidCards().first(), card.data());

@@ -110,7 +110,7 @@ TEST_F(ShellTest, ScreenFollowsLoadingAndPairing) {
     window.setContent(nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     f.writeConfig(AgentConfig(QStringLiteral("http://127.0.0.1:9"), QStringLiteral("t1"),
-                              QStringLiteral("s1"), true, QStringLiteral("auto_paste")));
+                              QStringLiteral("s1"), true, DeliveryMode::AutoPaste));
     f.controller = std::make_unique<ReceiverController>(f.store, f.notifications, f.delivery,
                                                         ControllerFixture::fastTimings());
     auto& paired = makeShell();

@@ -50,13 +50,13 @@ TEST(ControllerLoad, FirstStartWithoutFiles) {
     qputenv("TIDEWICK_CLIPBOARD_BACKEND", "   ");
     ControllerFixture f;
     ReceiverController& c = *f.controller;
-    EXPECT_EQ(c.status().stage(), u"booting"_s);
+    EXPECT_EQ(c.status().stage(), SessionStage::Booting);
     EXPECT_EQ(c.status().lastEvent(), u"桌面接收端已启动"_s);
     int notified = 0;
     QObject::connect(&c, &ReceiverController::changed, [&] { ++notified; });
     f.load();
     EXPECT_TRUE(c.loaded());
-    EXPECT_EQ(c.status().stage(), u"awaiting_enroll_code"_s);
+    EXPECT_EQ(c.status().stage(), SessionStage::AwaitingEnrollCode);
     EXPECT_EQ(c.status().lastEvent(), u"桌面接收端已加载本地配置"_s);
     EXPECT_EQ(c.status().serverUrl(), defaultServerUrl());
     EXPECT_FALSE(c.sessionLoopRunning());
@@ -87,11 +87,11 @@ TEST(ControllerLoad, DiagnosticsMaskThePairingCode) {
 TEST(ControllerLoad, MigratesLegacyAddressAndSavesIt) {
     qunsetenv("TIDEWICK_SERVER");
     ControllerFixture f;
-    f.writeConfig(AgentConfig(u"http://127.0.0.1:8787/"_s, {}, {}, false, u"manual_copy"_s));
+    f.writeConfig(AgentConfig(u"http://127.0.0.1:8787/"_s, {}, {}, false, DeliveryMode::ManualCopy));
     f.load();
     EXPECT_EQ(f.controller->config().serverUrl(), defaultServerUrl());
     EXPECT_EQ(test::runTask(f.store->loadConfig()).serverUrl(), defaultServerUrl());
-    EXPECT_EQ(test::runTask(f.store->loadConfig()).deliveryMode(), u"manual_copy"_s);
+    EXPECT_EQ(test::runTask(f.store->loadConfig()).deliveryMode(), DeliveryMode::ManualCopy);
 }
 
 TEST(ControllerLoad, SortsHistoryAndContinuesCounters) {
@@ -127,8 +127,8 @@ TEST(ControllerLoad, PairedStartGoesFromReadyToConnecting) {
     f.writeConfig(AgentConfig(closedAddress(), u"tid"_s, u"sec"_s, true, {}));
     QStringList stages;
     QObject::connect(f.controller.get(), &ReceiverController::changed, [&] {
-        if (stages.isEmpty() || stages.last() != f.controller->status().stage()) {
-            stages.append(f.controller->status().stage());
+        if (stages.isEmpty() || stages.last() != wordOf(f.controller->status().stage())) {
+            stages.append(wordOf(f.controller->status().stage()));
         }
     });
     f.load();
@@ -143,7 +143,7 @@ TEST(ControllerCore, WhatChangedJustBeforeTheEndIsSavedOnlyOnceTheHistoryWasRead
         // Loaded: a change the event loop never got to save still reaches the file.
         ControllerFixture f;
         f.load();
-        f.controller->_log(u"info"_s, u"最后一行"_s);
+        f.controller->_log(LogLevel::Info, u"最后一行"_s);
         f.controller.reset();
         EXPECT_EQ(test::runTask(f.store->loadState()).logs().first().message(), u"最后一行"_s);
     }
@@ -151,7 +151,7 @@ TEST(ControllerCore, WhatChangedJustBeforeTheEndIsSavedOnlyOnceTheHistoryWasRead
         // Not loaded yet: the file on disk is the history, and nothing is written over it.
         ControllerFixture f;
         f.writeState(ReceiverPersistedState({message(3, u"2025-03-06T10:00:00.000"_s)}, {}, {}));
-        f.controller->_log(u"info"_s, u"未读历史之前"_s);
+        f.controller->_log(LogLevel::Info, u"未读历史之前"_s);
         f.controller.reset();
         const ReceiverPersistedState kept = test::runTask(f.store->loadState());
         ASSERT_EQ(kept.messages().size(), 1);
@@ -163,7 +163,7 @@ TEST(ControllerCore, RunLogCapAndStatus) {
     ControllerFixture f;
     ReceiverController& c = *f.controller;
     for (int i = 1; i <= 1001; ++i) {
-        c._log(u"info"_s, u"line %1"_s.arg(i));
+        c._log(LogLevel::Info, u"line %1"_s.arg(i));
     }
     ASSERT_EQ(c.logs().size(), 1000);
     EXPECT_EQ(c.logs().first().message(), u"line 1001"_s);
@@ -173,7 +173,7 @@ TEST(ControllerCore, RunLogCapAndStatus) {
     EXPECT_EQ(saved.logs().size(), 1000);
     EXPECT_EQ(saved.logs().first().message(), u"line 1001"_s);
 
-    c._setStatus(u"evt"_s, {.wsConnected = true, .stage = u"connected"_s});
+    c._setStatus(u"evt"_s, {.wsConnected = true, .stage = SessionStage::Connected});
     EXPECT_EQ(c.status().lastEvent(), u"evt"_s);
     EXPECT_TRUE(c.status().wsConnected());
     EXPECT_EQ(c.logs().size(), 1000);
@@ -243,7 +243,7 @@ TEST(ControllerCore, HistoryWritesOfABurstAreSpacedAndTheLastChangeLands) {
     QElapsedTimer clock;
     clock.start();
     for (int i = 0; i < 40; ++i) {
-        c._log(u"info"_s, u"burst %1"_s.arg(i));
+        c._log(LogLevel::Info, u"burst %1"_s.arg(i));
         QTest::qWait(5); // each change in an event of its own
     }
     const qint64 elapsed = clock.elapsed();
@@ -265,16 +265,16 @@ TEST(ControllerCore, DeliveryMode) {
     ReceiverController& c = *f.controller;
     f.load();
     const qsizetype before = c.logs().size();
-    test::runTask(c.setDeliveryMode(u"  manual_copy "_s));
+    test::runTask(c.setDeliveryMode(deliveryModeOf(u"  manual_copy "_s)));
     EXPECT_TRUE(c.manualCopyMode());
     EXPECT_EQ(c.logs().first().message(), u"本地处理模式已切换为：仅复制并提示"_s);
-    EXPECT_EQ(test::runTask(f.store->loadConfig()).deliveryMode(), u"manual_copy"_s);
-    test::runTask(c.setDeliveryMode(u"manual_copy"_s)); // same mode: nothing happens
+    EXPECT_EQ(test::runTask(f.store->loadConfig()).deliveryMode(), DeliveryMode::ManualCopy);
+    test::runTask(c.setDeliveryMode(DeliveryMode::ManualCopy)); // same mode: nothing happens
     EXPECT_EQ(c.logs().size(), before + 1);
-    test::runTask(c.setDeliveryMode(u"unknown"_s));
+    test::runTask(c.setDeliveryMode(deliveryModeOf(u"unknown"_s)));
     EXPECT_FALSE(c.manualCopyMode());
     EXPECT_EQ(c.logs().first().message(), u"本地处理模式已切换为：自动粘贴"_s);
-    EXPECT_EQ(test::runTask(f.store->loadConfig()).deliveryMode(), u"auto_paste"_s);
+    EXPECT_EQ(test::runTask(f.store->loadConfig()).deliveryMode(), DeliveryMode::AutoPaste);
 }
 
 TEST(ControllerCore, DeliveryModeSaveFailureKeepsTheModeInMemory) {
@@ -284,7 +284,7 @@ TEST(ControllerCore, DeliveryModeSaveFailureKeepsTheModeInMemory) {
     QDir(f.store->folder()).removeRecursively();
     test::writeFile(f.store->folder(), "blocks the folder");
     const qsizetype before = f.controller->logs().size();
-    EXPECT_THROW(test::runTask(f.controller->setDeliveryMode(u"manual_copy"_s)), StoreWriteError);
+    EXPECT_THROW(test::runTask(f.controller->setDeliveryMode(DeliveryMode::ManualCopy)), StoreWriteError);
     EXPECT_TRUE(f.controller->manualCopyMode());
     EXPECT_EQ(f.controller->logs().size(), before);
 }
@@ -327,7 +327,8 @@ TEST(RunLog, ClearReloadSummaryAndDeletion) {
     EXPECT_EQ(c.logs(), logs);
     // The summary counts every line; the unknown level "trace" is counted nowhere.
     EXPECT_EQ(runLog.logSummary(),
-              (QList<LogLevelCount>{{u"info"_s, 50}, {u"warn"_s, 50}, {u"error"_s, 50}, {u"debug"_s, 50}}));
+              (QList<LogLevelCount>{
+                  {LogLevel::Info, 50}, {LogLevel::Warn, 50}, {LogLevel::Error, 50}, {LogLevel::Debug, 50}}));
     // Deleting lines is saved.
     for (qint64 id = 1; id <= 50; ++id) {
         runLog.deleteLog(id);
@@ -345,7 +346,7 @@ TEST(RunLog, LinesAreNumberedOnTopAndTheOldestGoesPastTheCap) {
     QSignalSpy reset(&runLog, &RunLogFeature::logsReset);
     const QString before = ReceiverController::_formatTimestamp(QDateTime::currentDateTime());
     for (int i = 1; i <= RunLogFeature::maxLogs; ++i) {
-        const LogEntry& added = runLog.addLine(i % 2 ? u"info"_s : u"warn"_s, u"line %1"_s.arg(i));
+        const LogEntry& added = runLog.addLine(i % 2 ? LogLevel::Info : LogLevel::Warn, u"line %1"_s.arg(i));
         ASSERT_EQ(added.id(), i);
     }
     EXPECT_EQ(prepended.size(), RunLogFeature::maxLogs);
@@ -358,10 +359,11 @@ TEST(RunLog, LinesAreNumberedOnTopAndTheOldestGoesPastTheCap) {
         ASSERT_TRUE(before <= l.timestamp() && l.timestamp() <= after) << l.timestamp().toStdString();
     }
     EXPECT_EQ(runLog.logSummary(),
-              (QList<LogLevelCount>{{u"info"_s, 500}, {u"warn"_s, 500}, {u"error"_s, 0}, {u"debug"_s, 0}}));
+              (QList<LogLevelCount>{
+                  {LogLevel::Info, 500}, {LogLevel::Warn, 500}, {LogLevel::Error, 0}, {LogLevel::Debug, 0}}));
 
     // One line more: it comes on top, the oldest (row 1000 now) goes.
-    runLog.addLine(u"error"_s, u"one more"_s);
+    runLog.addLine(LogLevel::Error, u"one more"_s);
     ASSERT_EQ(runLog.logs().size(), RunLogFeature::maxLogs);
     EXPECT_EQ(runLog.logs().first().id(), RunLogFeature::maxLogs + 1);
     EXPECT_EQ(runLog.logs().last().message(), u"line 2"_s);
@@ -383,7 +385,7 @@ TEST(RunLog, LinesAreNumberedOnTopAndTheOldestGoesPastTheCap) {
     runLog.dropPastCap();
     EXPECT_EQ(reset.size(), 2);
     runLog.setNextLogId(5000);
-    EXPECT_EQ(runLog.addLine(u"info"_s, u"n"_s).id(), 5000);
+    EXPECT_EQ(runLog.addLine(LogLevel::Info, u"n"_s).id(), 5000);
     EXPECT_EQ(runLog.nextLogId(), 5001);
 }
 
@@ -442,7 +444,7 @@ TEST(RunLog, DeletingAndClearingTellTheRowsAndAreSaved) {
     EXPECT_TRUE(f.savedState().logs().isEmpty());
     // Numbering goes on after a clear.
     const qint64 next = runLog.nextLogId();
-    f.controller->_log(u"info"_s, u"after"_s);
+    f.controller->_log(LogLevel::Info, u"after"_s);
     EXPECT_EQ(runLog.logs().first().id(), next);
 }
 
@@ -585,15 +587,16 @@ TEST(MessageBook, StatusDeletionAndClearingTellTheRowsAndAreSaved) {
     EXPECT_EQ(book.days(), (QStringList{u"2025-03-08"_s, u"2025-03-07"_s, u"2025-03-06"_s}));
     EXPECT_EQ(book.countForDay(u"2025-03-07"_s), 2);
     EXPECT_EQ(book.countForDay(u"2025-03-05"_s), 0);
-    EXPECT_EQ(
-        book.statusCounts(u"2025-03-07"_s),
-        (QList<MessageStatusCount>{
-            {u"received"_s, 0}, {u"processing"_s, 0}, {u"done"_s, 1}, {u"copied"_s, 0}, {u"failed"_s, 0}}));
+    EXPECT_EQ(book.statusCounts(u"2025-03-07"_s), (QList<MessageStatusCount>{{MessageStatus::Received, 0},
+                                                                             {MessageStatus::Processing, 0},
+                                                                             {MessageStatus::Done, 1},
+                                                                             {MessageStatus::Copied, 0},
+                                                                             {MessageStatus::Failed, 0}}));
 
     // A status is one replaced row; an unknown number changes nothing.
     QSignalSpy replaced(&book, &MessageBookFeature::messageReplaced);
-    book.setStatus(4, u"done"_s, u"好了"_s);
-    book.setStatus(12, u"done"_s, u"无"_s);
+    book.setStatus(4, MessageStatus::Done, u"好了"_s);
+    book.setStatus(12, MessageStatus::Done, u"无"_s);
     ASSERT_EQ(replaced.size(), 1);
     EXPECT_EQ(replaced.first().at(0).value<qsizetype>(), 1);
     EXPECT_EQ(replaced.first().at(1).value<MessageEntry>(), book.messages().at(1));
@@ -820,8 +823,8 @@ TEST(ControllerRefresh, KeepsWhatChangesWhileTheReloadWaits) {
 
         QCoro::Task<void> refresh = c.refreshPane(Pane::Home);
         const qint64 arrived = c._pushMessage(13, u"刷新中收到"_s, u"text"_s, {}, {}, 0);
-        c._log(u"info"_s, u"刷新中的日志"_s);
-        c._setMessageStatus(1, u"done"_s, u"刷新中完成"_s);
+        c._log(LogLevel::Info, u"刷新中的日志"_s);
+        c._setMessageStatus(1, MessageStatus::Done, u"刷新中完成"_s);
         c.messageBookFeature().deleteMessage(2);
         const QList<MessageEntry> during = c.messages();
         std::thread writer([&] {

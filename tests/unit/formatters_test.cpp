@@ -65,8 +65,8 @@ TEST(Formatters, Labels) {
     EXPECT_EQ(statusLabel(QStringLiteral("weird")), QStringLiteral("weird"));
     EXPECT_EQ(logLevelLabel(QStringLiteral("warn")), QStringLiteral("警告"));
     EXPECT_EQ(logLevelLabel(QStringLiteral("trace")), QStringLiteral("TRACE"));
-    EXPECT_EQ(stageLabel(QStringLiteral("awaiting_enroll_code")), QStringLiteral("等待绑定"));
-    EXPECT_EQ(stageLabel(QStringLiteral("unbound")), QStringLiteral("unbound"));
+    EXPECT_EQ(stageLabel(SessionStage::AwaitingEnrollCode), QStringLiteral("等待绑定"));
+    EXPECT_EQ(stageLabel(SessionStage::Unbound), QStringLiteral("unbound"));
     EXPECT_EQ(labelPasteShortcut(QStringLiteral("ctrl_v")), QStringLiteral("Ctrl + V"));
     EXPECT_EQ(labelPasteShortcut(QStringLiteral("CTRL_V")), QStringLiteral("Ctrl + Shift + V"));
     EXPECT_EQ(labelPasteShortcut(QString()), QStringLiteral("Ctrl + Shift + V"));

@@ -30,12 +30,12 @@ TEST(AgentConfigRecord, DefaultsTypesAndNormalisation) {
     const AgentConfig empty = AgentConfig::fromJson(obj("{}"));
     EXPECT_EQ(empty.serverUrl(), QString());
     EXPECT_FALSE(empty.registered());
-    EXPECT_EQ(empty.deliveryMode(), u"auto_paste"_s);
+    EXPECT_EQ(empty.deliveryMode(), DeliveryMode::AutoPaste);
     EXPECT_EQ(AgentConfig::empty().serverUrl(), defaultServerUrl());
 
     const AgentConfig nulls =
         AgentConfig::fromJson(obj(R"({"server_url":null,"registered":null,"delivery_mode":null})"));
-    EXPECT_EQ(nulls.deliveryMode(), u"auto_paste"_s);
+    EXPECT_EQ(nulls.deliveryMode(), DeliveryMode::AutoPaste);
 
     EXPECT_THROW(AgentConfig::fromJson(obj(R"({"registered":"true"})")), JsonFormatError);
     EXPECT_THROW(AgentConfig::fromJson(obj(R"({"terminal_id":5})")), JsonFormatError);
@@ -51,14 +51,14 @@ TEST(AgentConfigRecord, DefaultsTypesAndNormalisation) {
         EXPECT_EQ(normalizeAgentDeliveryMode(in), out) << in.value_or(u"<none>"_s).toStdString();
     }
 
-    const AgentConfig c(u"https://a"_s, u"tid"_s, u"sec"_s, true, u"manual_copy"_s);
+    const AgentConfig c(u"https://a"_s, u"tid"_s, u"sec"_s, true, DeliveryMode::ManualCopy);
     const AgentConfig changed = c.copyWith({.serverUrl = u"https://b"_s});
     EXPECT_EQ(changed.serverUrl(), u"https://b"_s);
     EXPECT_EQ(changed.terminalId(), u"tid"_s);
     EXPECT_EQ(changed.secret(), u"sec"_s);
     EXPECT_TRUE(changed.registered());
-    EXPECT_EQ(changed.deliveryMode(), u"manual_copy"_s);
-    EXPECT_EQ(c.copyWith({.deliveryMode = u"x"_s}).deliveryMode(), u"auto_paste"_s);
+    EXPECT_EQ(changed.deliveryMode(), DeliveryMode::ManualCopy);
+    EXPECT_EQ(c.copyWith({.deliveryMode = DeliveryMode::TypeText}).deliveryMode(), DeliveryMode::TypeText);
 }
 
 TEST(AgentConfigRecord, ClipboardHistorySwitchIsAnAddedFieldThatDefaultsToLeavingTextsOut) {
@@ -67,7 +67,7 @@ TEST(AgentConfigRecord, ClipboardHistorySwitchIsAnAddedFieldThatDefaultsToLeavin
         EXPECT_FALSE(AgentConfig::fromJson(obj(json)).keepInClipboardHistory()) << json;
     EXPECT_THROW(AgentConfig::fromJson(obj(R"({"keep_in_clipboard_history":"yes"})")), JsonFormatError);
 
-    const AgentConfig kept = AgentConfig(u"https://a"_s, u"tid"_s, u"sec"_s, true, u"type_text"_s)
+    const AgentConfig kept = AgentConfig(u"https://a"_s, u"tid"_s, u"sec"_s, true, DeliveryMode::TypeText)
                                  .copyWith({.keepInClipboardHistory = true});
     const QJsonObject json = kept.toJson();
     // Every earlier key keeps its name and type; the switch is one more key.
@@ -106,7 +106,7 @@ TEST(AgentConfigRecord, TrimAndLegacyMigration) {
         EXPECT_EQ(trimServerUrl(in), out) << in.toStdString();
     }
 
-    const AgentConfig legacy(u"http://127.0.0.1:8787/"_s, u"t"_s, u"s"_s, true, u"auto_paste"_s);
+    const AgentConfig legacy(u"http://127.0.0.1:8787/"_s, u"t"_s, u"s"_s, true, DeliveryMode::AutoPaste);
     qunsetenv("TIDEWICK_SERVER");
     EXPECT_EQ(migrateLegacyServerUrl(legacy).serverUrl(), defaultServerUrl());
     EXPECT_EQ(migrateLegacyServerUrl(legacy).terminalId(), u"t"_s);

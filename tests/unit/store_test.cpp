@@ -72,7 +72,8 @@ TEST_F(StoreTest, ConfigReadingRules) {
     EXPECT_EQ(loadConfigWith(R"({"server_url":"https://x","registered":"true"})"), AgentConfig::empty());
     EXPECT_EQ(loadConfigWith("[1]"), AgentConfig::empty());
     EXPECT_EQ(loadConfigWith("{not json"), AgentConfig::empty());
-    EXPECT_EQ(loadConfigWith(R"({"delivery_mode":" manual_copy "})").deliveryMode(), u"manual_copy"_s);
+    EXPECT_EQ(loadConfigWith(R"({"delivery_mode":" manual_copy "})").deliveryMode(),
+              DeliveryMode::ManualCopy);
 
     // A plain credential is read as it is; a protected one is unprotected.
     const AgentConfig plain =
@@ -91,7 +92,7 @@ TEST_F(StoreTest, ConfigReadingRules) {
 }
 
 TEST_F(StoreTest, SavesConfigProtectedInOrderAndPrivate) {
-    const AgentConfig config(u"https://x"_s, u"tid"_s, u"secret1"_s, true, u"manual_copy"_s);
+    const AgentConfig config(u"https://x"_s, u"tid"_s, u"secret1"_s, true, DeliveryMode::ManualCopy);
     tidewick::test::runTask(store.saveConfig(config));
     const QByteArray text = readFile(store.configPath());
     EXPECT_EQ(text, QByteArray(R"({

@@ -118,7 +118,7 @@ QCoro::Task<void> DownlinkFeature::_postMobileInboxText(QString text) {
     if (response.status != 201) {
         mobile::refuse(response);
     }
-    _receiver._log(u"info"_s, u"已下发文本到手机"_s);
+    _receiver._log(LogLevel::Info, u"已下发文本到手机"_s);
     _downlinkPage = 1;
     _receiver._startDetached(loadDownlinks());
 }
@@ -178,7 +178,7 @@ QCoro::Task<void> DownlinkFeature::_uploadMobileInboxFile(QString name, QString 
     if (response.status != 201) {
         mobile::refuse(response);
     }
-    _receiver._log(u"info"_s, u"已上传文件并下发到手机: "_s + name);
+    _receiver._log(LogLevel::Info, u"已上传文件并下发到手机: "_s + name);
     _downlinkPage = 1;
     _receiver._startDetached(loadDownlinks());
 }
@@ -213,7 +213,7 @@ QCoro::Task<void> DownlinkFeature::_putFileToOSSInner(OSSUploadPrepare ticket, Q
     const QUrl url(ticket.uploadUrl());
     std::unique_ptr<QFile> file = openUploadFile(path);
     const qint64 size = file->size();
-    _receiver._log(u"info"_s, u"开始上传文件到 OSS: host=%1 size=%2"_s.arg(url.host()).arg(size));
+    _receiver._log(LogLevel::Info, u"开始上传文件到 OSS: host=%1 size=%2"_s.arg(url.host()).arg(size));
 
     http::Request request;
     request.method = "PUT";
@@ -253,7 +253,7 @@ QCoro::Task<void> DownlinkFeature::_putFileToOSSInner(OSSUploadPrepare ticket, Q
     if (!self) {
         co_return;
     }
-    _receiver._log(u"info"_s, u"OSS 上传响应: %1"_s.arg(response.status));
+    _receiver._log(LogLevel::Info, u"OSS 上传响应: %1"_s.arg(response.status));
     if (response.status < 200 || response.status > 299) {
         throw ReceiverException(u"OSS 上传失败（%1）"_s.arg(response.status));
     }

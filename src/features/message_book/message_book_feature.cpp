@@ -31,16 +31,16 @@ qint64 MessageBookFeature::countForDay(const QString& day) const {
 }
 
 QList<MessageStatusCount> MessageBookFeature::statusCounts(const QString& day) const {
-    QList<MessageStatusCount> summary{
-        {u"received"_s, 0}, {u"processing"_s, 0}, {u"done"_s, 0}, {u"copied"_s, 0}, {u"failed"_s, 0}};
+    QList<MessageStatusCount> summary;
+    for (const MessageStatus status : kMessageStatuses) {
+        summary.append({status, 0});
+    }
     for (const MessageEntry& m : _messages) {
         if (m.day() != day) {
             continue;
         }
-        for (MessageStatusCount& c : summary) {
-            if (c.status == m.status()) {
-                ++c.count;
-            }
+        if (const std::optional<MessageStatus> status = messageStatusOf(m.status())) {
+            ++summary[static_cast<qsizetype>(*status)].count;
         }
     }
     return summary;
@@ -121,11 +121,11 @@ const MessageEntry& MessageBookFeature::addReceived(qint64 deliveryId, const QSt
     return _messages.first();
 }
 
-void MessageBookFeature::setStatus(qint64 id, const QString& status, const QString& detail) {
+void MessageBookFeature::setStatus(qint64 id, MessageStatus status, const QString& detail) {
     // Ids are unique, and the message of a frame is the newest one: the walk ends at its first step.
     for (qsizetype i = 0; i < _messages.size(); ++i) {
         if (_messages.at(i).id() == id) {
-            _messages[i] = _messages.at(i).copyWith({.status = status, .statusDetail = detail});
+            _messages[i] = _messages.at(i).copyWith({.status = wordOf(status), .statusDetail = detail});
             Q_EMIT messageReplaced(i, _messages.at(i));
             break;
         }

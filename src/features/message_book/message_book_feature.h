@@ -22,7 +22,7 @@ namespace tidewick {
 class ReceiverController;
 
 struct MessageStatusCount {
-    QString status;
+    MessageStatus status = MessageStatus::Received;
     qint64 count = 0;
     bool operator==(const MessageStatusCount&) const = default;
 };
@@ -63,7 +63,7 @@ public:
     const MessageEntry& addReceived(qint64 deliveryId, const QString& body, const QString& contentType,
                                     const QString& downloadUrl, const QString& fileName, qint64 fileSize);
     // Sets the status and its detail of the message of that number (none: nothing changes).
-    void setStatus(qint64 id, const QString& status, const QString& detail);
+    void setStatus(qint64 id, MessageStatus status, const QString& detail);
     // Takes a whole list in the place of the messages there are (as it is: ordered, numbered), and
     // the hidden delivery ids with it.
     void takeMessages(QList<MessageEntry> messages, const QList<qint64>& hiddenDeliveryIds);

@@ -73,7 +73,7 @@ QCoro::Task<void> PairingFeature::enroll(QString code, QString serverUrl) {
         if (response.status != 201) {
             throw ReceiverException(http::parseErrorBody(response.text));
         }
-        _receiver._setConfig(AgentConfig(address, terminalId, secret, true, u"auto_paste"_s,
+        _receiver._setConfig(AgentConfig(address, terminalId, secret, true, DeliveryMode::AutoPaste,
                                          _receiver.config().keepInClipboardHistory()));
         try {
             co_await saveConfig();
@@ -89,8 +89,8 @@ QCoro::Task<void> PairingFeature::enroll(QString code, QString serverUrl) {
                                                  .terminalId = terminalId,
                                                  .registered = true,
                                                  .wsConnected = false,
-                                                 .stage = u"registered"_s});
-        _receiver._log(u"info"_s, u"终端登记成功"_s);
+                                                 .stage = SessionStage::Registered});
+        _receiver._log(LogLevel::Info, u"终端登记成功"_s);
         Q_EMIT pairingChanged(true);
         _tellCredential(unreadableBefore, _credentialUnsaved);
         _receiver._ensureSessionLoop(true);
@@ -133,8 +133,8 @@ QCoro::Task<void> PairingFeature::resetEnrollment() {
                                                                  .terminalId = QString(),
                                                                  .registered = false,
                                                                  .wsConnected = false,
-                                                                 .stage = u"unbound"_s});
-    _receiver._log(u"info"_s, u"已解除终端绑定"_s);
+                                                                 .stage = SessionStage::Unbound});
+    _receiver._log(LogLevel::Info, u"已解除终端绑定"_s);
     _receiver._notifyControllerListeners();
     Q_EMIT pairingChanged(false);
 }
@@ -149,7 +149,7 @@ QString PairingFeature::notPairedText() const {
 void PairingFeature::_noteCredentialProblem(const QString& text) {
     _credentialNotice = text;
     _receiver._errorMessageField() = text;
-    _receiver._log(u"warn"_s, text);
+    _receiver._log(LogLevel::Warn, text);
 }
 
 void PairingFeature::_clearCredentialProblem() {
@@ -193,13 +193,13 @@ QCoro::Task<void> PairingFeature::saveConfig() {
     const bool wasUnsaved = std::exchange(_credentialUnsaved, false);
     if (wasUnsaved && _receiver.config().registered()) {
         _clearCredentialProblem();
-        _receiver._log(u"info"_s, u"终端凭据已保存到系统密钥环"_s);
+        _receiver._log(LogLevel::Info, u"终端凭据已保存到系统密钥环"_s);
     }
     _tellCredential(_credentialUnreadable, wasUnsaved);
     // A first save without a reachable keyring reports where the credential went.
     const QString warning = store.protector().takeWarning();
     if (!warning.isEmpty()) {
-        _receiver._log(u"warn"_s, warning);
+        _receiver._log(LogLevel::Warn, warning);
     }
 }
 
@@ -218,7 +218,7 @@ QCoro::Task<void> PairingFeature::retryCredential(SecretRead read) {
                                          config.deliveryMode(), config.keepInClipboardHistory()));
         const QString unreadableBefore = std::exchange(_credentialUnreadable, QString());
         _clearCredentialProblem();
-        _receiver._log(u"info"_s, u"已从系统密钥环读取终端凭据"_s);
+        _receiver._log(LogLevel::Info, u"已从系统密钥环读取终端凭据"_s);
         _tellCredential(unreadableBefore, _credentialUnsaved);
         // Connect now rather than after the loop's wait, and load what needed the credential.
         _receiver._ensureSessionLoop(true);

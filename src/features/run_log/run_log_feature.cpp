@@ -11,12 +11,11 @@ using namespace Qt::StringLiterals;
 RunLogFeature::RunLogFeature(ReceiverController& receiver) : QObject(&receiver), _receiver(receiver) {}
 
 QList<LogLevelCount> RunLogFeature::logSummary() const {
-    QList<LogLevelCount> summary{{u"info"_s, 0}, {u"warn"_s, 0}, {u"error"_s, 0}, {u"debug"_s, 0}};
+    QList<LogLevelCount> summary{
+        {LogLevel::Info, 0}, {LogLevel::Warn, 0}, {LogLevel::Error, 0}, {LogLevel::Debug, 0}};
     for (const LogEntry& l : _logs) {
-        for (LogLevelCount& c : summary) {
-            if (c.level == l.level()) {
-                ++c.count;
-            }
+        if (const std::optional<LogLevel> level = logLevelOf(l.level())) {
+            ++summary[static_cast<qsizetype>(*level)].count;
         }
     }
     return summary;
@@ -40,9 +39,9 @@ void RunLogFeature::clearLogs() {
     _receiver._notifyControllerListeners();
 }
 
-const LogEntry& RunLogFeature::addLine(const QString& level, const QString& message) {
+const LogEntry& RunLogFeature::addLine(LogLevel level, const QString& message) {
     _logs.prepend(LogEntry(_nextLogId++, ReceiverController::_formatTimestamp(QDateTime::currentDateTime()),
-                           level, message));
+                           wordOf(level), message));
     Q_EMIT logPrepended(_logs.first());
     if (_logs.size() > maxLogs) {
         _logs.removeLast();

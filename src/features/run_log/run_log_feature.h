@@ -16,7 +16,7 @@ namespace tidewick {
 class ReceiverController;
 
 struct LogLevelCount {
-    QString level;
+    LogLevel level = LogLevel::Info;
     qint64 count = 0;
     bool operator==(const LogLevelCount&) const = default;
 };
@@ -42,7 +42,7 @@ public:
 
     // ---- What the receiver does (it saves and tells of the change itself) ----
     // Puts a line on top with the next number and the local time now; past maxLogs the oldest goes.
-    const LogEntry& addLine(const QString& level, const QString& message);
+    const LogEntry& addLine(LogLevel level, const QString& message);
     // Takes a whole list in the place of the lines there are (as it is: ordered, numbered).
     void takeLogs(QList<LogEntry> logs);
     // Drops the oldest lines past maxLogs.

@@ -110,7 +110,7 @@ void SessionFeature::ensureLoop(bool forceRestart) {
         _teardownSocket();
         ++_loopGeneration; // the old loop, if any, ends at its next step
         _loopActive = false;
-        _noteConnection(false, QString());
+        _noteConnection(false, std::nullopt);
     }
     if (!_loopActive) {
         _loopActive = true;
@@ -123,15 +123,15 @@ void SessionFeature::stop() {
     ++_loopGeneration;
     _loopActive = false;
     _teardownSocket();
-    _noteConnection(false, QString());
+    _noteConnection(false, std::nullopt);
 }
 
 void SessionFeature::_setConnection(const QString& event, const StatusSnapshot::Changes& changes) {
     _receiver._setStatus(event, changes);
-    _noteConnection(changes.wsConnected.value_or(_connected), changes.stage.value_or(_stage));
+    _noteConnection(changes.wsConnected.value_or(_connected), changes.stage ? changes.stage : _stage);
 }
 
-void SessionFeature::_noteConnection(bool connected, const QString& stage) {
+void SessionFeature::_noteConnection(bool connected, std::optional<SessionStage> stage) {
     if (connected == _connected && stage == _stage) {
         return;
     }
@@ -149,7 +149,7 @@ QCoro::Task<void> SessionFeature::_runLoop(quint64 generation) {
             // with an empty one every 2 seconds, wait and ask the keyring again, quietly: unlocking
             // is left to the user (or to a refresh). A credential that comes restarts the loop.
             _setConnection(u"等待系统密钥环提供终端凭据"_s,
-                           {.wsConnected = false, .stage = u"reconnecting"_s});
+                           {.wsConnected = false, .stage = SessionStage::Reconnecting});
             co_await QCoro::sleepFor(_receiver.timings().credentialRetry);
             if (!self || !_isCurrentLoop(generation)) {
                 co_return;
@@ -173,7 +173,7 @@ QCoro::Task<void> SessionFeature::_runLoop(quint64 generation) {
         if (!_receiver.config().registered()) {
             break;
         }
-        _setConnection(u"连接断开，准备重连"_s, {.wsConnected = false, .stage = u"reconnecting"_s});
+        _setConnection(u"连接断开，准备重连"_s, {.wsConnected = false, .stage = SessionStage::Reconnecting});
         co_await QCoro::sleepFor(_receiver.timings().reconnectDelay);
         if (!self || !_isCurrentLoop(generation)) {
             co_return;
@@ -181,7 +181,7 @@ QCoro::Task<void> SessionFeature::_runLoop(quint64 generation) {
         reconnecting = true;
     }
     _loopActive = false;
-    _noteConnection(false, QString());
+    _noteConnection(false, std::nullopt);
 }
 
 QCoro::Task<void> SessionFeature::_runAttempt(quint64 generation) {
@@ -195,8 +195,8 @@ QCoro::Task<void> SessionFeature::_runAttempt(quint64 generation) {
                                                            .terminalId = _receiver.config().terminalId(),
                                                            .registered = true,
                                                            .wsConnected = false,
-                                                           .stage = u"connecting"_s});
-        _receiver._log(u"info"_s, u"开始连接 "_s + url.toString(QUrl::FullyEncoded));
+                                                           .stage = SessionStage::Connecting});
+        _receiver._log(LogLevel::Info, u"开始连接 "_s + url.toString(QUrl::FullyEncoded));
 
         socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
         // A long dictated text must get through whole; Qt's default limit is far smaller.
@@ -229,8 +229,8 @@ QCoro::Task<void> SessionFeature::_runAttempt(quint64 generation) {
             throw ConnectionError(reason);
         }
         _socket = socket;
-        _setConnection(u"WebSocket 已连接"_s, {.wsConnected = true, .stage = u"connected"_s});
-        _receiver._log(u"info"_s, u"WebSocket 已连接"_s);
+        _setConnection(u"WebSocket 已连接"_s, {.wsConnected = true, .stage = SessionStage::Connected});
+        _receiver._log(LogLevel::Info, u"WebSocket 已连接"_s);
 
         if (_pingTimer) {
             _pingTimer->stop();
@@ -253,7 +253,7 @@ QCoro::Task<void> SessionFeature::_runAttempt(quint64 generation) {
             if (!_isCurrentLoop(generation) || box->ended || box->lastReceived.elapsed() <= idleLimit) {
                 return;
             }
-            _receiver._log(u"warn"_s, u"WebSocket 读空闲超时，准备重连"_s);
+            _receiver._log(LogLevel::Warn, u"WebSocket 读空闲超时，准备重连"_s);
             if (socket) {
                 socket->abort();
             }
@@ -283,7 +283,7 @@ QCoro::Task<void> SessionFeature::_runAttempt(quint64 generation) {
         }
     } catch (const std::exception& e) {
         if (self && _isCurrentLoop(generation) && _receiver.config().registered()) {
-            _receiver._log(u"error"_s, u"连接失败："_s + errorText(e));
+            _receiver._log(LogLevel::Error, u"连接失败："_s + errorText(e));
         }
     }
     if (idleTimer) {
@@ -349,7 +349,7 @@ QCoro::Task<void> SessionFeature::handleFrame(QString text) {
         co_return;
     }
     if (type != u"paste") {
-        _receiver._log(u"debug"_s, u"忽略未知帧 type="_s + type);
+        _receiver._log(LogLevel::Debug, u"忽略未知帧 type="_s + type);
         co_return;
     }
 
@@ -378,24 +378,25 @@ QCoro::Task<void> SessionFeature::handleFrame(QString text) {
     options.keepOutOfClipboardHistory = !_receiver.config().keepInClipboardHistory();
 
     const QString idText = QString::number(deliveryId);
-    _receiver._log(u"info"_s, u"收到消息 delivery_id="_s + idText);
+    _receiver._log(LogLevel::Info, u"收到消息 delivery_id="_s + idText);
     const qint64 id = _receiver._pushMessage(deliveryId, body, contentType, downloadUrl, fileName, fileSize);
 
     const bool isFile = contentType != u"text" && !fileName.isEmpty();
     if (isFile) {
-        _receiver._setMessageStatus(id, u"done"_s, u"文件消息已记录，请在消息列表中打开或复制下载链接"_s);
+        _receiver._setMessageStatus(id, MessageStatus::Done,
+                                    u"文件消息已记录，请在消息列表中打开或复制下载链接"_s);
         try {
             sendFrame({{u"type"_s, u"ack"_s}, {u"delivery_id"_s, deliveryId}, {u"ok"_s, true}});
-            _receiver._log(u"info"_s, u"文件消息 ack 已发送 delivery_id="_s + idText + u" ok=true"_s);
+            _receiver._log(LogLevel::Info, u"文件消息 ack 已发送 delivery_id="_s + idText + u" ok=true"_s);
         } catch (const std::exception& e) {
-            _receiver._setMessageStatus(id, u"failed"_s, u"发送 ack 失败："_s + failureDetail(e));
-            _receiver._log(u"error"_s,
+            _receiver._setMessageStatus(id, MessageStatus::Failed, u"发送 ack 失败："_s + failureDetail(e));
+            _receiver._log(LogLevel::Error,
                            u"文件消息 ack 发送失败 delivery_id="_s + idText + u" err="_s + failureDetail(e));
         }
         co_return;
     }
 
-    _receiver._setMessageStatus(id, u"processing"_s,
+    _receiver._setMessageStatus(id, MessageStatus::Processing,
                                 options.manualCopy ? u"正在写入剪贴板并准备提醒手动粘贴"_s
                                                    : u"正在处理本地剪贴板与按键"_s);
     QPointer<ReceiverController> self(&_receiver);
@@ -424,7 +425,7 @@ QCoro::Task<void> SessionFeature::handleFrame(QString text) {
     _typingInProgress = false;
     if (!result) {
         // The reason goes to the run log too, not only to the acknowledgement and the message status.
-        _receiver._log(u"error"_s, u"本地处理失败 delivery_id="_s + idText + u" err="_s + deliveryError);
+        _receiver._log(LogLevel::Error, u"本地处理失败 delivery_id="_s + idText + u" err="_s + deliveryError);
     }
     // Only copied although keys were asked for: the desktop offers no way to send them, and the
     // result's detail says why; the hint and the status say it too.
@@ -452,37 +453,37 @@ QCoro::Task<void> SessionFeature::handleFrame(QString text) {
                           : _receiver.notifications().showManualPasteHintWithReason(body, manualPasteReason),
                       [self, idText](const QString& error) {
                           if (self) {
-                              self->_log(u"warn"_s,
+                              self->_log(LogLevel::Warn,
                                          u"系统通知发送失败 delivery_id="_s + idText + u" err="_s + error);
                           }
                       });
     }
     if (ackError) {
-        _receiver._setMessageStatus(id, u"failed"_s, u"发送 ack 失败："_s + *ackError);
-        _receiver._log(u"error"_s, u"ack 发送失败 delivery_id="_s + idText + u" err="_s + *ackError);
+        _receiver._setMessageStatus(id, MessageStatus::Failed, u"发送 ack 失败："_s + *ackError);
+        _receiver._log(LogLevel::Error, u"ack 发送失败 delivery_id="_s + idText + u" err="_s + *ackError);
         co_return;
     }
     if (ok) {
         if (copiedInstead) {
-            _receiver._setMessageStatus(id, u"copied"_s,
+            _receiver._setMessageStatus(id, MessageStatus::Copied,
                                         u"已复制到剪贴板；无法自动粘贴："_s + result->detail +
                                             u"。请点击目标输入框后按 Ctrl+V，必要时再按回车"_s);
-            _receiver._log(u"warn"_s,
+            _receiver._log(LogLevel::Warn,
                            u"无法自动粘贴 delivery_id="_s + idText + u" 原因："_s + result->detail);
         } else if (result->manualCopy) {
             _receiver._setMessageStatus(
-                id, u"copied"_s,
+                id, MessageStatus::Copied,
                 u"已复制到剪贴板；如果没有粘贴成功，请点击目标输入框后按 Ctrl+V，必要时再按回车"_s);
         } else if (result->focusUncertain) {
-            _receiver._setMessageStatus(id, u"done"_s,
+            _receiver._setMessageStatus(id, MessageStatus::Done,
                                         u"已尝试自动粘贴并回车；如果没有粘贴成功，请手动按 Ctrl+V"_s);
         } else {
-            _receiver._setMessageStatus(id, u"done"_s, u"处理成功并已发送 ack"_s);
+            _receiver._setMessageStatus(id, MessageStatus::Done, u"处理成功并已发送 ack"_s);
         }
-        _receiver._log(u"info"_s, u"ack 已发送 delivery_id="_s + idText + u" ok=true"_s);
+        _receiver._log(LogLevel::Info, u"ack 已发送 delivery_id="_s + idText + u" ok=true"_s);
     } else {
-        _receiver._setMessageStatus(id, u"failed"_s, deliveryError);
-        _receiver._log(u"error"_s, u"ack 已发送 delivery_id="_s + idText + u" ok=false"_s);
+        _receiver._setMessageStatus(id, MessageStatus::Failed, deliveryError);
+        _receiver._log(LogLevel::Error, u"ack 已发送 delivery_id="_s + idText + u" ok=false"_s);
     }
 }
 

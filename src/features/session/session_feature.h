@@ -36,9 +36,9 @@ public:
     // The session's socket is open.
     bool connected() const { return _connected; }
     // Where the loop is: "connecting", "connected", "reconnecting" (after a drop, or while the
-    // credential cannot be read); "" while no loop runs. The receiver's status has the same stage
+    // credential cannot be read); none while no loop runs. The receiver's status has the same stage
     // (and other ones of its own, such as the pairing's).
-    const QString& stage() const { return _stage; }
+    std::optional<SessionStage> stage() const { return _stage; }
     // Number of session sockets held open right now (0 or 1).
     int openSocketCount() const;
 
@@ -58,7 +58,7 @@ public:
 
 Q_SIGNALS:
     // connected() or stage() changed, told after the receiver's status took the change.
-    void connectionChanged(bool connected, const QString& stage);
+    void connectionChanged(bool connected, std::optional<tidewick::SessionStage> stage);
 
 private:
     QCoro::Task<void> _runLoop(quint64 generation);
@@ -69,7 +69,7 @@ private:
     // Sets the receiver's status (the changes hold the connection and the stage) and then the
     // session's own state, telling of the latter when it changed.
     void _setConnection(const QString& event, const StatusSnapshot::Changes& changes);
-    void _noteConnection(bool connected, const QString& stage);
+    void _noteConnection(bool connected, std::optional<SessionStage> stage);
 
     ReceiverController& _receiver;
     // The socket and keep-alive timer of the current loop, and the loop's generation. A loop whose
@@ -79,7 +79,7 @@ private:
     quint64 _loopGeneration = 0;
     bool _loopActive = false;
     bool _connected = false;
-    QString _stage;
+    std::optional<SessionStage> _stage;
     // A typed delivery is under way, and a paste frame arrived meanwhile (which stops the typing).
     bool _typingInProgress = false;
     bool _typingInterrupted = false;

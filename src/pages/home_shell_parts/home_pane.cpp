@@ -115,7 +115,7 @@ ConnectionBanner::ConnectionBanner(QWidget* parent) : QWidget(parent) {
         }
     });
     _pulse->start();
-    setState(false, QString(), QString());
+    setState(false, std::nullopt, QString());
 }
 
 bool ConnectionBanner::pulsing() const {
@@ -126,7 +126,7 @@ QColor ConnectionBanner::stateColor() const {
     return QColor::fromRgba(_connected ? kConnected : kDisconnected);
 }
 
-void ConnectionBanner::setState(bool connected, const QString& stage, const QString& lastEvent) {
+void ConnectionBanner::setState(bool connected, std::optional<SessionStage> stage, const QString& lastEvent) {
     if (connected != _connected || !_initialised) {
         _initialised = true;
         _connected = connected;
@@ -137,7 +137,7 @@ void ConnectionBanner::setState(bool connected, const QString& stage, const QStr
         _indicator->update();
         update();
     }
-    _stage->setText(stageLabel(stage));
+    _stage->setText(stage ? stageLabel(*stage) : QString());
     _event->setText(lastEvent.isEmpty() ? u"—"_s : lastEvent);
 }
 

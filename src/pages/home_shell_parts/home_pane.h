@@ -6,6 +6,7 @@
 // terminal configuration.
 
 #include "api/panes.h"
+#include "api/record_words.h"
 #include "ui_kit/icons.h"
 
 #include <QColor>
@@ -14,6 +15,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QVariantAnimation;
@@ -42,7 +44,8 @@ public:
 
     explicit ConnectionBanner(QWidget* parent = nullptr);
 
-    void setState(bool connected, const QString& stage, const QString& lastEvent);
+    // No stage: none is shown (before the first status).
+    void setState(bool connected, std::optional<SessionStage> stage, const QString& lastEvent);
     bool connected() const { return _connected; }
     QColor stateColor() const;
     QString title() const;

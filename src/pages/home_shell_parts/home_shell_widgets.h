@@ -26,7 +26,7 @@ struct NavItem {
     QColor color;
 };
 
-// The eight destinations in the order of their index (the controller's selectedTab).
+// The eight destinations in the order of their index (api/panes.h: Pane).
 const QList<NavItem>& navItems();
 
 // One destination: the icon in the item's colour over a selection indicator (the colour at 16 %

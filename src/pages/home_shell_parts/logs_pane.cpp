@@ -183,7 +183,7 @@ void LogsPane::_render() {
     QHash<QString, qint64> counts;
     counts.insert(u"all"_s, all);
     for (const LogLevelCount& l : runLog.logSummary()) {
-        counts.insert(l.level, l.count);
+        counts.insert(wordOf(l.level), l.count);
     }
     if (counts != _filterCounts) {
         _filterCounts = counts;

@@ -387,7 +387,7 @@ void MessagesPane::_render() {
     QHash<QString, qint64> filterCounts;
     filterCounts.insert(u"all"_s, selectedDay.isEmpty() ? 0 : perDay.value(selectedDay));
     for (const MessageStatusCount& s : book.statusCounts(selectedDay)) {
-        filterCounts.insert(s.status, s.count);
+        filterCounts.insert(wordOf(s.status), s.count);
     }
     if (filterCounts != _filterCounts) {
         _filterCounts = filterCounts;
