@@ -29,7 +29,7 @@ QCoro::Task<void> runWithErrorField(QObject* owner, bool& busy, std::optional<QS
     }
 }
 
-QCoro::Task<void> runWrapped(QObject* owner, bool& busy, QString& errorMessage, QString timeoutText,
+QCoro::Task<void> runWrapped(QObject* owner, bool& busy, ErrorMessage& errorMessage, QString timeoutText,
                              std::function<void()> notify, std::function<QCoro::Task<void>()> action) {
     QPointer<QObject> alive(owner);
     busy = true;
@@ -40,7 +40,7 @@ QCoro::Task<void> runWrapped(QObject* owner, bool& busy, QString& errorMessage, 
         co_await action();
     } catch (const std::exception& e) {
         if (alive) {
-            errorMessage = http::failureText(e, timeoutText);
+            errorMessage.set(http::failureText(e, timeoutText));
         }
         failure = std::current_exception();
     }
@@ -53,7 +53,7 @@ QCoro::Task<void> runWrapped(QObject* owner, bool& busy, QString& errorMessage, 
     }
 }
 
-QCoro::Task<void> runSilent(QObject* owner, bool* busy, QString& errorMessage,
+QCoro::Task<void> runSilent(QObject* owner, bool* busy, ErrorMessage& errorMessage,
                             std::optional<QString> timeoutText, std::function<void()> notify,
                             std::function<QCoro::Task<void>()> action) {
     QPointer<QObject> alive(owner);
@@ -67,7 +67,7 @@ QCoro::Task<void> runSilent(QObject* owner, bool* busy, QString& errorMessage,
         const bool reachability = dynamic_cast<const TimeoutError*>(&e) != nullptr ||
                                   dynamic_cast<const ConnectionError*>(&e) != nullptr;
         if (alive && timeoutText && reachability) {
-            errorMessage = http::failureText(e, *timeoutText);
+            errorMessage.set(http::failureText(e, *timeoutText));
         }
     }
     if (alive && busy != nullptr) {

@@ -4,6 +4,8 @@
 // action and calls `notify` after each change of its fields. The fields belong to `owner` (or to an
 // object that outlives it): once `owner` is gone they are not touched any more.
 
+#include "api/error_message.h"
+
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
@@ -23,13 +25,13 @@ QCoro::Task<void> runWithErrorField(QObject* owner, bool& busy, std::optional<QS
 // A user action: `busy` is set and `errorMessage` cleared (then `notify`); a failure puts its text
 // into `errorMessage` (a time-out gives `timeoutText`) and is passed on; `busy` is cleared in every
 // case (then `notify`).
-QCoro::Task<void> runWrapped(QObject* owner, bool& busy, QString& errorMessage, QString timeoutText,
+QCoro::Task<void> runWrapped(QObject* owner, bool& busy, ErrorMessage& errorMessage, QString timeoutText,
                              std::function<void()> notify, std::function<QCoro::Task<void>()> action);
 
 // A silent load: every failure leaves the stored result as it was. `busy` may be null (then nothing is
 // set and `notify` is not called). When `timeoutText` is given, a time-out or connection failure
 // writes its text into `errorMessage`.
-QCoro::Task<void> runSilent(QObject* owner, bool* busy, QString& errorMessage,
+QCoro::Task<void> runSilent(QObject* owner, bool* busy, ErrorMessage& errorMessage,
                             std::optional<QString> timeoutText, std::function<void()> notify,
                             std::function<QCoro::Task<void>()> action);
 

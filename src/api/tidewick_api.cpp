@@ -96,11 +96,12 @@ ReceiverController::ReceiverController(std::shared_ptr<FileReceiverStore> store,
       _deliveryProcessor(std::move(deliveryProcessor)), _timings(timings),
       _httpClient(new QNetworkAccessManager(this)), _changeTimer(new QTimer(this)),
       _status(defaultServerUrl(), QString(), false, false, SessionStage::Booting, u"桌面接收端已启动"_s),
-      _saveTimer(new QTimer(this)), _runLogFeature(new RunLogFeature(*this)),
-      _messageBook(new MessageBookFeature(*this)), _pairingFeature(new PairingFeature(*this)),
-      _sessionFeature(new SessionFeature(*this)), _terminalConfigFeature(new TerminalConfigFeature(*this)),
-      _downlinkFeature(new DownlinkFeature(*this)), _membershipFeature(new MembershipFeature(*this)),
-      _releasesFeature(new ReleasesFeature(*this)), _feedbackFeature(new FeedbackFeature(*this)) {
+      _errorMessage(new ErrorMessage(this)), _saveTimer(new QTimer(this)),
+      _runLogFeature(new RunLogFeature(*this)), _messageBook(new MessageBookFeature(*this)),
+      _pairingFeature(new PairingFeature(*this)), _sessionFeature(new SessionFeature(*this)),
+      _terminalConfigFeature(new TerminalConfigFeature(*this)), _downlinkFeature(new DownlinkFeature(*this)),
+      _membershipFeature(new MembershipFeature(*this)), _releasesFeature(new ReleasesFeature(*this)),
+      _feedbackFeature(new FeedbackFeature(*this)) {
     _changeTimer->setSingleShot(true);
     connect(_changeTimer, &QTimer::timeout, this, [this] {
         _lastSettled.start();
@@ -442,10 +443,10 @@ QCoro::Task<void> ReceiverController::setKeepInClipboardHistory(bool keep) {
 }
 
 void ReceiverController::clearError() {
-    if (_errorMessage.isEmpty()) {
+    if (_errorMessage->isEmpty()) {
         return;
     }
-    _errorMessage.clear();
+    _errorMessage->clear();
     _notifyControllerListeners();
 }
 

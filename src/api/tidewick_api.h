@@ -29,6 +29,7 @@
 // controller owns them and hands them out (terminalConfigFeature(), downlinkFeature(), ...).
 
 #include "api/delivery_processor.h"
+#include "api/error_message.h"
 #include "api/json_read.h"
 #include "api/models.h"
 #include "api/notification_service.h"
@@ -94,7 +95,10 @@ public:
     bool loaded() const { return _loaded; }
     // A pairing request is under way (pairingFeature().enrolling()).
     bool enrolling() const { return _pairingFeature->enrolling(); }
-    const QString& errorMessage() const { return _errorMessage; }
+    const QString& errorMessage() const { return _errorMessage->text(); }
+    // The error message as an object: what the features and the reporting helpers write, and what
+    // screens follow (ErrorMessage::changed).
+    ErrorMessage& errors() const { return *_errorMessage; }
     bool manualCopyMode() const { return _config.deliveryMode() == DeliveryMode::ManualCopy; }
     bool typingMode() const { return _config.deliveryMode() == DeliveryMode::TypeText; }
     // The session loop runs (sessionFeature().loopRunning()).
@@ -170,8 +174,6 @@ public:
     QCoro::Task<void> _saveConfig() { return _pairingFeature->saveConfig(); }
     QCoro::Task<void> _retryCredential(SecretRead read) { return _pairingFeature->retryCredential(read); }
     QString _notPairedText() const { return _pairingFeature->notPairedText(); }
-    // errorMessage, for the features whose failures are shown in it.
-    QString& _errorMessageField() { return _errorMessage; }
 
     // Number of session sockets this controller holds open right now (0 or 1).
     int openSocketCount() const { return _sessionFeature->openSocketCount(); }
@@ -245,7 +247,7 @@ private:
     AgentConfig _config = AgentConfig::empty();
     StatusSnapshot _status;
     bool _loaded = false;
-    QString _errorMessage;
+    ErrorMessage* _errorMessage;
     bool _historySynced = false;
     // Service deliveries skipped by the history sync for a creation time out of range (logged once).
     QSet<qint64> _unusableDeliveryIds;

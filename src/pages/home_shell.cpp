@@ -161,12 +161,14 @@ HomeShell::HomeShell(ReceiverController& controller, HomeShellOptions options, Q
 
     _applyLayout(_options.initialWidth.value_or(kWideBreakpoint) >= kWideBreakpoint);
     connect(&_controller, &ReceiverController::changesSettled, this, &HomeShell::_render);
+    connect(&_controller.errors(), &ErrorMessage::changed, this, &HomeShell::_renderError);
     // A chosen pane starts the loads it shows (also when it is shown already), and another pane
     // comes up at once.
     connect(_options.panes.get(), &PaneSelection::chosen, this,
             [this](Pane pane) { _controller.paneShown(pane); });
     connect(_options.panes.get(), &PaneSelection::currentChanged, this, &HomeShell::_showChosenPane);
     _render();
+    _renderError();
     _showChosenPane();
 }
 
@@ -288,11 +290,14 @@ void HomeShell::_render() {
     if (_keepOutOfHistoryAction->isChecked() != keepOut) {
         _keepOutOfHistoryAction->setChecked(keepOut);
     }
+    _renderIcons();
+}
+
+void HomeShell::_renderError() {
     const QString& error = _controller.errorMessage();
     _clearErrorButton->setEnabled(!error.isEmpty());
     _banner->setText(error);
     _bannerBox->setVisible(!error.isEmpty());
-    _renderIcons();
 }
 
 void HomeShell::_showChosenPane() {

@@ -5,8 +5,8 @@
 // body, with the eight panes chosen through a navigation rail (window at least 900 px wide) or a
 // bottom navigation bar (narrower), and through F5 (refresh) and Ctrl+1 … Ctrl+8.
 //
-// The shown pane is the PaneSelection it is given (the application keeps one for the run); every
-// controller change redraws the header and the error banner from the controller. The pane widget
+// The shown pane is the PaneSelection it is given (the application keeps one for the run); the
+// controller's changes redraw the header, and the error banner follows the error message. The pane widget
 // itself is only replaced when another pane is chosen, so typing inside a pane survives redraws.
 // Panes come from createHomePane (pages/home_panes.h).
 //
@@ -124,6 +124,7 @@ protected:
 private:
     QWidget* _buildHeader();
     void _render();
+    void _renderError();
     void _renderIcons();
     void _applyLayout(bool wide);
     void _showPane(Pane pane);

@@ -180,6 +180,20 @@ TEST(ControllerCore, RunLogCapAndStatus) {
     EXPECT_EQ(c.logs().first().message(), u"line 1001"_s);
 }
 
+TEST(ControllerCore, TheErrorMessageTellsEachNewText) {
+    ControllerFixture f;
+    ReceiverController& c = *f.controller;
+    QStringList told;
+    QObject::connect(&c.errors(), &ErrorMessage::changed, [&](const QString& text) { told.append(text); });
+    EXPECT_THROW(test::runTask(c.enroll(u""_s, u"http://127.0.0.1:9"_s)), ReceiverException);
+    EXPECT_THROW(test::runTask(c.enroll(u" "_s, u"http://127.0.0.1:9"_s)), ReceiverException); // the same
+    EXPECT_THROW(test::runTask(c.enroll(u"123"_s, u" "_s)), ReceiverException);
+    EXPECT_EQ(c.errorMessage(), u"服务端地址不能为空"_s);
+    c.clearError();
+    c.clearError();
+    EXPECT_EQ(told, (QStringList{u"匹配码不能为空"_s, u"服务端地址不能为空"_s, QString()}));
+}
+
 TEST(ControllerCore, ChangesOfAMomentSettleOnce) {
     ControllerFixture f(ControllerTimings::standard());
     ReceiverController& c = *f.controller;

@@ -52,8 +52,7 @@ QCoro::Task<void> DownlinkFeature::loadDownlinks() {
     const std::function<void()> notify = [this] { _changed(); };
     const Action fetch = [this] { return _fetchDownlinks(); };
     const std::optional<QString> timeoutText = u"下发记录加载超时，请检查网络"_s;
-    co_await runSilent(this, &_downlinkHistoryBusy, _receiver._errorMessageField(), timeoutText, notify,
-                       fetch);
+    co_await runSilent(this, &_downlinkHistoryBusy, _receiver.errors(), timeoutText, notify, fetch);
 }
 
 QCoro::Task<void> DownlinkFeature::_fetchDownlinks() {
@@ -93,7 +92,7 @@ QCoro::Task<void> DownlinkFeature::_withDownlinkRequest(Action action) {
     }
     const std::function<void()> notify = [this] { _changed(); };
     const QString timeoutText = u"下发请求超时，请检查网络"_s;
-    co_await runWrapped(this, _downlinkBusy, _receiver._errorMessageField(), timeoutText, notify, action);
+    co_await runWrapped(this, _downlinkBusy, _receiver.errors(), timeoutText, notify, action);
 }
 
 QCoro::Task<void> DownlinkFeature::sendMobileInboxText(QString text) {

@@ -32,7 +32,7 @@ QCoro::Task<void> FeedbackFeature::_withFeedbackRequest(Action action) {
     // call twice.
     const std::function<void()> notify = [this] { _changed(); };
     const QString timeoutText = u"反馈请求超时，请检查网络"_s;
-    co_await runWrapped(this, _feedbackBusy, _receiver._errorMessageField(), timeoutText, notify, action);
+    co_await runWrapped(this, _feedbackBusy, _receiver.errors(), timeoutText, notify, action);
 }
 
 QCoro::Task<void> FeedbackFeature::loadFeedback() {
@@ -105,8 +105,8 @@ QCoro::Task<void> FeedbackFeature::_postFeedback(QString contact, QString conten
         co_await loadFeedback();
     } catch (const std::exception&) {
         if (self) {
-            QString& errorMessage = _receiver._errorMessageField();
-            errorMessage = u"意见建议已提交，但刷新历史记录失败："_s + errorMessage;
+            ErrorMessage& errorMessage = _receiver.errors();
+            errorMessage.set(u"意见建议已提交，但刷新历史记录失败："_s + errorMessage.text());
         }
     }
 }

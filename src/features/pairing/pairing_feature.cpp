@@ -32,18 +32,18 @@ PairingFeature::PairingFeature(ReceiverController& receiver) : QObject(&receiver
 // ---- Enrollment ----
 
 QCoro::Task<void> PairingFeature::enroll(QString code, QString serverUrl) {
-    QString& errorMessage = _receiver._errorMessageField();
+    ErrorMessage& errorMessage = _receiver.errors();
     const QString address = trimServerUrl(serverUrl);
     if (address.isEmpty()) {
-        errorMessage = u"服务端地址不能为空"_s;
+        errorMessage.set(u"服务端地址不能为空"_s);
         _receiver._notifyControllerListeners();
-        throw ReceiverException(errorMessage);
+        throw ReceiverException(errorMessage.text());
     }
     const QString trimmedCode = code.trimmed();
     if (trimmedCode.isEmpty()) {
-        errorMessage = u"匹配码不能为空"_s;
+        errorMessage.set(u"匹配码不能为空"_s);
         _receiver._notifyControllerListeners();
-        throw ReceiverException(errorMessage);
+        throw ReceiverException(errorMessage.text());
     }
     QPointer<ReceiverController> self(&_receiver);
     _enrolling = true;
@@ -98,7 +98,7 @@ QCoro::Task<void> PairingFeature::enroll(QString code, QString serverUrl) {
         _receiver._startHomeLoads();
     } catch (const std::exception& e) {
         if (self) {
-            errorMessage = http::failureText(e, enrollTimeoutText);
+            errorMessage.set(http::failureText(e, enrollTimeoutText));
         }
         failure = std::current_exception();
     }
@@ -148,13 +148,13 @@ QString PairingFeature::notPairedText() const {
 
 void PairingFeature::_noteCredentialProblem(const QString& text) {
     _credentialNotice = text;
-    _receiver._errorMessageField() = text;
+    _receiver.errors().set(text);
     _receiver._log(LogLevel::Warn, text);
 }
 
 void PairingFeature::_clearCredentialProblem() {
-    QString& errorMessage = _receiver._errorMessageField();
-    if (!_credentialNotice.isEmpty() && errorMessage == _credentialNotice) {
+    ErrorMessage& errorMessage = _receiver.errors();
+    if (!_credentialNotice.isEmpty() && errorMessage.text() == _credentialNotice) {
         errorMessage.clear();
     }
     _credentialNotice.clear();

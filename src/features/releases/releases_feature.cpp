@@ -55,7 +55,7 @@ QCoro::Task<void> ReleasesFeature::checkDesktopUpdate() {
     const std::function<void()> notify = [this] { _changed(); };
     const std::function<QCoro::Task<void>()> fetch = [this] { return _fetchReleaseFeed(); };
     const std::optional<QString> noErrorText;
-    co_await runSilent(this, &_appReleaseBusy, _receiver._errorMessageField(), noErrorText, notify, fetch);
+    co_await runSilent(this, &_appReleaseBusy, _receiver.errors(), noErrorText, notify, fetch);
 }
 
 QCoro::Task<void> ReleasesFeature::_fetchReleaseFeed() {

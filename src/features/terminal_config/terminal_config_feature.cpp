@@ -44,8 +44,7 @@ QCoro::Task<void> TerminalConfigFeature::loadTerminalConfig() {
     const std::function<void()> notify = [this] { _changed(); };
     const std::function<QCoro::Task<void>()> fetch = [this] { return _fetchTerminalConfig(); };
     const std::optional<QString> noErrorText;
-    co_await runSilent(this, &_terminalConfigBusy, _receiver._errorMessageField(), noErrorText, notify,
-                       fetch);
+    co_await runSilent(this, &_terminalConfigBusy, _receiver.errors(), noErrorText, notify, fetch);
 }
 
 QCoro::Task<void> TerminalConfigFeature::_fetchTerminalConfig(bool required) {
@@ -83,7 +82,7 @@ QCoro::Task<void> TerminalConfigFeature::loadHomeContext() {
     const std::function<void()> notify = [this] { _changed(); };
     const std::function<QCoro::Task<void>()> fetch = [this] { return _fetchHomeContext(); };
     const std::optional<QString> noErrorText;
-    co_await runSilent(this, nullptr, _receiver._errorMessageField(), noErrorText, notify, fetch);
+    co_await runSilent(this, nullptr, _receiver.errors(), noErrorText, notify, fetch);
 }
 
 QCoro::Task<void> TerminalConfigFeature::_fetchHomeContext() {
