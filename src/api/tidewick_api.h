@@ -6,7 +6,6 @@
 //   tidewick_api.cpp             construction, listeners, load, run log entry point, status,
 //                                delivery mode, a pane coming up and its reload, the messages of
 //                                the frames
-//   tidewick_api_sync.cpp        merging the service's delivery history
 //   tidewick_api_mobile.cpp      how the general operations start the service features
 // The run log is an object of its own (features/run_log: the lines, their numbers and cap, deleting
 // and clearing, the row-by-row signals), owned by the controller and handed out by runLogFeature();
@@ -129,7 +128,8 @@ public:
     QCoro::Task<void> resetEnrollment() { return _pairingFeature->resetEnrollment(); }
 
     // ---- History sync ----
-    QCoro::Task<void> syncServerMessages();
+    // The message book's (MessageBookFeature::syncServerMessages).
+    QCoro::Task<void> syncServerMessages() { return _messageBook->syncServerMessages(); }
 
     // ---- Helpers shared by the feature files ----
     // Day key (yyyy-MM-dd) of a local date-time.
@@ -248,9 +248,6 @@ private:
     StatusSnapshot _status;
     bool _loaded = false;
     ErrorMessage* _errorMessage;
-    bool _historySynced = false;
-    // Service deliveries skipped by the history sync for a creation time out of range (logged once).
-    QSet<qint64> _unusableDeliveryIds;
     bool _saveScheduled = false;
     // Runs out when the scheduled snapshot is due.
     QTimer* _saveTimer;

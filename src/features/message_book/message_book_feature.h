@@ -4,11 +4,13 @@
 // with a number of its own, and the delivery ids the user removed (which the history sync leaves
 // out). One object of the receiver's core, owned by the ReceiverController: the receiver adds the
 // messages of its frames and sets their status (ReceiverController::_pushMessage,
-// _setMessageStatus), hands it the stored history and merges the service's history into it; the
-// screens read the messages, follow them row by row and delete or clear them.
+// _setMessageStatus) and hands it the stored history; the book merges the service's history into
+// itself (the history sync, history_sync.cpp); the screens read the messages, follow them row by row
+// and delete or clear them.
 
 #include "api/models.h"
 
+#include <QCoro/QCoroTask>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -75,6 +77,11 @@ public:
     void takeSyncedMessages(QList<MessageEntry> merged, qint64 nextId);
     // Drops the oldest messages past maxMessages.
     void dropPastCap();
+    // Merges the service's delivery history (the latest 2000) into the messages: deliveries it does
+    // not have yet are added, text messages that the service knows as files take the file's details,
+    // and the deliveries the user removed stay out. Saves, logs and tells when anything changed (and
+    // the first time); never fails (history_sync.cpp).
+    QCoro::Task<void> syncServerMessages();
     // The number the next message gets.
     qint64 nextMessageId() const { return _nextMessageId; }
     void setNextMessageId(qint64 id) { _nextMessageId = id; }
@@ -100,6 +107,9 @@ private:
 
     ReceiverController& _receiver;
     QList<MessageEntry> _messages;
+    bool _historySynced = false;
+    // Service deliveries skipped by the history sync for a creation time out of range (logged once).
+    QSet<qint64> _unusableDeliveryIds;
     QList<qint64> _hiddenDeliveryIds;
     QSet<qint64> _hiddenSet;
     qint64 _nextMessageId = 1;

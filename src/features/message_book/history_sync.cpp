@@ -1,5 +1,7 @@
+// The history sync: the service's delivery history merged into the message book.
 #include "api/service_http.h"
 #include "api/tidewick_api.h"
+#include "features/message_book/message_book_feature.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -48,18 +50,20 @@ Delivery readDelivery(const QJsonObject& o) {
 
 } // namespace
 
-QCoro::Task<void> ReceiverController::syncServerMessages() {
-    if (!_isPaired()) {
+QCoro::Task<void> MessageBookFeature::syncServerMessages() {
+    if (!_receiver._isPaired()) {
         co_return;
     }
-    QPointer<ReceiverController> self(this);
+    // After the wait: the receiver counts as gone as soon as its deletion begins, before this object.
+    QPointer<ReceiverController> self(&_receiver);
+    const AgentConfig config = _receiver.config();
     QList<Delivery> deliveries;
     try {
         http::Request request;
-        request.url = http::agentUri(_config, u"/api/agent/deliveries?limit=2000&offset=0"_s);
-        request.headers = http::agentHeaders(_config);
-        request.limit = _timings.requestLimit;
-        const http::Response response = co_await http::send(*_httpClient, request);
+        request.url = http::agentUri(config, u"/api/agent/deliveries?limit=2000&offset=0"_s);
+        request.headers = http::agentHeaders(config);
+        request.limit = _receiver.timings().requestLimit;
+        const http::Response response = co_await http::send(_receiver.httpClient(), request);
         if (!self || response.status != 200) {
             co_return;
         }
@@ -84,20 +88,20 @@ QCoro::Task<void> ReceiverController::syncServerMessages() {
     }
 
     // Merge without any wait, against the messages as they are now.
-    QList<MessageEntry> merged = _messageBook->messages();
+    QList<MessageEntry> merged = _messages;
     QHash<qint64, qsizetype> byDelivery;
     for (qsizetype i = 0; i < merged.size(); ++i) {
         if (merged[i].deliveryId() > 0) {
             byDelivery.insert(merged[i].deliveryId(), i); // the oldest one wins
         }
     }
-    qint64 nextId = _messageBook->nextMessageId();
+    qint64 nextId = _nextMessageId;
     QList<const Delivery*> unusable; // a creation time no date can hold
     int added = 0;
     int updated = 0;
     const QDateTime now = QDateTime::currentDateTime();
     for (const Delivery& d : deliveries) {
-        if (d.id < 1 || _messageBook->isHiddenDelivery(d.id)) {
+        if (d.id < 1 || isHiddenDelivery(d.id)) {
             continue;
         }
         QDateTime created = now;
@@ -115,8 +119,8 @@ QCoro::Task<void> ReceiverController::syncServerMessages() {
             f.id = nextId++;
             f.deliveryId = d.id;
             f.body = body;
-            f.receivedAt = _formatTimestamp(created);
-            f.day = _formatDay(created);
+            f.receivedAt = ReceiverController::_formatTimestamp(created);
+            f.day = ReceiverController::_formatDay(created);
             f.status = localStatusOf(d.status);
             f.statusDetail = d.errorText.value_or(u"来自服务端历史记录"_s);
             f.contentType = d.contentType;
@@ -145,22 +149,23 @@ QCoro::Task<void> ReceiverController::syncServerMessages() {
         // Once per delivery and run: the service keeps sending it at every sync.
         if (!_unusableDeliveryIds.contains(d->id)) {
             _unusableDeliveryIds.insert(d->id);
-            _log(LogLevel::Warn,
-                 u"跳过创建时间无效的历史消息 delivery_id=%1 created_at=%2"_s.arg(d->id).arg(d->createdAt));
+            _receiver._log(
+                LogLevel::Warn,
+                u"跳过创建时间无效的历史消息 delivery_id=%1 created_at=%2"_s.arg(d->id).arg(d->createdAt));
         }
     }
     if (added == 0 && updated == 0 && _historySynced) {
         co_return;
     }
     _historySynced = true;
-    _messageBook->takeSyncedMessages(std::move(merged), nextId);
-    _saveState();
+    takeSyncedMessages(std::move(merged), nextId);
+    _receiver._saveState();
     if (added > 0) {
-        _log(LogLevel::Info, u"已从服务端同步 "_s + QString::number(added) + u" 条历史消息"_s);
+        _receiver._log(LogLevel::Info, u"已从服务端同步 "_s + QString::number(added) + u" 条历史消息"_s);
     } else if (updated > 0) {
-        _log(LogLevel::Info, u"已更新 "_s + QString::number(updated) + u" 条消息的附件信息"_s);
+        _receiver._log(LogLevel::Info, u"已更新 "_s + QString::number(updated) + u" 条消息的附件信息"_s);
     }
-    _notifyControllerListeners();
+    _receiver._notifyControllerListeners();
 }
 
 } // namespace tidewick
