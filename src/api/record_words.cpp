@@ -1,16 +1,44 @@
 #include "api/record_words.h"
 
+#include <iterator>
+
 namespace tidewick {
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-template <typename Enum, std::size_t N>
-std::optional<Enum> valueOf(QStringView word, const Enum (&values)[N]) {
-    for (const Enum value : values) {
-        if (word == wordOf(value)) {
-            return value;
+// The words of each enum, in the order of its values.
+const QString* statusWords() {
+    static const QString words[] = {u"received"_s, u"processing"_s, u"done"_s, u"copied"_s, u"failed"_s};
+    static_assert(std::size(words) == static_cast<std::size_t>(MessageStatus::Failed) + 1);
+    return words;
+}
+
+const QString* levelWords() {
+    static const QString words[] = {u"info"_s, u"warn"_s, u"error"_s, u"debug"_s};
+    static_assert(std::size(words) == static_cast<std::size_t>(LogLevel::Debug) + 1);
+    return words;
+}
+
+const QString* stageWords() {
+    static const QString words[] = {
+        u"booting"_s,   u"awaiting_enroll_code"_s, u"ready"_s,  u"registered"_s, u"connecting"_s,
+        u"connected"_s, u"reconnecting"_s,         u"unbound"_s};
+    static_assert(std::size(words) == static_cast<std::size_t>(SessionStage::Unbound) + 1);
+    return words;
+}
+
+const QString* modeWords() {
+    static const QString words[] = {u"auto_paste"_s, u"manual_copy"_s, u"type_text"_s};
+    static_assert(std::size(words) == static_cast<std::size_t>(DeliveryMode::TypeText) + 1);
+    return words;
+}
+
+template <typename Enum> std::optional<Enum> valueOf(QStringView word, const QString* words, Enum last) {
+    for (std::size_t i = 0; i <= static_cast<std::size_t>(last); ++i) {
+        if (word == words[i]) {
+            return static_cast<Enum>(i);
         }
     }
     return std::nullopt;
@@ -19,95 +47,32 @@ std::optional<Enum> valueOf(QStringView word, const Enum (&values)[N]) {
 } // namespace
 
 QString wordOf(MessageStatus status) {
-    switch (status) {
-    case MessageStatus::Received:
-        return u"received"_s;
-    case MessageStatus::Processing:
-        return u"processing"_s;
-    case MessageStatus::Done:
-        return u"done"_s;
-    case MessageStatus::Copied:
-        return u"copied"_s;
-    case MessageStatus::Failed:
-        return u"failed"_s;
-    }
-    return {};
+    return statusWords()[static_cast<std::size_t>(status)];
 }
 
 QString wordOf(LogLevel level) {
-    switch (level) {
-    case LogLevel::Info:
-        return u"info"_s;
-    case LogLevel::Warn:
-        return u"warn"_s;
-    case LogLevel::Error:
-        return u"error"_s;
-    case LogLevel::Debug:
-        return u"debug"_s;
-    }
-    return {};
+    return levelWords()[static_cast<std::size_t>(level)];
 }
 
 QString wordOf(SessionStage stage) {
-    switch (stage) {
-    case SessionStage::Booting:
-        return u"booting"_s;
-    case SessionStage::AwaitingEnrollCode:
-        return u"awaiting_enroll_code"_s;
-    case SessionStage::Ready:
-        return u"ready"_s;
-    case SessionStage::Registered:
-        return u"registered"_s;
-    case SessionStage::Connecting:
-        return u"connecting"_s;
-    case SessionStage::Connected:
-        return u"connected"_s;
-    case SessionStage::Reconnecting:
-        return u"reconnecting"_s;
-    case SessionStage::Unbound:
-        return u"unbound"_s;
-    }
-    return {};
+    return stageWords()[static_cast<std::size_t>(stage)];
 }
 
 QString wordOf(DeliveryMode mode) {
-    switch (mode) {
-    case DeliveryMode::AutoPaste:
-        return u"auto_paste"_s;
-    case DeliveryMode::ManualCopy:
-        return u"manual_copy"_s;
-    case DeliveryMode::TypeText:
-        return u"type_text"_s;
-    }
-    return {};
+    return modeWords()[static_cast<std::size_t>(mode)];
 }
 
 std::optional<MessageStatus> messageStatusOf(QStringView word) {
-    return valueOf(word, kMessageStatuses);
+    return valueOf(word, statusWords(), MessageStatus::Failed);
 }
 
 std::optional<LogLevel> logLevelOf(QStringView word) {
-    static constexpr LogLevel levels[] = {LogLevel::Info, LogLevel::Warn, LogLevel::Error, LogLevel::Debug};
-    return valueOf(word, levels);
-}
-
-std::optional<SessionStage> sessionStageOf(QStringView word) {
-    static constexpr SessionStage stages[] = {SessionStage::Booting,      SessionStage::AwaitingEnrollCode,
-                                              SessionStage::Ready,        SessionStage::Registered,
-                                              SessionStage::Connecting,   SessionStage::Connected,
-                                              SessionStage::Reconnecting, SessionStage::Unbound};
-    return valueOf(word, stages);
+    return valueOf(word, levelWords(), LogLevel::Debug);
 }
 
 DeliveryMode deliveryModeOf(QStringView word) {
-    const QStringView trimmed = word.trimmed();
-    if (trimmed == u"manual_copy") {
-        return DeliveryMode::ManualCopy;
-    }
-    if (trimmed == u"type_text") {
-        return DeliveryMode::TypeText;
-    }
-    return DeliveryMode::AutoPaste;
+    // Exactly one of the other two words after trimming; anything else pastes.
+    return valueOf(word.trimmed(), modeWords(), DeliveryMode::TypeText).value_or(DeliveryMode::AutoPaste);
 }
 
 } // namespace tidewick

@@ -46,7 +46,6 @@ QString wordOf(DeliveryMode mode);
 // The value of a word; none for a word that is not one of them (a record may hold any word).
 std::optional<MessageStatus> messageStatusOf(QStringView word);
 std::optional<LogLevel> logLevelOf(QStringView word);
-std::optional<SessionStage> sessionStageOf(QStringView word);
 // "manual_copy" and "type_text" (after trimming) are theirs; any other word is auto_paste.
 DeliveryMode deliveryModeOf(QStringView word);
 

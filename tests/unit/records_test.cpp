@@ -61,6 +61,29 @@ TEST(AgentConfigRecord, DefaultsTypesAndNormalisation) {
     EXPECT_EQ(c.copyWith({.deliveryMode = DeliveryMode::TypeText}).deliveryMode(), DeliveryMode::TypeText);
 }
 
+TEST(RecordWords, EachValueHasItsWordAndUnknownWordsNone) {
+    for (const MessageStatus status : kMessageStatuses) {
+        EXPECT_EQ(messageStatusOf(wordOf(status)), status) << wordOf(status).toStdString();
+    }
+    EXPECT_EQ(wordOf(MessageStatus::Copied), u"copied"_s);
+    for (const auto& [level, word] :
+         {std::pair{LogLevel::Info, u"info"_s}, std::pair{LogLevel::Warn, u"warn"_s},
+          std::pair{LogLevel::Error, u"error"_s}, std::pair{LogLevel::Debug, u"debug"_s}}) {
+        EXPECT_EQ(wordOf(level), word);
+        EXPECT_EQ(logLevelOf(word), level);
+    }
+    EXPECT_EQ(wordOf(SessionStage::AwaitingEnrollCode), u"awaiting_enroll_code"_s);
+    EXPECT_EQ(wordOf(SessionStage::Unbound), u"unbound"_s);
+    // A record may hold any word: those of no value are none, also when they differ only in case
+    // or blanks (a delivery mode is trimmed, the others are not).
+    for (const QString& word : {u"Done"_s, u" done"_s, u"trace"_s, u""_s}) {
+        EXPECT_EQ(messageStatusOf(word), std::nullopt) << word.toStdString();
+        EXPECT_EQ(logLevelOf(word), std::nullopt) << word.toStdString();
+    }
+    EXPECT_EQ(deliveryModeOf(u" type_text "_s), DeliveryMode::TypeText);
+    EXPECT_EQ(wordOf(deliveryModeOf(u"Manual_copy"_s)), u"auto_paste"_s);
+}
+
 TEST(AgentConfigRecord, ClipboardHistorySwitchIsAnAddedFieldThatDefaultsToLeavingTextsOut) {
     // Files written before the switch existed, or with null, leave received texts out of the history.
     for (const char* json : {R"({"delivery_mode":"manual_copy"})", R"({"keep_in_clipboard_history":null})"})
