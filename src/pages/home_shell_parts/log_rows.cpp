@@ -22,14 +22,15 @@ namespace tidewick::detail {
 using namespace Qt::StringLiterals;
 
 ui::ToneColor logLevelTone(const QString& level) {
-    if (level == u"error") {
+    switch (logLevelOf(level).value_or(LogLevel::Info)) {
+    case LogLevel::Error:
         return ui::ToneColor::Token::Danger;
-    }
-    if (level == u"warn") {
+    case LogLevel::Warn:
         return QRgb(0xFFD97706);
-    }
-    if (level == u"debug") {
+    case LogLevel::Debug:
         return QRgb(0xFF0891B2);
+    case LogLevel::Info:
+        break;
     }
     return ui::ToneColor::Token::Accent;
 }

@@ -25,17 +25,17 @@ namespace tidewick::detail {
 using namespace Qt::StringLiterals;
 
 ui::ToneColor messageStatusTone(const QString& status) {
-    if (status == u"done") {
+    switch (messageStatusOf(status).value_or(MessageStatus::Received)) {
+    case MessageStatus::Done:
         return QRgb(0xFF388E3C);
-    }
-    if (status == u"copied") {
+    case MessageStatus::Copied:
         return QRgb(0xFF1976D2);
-    }
-    if (status == u"processing") {
+    case MessageStatus::Processing:
         return QRgb(0xFFF57C00);
-    }
-    if (status == u"failed") {
+    case MessageStatus::Failed:
         return ui::ToneColor::Token::Danger;
+    case MessageStatus::Received:
+        break;
     }
     return ui::ToneColor::Token::Accent;
 }
@@ -120,7 +120,7 @@ MessageCardLayout layoutMessageCard(const MessageEntry& message, bool copied, in
     const Fonts& f = fonts();
     MessageCardLayout l;
     l.width = width;
-    l.failed = message.status() == u"failed";
+    l.failed = messageStatusOf(message.status()) == MessageStatus::Failed;
     l.file = message.isFile();
     const double left = kPadLeft;
     const double right = std::max(left + 40, width - kPadRight);
