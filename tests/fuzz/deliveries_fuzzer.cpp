@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     fixture->writeState(ReceiverPersistedState({}, {}, {7}));
     fixture->writeConfig(AgentConfig(QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()),
                                      QStringLiteral("fuzz-terminal"), QStringLiteral("fuzz-credential"), true,
-                                     QStringLiteral("auto_paste")));
+                                     DeliveryMode::AutoPaste));
     fixture->load();
     // The controller ends, and its store's writers finish, before the static objects they use go away
     // (waiting for the first save here makes sure those objects exist before the exit handler).
