@@ -29,9 +29,6 @@ namespace tidewick {
 
 namespace {
 
-const QString kAutoPaste = QStringLiteral("auto_paste");
-const QString kManualCopy = QStringLiteral("manual_copy");
-const QString kTypeText = QStringLiteral("type_text");
 const QString kKeepOutOfHistory = QStringLiteral("keepOutOfClipboardHistory");
 const QString kRebind = QStringLiteral("rebind");
 
@@ -224,16 +221,16 @@ QWidget* HomeShell::_buildHeader() {
     _modeMenu->setObjectName(QStringLiteral("deliveryModeMenu"));
     auto* group = new QActionGroup(_modeMenu);
     group->setExclusive(true);
-    for (const auto& [value, label] : {std::pair{kAutoPaste, QStringLiteral("自动粘贴")},
-                                       std::pair{kManualCopy, QStringLiteral("仅复制并提示")},
-                                       std::pair{kTypeText, QStringLiteral("模拟键入")}}) {
+    // Each mode's entry is named after the mode's word, and holds it.
+    for (const auto& [mode, label] : {std::pair{DeliveryMode::AutoPaste, QStringLiteral("自动粘贴")},
+                                      std::pair{DeliveryMode::ManualCopy, QStringLiteral("仅复制并提示")},
+                                      std::pair{DeliveryMode::TypeText, QStringLiteral("模拟键入")}}) {
         QAction* action = _modeMenu->addAction(label);
-        action->setObjectName(value);
-        action->setData(value);
+        action->setObjectName(wordOf(mode));
+        action->setData(wordOf(mode));
         action->setCheckable(true);
         group->addAction(action);
-        connect(action, &QAction::triggered, this,
-                [this, value = value] { _chooseDeliveryMode(deliveryModeOf(value)); });
+        connect(action, &QAction::triggered, this, [this, mode = mode] { _chooseDeliveryMode(mode); });
     }
     _modeMenu->addSeparator();
     _keepOutOfHistoryAction = _modeMenu->addAction(QStringLiteral("不留剪贴板历史"));
@@ -312,12 +309,12 @@ void HomeShell::_showChosenPane() {
 
 void HomeShell::_renderIcons() {
     const TidewickTokens t = TidewickTokens::of(this);
-    const bool manual = _controller.manualCopyMode();
+    const DeliveryMode mode = _controller.config().deliveryMode();
     // Icons are drawn in the theme's text colour: redraw them only when something they show changed.
     const QString key = QStringLiteral("%1|%2|%3")
                             .arg(t.textPrimary.name(QColor::HexArgb))
                             .arg(int(_themeMode))
-                            .arg(wordOf(_controller.config().deliveryMode()));
+                            .arg(wordOf(mode));
     if (key == _iconKey) {
         return;
     }
@@ -331,12 +328,11 @@ void HomeShell::_renderIcons() {
     _themeButton->setAccessibleName(themeTooltip(_themeMode));
     _refreshButton->setIcon(ui::icon(ui::Icon::Refresh, c, 22, ui::kToolIconDisabledOpacity));
     _terminalButton->setIcon(ui::icon(ui::Icon::LinkOff, c, 22, ui::kToolIconDisabledOpacity));
-    const bool typing = _controller.typingMode();
-    _modeButton->setIcon(ui::icon(manual   ? ui::Icon::BellAlert
-                                  : typing ? ui::Icon::Keyboard
-                                           : ui::Icon::Paste,
+    _modeButton->setIcon(ui::icon(mode == DeliveryMode::ManualCopy ? ui::Icon::BellAlert
+                                  : mode == DeliveryMode::TypeText ? ui::Icon::Keyboard
+                                                                   : ui::Icon::Paste,
                                   c, 22, ui::kToolIconDisabledOpacity));
-    _modeButton->setProperty("deliveryModeIcon", manual ? kManualCopy : typing ? kTypeText : kAutoPaste);
+    _modeButton->setProperty("deliveryModeIcon", wordOf(mode));
     _clearErrorButton->setIcon(ui::icon(ui::Icon::BellOff, c, 22, ui::kToolIconDisabledOpacity));
 }
 
