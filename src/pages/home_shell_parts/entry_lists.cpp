@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 
 namespace tidewick::detail {
 
@@ -26,8 +27,8 @@ bool older(const QString& left, int leftRow, const QString& right, int rightRow)
     return left < right || (left == right && leftRow > rightRow);
 }
 
-// The entries a view state lets through, in pages of pageSize, newest first by `time` (of two at
-// the same time, the one nearer the top of the list stays above).
+// The entries a view state lets through, in pages of pageSize, newest first by `time` (a reader of
+// the entry; of two at the same time, the one nearer the top of the list stays above).
 template <typename Entry, typename Accepts, typename Time> class FilteredPages {
 public:
     FilteredPages(const QList<Entry>& entries, Accepts accepts, Time time, int pageSize)
@@ -39,8 +40,9 @@ public:
     QList<Entry> page(qint64 requested) const {
         QList<Entry> shown;
         std::copy_if(_entries.cbegin(), _entries.cend(), std::back_inserter(shown), _accepts);
-        std::stable_sort(shown.begin(), shown.end(),
-                         [this](const Entry& a, const Entry& b) { return _time(a) > _time(b); });
+        std::stable_sort(shown.begin(), shown.end(), [this](const Entry& a, const Entry& b) {
+            return std::invoke(_time, a) > std::invoke(_time, b);
+        });
         const qint64 start = (clampedPage(requested, totalPages(shown.size(), _pageSize)) - 1) * _pageSize;
         if (start >= shown.size()) {
             return {};
@@ -54,20 +56,6 @@ private:
     Time _time;
     int _pageSize;
 };
-
-template <typename Entry, typename Accepts, typename Time>
-FilteredPages<Entry, Accepts, Time> filteredPages(const QList<Entry>& entries, Accepts accepts, Time time,
-                                                  int pageSize) {
-    return FilteredPages<Entry, Accepts, Time>(entries, accepts, time, pageSize);
-}
-
-const QString& receivedAt(const MessageEntry& m) {
-    return m.receivedAt();
-}
-
-const QString& timestampOf(const LogEntry& l) {
-    return l.timestamp();
-}
 
 } // namespace
 
@@ -127,8 +115,8 @@ bool MessageViewState::_accepts(const MessageEntry& m) const {
 }
 
 auto MessageViewState::_pages(const QList<MessageEntry>& messages) const {
-    return filteredPages(
-        messages, [this](const MessageEntry& m) { return _accepts(m); }, receivedAt, pageSize);
+    return FilteredPages(
+        messages, [this](const MessageEntry& m) { return _accepts(m); }, &MessageEntry::receivedAt, pageSize);
 }
 
 qint64 MessageViewState::totalItems(const QList<MessageEntry>& messages) const {
@@ -201,8 +189,8 @@ bool LogViewState::_accepts(const LogEntry& l) const {
 }
 
 auto LogViewState::_pages(const QList<LogEntry>& logs) const {
-    return filteredPages(
-        logs, [this](const LogEntry& l) { return _accepts(l); }, timestampOf, pageSize);
+    return FilteredPages(
+        logs, [this](const LogEntry& l) { return _accepts(l); }, &LogEntry::timestamp, pageSize);
 }
 
 qint64 LogViewState::totalItems(const QList<LogEntry>& logs) const {
