@@ -13,6 +13,7 @@
 #include "desktop/launch_at_login.h"
 #include "storage/desktop_store.h"
 #include "theme/tidewick_theme.h"
+#include "util/external_url.h"
 
 #include <QApplication>
 #include <QDir>
@@ -52,6 +53,7 @@ struct Application {
     ~Application() {
         shell.reset();
         window.reset();
+        installClipboardWriter(nullptr, {});
         controller.reset();
     }
 };
@@ -152,9 +154,12 @@ QCoro::Task<void> startUp(Application* app, QString executableDir, QString asset
             target->activate();
         }
     });
-    app->controller = std::make_unique<ReceiverController>(
-        app->store, app->notifications,
-        std::make_shared<DesktopDeliveryProcessor>(DesktopEnvironment::current(), app->store->folder()));
+    auto delivery =
+        std::make_shared<DesktopDeliveryProcessor>(DesktopEnvironment::current(), app->store->folder());
+    app->controller = std::make_unique<ReceiverController>(app->store, app->notifications, delivery);
+    // Every copy of the screens goes through the writer of the deliveries, with the user's setting.
+    ReceiverController* controller = app->controller.get();
+    installClipboardWriter(delivery, [controller] { return !controller->config().keepInClipboardHistory(); });
 #ifdef Q_OS_WIN
     // The version shown and compared by the update check is the running executable's version block.
     app->controller->releasesFeature().setVersionReader(std::make_shared<Win32ExecutableVersionReader>());

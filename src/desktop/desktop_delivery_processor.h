@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api/clipboard_writer.h"
 #include "api/delivery_processor.h"
 #include "desktop/desktop_environment.h"
 
@@ -12,7 +13,10 @@ namespace tidewick {
 // Linux: on a Wayland session (WAYLAND_DISPLAY set or XDG_SESSION_TYPE "wayland") the Wayland
 // processor, else the X11 processor. TIDEWICK_CLIPBOARD_BACKEND "x11" or "wayland" forces one of them
 // ("" and "auto" choose by the session); any other value fails every call with a DeliveryException.
-class DesktopDeliveryProcessor final : public DeliveryProcessor {
+//
+// It is also the program's one clipboard writer: the copy buttons write through the same platform
+// processor, and so the same path, as the deliveries.
+class DesktopDeliveryProcessor final : public DeliveryProcessor, public ClipboardWriter {
 public:
     // stateFolder: the receiver's state folder, where a Wayland desktop's remote-desktop permission is
     // kept ("" keeps none).
@@ -26,9 +30,13 @@ public:
 
     QCoro::Task<DeliveryResult> process(QString text, qint64 deliveryId, DeliveryOptions options) override;
 #ifndef Q_OS_WIN
-    // The session type and the delivery path chosen for it.
+    // The session type, the delivery path chosen for it and, where the clipboard path cannot carry
+    // the mark that keeps texts out of clipboard history, a line that says so.
     QCoro::Task<QStringList> startupReport() override;
 #endif
+
+    QCoro::Task<void> writeClipboard(QString text, bool keepOutOfHistory) override;
+    QString clipboardHistoryHintLimit() const override;
 
 private:
     DesktopEnvironment _environment;

@@ -1,5 +1,6 @@
 #include "desktop/desktop_delivery_processor.h"
 
+#include "desktop/qt_clipboard.h"
 #include "desktop/wayland_delivery_processor.h"
 #include "desktop/x11_delivery_processor.h"
 
@@ -57,6 +58,26 @@ QCoro::Task<DeliveryResult> DesktopDeliveryProcessor::process(QString text, qint
     co_return co_await _platform->process(std::move(text), deliveryId, std::move(options));
 }
 
+QCoro::Task<void> DesktopDeliveryProcessor::writeClipboard(QString text, bool keepOutOfHistory) {
+    const Backend backend = backendFor(_environment);
+    if (backend == Backend::Unknown)
+        throw unknownBackend(_environment);
+    if (backend == Backend::X11) {
+        co_await writeQtClipboard(std::move(text), keepOutOfHistory);
+        co_return;
+    }
+    if (!_platform)
+        _platform = makePlatform(backend, _environment, _stateFolder);
+    co_await static_cast<WaylandDeliveryProcessor*>(_platform.get())
+        ->writeClipboard(std::move(text), keepOutOfHistory);
+}
+
+QString DesktopDeliveryProcessor::clipboardHistoryHintLimit() const {
+    if (backendFor(_environment) != Backend::Wayland || !_platform)
+        return {};
+    return static_cast<const WaylandDeliveryProcessor*>(_platform.get())->clipboardHistoryHintLimit();
+}
+
 QCoro::Task<QStringList> DesktopDeliveryProcessor::startupReport() {
     QStringList lines{u"会话类型: "_s + _environment.sessionTypeLabel()};
     const Backend backend = backendFor(_environment);
@@ -74,6 +95,8 @@ QCoro::Task<QStringList> DesktopDeliveryProcessor::startupReport() {
     auto* wayland = static_cast<WaylandDeliveryProcessor*>(_platform.get());
     const WaylandDeliveryPlan plan = co_await wayland->plan();
     lines.append(u"投递方式: "_s + plan.description());
+    if (const QString limit = wayland->clipboardHistoryHintLimit(); !limit.isEmpty())
+        lines.append(u"不留剪贴板历史: 此桌面无法实现（"_s + limit + u"）"_s);
     co_return lines;
 }
 

@@ -15,4 +15,12 @@ QCoro::Task<DeliveryResult> DesktopDeliveryProcessor::process(QString text, qint
     co_return co_await processor.process(std::move(text), deliveryId, std::move(options));
 }
 
+QCoro::Task<void> DesktopDeliveryProcessor::writeClipboard(QString text, bool keepOutOfHistory) {
+    co_await WindowsDeliveryProcessor::writeClipboard(std::move(text), keepOutOfHistory);
+}
+
+QString DesktopDeliveryProcessor::clipboardHistoryHintLimit() const {
+    return {};
+}
+
 } // namespace tidewick

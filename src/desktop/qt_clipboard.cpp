@@ -1,14 +1,17 @@
 #include "desktop/qt_clipboard.h"
 
+#include "api/clipboard_writer.h"
 #include "api/delivery_processor.h"
+#include "desktop/delivery_delay.h"
 
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMimeData>
 
 namespace tidewick {
 
-void writeQtClipboard(const QString& text, bool keepOutOfHistory) {
+bool trySetQtClipboard(const QString& text, bool keepOutOfHistory) {
     auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     QClipboard* clipboard = app ? QGuiApplication::clipboard() : nullptr;
     if (!clipboard)
@@ -22,8 +25,17 @@ void writeQtClipboard(const QString& text, bool keepOutOfHistory) {
     } else {
         clipboard->setText(text, QClipboard::Clipboard);
     }
-    if (!clipboard->ownsClipboard())
-        throw DeliveryException(QStringLiteral("写入剪贴板失败"));
+    return clipboard->ownsClipboard();
+}
+
+QCoro::Task<void> writeQtClipboard(QString text, bool keepOutOfHistory) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!trySetQtClipboard(text, keepOutOfHistory)) {
+        if (clock.elapsed() >= clipboardRetryLimit.count())
+            throw DeliveryException(QStringLiteral("写入剪贴板失败"));
+        co_await waitWithoutBlocking(clipboardRetryInterval);
+    }
 }
 
 } // namespace tidewick

@@ -1,11 +1,13 @@
 #include "desktop/wayland_delivery_processor.h"
 
+#include "api/clipboard_writer.h"
 #include "desktop/blank_text.h"
 #include "desktop/qt_clipboard.h"
 #include "desktop/typed_text.h"
 #include "desktop/wayland_globals.h"
 
 #include <QCoro/QCoroProcess>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QProcess>
@@ -139,33 +141,86 @@ QCoro::Task<QByteArray> WaylandDeliveryProcessor::runTool(QString program, QStri
     co_return process.readAllStandardOutput();
 }
 
-QCoro::Task<void> WaylandDeliveryProcessor::writeClipboard(WaylandDeliveryPlan plan, QString text,
-                                                           bool keepOutOfHistory) {
-    if (!plan.dataControl) {
-        writeQtClipboard(text, keepOutOfHistory);
-        co_return;
-    }
+QString WaylandDeliveryProcessor::clipboardHistoryHintLimit() const {
+    if (!_plan || !_plan->dataControl)
+        return {};
+    return u"剪贴板经 wl-copy 写入，它只能以一种文本类型提供内容，无法附带不留剪贴板历史的标记"_s;
+}
+
+QCoro::Task<void> WaylandDeliveryProcessor::writeClipboard(QString text, bool keepOutOfHistory) {
+    const WaylandDeliveryPlan chosen = co_await plan();
+    co_await writeClipboardOn(chosen, std::move(text), keepOutOfHistory);
+}
+
+QCoro::Task<WaylandDeliveryProcessor::ClipboardTry>
+WaylandDeliveryProcessor::tryClipboard(WaylandDeliveryPlan plan, QString text, bool keepOutOfHistory) {
     const QByteArray bytes = text.toUtf8();
     // (Argument lists are built before each co_await: GCC 12 cannot keep an initializer list alive
     // across one.)
     const QStringList copyArguments{u"--type"_s, textType};
     const QStringList pasteArguments{u"--no-newline"_s, u"--type"_s, textType};
-    try {
-        co_await runTool(plan.wlCopy, copyArguments, bytes);
-        // wl-copy serves the clipboard from a process of its own; reading it back proves the
-        // compositor took the selection.
-        const QByteArray back = co_await runTool(plan.wlPaste, pasteArguments, QByteArray());
-        if (back != bytes)
-            throw DeliveryException(u"剪贴板内容与收到的文本不一致"_s);
-    } catch (const DeliveryException& e) {
-        // The delivery has failed; the text still goes on the clipboard where this process can put it,
-        // so that the user can paste it by hand.
+    if (plan.dataControl) {
         try {
-            writeQtClipboard(text, keepOutOfHistory);
+            co_await runTool(plan.wlCopy, copyArguments, bytes);
+        } catch (const DeliveryException& e) {
+            co_return ClipboardTry{e.message()};
+        }
+    } else {
+        try {
+            if (!trySetQtClipboard(text, keepOutOfHistory))
+                co_return ClipboardTry{u"另一个程序立即取走了剪贴板"_s};
+        } catch (const DeliveryException& e) {
+            co_return ClipboardTry{e.message(), false};
+        }
+        if (plan.wlPaste.isEmpty()) {
+            // On XWayland the X server grants the selection whatever the focus, and the desktop
+            // carries it over; Qt's own Wayland clipboard cannot be trusted without a reader.
+            if (QGuiApplication::platformName() == u"xcb")
+                co_return ClipboardTry{};
+            co_return ClipboardTry{u"无法确认剪贴板内容：没有找到 wl-paste（请安装 wl-clipboard）"_s, false};
+        }
+    }
+    // An independent reader proves that the compositor took the selection: wl-copy serves it from a
+    // process of its own, and a compositor cancels a selection of a client without focus while Qt
+    // still believes it holds it.
+    QByteArray back;
+    try {
+        back = co_await runTool(plan.wlPaste, pasteArguments, QByteArray());
+    } catch (const DeliveryException& e) {
+        if (plan.dataControl)
+            co_return ClipboardTry{e.message()};
+        co_return ClipboardTry{u"无法读回剪贴板："_s + e.message()};
+    }
+    if (back == bytes)
+        co_return ClipboardTry{};
+    if (plan.dataControl)
+        co_return ClipboardTry{u"剪贴板内容与收到的文本不一致"_s};
+    co_return ClipboardTry{
+        u"剪贴板中不是收到的文本，合成器没有接受本程序的剪贴板内容（本程序窗口没有焦点时常见）"_s};
+}
+
+QCoro::Task<void> WaylandDeliveryProcessor::writeClipboardOn(WaylandDeliveryPlan plan, QString text,
+                                                             bool keepOutOfHistory) {
+    QElapsedTimer clock;
+    clock.start();
+    ClipboardTry attempt;
+    for (;;) {
+        attempt = co_await tryClipboard(plan, text, keepOutOfHistory);
+        if (attempt.failure.isEmpty())
+            co_return;
+        if (!attempt.worthRepeating || clock.elapsed() >= clipboardRetryLimit.count())
+            break;
+        co_await waitWithoutBlocking(clipboardRetryInterval);
+    }
+    if (plan.dataControl) {
+        // The delivery has failed; the text still goes on the clipboard where this process can put
+        // it, so that the user can paste it by hand.
+        try {
+            trySetQtClipboard(text, keepOutOfHistory);
         } catch (const DeliveryException&) {
         }
-        throw DeliveryException(u"写入剪贴板失败："_s + e.message());
     }
+    throw DeliveryException(u"写入剪贴板失败："_s + attempt.failure);
 }
 
 QCoro::Task<void> WaylandDeliveryProcessor::sendPortalKeys(QList<quint32> keysyms) {
@@ -262,7 +317,7 @@ QCoro::Task<DeliveryResult> WaylandDeliveryProcessor::process(QString text, qint
         co_return DeliveryResult{};
 
     const WaylandDeliveryPlan chosen = co_await plan();
-    co_await writeClipboard(chosen, text, options.keepOutOfClipboardHistory);
+    co_await writeClipboardOn(chosen, text, options.keepOutOfClipboardHistory);
     if (options.manualCopy)
         co_return DeliveryResult{true, true, false, u"手动粘贴模式"_s};
     if (chosen.keys == WaylandKeyPath::None)

@@ -70,8 +70,23 @@ public:
     // after the clipboard step.
     QCoro::Task<DeliveryResult> process(QString text, qint64 deliveryId, DeliveryOptions options) override;
 
+    // The clipboard step of a delivery alone (the copy buttons), on the path of the plan in force:
+    // wl-copy read back with wl-paste, or Qt's clipboard checked with wl-paste, since a compositor
+    // refuses a selection from a client without focus while Qt still believes it holds it. A failed
+    // try is repeated for up to clipboardRetryLimit. Throws DeliveryException.
+    QCoro::Task<void> writeClipboard(QString text, bool keepOutOfHistory);
+
+    // Why the mark that keeps texts out of clipboard history cannot be carried: wl-copy offers the
+    // text under one type only. "" on Qt's clipboard, and before a plan was chosen.
+    QString clipboardHistoryHintLimit() const;
+
 private:
-    QCoro::Task<void> writeClipboard(WaylandDeliveryPlan plan, QString text, bool keepOutOfHistory);
+    struct ClipboardTry {
+        QString failure; // "" when the clipboard holds the text
+        bool worthRepeating = true;
+    };
+    QCoro::Task<void> writeClipboardOn(WaylandDeliveryPlan plan, QString text, bool keepOutOfHistory);
+    QCoro::Task<ClipboardTry> tryClipboard(WaylandDeliveryPlan plan, QString text, bool keepOutOfHistory);
     // Types the text with wtype in runs of a few hundred characters; throws DeliveryException when a
     // newer message interrupts it or a run fails, saying how much was typed.
     QCoro::Task<void> typeWithWtype(QString wtype, QString text, DeliveryOptions options);

@@ -22,6 +22,22 @@ DeliveryException toException(const win32::DeliveryError& error) {
 
 } // namespace
 
+QCoro::Task<void> WindowsDeliveryProcessor::writeClipboard(QString text, bool keepOutOfHistory) {
+    win32::ClipboardWrite write(text.toStdWString(), keepOutOfHistory);
+    const win32::ClipboardApi api = win32::ClipboardApi::system();
+    for (;;) {
+        std::optional<int> busy;
+        try {
+            busy = write.attempt(api);
+        } catch (const win32::DeliveryError& error) {
+            throw toException(error);
+        }
+        if (!busy)
+            co_return;
+        co_await waitWithoutBlocking(std::chrono::milliseconds(*busy));
+    }
+}
+
 QCoro::Task<DeliveryResult> WindowsDeliveryProcessor::process(QString text, qint64 deliveryId,
                                                               DeliveryOptions options) {
     Q_UNUSED(deliveryId);

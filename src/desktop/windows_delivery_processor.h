@@ -12,6 +12,11 @@ public:
     explicit WindowsDeliveryProcessor(DeliveryDelays delays = {}) : _delays(delays) {}
     QCoro::Task<DeliveryResult> process(QString text, qint64 deliveryId, DeliveryOptions options) override;
 
+    // The clipboard step alone, for the copy buttons: the same Win32 write as a delivery's (Windows
+    // line breaks, the private formats), a busy clipboard asked again without blocking the event
+    // loop. Throws DeliveryException.
+    static QCoro::Task<void> writeClipboard(QString text, bool keepOutOfHistory);
+
 private:
     DeliveryDelays _delays;
 };

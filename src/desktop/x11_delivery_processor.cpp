@@ -503,7 +503,7 @@ QCoro::Task<DeliveryResult> X11DeliveryProcessor::process(QString text, qint64 d
             std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size()))))
         co_return DeliveryResult{};
 
-    writeQtClipboard(text, options.keepOutOfClipboardHistory);
+    co_await writeQtClipboard(text, options.keepOutOfClipboardHistory);
 
     if (options.manualCopy)
         co_return DeliveryResult{true, true, false, QStringLiteral("手动粘贴模式")};

@@ -9,6 +9,7 @@
 #include "ui_kit/busy_ring.h"
 #include "ui_kit/cards.h"
 #include "ui_kit/controls.h"
+#include "ui_kit/copy_button.h"
 #include "ui_kit/icons.h"
 #include "ui_kit/labels.h"
 #include "ui_kit/seams.h"
@@ -306,9 +307,9 @@ QCoro::Task<void> DownloadPane::_openInBrowser(QString address) {
 QCoro::Task<void> DownloadPane::_copy(QString address) {
     QPointer<DownloadPane> self(this);
     UiSeams& seams = _seams;
-    QCoro::Task<void> copying = copyToClipboard(address);
-    co_await std::move(copying);
-    if (self) {
+    QCoro::Task<bool> copying = ui::copyReportingFailure(this, seams, address);
+    const bool copied = co_await std::move(copying);
+    if (copied && self) {
         seams.showSnackBar(this, u"已复制："_s + address);
     }
 }

@@ -238,6 +238,13 @@ QWidget* HomeShell::_buildHeader() {
     _keepOutOfHistoryAction->setCheckable(true);
     _keepOutOfHistoryAction->setToolTip(
         QStringLiteral("接收的文本不进入系统剪贴板历史、云剪贴板和剪贴板管理器"));
+    // Where the desktop's clipboard path cannot carry the mark, the entry says so instead of
+    // promising it.
+    if (const QString limit = clipboardHistoryHintLimit(); !limit.isEmpty()) {
+        _keepOutOfHistoryAction->setText(QStringLiteral("不留剪贴板历史（此桌面无法实现）"));
+        _keepOutOfHistoryAction->setToolTip(limit);
+        _keepOutOfHistoryAction->setEnabled(false);
+    }
     connect(_keepOutOfHistoryAction, &QAction::triggered, this, [this](bool checked) {
         _runAction(_controller.setKeepInClipboardHistory(!checked));
         _render();
@@ -283,7 +290,9 @@ void HomeShell::_render() {
             action->setChecked(current);
         }
     }
-    const bool keepOut = !_controller.config().keepInClipboardHistory();
+    // Shown unticked where the desktop cannot honour it (the entry is disabled then).
+    const bool keepOut =
+        !_controller.config().keepInClipboardHistory() && _keepOutOfHistoryAction->isEnabled();
     if (_keepOutOfHistoryAction->isChecked() != keepOut) {
         _keepOutOfHistoryAction->setChecked(keepOut);
     }

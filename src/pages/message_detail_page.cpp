@@ -5,6 +5,7 @@
 #include "ui_kit/badge.h"
 #include "ui_kit/cards.h"
 #include "ui_kit/controls.h"
+#include "ui_kit/copy_button.h"
 #include "ui_kit/icons.h"
 #include "ui_kit/labels.h"
 #include "ui_kit/seams.h"
@@ -51,8 +52,10 @@ void copyMessageAttachment(QWidget* context, UiSeams& seams, const QString& body
     }
     UiSeams* s = &seams;
     // The context guards the continuation: a widget gone meanwhile shows nothing.
-    QCoro::connect(copyToClipboard(link), context,
-                   [context, s] { s->showSnackBar(context, u"下载链接已复制"_s); });
+    QCoro::connect(ui::copyReportingFailure(context, seams, link), context, [context, s](bool copied) {
+        if (copied)
+            s->showSnackBar(context, u"下载链接已复制"_s);
+    });
 }
 
 bool showsBodyUnderFile(const MessageEntry& message) {
@@ -159,7 +162,7 @@ MessageDetailPage::MessageDetailPage(MessageEntry message, UiSeams& seams, QWidg
         _body->setWordWrap(true);
         _body->setStyleSheet(u"font-size: 15px;"_s);
         _body->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        _body->setContextMenuPolicy(Qt::DefaultContextMenu);
+        ui::copySelectionThroughClipboardWriter(_body, _seams);
         _body->setCursor(Qt::IBeamCursor);
         _body->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         column->addWidget(_body);

@@ -5,9 +5,26 @@
 // icon and caption ("复制正文" on the home pane). A press while the feedback shows copies again and
 // schedules its own reset; the earlier reset still happens at its own time.
 
+#include <QCoro/QCoroTask>
 #include <QToolButton>
 
+class QLabel;
+
+namespace tidewick {
+class UiSeams;
+}
+
 namespace tidewick::ui {
+
+// Copies the text through the program's clipboard (copyToClipboard). A clipboard that cannot be
+// written is said in a snack-bar message ("复制失败：" and the reason) while `context` is still
+// shown. True once the clipboard holds the text.
+QCoro::Task<bool> copyReportingFailure(QWidget* context, UiSeams& seams, QString text);
+
+// A selectable label whose copy (the copy shortcut and its context menu's "复制") goes through the
+// program's clipboard like the copy buttons, instead of Qt's own clipboard write. For labels that
+// show received texts.
+void copySelectionThroughClipboardWriter(QLabel* label, UiSeams& seams);
 
 class CopyButton final : public QToolButton {
     Q_OBJECT

@@ -1,8 +1,12 @@
 #include "util/external_url.h"
 
+#include "api/clipboard_writer.h"
+#include "api/delivery_processor.h"
+
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QUrl>
 
 namespace tidewick {
@@ -26,11 +30,46 @@ bool openExternalUrl(const QString& address) {
     return QDesktopServices::openUrl(url);
 }
 
+namespace {
+
+struct InstalledClipboard {
+    std::shared_ptr<ClipboardWriter> writer;
+    std::function<bool()> keepOutOfHistory;
+};
+
+InstalledClipboard& installedClipboard() {
+    static InstalledClipboard installed;
+    return installed;
+}
+
+} // namespace
+
+void installClipboardWriter(std::shared_ptr<ClipboardWriter> writer, std::function<bool()> keepOutOfHistory) {
+    installedClipboard() = {std::move(writer), std::move(keepOutOfHistory)};
+}
+
 QCoro::Task<void> copyToClipboard(QString text) {
-    // QClipboard::setText takes ownership of the selection synchronously on every platform we
-    // run on, so the clipboard holds the text when it returns.
-    QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
-    co_return;
+    // Copies of what the writer and the setting are now: a later installation does not pull the
+    // writer from under a copy that is under way.
+    const InstalledClipboard installed = installedClipboard();
+    const bool keepOut = !installed.keepOutOfHistory || installed.keepOutOfHistory();
+    if (installed.writer) {
+        co_await installed.writer->writeClipboard(std::move(text), keepOut);
+        co_return;
+    }
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!app)
+        throw DeliveryException(QStringLiteral("剪贴板不可用"));
+    auto* data = new QMimeData;
+    data->setText(text);
+    if (keepOut)
+        data->setData(QStringLiteral("x-kde-passwordManagerHint"), QByteArrayLiteral("secret"));
+    QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
+}
+
+QString clipboardHistoryHintLimit() {
+    const InstalledClipboard& installed = installedClipboard();
+    return installed.writer ? installed.writer->clipboardHistoryHintLimit() : QString();
 }
 
 void openInBrowser(const QString& url) {

@@ -8,6 +8,9 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include <functional>
+#include <memory>
+
 namespace tidewick {
 
 // Opens a web address with the default browser. Trims it first; a blank text, a text that is not an
@@ -16,8 +19,21 @@ namespace tidewick {
 // arbitrary handlers of the desktop. Returns the system opener's answer.
 bool openExternalUrl(const QString& address);
 
-// Puts the text on the system clipboard as plain text; completes when the clipboard holds it.
+class ClipboardWriter;
+
+// The program's clipboard for the screens: the one writer of the platform (the same one received
+// texts go through) and whether texts are to be kept out of clipboard history (the user's setting,
+// asked at every copy). Installed once at start-up; nullptr uninstalls. Screens shown without the
+// program (their tests) write Qt's clipboard, with the same hint as the Linux writer.
+void installClipboardWriter(std::shared_ptr<ClipboardWriter> writer, std::function<bool()> keepOutOfHistory);
+
+// Puts the text on the system clipboard as plain text through the installed writer; completes when
+// the clipboard holds it. Throws DeliveryException (with a Chinese reason) when it cannot.
 QCoro::Task<void> copyToClipboard(QString text);
+
+// Why the mark that keeps texts out of clipboard history cannot be carried on this desktop ("" when
+// it is).
+QString clipboardHistoryHintLimit();
 
 // Opens one of the application's own fixed web pages with the platform's opener. Failures are
 // ignored: nothing is shown or logged.

@@ -1,7 +1,5 @@
 #include "desktop/win32/clipboard_writer.h"
 
-#include "desktop/win32/delivery_error.h"
-
 #include <cstring>
 
 namespace tidewick::win32 {
@@ -63,9 +61,28 @@ ClipboardApi ClipboardApi::system() {
     };
 }
 
-void setClipboardText(const std::wstring& text, const ClipboardApi& api, bool keepOutOfHistory) {
+std::wstring withWindowsLineBreaks(std::wstring_view text) {
+    std::wstring out;
+    out.reserve(text.size() + text.size() / 16);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const wchar_t c = text[i];
+        if (c == L'\r') {
+            out += L"\r\n";
+            if (i + 1 < text.size() && text[i + 1] == L'\n')
+                ++i;
+        } else if (c == L'\n') {
+            out += L"\r\n";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+void setClipboardText(const std::wstring& given, const ClipboardApi& api, bool keepOutOfHistory) {
+    const std::wstring text = withWindowsLineBreaks(given);
     if (!api.openClipboard(nullptr))
-        throw DeliveryError("打开剪贴板失败");
+        throw ClipboardBusy();
     ClipboardCloser closer(api);
 
     if (!api.emptyClipboard())
@@ -100,8 +117,30 @@ void setClipboardText(const std::wstring& text, const ClipboardApi& api, bool ke
     // The block now belongs to the clipboard.
 }
 
+ClipboardWrite::ClipboardWrite(const std::wstring& text, bool keepOutOfHistory)
+    : _text(text), _keepOutOfHistory(keepOutOfHistory) {}
+
+std::optional<int> ClipboardWrite::attempt(const ClipboardApi& api) {
+    try {
+        setClipboardText(_text, api, _keepOutOfHistory);
+        return std::nullopt;
+    } catch (const ClipboardBusy&) {
+        if (_waitedMs >= clipboardRetryLimitMs)
+            throw;
+    }
+    _waitedMs += clipboardRetryMs;
+    return clipboardRetryMs;
+}
+
+void setClipboardText(const std::wstring& text, const ClipboardApi& api, bool keepOutOfHistory,
+                      const std::function<void(int)>& wait) {
+    ClipboardWrite write(text, keepOutOfHistory);
+    while (const std::optional<int> pause = write.attempt(api))
+        wait(*pause);
+}
+
 void setClipboardText(const std::wstring& text, bool keepOutOfHistory) {
-    setClipboardText(text, ClipboardApi::system(), keepOutOfHistory);
+    setClipboardText(text, ClipboardApi::system(), keepOutOfHistory, [](int ms) { ::Sleep(DWORD(ms)); });
 }
 
 } // namespace tidewick::win32

@@ -1,11 +1,16 @@
 #pragma once
 
-// Writes Unicode text to the Windows clipboard in one attempt. Qt-free.
+// Writes Unicode text to the Windows clipboard: the one clipboard writer of the program on Windows
+// (received texts and every copy button). Qt-free.
+
+#include "desktop/win32/delivery_error.h"
 
 #include <windows.h>
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace tidewick::win32 {
 
@@ -32,8 +37,20 @@ inline constexpr const wchar_t* privateClipboardFormats[] = {
     L"CanUploadToCloudClipboard",
 };
 
-// Places `text` (as given, NUL-terminated UTF-16) on the clipboard as CF_UNICODETEXT. Throws DeliveryError
-// with "打开剪贴板失败", "清空剪贴板失败", "分配剪贴板内存失败", "锁定剪贴板内存失败" or "写入剪贴板失败".
+// Line breaks as Windows programs expect them in CF_UNICODETEXT: CRLF stays CRLF, a lone CR or LF
+// becomes CRLF (classic edit boxes show a bare LF as nothing at all).
+std::wstring withWindowsLineBreaks(std::wstring_view text);
+
+// OpenClipboard failed: another program holds the clipboard open (the previous paste's target still
+// reading it, a clipboard manager, remote-desktop clipboard sync). Worth another try a moment later.
+class ClipboardBusy : public DeliveryError {
+public:
+    ClipboardBusy() : DeliveryError("打开剪贴板失败") {}
+};
+
+// One attempt: places `text` with Windows line breaks (NUL-terminated UTF-16) on the clipboard as
+// CF_UNICODETEXT. Throws ClipboardBusy ("打开剪贴板失败") when the clipboard cannot be opened, else
+// DeliveryError with "清空剪贴板失败", "分配剪贴板内存失败", "锁定剪贴板内存失败" or "写入剪贴板失败".
 // The memory block is freed only when it does not end up on the clipboard; once opened, the clipboard
 // is closed again on every path.
 //
@@ -41,6 +58,29 @@ inline constexpr const wchar_t* privateClipboardFormats[] = {
 // throws "写入剪贴板隐私标记失败" before the text is placed, so an unmarked copy never reaches the
 // clipboard (it is left empty).
 void setClipboardText(const std::wstring& text, const ClipboardApi& api, bool keepOutOfHistory = false);
+
+inline constexpr int clipboardRetryMs = 10;       // between two tries of a busy clipboard
+inline constexpr int clipboardRetryLimitMs = 250; // the longest a busy clipboard is waited for
+
+// The write with its retries, as steps for a caller that waits without blocking: attempt() tries once
+// and answers the pause before the next try while the clipboard is busy, or none once the text is on
+// it. A clipboard still busy after clipboardRetryLimitMs of pauses throws ClipboardBusy, as does any
+// other failure at once.
+class ClipboardWrite {
+public:
+    ClipboardWrite(const std::wstring& text, bool keepOutOfHistory);
+    std::optional<int> attempt(const ClipboardApi& api);
+
+private:
+    std::wstring _text;
+    bool _keepOutOfHistory;
+    int _waitedMs = 0;
+};
+
+// The whole write with its retries; `wait` blocks for the pause it is given.
+void setClipboardText(const std::wstring& text, const ClipboardApi& api, bool keepOutOfHistory,
+                      const std::function<void(int)>& wait);
+// The same with the system's functions and Sleep (tests and tools; the receiver waits without blocking).
 void setClipboardText(const std::wstring& text, bool keepOutOfHistory = false);
 
 } // namespace tidewick::win32

@@ -19,6 +19,10 @@ std::optional<DeliveryPause> DeliveryRun::advance() {
     switch (_stage) {
     case Stage::Start:
         return start();
+    case Stage::Clipboard:
+        if (const std::optional<int> busy = _clipboardWrite->attempt(_apis.clipboard))
+            return DeliveryPause{DeliveryPause::Kind::ClipboardBusy, *busy};
+        return afterClipboard();
     case Stage::Modifiers: {
         const std::vector<WORD> held = heldModifiers(_apis.keyState);
         if (!held.empty() && _modifierPolls * modifierPollMs < modifierWaitMs) {
@@ -65,7 +69,13 @@ std::optional<DeliveryPause> DeliveryRun::start() {
     _stage = Stage::Done;
     if (isBlankText(std::wstring_view(_text)))
         return std::nullopt;
-    setClipboardText(_text, _apis.clipboard, _options.keepOutOfClipboardHistory);
+    _clipboardWrite.emplace(_text, _options.keepOutOfClipboardHistory);
+    _stage = Stage::Clipboard;
+    return advance();
+}
+
+std::optional<DeliveryPause> DeliveryRun::afterClipboard() {
+    _stage = Stage::Done;
     if (_options.manualCopy) {
         _outcome = {
             .clipboardWritten = true, .manualCopy = true, .focusUncertain = false, .detail = L"手动粘贴模式"};

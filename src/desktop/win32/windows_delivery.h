@@ -52,13 +52,14 @@ inline constexpr const char* elevatedTargetReason = "目标窗口以管理员身
 
 // A pause the delivery asks for before its next step.
 struct DeliveryPause {
-    enum class Kind { BeforeKeys, BeforeEnter, ModifierPoll, BetweenBursts };
+    enum class Kind { ClipboardBusy, BeforeKeys, BeforeEnter, ModifierPoll, BetweenBursts };
     Kind kind;
     int ms; // the standard length; the caller may use its own for BeforeKeys and BeforeEnter
 };
 
 // One delivery as a sequence of steps with pauses between them:
-//   blank text: nothing; otherwise the clipboard (throws DeliveryError); manual copy ends there;
+//   blank text: nothing; otherwise the clipboard, with ClipboardBusy pauses while another program holds
+//   it (throws DeliveryError); manual copy ends there;
 //   the focus of this moment is inspected, and a foreground window of a higher integrity level ends the
 //   delivery with ManualPasteNeeded (its keys would vanish); pause BeforeKeys;
 //   modifiers the user still holds: ModifierPoll pauses until they are up, for at most modifierWaitMs,
@@ -80,8 +81,9 @@ public:
     const WindowsDeliveryOutcome& outcome() const { return _outcome; }
 
 private:
-    enum class Stage { Start, Modifiers, Keys, Typing, Enter, Done };
+    enum class Stage { Start, Clipboard, Modifiers, Keys, Typing, Enter, Done };
     std::optional<DeliveryPause> start();
+    std::optional<DeliveryPause> afterClipboard();
     std::optional<DeliveryPause> afterKeys();
 
     std::wstring _text;
@@ -89,6 +91,7 @@ private:
     Win32DeliveryApis _apis;
     std::function<bool()> _interrupted;
     KeyPresser _keys;
+    std::optional<ClipboardWrite> _clipboardWrite;
     std::optional<TextTyper> _typer;
     HWND _typingWindow = nullptr;
     WindowsDeliveryOutcome _outcome;

@@ -344,9 +344,9 @@ QCoro::Task<void> DownlinkTile::_copyAttachmentLink() {
     }
     QPointer<QWidget> host = messageHost(this);
     UiSeams& seams = _seams;
-    QCoro::Task<void> copying = copyToClipboard(link);
-    co_await std::move(copying);
-    if (host) {
+    QCoro::Task<bool> copying = ui::copyReportingFailure(host, seams, link);
+    const bool copied = co_await std::move(copying);
+    if (copied && host) {
         seams.showSnackBar(host, u"下载链接已复制"_s);
     }
 }

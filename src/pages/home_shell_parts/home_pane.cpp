@@ -11,6 +11,7 @@
 #include "ui_kit/hoverable.h"
 #include "ui_kit/icons.h"
 #include "ui_kit/labels.h"
+#include "ui_kit/seams.h"
 #include "ui_kit/tone_color.h"
 #include "ui_kit/wrapped_text.h"
 #include "util/formatters.h"
@@ -336,6 +337,7 @@ HomePane::HomePane(ReceiverController& controller, std::function<void(Pane)> sel
     _lastBody->setWordWrap(true);
     _lastBody->setTextFormat(Qt::PlainText);
     _lastBody->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    ui::copySelectionThroughClipboardWriter(_lastBody, defaultUiSeams());
     _lastBody->setCursor(Qt::IBeamCursor);
     lastColumn->addWidget(_lastBody);
     column->addWidget(last);

@@ -7,6 +7,7 @@
 #include "theme/tidewick_theme.h"
 #include "ui_kit/cards.h"
 #include "ui_kit/controls.h"
+#include "ui_kit/copy_button.h"
 #include "ui_kit/empty_state.h"
 #include "ui_kit/filter_segments.h"
 #include "ui_kit/icons.h"
@@ -446,9 +447,10 @@ MessageDetailPage* MessagesPane::openDetail(const MessageEntry& message) {
 
 void MessagesPane::_copyBody(qint64 id, const QString& body) {
     // The pane guards the continuation: when it is gone, the feedback is not marked.
-    QCoro::connect(copyToClipboard(body), this,
-                   [view = _view, id, shownFor = _controller.timings().copyFeedback] {
-                       view->markCopied(id, shownFor);
+    QCoro::connect(ui::copyReportingFailure(this, _seams, body), this,
+                   [view = _view, id, shownFor = _controller.timings().copyFeedback](bool copied) {
+                       if (copied)
+                           view->markCopied(id, shownFor);
                    });
 }
 
