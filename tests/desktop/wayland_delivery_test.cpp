@@ -7,6 +7,7 @@
 
 #include <QClipboard>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -24,6 +25,7 @@
 #include <wayland-server.h>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 
 using namespace tidewick;
@@ -34,6 +36,7 @@ using tidewick::test::runTask;
 namespace {
 
 const QString kFocusUnknown = u"Wayland 会话无法确认焦点控件是否可编辑"_s;
+const QString kHintLimit = u"剪贴板经 wl-copy 写入，它只能以一种文本类型提供内容，无法附带不留剪贴板历史的标记"_s;
 
 // ---- A compositor of our own ----
 
@@ -154,11 +157,16 @@ public:
         QDBusConnection::disconnectFromBus(u"tidewick-fake-rd-portal"_s);
     }
     bool start() {
+        // Takes the name from the placeholder (holdPortalName), which gets it back when this ends.
         return _connection.isConnected() &&
                _connection.registerObject(RemoteDesktopPortal::objectPath, this,
                                           QDBusConnection::ExportAllSlots |
                                               QDBusConnection::ExportAllProperties) &&
-               _connection.registerService(RemoteDesktopPortal::serviceName);
+               _connection.interface()
+                   ->registerService(RemoteDesktopPortal::serviceName,
+                                     QDBusConnectionInterface::ReplaceExistingService,
+                                     QDBusConnectionInterface::DontAllowReplacement)
+                   .value() == QDBusConnectionInterface::ServiceRegistered;
     }
     uint availableDeviceTypes() const { return 1 | 2; }
     uint version() const { return 2; }
@@ -223,9 +231,43 @@ private:
     QMap<QString, FakePortalSession*> _sessions;
 };
 
+// Owns the portal's name on the private bus with nothing behind it, so that asking for the portal
+// finds none instead of starting the desktop's real one (which would then hold the name that the
+// portal of our own needs); a FakeRemoteDesktopPortal takes the name over while it runs.
+void holdPortalName() {
+    static QDBusConnection placeholder =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, u"tidewick-portal-placeholder"_s);
+    static const bool held = placeholder.interface()
+                                 ->registerService(RemoteDesktopPortal::serviceName,
+                                                   QDBusConnectionInterface::QueueService,
+                                                   QDBusConnectionInterface::AllowReplacement)
+                                 .isValid();
+    (void)held;
+}
+
 QString clipboardText() {
     return QGuiApplication::clipboard()->text(QClipboard::Clipboard);
 }
+
+// PATH holds only the named tools (links to where they are installed) while this lives.
+class ToolsOnlyPath {
+public:
+    explicit ToolsOnlyPath(const QStringList& tools) : _old(qgetenv("PATH")) {
+        for (const QString& tool : tools) {
+            const QString found = QStandardPaths::findExecutable(tool);
+            if (!found.isEmpty())
+                QFile::link(found, _dir.filePath(tool));
+        }
+        qputenv("PATH", QFile::encodeName(_dir.path()));
+    }
+    ~ToolsOnlyPath() { qputenv("PATH", _old); }
+    ToolsOnlyPath(const ToolsOnlyPath&) = delete;
+    ToolsOnlyPath& operator=(const ToolsOnlyPath&) = delete;
+
+private:
+    QByteArray _old;
+    QTemporaryDir _dir;
+};
 
 // Keysyms the portal sees.
 constexpr int kControl = 0xffe3, kShift = 0xffe1, kV = 0x76, kReturn = 0xff0d;
@@ -238,6 +280,7 @@ class WaylandWithoutSway : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "run under dbus-run-session";
+        holdPortalName();
         // wl_display_add_socket_auto needs a runtime folder; a private one for the whole program when the
         // caller has none.
         static QTemporaryDir runtime;
@@ -246,7 +289,11 @@ protected:
             qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
         }
         ASSERT_FALSE(QGuiApplication::platformName().isEmpty());
+        // These compositors have no clipboard for wl-paste to read; without the tools the X
+        // clipboard (the test runs on xcb, as on XWayland) is what the processor trusts.
+        _path.emplace(QStringList());
     }
+    std::optional<ToolsOnlyPath> _path;
     WaylandDeliveryProcessor::Settings settingsFor(const TinyCompositor& compositor) {
         WaylandDeliveryProcessor::Settings settings;
         settings.waylandDisplay = compositor.name();
@@ -297,6 +344,7 @@ TEST_F(WaylandWithoutSway, NoUsablePathCopiesAndSaysWhy) {
 }
 
 TEST_F(WaylandWithoutSway, CompositorThatRefusesTheProtocolFailsClearlyAndKeepsTheText) {
+    _path.reset();
     if (QStandardPaths::findExecutable(u"wl-copy"_s).isEmpty() ||
         QStandardPaths::findExecutable(u"wtype"_s).isEmpty())
         GTEST_SKIP() << "wl-clipboard and wtype are not installed (scripts/install-deps installs them)";
@@ -317,6 +365,22 @@ TEST_F(WaylandWithoutSway, CompositorThatRefusesTheProtocolFailsClearlyAndKeepsT
             << e.message().toStdString();
     }
     EXPECT_EQ(clipboardText(), text); // still there to paste by hand
+}
+
+TEST_F(WaylandWithoutSway, QtClipboardIsNotClaimedWhenTheReaderCannotReadIt) {
+    _path.reset();
+    if (QStandardPaths::findExecutable(u"wl-paste"_s).isEmpty())
+        GTEST_SKIP() << "wl-clipboard is not installed (scripts/install-deps installs it)";
+    _path.emplace(QStringList{u"wl-paste"_s});
+    TinyCompositor compositor(false);
+    WaylandDeliveryProcessor processor(settingsFor(compositor));
+    try {
+        runTask(processor.process(u"读不回来"_s, 8, DeliveryOptions{}));
+        ADD_FAILURE() << "a clipboard that cannot be read back must fail the delivery";
+    } catch (const DeliveryException& e) {
+        EXPECT_TRUE(e.message().startsWith(u"写入剪贴板失败：无法读回剪贴板：wl-paste 失败"_s))
+            << e.message().toStdString();
+    }
 }
 
 TEST_F(WaylandWithoutSway, PortalAsksOnceSendsTheChordAndKeepsItsPermission) {
@@ -428,6 +492,7 @@ protected:
                 GTEST_SKIP() << tool << " is not installed (scripts/install-deps installs it)";
         }
         ASSERT_TRUE(_dir.isValid());
+        holdPortalName();
     }
     void TearDown() override {
         if (_foot.state() != QProcess::NotRunning) {
@@ -510,8 +575,54 @@ TEST_F(SwayDelivery, ChineseTextWithLineBreakArrivesInAWaylandNativeTerminal) {
     environment.insert(u"WAYLAND_DISPLAY"_s, qEnvironmentVariable("WAYLAND_DISPLAY"));
     DesktopDeliveryProcessor desktop(DesktopEnvironment::fromEnvironment(environment));
     EXPECT_EQ(runTask(desktop.startupReport()),
-              (QStringList{u"会话类型: wayland"_s,
-                           u"投递方式: 虚拟键盘协议 (wtype) + 剪贴板控制协议 (wl-copy)"_s}));
+              (QStringList{u"会话类型: wayland"_s, u"投递方式: 虚拟键盘协议 (wtype) + 剪贴板控制协议 (wl-copy)"_s,
+                           u"不留剪贴板历史: 此桌面无法实现（"_s + kHintLimit + u"）"_s}));
+    // The menu entry hears the same from the writer.
+    EXPECT_EQ(desktop.clipboardHistoryHintLimit(), kHintLimit);
+}
+
+TEST_F(SwayDelivery, QtClipboardTheCompositorDoesNotHoldFailsTheDeliveryAndSendsNoKeys) {
+    ASSERT_TRUE(startTarget());
+    // What the user copied last, on the compositor's clipboard.
+    QProcess copy;
+    copy.start(QStandardPaths::findExecutable(u"wl-copy"_s), {u"旧的剪贴板内容"_s});
+    ASSERT_TRUE(copy.waitForFinished(kPatienceMs));
+    const auto compositorClipboard = [wlPaste = QStandardPaths::findExecutable(u"wl-paste"_s)] {
+        QProcess paste;
+        paste.start(wlPaste, {u"--no-newline"_s, u"--type"_s, u"text/plain;charset=utf-8"_s});
+        paste.waitForFinished(kPatienceMs);
+        return QString::fromUtf8(paste.readAllStandardOutput());
+    };
+    ASSERT_EQ(compositorClipboard(), u"旧的剪贴板内容"_s);
+
+    // Without wl-copy the text goes through Qt's clipboard, which this client believes it holds while
+    // the compositor never took it (this client has no focus on it).
+    ToolsOnlyPath path({u"wl-paste"_s, u"wtype"_s, u"swaymsg"_s});
+    WaylandDeliveryProcessor processor(settings());
+    const QString refused =
+        u"写入剪贴板失败：剪贴板中不是收到的文本，合成器没有接受本程序的剪贴板内容（本程序窗口没有焦点时常见）"_s;
+    const auto deliver = [&](const DeliveryOptions& options) {
+        try {
+            runTask(processor.process(u"新的文本"_s, 30, options));
+        } catch (const DeliveryException& e) {
+            return e.message();
+        }
+        return QString();
+    };
+    // Copy only (no key path): never "copied" while the clipboard holds something else.
+    ASSERT_EQ(runTask(processor.plan()).keys, WaylandKeyPath::None);
+    EXPECT_EQ(deliver(DeliveryOptions{}), refused);
+
+    // With the portal as key path: no chord, which would paste the old content.
+    FakeRemoteDesktopPortal portal;
+    ASSERT_TRUE(portal.start());
+    ASSERT_EQ(runTask(processor.plan()).keys, WaylandKeyPath::RemoteDesktopPortal);
+    DeliveryOptions options;
+    options.autoEnter = true;
+    EXPECT_EQ(deliver(options), refused);
+    EXPECT_TRUE(portal.keys.isEmpty());
+    EXPECT_EQ(portal.dialogs, 0);
+    EXPECT_EQ(typed(), QString());
 }
 
 // A GTK text view as a Wayland-native client (app id "gtk_type_target.py"): it reports

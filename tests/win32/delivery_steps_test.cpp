@@ -236,38 +236,103 @@ TW_TEST(real_clipboard_holds_the_text_unchanged) {
     }
 }
 
-TW_TEST(clipboard_held_open_elsewhere_fails_at_once) {
-    // Another thread opens the clipboard for a window of its own and keeps it open.
+TW_TEST(clipboard_held_open_elsewhere_is_waited_for_a_moment_only) {
+    // Another thread opens the clipboard for a window of its own and keeps it open for a while, as the
+    // previous paste's target or a clipboard manager does.
     struct Holder {
         HANDLE opened = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-        HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        DWORD holdMs = 0;
         BOOL ok = FALSE;
-    } holder;
-    HANDLE thread = CreateThread(
-        nullptr, 0,
-        [](LPVOID p) -> DWORD {
-            auto* h = static_cast<Holder*>(p);
-            HWND owner = CreateWindowExW(0, L"Static", L"holder", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                         nullptr, nullptr);
-            h->ok = OpenClipboard(owner);
-            SetEvent(h->opened);
-            WaitForSingleObject(h->release, 10000);
-            if (h->ok)
-                CloseClipboard();
-            DestroyWindow(owner);
-            return 0;
-        },
-        &holder, 0, nullptr);
-    WaitForSingleObject(holder.opened, 10000);
-    TW_CHECK(holder.ok);
-    TW_CHECK_THROWS(setClipboardText(L"blocked"), DeliveryError,
-                    TW_CHECK_EQ(std::string(e.what()), "打开剪贴板失败"));
-    SetEvent(holder.release);
-    WaitForSingleObject(thread, 10000);
-    for (HANDLE h : {holder.opened, holder.release, thread})
-        CloseHandle(h);
+    };
+    struct Case {
+        DWORD holdMs;
+        std::string message;
+    } cases[] = {{100, ""}, {1000, "打开剪贴板失败"}};
+    for (const Case& c : cases) {
+        Holder holder{.holdMs = c.holdMs};
+        HANDLE thread = CreateThread(
+            nullptr, 0,
+            [](LPVOID p) -> DWORD {
+                auto* h = static_cast<Holder*>(p);
+                HWND owner = CreateWindowExW(0, L"Static", L"holder", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                             nullptr, nullptr);
+                h->ok = OpenClipboard(owner);
+                SetEvent(h->opened);
+                Sleep(h->holdMs);
+                if (h->ok)
+                    CloseClipboard();
+                DestroyWindow(owner);
+                return 0;
+            },
+            &holder, 0, nullptr);
+        WaitForSingleObject(holder.opened, 10000);
+        TW_CHECK(holder.ok);
+        std::string message;
+        try {
+            setClipboardText(L"held " + std::to_wstring(c.holdMs));
+        } catch (const DeliveryError& e) {
+            message = e.what();
+        }
+        TW_CHECK_EQ(message, c.message);
+        WaitForSingleObject(thread, 10000);
+        for (HANDLE h : {holder.opened, thread})
+            CloseHandle(h);
+        if (c.message.empty())
+            TW_CHECK(clipboardText() == L"held " + std::to_wstring(c.holdMs) + L'\0');
+    }
     setClipboardText(L"free again");
     TW_CHECK(clipboardText() == std::wstring(L"free again\0", 11));
+}
+
+TW_TEST(busy_clipboard_is_asked_again_every_10_ms_for_250_ms) {
+    // Busy for the first `busyTries` opens, then free; the pauses the delivery asks for in between.
+    struct Case {
+        int busyTries;
+        std::string message;
+        size_t pauses;
+    } cases[] = {{0, "", 0}, {3, "", 3}, {25, "", 25}, {26, "打开剪贴板失败", 25}, {1000, "打开剪贴板失败", 25}};
+    for (const Case& c : cases) {
+        RecordingClipboard clipboard;
+        int opens = 0;
+        Win32DeliveryApis apis = Win32DeliveryApis::system();
+        apis.clipboard = clipboard.api();
+        const auto open = apis.clipboard.openClipboard;
+        apis.clipboard.openClipboard = [&](HWND owner) { return ++opens > c.busyTries && open(owner); };
+        std::vector<int> pauses;
+        std::string message;
+        try {
+            deliverText(L"x", {.manualCopy = true}, apis, [&](int ms) { pauses.push_back(ms); });
+        } catch (const DeliveryError& e) {
+            message = e.what();
+        }
+        TW_CHECK_EQ(message, c.message);
+        TW_CHECK_EQ(pauses.size(), c.pauses);
+        TW_CHECK(std::all_of(pauses.begin(), pauses.end(), [](int ms) { return ms == 10; }));
+        // Nothing was placed, and nothing left open, by a try that could not open the clipboard.
+        TW_CHECK_EQ(clipboard.closes, c.message.empty() ? 1 : 0);
+    }
+}
+
+TW_TEST(line_breaks_become_crlf_on_the_clipboard) {
+    struct Case {
+        std::wstring given;
+        std::wstring placed;
+    } cases[] = {
+        {L"a\nb", L"a\r\nb"},           {L"a\r\nb", L"a\r\nb"},       {L"a\rb", L"a\r\nb"},
+        {L"\n\n", L"\r\n\r\n"},         {L"\r\r\n\n", L"\r\n\r\n\r\n"}, {L"end\r", L"end\r\n"},
+        {L"\n😀\n", L"\r\n😀\r\n"},      {L"none", L"none"},
+    };
+    for (const Case& c : cases) {
+        TW_CHECK(withWindowsLineBreaks(c.given) == c.placed);
+        // The block holds the converted text and is sized for it.
+        RecordingClipboard clipboard;
+        setClipboardText(c.given, clipboard.api());
+        TW_REQUIRE(clipboard.memory.size() == (c.placed.size() + 1) * sizeof(wchar_t));
+        TW_CHECK(std::wstring(reinterpret_cast<const wchar_t*>(clipboard.memory.data()), c.placed.size()) ==
+                 c.placed);
+    }
+    setClipboardText(L"第一行\n第二行");
+    TW_CHECK(clipboardText() == std::wstring(L"第一行\r\n第二行\0", 9));
 }
 
 TW_TEST(paste_chords_and_enter_send_the_documented_events) {

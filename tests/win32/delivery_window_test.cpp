@@ -155,6 +155,15 @@ TW_TEST(multi_line_edit_receives_text_and_enter) {
     TW_CHECK_EQ(textOnceShown(window.multiLine, L"  第一行\t\r\n"), std::wstring(L"  第一行\t\r\n"));
 }
 
+TW_TEST(multi_line_paste_arrives_with_windows_line_breaks) {
+    TargetWindow& window = targetWindow();
+    window.focus(window.multiLine);
+    // LF, CRLF and a lone CR, as a phone may send them: each becomes one CRLF in the control.
+    deliver(L"第一行\n第二行\r\n第三行\r第四行", {.pasteShortcut = L"ctrl_v"});
+    const std::wstring expected = L"第一行\r\n第二行\r\n第三行\r\n第四行";
+    TW_CHECK_EQ(textOnceShown(window.multiLine, expected), expected);
+}
+
 TW_TEST(no_enter_unless_asked) {
     TargetWindow& window = targetWindow();
     window.focus(window.multiLine);

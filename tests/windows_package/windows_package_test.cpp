@@ -25,7 +25,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 using namespace tidewick::test;
 
@@ -418,6 +420,39 @@ TEST_F(EndToEndTest, PairsPastesCopiesAndRestartsFromTheZip) {
     EXPECT_TRUE(waitUntil([&] { return target.text() == text + QStringLiteral("\r\n"); }))
         << target.text().toStdString() << "\nkeys: " << target.keys().join(u' ').toStdString();
 
+    // A multi-line text arrives with Windows line breaks, whichever the phone sent.
+    ASSERT_TRUE(target.reset());
+    sendAndExpectAck(QStringLiteral("第一行\n第二行\r\n第三行\r第四行"),
+                     {QStringLiteral("--shortcut"), QStringLiteral("ctrl_v"), QStringLiteral("--no-enter")});
+    const QString crlf = QStringLiteral("第一行\r\n第二行\r\n第三行\r\n第四行");
+    EXPECT_TRUE(waitUntil([&] { return target.text() == crlf; })) << target.text().toStdString();
+
+    // Three pastes sent back to back: each next delivery meets a clipboard that the previous paste's
+    // target may still hold open, and waits for it instead of failing.
+    ASSERT_TRUE(target.reset());
+    const QStringList burst{QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")};
+    std::vector<std::unique_ptr<QProcess>> senders;
+    for (const QString& part : burst) {
+        auto p = std::make_unique<QProcess>();
+        p->setStandardInputFile(QProcess::nullDevice());
+        p->start(QStringLiteral(TIDEWICK_SEND_EXE),
+                 {QStringLiteral("--url"), _address, QStringLiteral("--token-file"), tokenFile(),
+                  QStringLiteral("--timeout"), QStringLiteral("60"), QStringLiteral("--shortcut"),
+                  QStringLiteral("ctrl_v"), QStringLiteral("--no-enter"), QStringLiteral("--"), part});
+        senders.push_back(std::move(p));
+    }
+    for (auto& p : senders) {
+        ASSERT_TRUE(p->waitForFinished(90000));
+        const QByteArray output = p->readAllStandardOutput();
+        EXPECT_EQ(p->exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(QJsonDocument::fromJson(output).object().value(u"ok").toBool()) << output.toStdString();
+    }
+    EXPECT_TRUE(waitUntil([&] {
+        const QString shown = target.text();
+        return shown.size() == 3 && std::all_of(burst.begin(), burst.end(),
+                                                [&](const QString& part) { return shown.contains(part); });
+    })) << target.text().toStdString();
+
     // Ctrl+Shift+V: the window gets exactly that chord. (Whether the EDIT control pastes on it differs
     // between Windows and wine; the keys are what the receiver answers for.)
     ASSERT_TRUE(target.reset());
@@ -462,7 +497,8 @@ TEST_F(EndToEndTest, PairsPastesCopiesAndRestartsFromTheZip) {
                      {QStringLiteral("--shortcut"), QStringLiteral("ctrl_v"), QStringLiteral("--enter")});
     const WineResult clipboard = _wine->helper({QStringLiteral("clipboard")});
     EXPECT_EQ(clipboard.exitCode, 0);
-    EXPECT_EQ(QString::fromUtf8(clipboard.output), copied);
+    // (Windows line breaks on the clipboard.)
+    EXPECT_EQ(QString::fromUtf8(clipboard.output), QStringLiteral("仅复制：第二行\r\n🙂 end"));
     EXPECT_EQ(target.text(), QString());
     EXPECT_EQ(target.keys(), QStringList());
 
