@@ -36,7 +36,8 @@ using tidewick::test::runTask;
 namespace {
 
 const QString kFocusUnknown = u"Wayland 会话无法确认焦点控件是否可编辑"_s;
-const QString kHintLimit = u"剪贴板经 wl-copy 写入，它只能以一种文本类型提供内容，无法附带不留剪贴板历史的标记"_s;
+const QString kHintLimit =
+    u"剪贴板经 wl-copy 写入，它只能以一种文本类型提供内容，无法附带不留剪贴板历史的标记"_s;
 
 // ---- A compositor of our own ----
 
@@ -163,10 +164,10 @@ public:
                                           QDBusConnection::ExportAllSlots |
                                               QDBusConnection::ExportAllProperties) &&
                _connection.interface()
-                   ->registerService(RemoteDesktopPortal::serviceName,
-                                     QDBusConnectionInterface::ReplaceExistingService,
-                                     QDBusConnectionInterface::DontAllowReplacement)
-                   .value() == QDBusConnectionInterface::ServiceRegistered;
+                       ->registerService(RemoteDesktopPortal::serviceName,
+                                         QDBusConnectionInterface::ReplaceExistingService,
+                                         QDBusConnectionInterface::DontAllowReplacement)
+                       .value() == QDBusConnectionInterface::ServiceRegistered;
     }
     uint availableDeviceTypes() const { return 1 | 2; }
     uint version() const { return 2; }
@@ -237,11 +238,11 @@ private:
 void holdPortalName() {
     static QDBusConnection placeholder =
         QDBusConnection::connectToBus(QDBusConnection::SessionBus, u"tidewick-portal-placeholder"_s);
-    static const bool held = placeholder.interface()
-                                 ->registerService(RemoteDesktopPortal::serviceName,
-                                                   QDBusConnectionInterface::QueueService,
-                                                   QDBusConnectionInterface::AllowReplacement)
-                                 .isValid();
+    static const bool held =
+        placeholder.interface()
+            ->registerService(RemoteDesktopPortal::serviceName, QDBusConnectionInterface::QueueService,
+                              QDBusConnectionInterface::AllowReplacement)
+            .isValid();
     (void)held;
 }
 
@@ -574,9 +575,10 @@ TEST_F(SwayDelivery, ChineseTextWithLineBreakArrivesInAWaylandNativeTerminal) {
     QProcessEnvironment environment;
     environment.insert(u"WAYLAND_DISPLAY"_s, qEnvironmentVariable("WAYLAND_DISPLAY"));
     DesktopDeliveryProcessor desktop(DesktopEnvironment::fromEnvironment(environment));
-    EXPECT_EQ(runTask(desktop.startupReport()),
-              (QStringList{u"会话类型: wayland"_s, u"投递方式: 虚拟键盘协议 (wtype) + 剪贴板控制协议 (wl-copy)"_s,
-                           u"不留剪贴板历史: 此桌面无法实现（"_s + kHintLimit + u"）"_s}));
+    EXPECT_EQ(
+        runTask(desktop.startupReport()),
+        (QStringList{u"会话类型: wayland"_s, u"投递方式: 虚拟键盘协议 (wtype) + 剪贴板控制协议 (wl-copy)"_s,
+                     u"不留剪贴板历史: 此桌面无法实现（"_s + kHintLimit + u"）"_s}));
     // The menu entry hears the same from the writer.
     EXPECT_EQ(desktop.clipboardHistoryHintLimit(), kHintLimit);
 }

@@ -2,6 +2,8 @@
 // shortcuts, header actions and their enabled states, the delivery-mode menu, the re-pairing dialog,
 // the tips row's links, screenshots.
 
+#include "api/clipboard_writer.h"
+#include "api/delivery_processor.h"
 #include "api/errors.h"
 #include "app/main_window.h"
 #include "app/receiver_desktop_app.h"
@@ -16,7 +18,10 @@
 #include "pages/pane_selection.h"
 #include "screenshot.h"
 #include "storage/desktop_store.h"
+#include "ui_kit/copy_button.h"
 #include "ui_kit/filter_segments.h"
+#include "ui_kit/seams.h"
+#include "util/external_url.h"
 #include "wait_until.h"
 
 #include <QDialog>
@@ -468,6 +473,77 @@ TEST_F(HomeShellTest, ClipboardHistorySwitchIsOnByDefaultAndStoredWhenTurnedOff)
     EXPECT_TRUE(keepOut->isChecked());
     // (The save lands before the store goes with the fixture.)
     EXPECT_TRUE(waitUntil([&] { return !readFile(agentPath).contains("keep_in_clipboard_history"); }));
+}
+
+namespace {
+
+// Records every write; fails with `failure` when it is set; reports `limit` as what the desktop
+// cannot carry.
+class RecordingClipboardWriter final : public ClipboardWriter {
+public:
+    QList<std::pair<QString, bool>> writes;
+    QString failure;
+    QString limit;
+    QCoro::Task<void> writeClipboard(QString text, bool keepOutOfHistory) override {
+        writes.append({text, keepOutOfHistory});
+        if (!failure.isEmpty())
+            throw DeliveryException(failure);
+        co_return;
+    }
+    QString clipboardHistoryHintLimit() const override { return limit; }
+};
+
+} // namespace
+
+TEST_F(HomeShellTest, EveryCopyGoesThroughTheInstalledWriterWithTheHistorySetting) {
+    loadPaired();
+    auto writer = std::make_shared<RecordingClipboardWriter>();
+    ReceiverController* controller = f.controller.get();
+    installClipboardWriter(writer, [controller] { return !controller->config().keepInClipboardHistory(); });
+    TestUiSeams seams;
+    installUiSeams(&seams);
+    {
+        auto& home = makeShell();
+        QAction* keepOut = home.deliveryModeMenu()->findChild<QAction*>(u"keepOutOfClipboardHistory"_qs);
+        ASSERT_NE(keepOut, nullptr);
+        EXPECT_TRUE(keepOut->isEnabled());
+
+        // A copy button and the detail page's link copy, with the setting as it is at each copy.
+        ui::CopyButton button(u"正文"_qs, u"复制正文"_qs, false, &home);
+        button.click();
+        EXPECT_TRUE(waitUntil([&] { return button.copied(); }));
+        keepOut->trigger();
+        EXPECT_TRUE(waitUntil([&] { return controller->config().keepInClipboardHistory(); }));
+        tidewick::detail::copyMessageAttachment(&home, seams, u"[文件] a.pdf"_qs,
+                                                u"https://files.example.test/a.pdf"_qs);
+        EXPECT_TRUE(waitUntil([&] { return writer->writes.size() == 2; }));
+        EXPECT_EQ(writer->writes, (QList<std::pair<QString, bool>>{
+                                      {u"正文"_qs, true}, {u"https://files.example.test/a.pdf"_qs, false}}));
+        EXPECT_TRUE(waitUntil([&] { return seams.snackBarTexts().contains(u"下载链接已复制"_qs); }));
+        keepOut->trigger();
+        EXPECT_TRUE(waitUntil([&] { return !controller->config().keepInClipboardHistory(); }));
+
+        // A clipboard that cannot be written is said, and nothing claims the copy.
+        writer->failure = u"打开剪贴板失败"_qs;
+        ui::CopyButton failing(u"x"_qs, u"复制"_qs, true, &home);
+        failing.click();
+        EXPECT_TRUE(
+            waitUntil([&] { return seams.snackBarTexts().contains(u"复制失败：打开剪贴板失败"_qs); }));
+        EXPECT_FALSE(failing.copied());
+    }
+    // A desktop whose clipboard path cannot carry the mark: the entry says so and is not ticked.
+    writer->limit = u"剪贴板经 wl-copy 写入"_qs;
+    {
+        auto& home = makeShell();
+        QAction* keepOut = home.deliveryModeMenu()->findChild<QAction*>(u"keepOutOfClipboardHistory"_qs);
+        ASSERT_NE(keepOut, nullptr);
+        EXPECT_EQ(keepOut->text(), u"不留剪贴板历史（此桌面无法实现）"_qs);
+        EXPECT_EQ(keepOut->toolTip(), writer->limit);
+        EXPECT_FALSE(keepOut->isEnabled());
+        EXPECT_FALSE(keepOut->isChecked());
+    }
+    installUiSeams(nullptr);
+    installClipboardWriter(nullptr, {});
 }
 
 TEST_F(HomeShellTest, RePairingIsAskedFirstThroughTheSeams) {

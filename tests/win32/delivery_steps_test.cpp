@@ -290,7 +290,8 @@ TW_TEST(busy_clipboard_is_asked_again_every_10_ms_for_250_ms) {
         int busyTries;
         std::string message;
         size_t pauses;
-    } cases[] = {{0, "", 0}, {3, "", 3}, {25, "", 25}, {26, "打开剪贴板失败", 25}, {1000, "打开剪贴板失败", 25}};
+    } cases[] = {
+        {0, "", 0}, {3, "", 3}, {25, "", 25}, {26, "打开剪贴板失败", 25}, {1000, "打开剪贴板失败", 25}};
     for (const Case& c : cases) {
         RecordingClipboard clipboard;
         int opens = 0;
@@ -318,9 +319,10 @@ TW_TEST(line_breaks_become_crlf_on_the_clipboard) {
         std::wstring given;
         std::wstring placed;
     } cases[] = {
-        {L"a\nb", L"a\r\nb"},           {L"a\r\nb", L"a\r\nb"},       {L"a\rb", L"a\r\nb"},
-        {L"\n\n", L"\r\n\r\n"},         {L"\r\r\n\n", L"\r\n\r\n\r\n"}, {L"end\r", L"end\r\n"},
-        {L"\n😀\n", L"\r\n😀\r\n"},      {L"none", L"none"},
+        {L"a\nb", L"a\r\nb"},           {L"a\r\nb", L"a\r\nb"},
+        {L"a\rb", L"a\r\nb"},           {L"\n\n", L"\r\n\r\n"},
+        {L"\r\r\n\n", L"\r\n\r\n\r\n"}, {L"end\r", L"end\r\n"},
+        {L"\n😀\n", L"\r\n😀\r\n"},       {L"none", L"none"},
     };
     for (const Case& c : cases) {
         TW_CHECK(withWindowsLineBreaks(c.given) == c.placed);
