@@ -203,6 +203,9 @@ QCoro::Task<Response> send(QNetworkAccessManager& client, Request request) {
         *tooLarge = true;
         reply->abort();
     };
+    // Qt reads the answer on a thread of its own; a bounded buffer keeps it from reading far ahead
+    // of the check below.
+    reply->setReadBufferSize(answerLimit + 1);
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, checkSize);
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [checkSize] { checkSize(0, 0); });
     const auto finished = co_await qCoro(reply, &QNetworkReply::finished, request.limit);
@@ -216,6 +219,9 @@ QCoro::Task<Response> send(QNetworkAccessManager& client, Request request) {
     }
     if (!release.reply) {
         throw TransportError(u"请求已取消"_s);
+    }
+    if (reply->error() == QNetworkReply::InsecureRedirectError) {
+        throw RedirectRefusedError(refusedRedirectText(request.url, reply->rawHeader("Location")));
     }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
