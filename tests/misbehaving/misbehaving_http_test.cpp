@@ -132,7 +132,7 @@ TEST(MisbehavingHttp, HeldRequestsAreGivenUpSoThatARefreshReachesTheServiceAgain
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return s.rest.heldCount() >= 6; }, kPatienceMs));
     // Each held request ends with its time limit, and so does its connection.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s.front->openRelays() == 0; }, kPatienceMs))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return s.front->openRelays() == 0; }, kPatienceMs))
         << s.front->openRelays() << " connections still held";
     EXPECT_FALSE(s.homeTerminalName().has_value());
 
