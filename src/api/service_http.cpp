@@ -8,6 +8,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QStringDecoder>
 #include <QUrlQuery>
 
@@ -168,15 +169,21 @@ QCoro::Task<Response> send(QNetworkAccessManager& client, Request request) {
     }
     // The reply is deleted by the event loop once this call is done with it, never from inside its own
     // signal. (A deleteLater connected to finished() before the await below would run first and
-    // drop the awaiter's resumption with the reply: the call would never complete.)
+    // drop the awaiter's resumption with the reply: the call would never complete.) A reply still
+    // running when this call ends early (time limit, an answer too large, the call itself given
+    // up) is aborted first: Qt keeps only a few connections per host, and a request that nobody
+    // waits for must not hold one of them.
     struct ReplyRelease {
-        QNetworkReply* reply;
+        QPointer<QNetworkReply> reply;
         ~ReplyRelease() {
-            if (reply->isFinished()) {
+            if (!reply) {
+                return;
+            }
+            if (!reply->isFinished()) {
+                reply->abort();
+            }
+            if (reply) {
                 reply->deleteLater();
-            } else {
-                // Given up on (time limit): it goes once its late answer has arrived.
-                QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
             }
         }
     } release{reply};
@@ -184,10 +191,34 @@ QCoro::Task<Response> send(QNetworkAccessManager& client, Request request) {
         // The connection holds the owner until the reply is destroyed.
         QObject::connect(reply, &QObject::destroyed, reply, [owner = request.keepAlive] {});
     }
+    // An answer larger than the limit is not read any further. The flag outlives this call: the
+    // abort below runs inside the reply's own signal and may end this call before it returns.
+    const auto tooLarge = std::make_shared<bool>(false);
+    const qint64 answerLimit = request.answerLimit;
+    const auto checkSize = [reply, tooLarge, answerLimit](qint64 received, qint64 total) {
+        if (*tooLarge ||
+            (received <= answerLimit && total <= answerLimit && reply->bytesAvailable() <= answerLimit)) {
+            return;
+        }
+        *tooLarge = true;
+        reply->abort();
+    };
+    // Qt reads the answer on a thread of its own; a bounded buffer keeps it from reading far ahead
+    // of the check below.
+    reply->setReadBufferSize(answerLimit + 1);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, checkSize);
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [checkSize] { checkSize(0, 0); });
     const auto finished = co_await qCoro(reply, &QNetworkReply::finished, request.limit);
+    if (*tooLarge) {
+        throw ReceiverException(
+            u"服务端响应过大（超过 %1 MiB），已停止读取"_s.arg(answerLimit / (1024 * 1024)));
+    }
     if (!finished.has_value()) {
-        // The limit passed first. The request goes on; its late answer is dropped with the reply.
+        // The limit passed first: the request is aborted as this call ends.
         throw TimeoutError(u"请求超时"_s);
+    }
+    if (!release.reply) {
+        throw TransportError(u"请求已取消"_s);
     }
     if (reply->error() == QNetworkReply::InsecureRedirectError) {
         throw RedirectRefusedError(refusedRedirectText(request.url, reply->rawHeader("Location")));

@@ -56,6 +56,10 @@ enum class Redirects {
     NoLessSafe,
 };
 
+// Far above any answer the service gives (2000 history entries of ordinary texts take a few MiB),
+// and small enough that a runaway or hostile answer never fills the memory.
+inline constexpr qint64 defaultAnswerLimit = 16 * 1024 * 1024;
+
 struct Request {
     QByteArray method = "GET";
     Redirects redirects = Redirects::SameOrigin;
@@ -64,16 +68,18 @@ struct Request {
     std::optional<QByteArray> body;
     // Streams the body from this device instead (its size must be known); not owned.
     QIODevice* bodyDevice = nullptr;
-    // Kept alive for as long as the request runs, also after a time-out gave up waiting for it
-    // (the owner of a streamed body device).
+    // Kept alive for as long as the reply exists (the owner of a streamed body device).
     std::shared_ptr<QObject> keepAlive;
     qint64 bodyLength = -1;
     std::chrono::milliseconds limit{15'000};
+    // The most an answer's body may hold; a larger one is aborted unread.
+    qint64 answerLimit = defaultAnswerLimit;
 };
 
 // Sends the request and waits for the answer within its time limit. Any HTTP status is an answer.
-// Throws TimeoutError when the limit passes first (the request goes on; its late answer is
-// ignored), ConnectionError when the connection could not be made or kept, RedirectRefusedError
+// Throws TimeoutError when the limit passes first, ReceiverException when the answer's body is
+// larger than its limit (the request is aborted in both cases, and whenever the call ends before
+// the answer is in), ConnectionError when the connection could not be made or kept, RedirectRefusedError
 // when the answer redirects where the request may not follow, TransportError for any other
 // transport failure (TLS included).
 QCoro::Task<Response> send(QNetworkAccessManager& client, Request request);

@@ -13,6 +13,10 @@ struct ControllerTimings {
     std::chrono::milliseconds reconnectDelay{2'000};
     std::chrono::milliseconds requestLimit{15'000};
     std::chrono::milliseconds uploadLimit{60'000};
+    // The whole opening of the session's socket: connection, TLS and the upgrade's answer. The
+    // socket has no limit of its own; a link that takes the connection and never answers the
+    // upgrade would otherwise hold the session at "connecting" for good.
+    std::chrono::milliseconds sessionOpenLimit{15'000};
     std::chrono::milliseconds copyFeedback{1'200};
     // While the stored credential cannot be read (keyring locked or not answering), the session
     // loop asks the keyring again this often instead of connecting.

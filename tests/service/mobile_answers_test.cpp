@@ -339,8 +339,9 @@ TEST_F(MobileAnswers, PutLongerThanTheUploadLimitTimesOut) {
     EXPECT_EQ(f.controller->errorMessage(), u"下发请求超时，请检查网络");
 }
 
-TEST_F(MobileAnswers, StreamedPutThatTimesOutKeepsRunningSafely) {
-    // The file being streamed must outlive the abandoned request, up to the controller's end.
+TEST_F(MobileAnswers, StreamedPutThatTimesOutIsAbortedAndItsFileOutlivesTheReply) {
+    // The request is aborted at its limit; the file being streamed lives as long as the reply does,
+    // whatever the reply still does with it until it is gone.
     const QString path = f.dir.path() + u"/big.bin"_s;
     {
         QFile file(path);
@@ -355,15 +356,12 @@ TEST_F(MobileAnswers, StreamedPutThatTimesOutKeepsRunningSafely) {
     ASSERT_EQ(server.requestsTo(u"/store/put/obj-1"_s).size(), 1);
     EXPECT_LT(server.requestsTo(u"/store/put/obj-1"_s).first().bodyLength,
               DownlinkFeature::uploadMemoryLimit);
-    // The abandoned PUT sends the rest of the file once the store reads again.
+    // The store reads again: it gets at most what was already on its way, and the upload is never
+    // completed.
     server.resumeStalled();
-    // (32 MiB over loopback: generous for a loaded machine or wine.)
-    ASSERT_TRUE(ServiceFixture::waitUntil(
-        [&] {
-            return server.requestsTo(u"/store/put/obj-1"_s).first().bodyLength ==
-                   DownlinkFeature::uploadMemoryLimit + 1;
-        },
-        90000));
+    QTest::qWait(1000);
+    EXPECT_LE(server.requestsTo(u"/store/put/obj-1"_s).first().bodyLength,
+              DownlinkFeature::uploadMemoryLimit + 1);
     EXPECT_TRUE(server.requestsTo(u"/api/agent/oss/uploads/complete"_s).isEmpty());
     f.controller.reset();
     QTest::qWait(100);

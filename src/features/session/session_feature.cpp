@@ -215,7 +215,8 @@ QCoro::Task<void> SessionFeature::_runAttempt(quint64 generation) {
 
         QNetworkRequest request(url);
         request.setRawHeader("Authorization", "Bearer " + _receiver.config().secret().toUtf8());
-        const bool opened = co_await qCoro(socket.data()).open(request);
+        const auto openLimit = _receiver.timings().sessionOpenLimit;
+        const bool opened = co_await qCoro(socket.data()).open(request, openLimit);
         if (!self || !_isCurrentLoop(generation)) {
             // Replaced or reset while connecting: close what was made without announcing it.
             if (socket) {
@@ -223,6 +224,11 @@ QCoro::Task<void> SessionFeature::_runAttempt(quint64 generation) {
                 socket->deleteLater();
             }
             co_return;
+        }
+        if (!opened && socket && socket->state() != QAbstractSocket::UnconnectedState) {
+            // Still opening when the limit passed: given up (the socket is ended below).
+            throw TimeoutError(u"WebSocket 连接超时：%1 秒内未完成连接与握手"_s.arg(
+                QString::number(static_cast<double>(openLimit.count()) / 1000.0)));
         }
         if (!opened || !socket || socket->state() != QAbstractSocket::ConnectedState) {
             const QString reason = socket ? socket->errorString() : u"连接已关闭"_s;
