@@ -12,6 +12,8 @@
 #include <QStringDecoder>
 #include <QUrlQuery>
 
+#include <algorithm>
+
 namespace tidewick::http {
 
 using namespace Qt::StringLiterals;
@@ -191,25 +193,36 @@ QCoro::Task<Response> send(QNetworkAccessManager& client, Request request) {
         // The connection holds the owner until the reply is destroyed.
         QObject::connect(reply, &QObject::destroyed, reply, [owner = request.keepAlive] {});
     }
-    // An answer larger than the limit is not read any further. The flag outlives this call: the
-    // abort below runs inside the reply's own signal and may end this call before it returns.
-    const auto tooLarge = std::make_shared<bool>(false);
+    // The answer is taken out of the reply as it arrives, so that Qt's bounded read buffer never
+    // stalls the transfer, and one larger than the limit is not read any further. The state
+    // outlives this call: the abort below runs inside the reply's own signal and may end this call
+    // before it returns.
+    struct Answer {
+        QByteArray body;
+        bool tooLarge = false;
+    };
+    const auto answer = std::make_shared<Answer>();
     const qint64 answerLimit = request.answerLimit;
-    const auto checkSize = [reply, tooLarge, answerLimit](qint64 received, qint64 total) {
-        if (*tooLarge ||
-            (received <= answerLimit && total <= answerLimit && reply->bytesAvailable() <= answerLimit)) {
+    const auto drain = [reply, answer, answerLimit](qint64 total) {
+        if (answer->tooLarge) {
             return;
         }
-        *tooLarge = true;
+        answer->body += reply->readAll();
+        if (answer->body.size() <= answerLimit && total <= answerLimit) {
+            return;
+        }
+        answer->tooLarge = true;
+        answer->body = {};
         reply->abort();
     };
     // Qt reads the answer on a thread of its own; a bounded buffer keeps it from reading far ahead
-    // of the check below.
-    reply->setReadBufferSize(answerLimit + 1);
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, checkSize);
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [checkSize] { checkSize(0, 0); });
+    // of what is drained here.
+    reply->setReadBufferSize(std::min<qint64>(answerLimit + 1, qint64(1) << 20));
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                     [drain](qint64, qint64 total) { drain(total); });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [drain] { drain(0); });
     const auto finished = co_await qCoro(reply, &QNetworkReply::finished, request.limit);
-    if (*tooLarge) {
+    if (answer->tooLarge) {
         throw ReceiverException(
             u"服务端响应过大（超过 %1 MiB），已停止读取"_s.arg(answerLimit / (1024 * 1024)));
     }
@@ -237,7 +250,12 @@ QCoro::Task<Response> send(QNetworkAccessManager& client, Request request) {
     if (response.contentType.isEmpty()) {
         response.contentType = reply->rawHeader("Content-Type");
     }
-    response.raw = reply->readAll();
+    drain(0);
+    if (answer->tooLarge) {
+        throw ReceiverException(
+            u"服务端响应过大（超过 %1 MiB），已停止读取"_s.arg(answerLimit / (1024 * 1024)));
+    }
+    response.raw = std::move(answer->body);
     response.text = decodeBody(response.raw, response.contentType);
     co_return response;
 }

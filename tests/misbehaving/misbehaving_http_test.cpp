@@ -180,7 +180,11 @@ TEST(MisbehavingHttp, BadAnswersToTheStartCallsLoseNothingAndHangNothing) {
     };
     for (const Case& bad : cases) {
         SCOPED_TRACE(bad.name);
-        Misbehaving s;
+        // Five answers of 50 MiB at once take a while on a busy machine: the size limit, not the
+        // time limit, must be what ends them.
+        ControllerTimings timings = shortTimings();
+        timings.requestLimit = std::chrono::seconds(10);
+        Misbehaving s(timings);
         for (const QString& path : startPaths) {
             if (bad.raw.isEmpty()) {
                 s.rest.answer("GET", path, bad.reply);
