@@ -465,7 +465,7 @@ TEST_F(X11Typing, ANewMessageOrAClosedTargetStopsTheTypingWithAClearError) {
     const QString text(400, QChar(0x5B57));
     DeliveryOptions interrupted = typing();
     int asked = 0;
-    interrupted.interrupted = [&] { return ++asked > 2; };
+    interrupted.interrupted = [&] { return ++asked > 2 ? TypingStop::NewMessage : TypingStop::NotStopped; };
     try {
         deliver(processor, text, interrupted);
         ADD_FAILURE() << "no exception";
