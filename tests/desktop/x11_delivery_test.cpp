@@ -586,16 +586,17 @@ public:
     explicit TwoGroupLayout(Display* display) : _display(display) {
         _saved.open();
         _saved.close();
-        _ok = QProcess::execute(
-                  QStringLiteral("xkbcomp"),
-                  {QStringLiteral("-xkb"), qEnvironmentVariable("DISPLAY"), _saved.fileName()}) == 0 &&
+        _ok = QProcess::execute(QStringLiteral("xkbcomp"),
+                                {QStringLiteral("-w"), QStringLiteral("0"), QStringLiteral("-xkb"),
+                                 qEnvironmentVariable("DISPLAY"), _saved.fileName()}) == 0 &&
               QProcess::execute(QStringLiteral("setxkbmap"),
                                 {QStringLiteral("-layout"), QStringLiteral("us,ru")}) == 0;
     }
     ~TwoGroupLayout() {
         XkbLockGroup(_display, XkbUseCoreKbd, 0);
         XSync(_display, False);
-        QProcess::execute(QStringLiteral("xkbcomp"), {_saved.fileName(), qEnvironmentVariable("DISPLAY")});
+        QProcess::execute(QStringLiteral("xkbcomp"), {QStringLiteral("-w"), QStringLiteral("0"),
+                                                      _saved.fileName(), qEnvironmentVariable("DISPLAY")});
     }
     bool ok() const { return _ok; }
     void lockGroup(int group) {
