@@ -629,7 +629,7 @@ TEST_F(X11Typing, TypesWithTheActiveLayoutGroupOfATwoGroupKeymap) {
         const QString text = QStringLiteral("Hello, World! Привет, мир; group %1\n").arg(group);
         deliver(processor, text, typing());
         field += text;
-        EXPECT_EQ(target.waitFor(QStringLiteral("TEXT"), field), field) << "group " << group;
+        ASSERT_EQ(target.waitFor(QStringLiteral("TEXT"), field), field) << "group " << group;
         EXPECT_EQ(layout.activeGroup(), group); // the typing leaves the user's layout as it was
     }
     EXPECT_EQ(keysDown(display), QList<int>{});
