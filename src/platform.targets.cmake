@@ -9,6 +9,7 @@ set(TIDEWICK_DESKTOP_DIR ${CMAKE_CURRENT_SOURCE_DIR}/desktop)
 add_library(tidewick_platform STATIC
   ${TIDEWICK_DESKTOP_DIR}/blank_text.h
   ${TIDEWICK_DESKTOP_DIR}/typed_text.h
+  ${TIDEWICK_DESKTOP_DIR}/delivery_target.h
   ${TIDEWICK_DESKTOP_DIR}/delivery_delay.h ${TIDEWICK_DESKTOP_DIR}/delivery_delay.cpp
   ${TIDEWICK_DESKTOP_DIR}/desktop_environment.h ${TIDEWICK_DESKTOP_DIR}/desktop_environment.cpp
   ${TIDEWICK_DESKTOP_DIR}/color_scheme_watcher.h ${TIDEWICK_DESKTOP_DIR}/color_scheme_watcher.cpp

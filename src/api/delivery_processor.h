@@ -1,5 +1,7 @@
 #pragma once
 
+#include "api/typing_stop.h"
+
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <QStringList>
@@ -21,8 +23,9 @@ struct DeliveryOptions {
     // Mark the clipboard content so that clipboard history, cloud clipboard and clipboard managers
     // leave it out.
     bool keepOutOfClipboardHistory = true;
-    // Asked between bursts of typed keys: true stops the typing (a newer message arrived).
-    std::function<bool()> interrupted;
+    // Asked between bursts of typed keys: anything but TypingStop::NotStopped stops the typing, and the
+    // failure says why.
+    std::function<TypingStop()> interrupted;
 };
 
 // What one local delivery did.

@@ -1,8 +1,10 @@
 #pragma once
 
-// The characters a typing delivery sends, the same on every display server.
+// The characters a typing delivery sends, the same on every platform. Qt-free, so that the Win32 typing
+// follows the same rule as the X11 and Wayland ones.
 
 #include <string>
+#include <string_view>
 
 namespace tidewick {
 
@@ -22,6 +24,26 @@ inline std::u32string typedCodePoints(const std::u32string& points) {
         }
     }
     return typed;
+}
+
+// The code points of a UTF-16 text; a surrogate that is not part of a pair stays a code point of its own.
+template <typename Char> std::u32string utf16CodePoints(std::basic_string_view<Char> text) {
+    static_assert(sizeof(Char) == 2);
+    std::u32string points;
+    points.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char32_t c = char16_t(text[i]);
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size()) {
+            const char32_t low = char16_t(text[i + 1]);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                points.push_back(0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00));
+                ++i;
+                continue;
+            }
+        }
+        points.push_back(c);
+    }
+    return points;
 }
 
 } // namespace tidewick

@@ -276,8 +276,10 @@ QCoro::Task<void> WaylandDeliveryProcessor::typeWithWtype(QString wtype, QString
         const bool breakAfter = line + 1 < lines.size();
         size_t from = 0;
         do {
-            if (options.interrupted && options.interrupted())
-                throw DeliveryException(u"模拟键入被新消息打断，"_s + progress() + u"；全文已在剪贴板"_s);
+            if (const TypingStop stop = options.interrupted ? options.interrupted() : TypingStop::NotStopped;
+                stop != TypingStop::NotStopped)
+                throw DeliveryException(
+                    QString::fromStdString(typingStoppedText(stop, size_t(typed), size_t(total))));
             const size_t count = std::min(piece.size() - from, size_t(typingRunCharacters));
             const bool last = from + count == piece.size();
             QStringList arguments{u"-s"_s, settle};

@@ -1,13 +1,16 @@
 #include "desktop/x11_delivery_processor.h"
 
 #include "desktop/blank_text.h"
+#include "desktop/delivery_target.h"
 #include "desktop/qt_clipboard.h"
 #include "desktop/typed_text.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QInputMethodQueryEvent>
 #include <QWindow>
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -181,34 +184,27 @@ std::vector<KeyCode> heldModifierKeys(Display* display) {
     return held;
 }
 
-// The keyboard map while a text is typed: where each key symbol sits, and the spare key codes (no
-// symbol on them) that take the symbols the layout lacks. Whatever was put on the spare codes is taken
-// off again by restore() (also by the destructor).
+// The keyboard map while a text is typed: where each key symbol sits in the layout group that is active
+// now (with the modifiers locked now, such as Caps Lock), and the spare key codes (no symbol on them)
+// that take the symbols the layout lacks. Whatever was put on the spare codes is taken off again by
+// restore() (also by the destructor).
 class TypingKeymap {
 public:
     explicit TypingKeymap(Display* display) : _display(display) {
         XDisplayKeycodes(display, &_first, &_last);
         KeySym* map = XGetKeyboardMapping(display, KeyCode(_first), _last - _first + 1, &_perCode);
-        if (!map)
-            return;
-        for (int code = _first; code <= _last; ++code) {
-            const KeySym* row = map + (code - _first) * _perCode;
-            const bool empty = std::all_of(row, row + _perCode, [](KeySym k) { return k == NoSymbol; });
-            if (empty) {
-                // The lowest code is no real key on many servers: leave it alone.
-                if (code > _first && int(_spareCodes.size()) < maxSpare)
+        if (map) {
+            for (int code = _first + 1; code <= _last && int(_spareCodes.size()) < maxSpare; ++code) {
+                // (The lowest code is no real key on many servers: it is left alone.)
+                const KeySym* row = map + (code - _first) * _perCode;
+                if (std::all_of(row, row + _perCode, [](KeySym k) { return k == NoSymbol; }))
                     _spareCodes.push_back(KeyCode(code));
-                continue;
             }
-            // Levels one and two of the first group: plain and with Shift.
-            for (int level = 0; level < std::min(_perCode, 2); ++level) {
-                if (row[level] != NoSymbol && !_where.contains(row[level]))
-                    _where.emplace(row[level], Place{KeyCode(code), level == 1});
-            }
+            XFree(map);
         }
-        XFree(map);
         _slots.assign(_spareCodes.size(), NoSymbol);
         _lastUse.assign(_spareCodes.size(), 0);
+        follow();
     }
     ~TypingKeymap() { restore(); }
     TypingKeymap(const TypingKeymap&) = delete;
@@ -271,6 +267,41 @@ public:
         }
     }
     int spareCount() const { return int(_spareCodes.size()); }
+
+    // Reads the layout again when the user switched the group (or locked another modifier) since.
+    void follow() {
+        XkbStateRec state{};
+        const bool known = XkbGetState(_display, XkbUseCoreKbd, &state) == Success;
+        const int group = known ? state.group : 0;
+        const unsigned locked = known ? state.locked_mods : 0;
+        if (_loaded && group == _group && locked == _lockedMods)
+            return;
+        _loaded = true;
+        _group = group;
+        _lockedMods = locked;
+        _where.clear();
+        XkbDescPtr xkb = XkbGetMap(_display, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
+        if (!xkb)
+            return loadFirstGroup();
+        for (int code = std::max<int>(_first, xkb->min_key_code);
+             code <= std::min<int>(_last, xkb->max_key_code); ++code) {
+            const int groups = XkbKeyNumGroups(xkb, code);
+            if (groups == 0 || isSpare(KeyCode(code)))
+                continue;
+            const int g = effectiveGroup(XkbKeyGroupInfo(xkb, code), groups, group);
+            const XkbKeyTypePtr type = XkbKeyKeyType(xkb, code, g);
+            const int plain = levelFor(type, locked);
+            const int shifted = levelFor(type, locked | ShiftMask);
+            for (const auto& [level, shift] : {std::pair{plain, false}, std::pair{shifted, true}}) {
+                if (level >= XkbKeyGroupWidth(xkb, code, g))
+                    continue;
+                const KeySym k = XkbKeySymEntry(xkb, code, level, g);
+                if (k != NoSymbol && !_where.contains(k))
+                    _where.emplace(k, Place{KeyCode(code), shift});
+            }
+        }
+        XkbFreeKeyboard(xkb, 0, True);
+    }
     bool changed() const { return _changed; }
     void restore() noexcept {
         if (!_changed)
@@ -287,9 +318,58 @@ public:
     }
 
 private:
+    // The group a key of `groups` groups takes when `group` is active (the key's out-of-range rule).
+    static int effectiveGroup(unsigned char info, int groups, int group) {
+        if (group < groups)
+            return group;
+        switch (XkbOutOfRangeGroupAction(info)) {
+        case XkbClampIntoRange:
+            return groups - 1;
+        case XkbRedirectIntoRange: {
+            const int target = XkbOutOfRangeGroupNumber(info);
+            return target < groups ? target : 0;
+        }
+        default:
+            return group % groups;
+        }
+    }
+    // The shift level a key type gives for these modifiers.
+    static int levelFor(XkbKeyTypePtr type, unsigned mods) {
+        const unsigned relevant = mods & type->mods.mask;
+        for (int i = 0; i < type->map_count; ++i) {
+            const XkbKTMapEntryRec& entry = type->map[i];
+            if (entry.active && entry.mods.mask == relevant)
+                return entry.level;
+        }
+        return 0;
+    }
+    bool isSpare(KeyCode code) const {
+        return std::find(_spareCodes.begin(), _spareCodes.end(), code) != _spareCodes.end();
+    }
+    // Without XKB: levels one and two of the first group of the core map, plain and with Shift.
+    void loadFirstGroup() {
+        int perCode = 0;
+        KeySym* map = XGetKeyboardMapping(_display, KeyCode(_first), _last - _first + 1, &perCode);
+        if (!map)
+            return;
+        for (int code = _first; code <= _last; ++code) {
+            if (isSpare(KeyCode(code)))
+                continue;
+            const KeySym* row = map + (code - _first) * perCode;
+            for (int level = 0; level < std::min(perCode, 2); ++level) {
+                if (row[level] != NoSymbol && !_where.contains(row[level]))
+                    _where.emplace(row[level], Place{KeyCode(code), level == 1});
+            }
+        }
+        XFree(map);
+    }
+
     static constexpr int maxSpare = 64;
     Display* _display;
     int _first = 0, _last = 0, _perCode = 0;
+    bool _loaded = false;
+    int _group = 0;
+    unsigned _lockedMods = 0;
     std::vector<KeyCode> _spareCodes; // codes without any symbol
     size_t slotOf(KeyCode code) const {
         return size_t(std::find(_spareCodes.begin(), _spareCodes.end(), code) - _spareCodes.begin());
@@ -321,26 +401,24 @@ std::vector<TypedCharacter> typedCharacters(const QString& text) {
     return characters;
 }
 
-// Types the text in bursts of key events (see the class comment). Throws DeliveryException.
+// Types the text in bursts of key events into `target`, the focus window (see the class comment).
+// Throws DeliveryException.
 QCoro::Task<void> typeText(Display* display, KeyPresser& keys, const QString& text,
-                           const DeliveryOptions& options) {
+                           const DeliveryOptions& options, Window target) {
     using P = X11DeliveryProcessor;
     const std::vector<TypedCharacter> characters = typedCharacters(text);
     const size_t total = characters.size();
     size_t typed = 0;
     const auto progress = [&] { return QStringLiteral("已输入 %1/%2 个字符").arg(typed).arg(total); };
 
-    Window target = None;
     int revert = 0;
-    XGetInputFocus(display, &target, &revert);
-
     TypingKeymap keymap(display);
     std::exception_ptr failure;
     try {
         while (typed < total) {
-            if (options.interrupted && options.interrupted())
-                throw DeliveryException(QStringLiteral("模拟键入被新消息打断，") + progress() +
-                                        QStringLiteral("；全文已在剪贴板"));
+            if (const TypingStop stop = options.interrupted ? options.interrupted() : TypingStop::NotStopped;
+                stop != TypingStop::NotStopped)
+                throw DeliveryException(QString::fromStdString(typingStoppedText(stop, typed, total)));
             Window focus = None;
             XGetInputFocus(display, &focus, &revert);
             if (focus != target)
@@ -348,6 +426,7 @@ QCoro::Task<void> typeText(Display* display, KeyPresser& keys, const QString& te
                                             progress() + QStringLiteral("；全文已在剪贴板"),
                                         QStringLiteral("目标窗口在键入中途关闭或切换，文本未输入完整。"));
 
+            keymap.follow();
             // The next burst: up to burstCharacters, and no more symbols the layout lacks than there
             // are spare codes to put them on.
             std::vector<KeySym> missing;
@@ -511,9 +590,15 @@ QCoro::Task<DeliveryResult> X11DeliveryProcessor::process(QString text, qint64 d
     // Keys are needed from here on: fail before any wait when they cannot be sent.
     if (!connection().hasXTest)
         throw DeliveryException(QStringLiteral("X 显示服务器不支持 XTEST 扩展，无法模拟按键"));
+    Display* display = connection().display;
+    // The window the keys are meant for: the focus of this moment.
+    Window target = None;
+    int revert = 0;
+    XGetInputFocus(display, &target, &revert);
+    QElapsedTimer sinceSeen; // monotonic
+    sinceSeen.start();
     const X11FocusResult focus = detectFocus();
 
-    Display* display = connection().display;
     KeyPresser keys(display);
     co_await waitWithoutBlocking(_delays.beforePaste);
 
@@ -532,12 +617,31 @@ QCoro::Task<DeliveryResult> X11DeliveryProcessor::process(QString text, qint64 d
         });
     }
 
+    // No keys into a window that has come to the front meanwhile, nor seconds late.
+    const auto checkTarget = [&](bool beforeEnter) {
+        Window now = None;
+        XGetInputFocus(display, &now, &revert);
+        if (now != target) {
+            throw beforeEnter ? DeliveryException(QString::fromUtf8(targetSwitchedBeforeEnterError),
+                                                  QString::fromUtf8(targetSwitchedBeforeEnterReason))
+                              : DeliveryException(QString::fromUtf8(targetSwitchedError),
+                                                  QString::fromUtf8(targetSwitchedReason));
+        }
+        if (sinceSeen.elapsed() > staleKeysMs) {
+            throw beforeEnter
+                ? DeliveryException(QString::fromUtf8(enterStaleError), QString::fromUtf8(enterStaleReason))
+                : DeliveryException(QString::fromUtf8(keysStaleError), QString::fromUtf8(keysStaleReason));
+        }
+    };
+    checkTarget(false);
     if (options.typeText)
-        co_await typeText(display, keys, text, options);
+        co_await typeText(display, keys, text, options, target);
     else
         sendPasteChord(display, keys, options.pasteShortcut == QLatin1String("ctrl_v"));
     if (options.autoEnter) {
+        sinceSeen.restart();
         co_await waitWithoutBlocking(_delays.beforeEnter);
+        checkTarget(true);
         sendEnter(display, keys);
     }
     co_return DeliveryResult{true, false, !focus.editable, focus.reason};

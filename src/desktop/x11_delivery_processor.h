@@ -28,11 +28,14 @@ struct X11FocusResult {
 // keys are sent and the result carries focusUncertain with the reason naming the window's class.
 //
 // Before the keys, modifiers the user still holds get up to modifierWait to come up; what is still down
-// then is released. The typing mode sends each character as a key: symbols the layout has on level one
-// or two of its first group are typed with their key (and Shift), the others are put on the spare
-// key codes (each keeps its code while the typing lasts, as long as there are codes enough) and taken
-// off again when the typing ends; a line break is Shift+Return. Each
-// burst first asks options.interrupted and checks that the focus is still the window typing began in.
+// then is released. The keys go only to the focus window of the moment the delivery began, and only
+// within staleKeysMs of it (desktop/delivery_target.h): otherwise the delivery fails with the text on
+// the clipboard and the reason to paste by hand; the same before Enter. The typing mode sends each
+// character as a key: symbols the active layout group has on the level that no modifier or Shift alone
+// selects are typed with their key (and Shift), the others are put on the spare key codes (each keeps
+// its code while the typing lasts, as long as there are codes enough) and taken off again when the
+// typing ends; a line break is Shift+Return. Each burst first asks options.interrupted, checks that the
+// focus is still the window typing began in, and follows a switch of the layout group.
 class X11DeliveryProcessor final : public DeliveryProcessor {
 public:
     // displayName "" means the DISPLAY of the environment. The connection is opened on first need.

@@ -34,7 +34,8 @@ public:
     // When set, the next deliveries raise this text (with this reason to paste by hand, when not empty).
     std::optional<QString> failWith;
     QString failReason;
-    // A held delivery that was interrupted meanwhile (options.interrupted) raises this text when released.
+    // A held delivery that a newer message interrupted meanwhile (options.interrupted) raises this text
+    // when released; one whose session ended raises the typing's own text for that.
     QString interruptedError = QStringLiteral("模拟键入被新消息打断");
     // Result for manual-copy deliveries and for paste deliveries.
     DeliveryResult pasteResult{true, false, false, QString()};
@@ -57,8 +58,11 @@ public:
         if (hold) {
             co_await Held{this};
         }
-        if (options.interrupted && options.interrupted()) {
+        if (const TypingStop stop = options.interrupted ? options.interrupted() : TypingStop::NotStopped;
+            stop == TypingStop::NewMessage) {
             throw DeliveryException(interruptedError);
+        } else if (stop != TypingStop::NotStopped) {
+            throw DeliveryException(QString::fromStdString(typingStoppedText(stop, 0, size_t(text.size()))));
         }
         if (failWith) {
             throw DeliveryException(*failWith, failReason);

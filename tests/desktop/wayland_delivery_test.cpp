@@ -689,7 +689,7 @@ TEST_F(SwayDelivery, TypingModeTypesEveryCharacterAndStopsForANewMessage) {
     // A newer message stops the typing between runs; what was typed is said, the text is on the clipboard.
     int asked = 0;
     options.autoEnter = false;
-    options.interrupted = [&] { return ++asked > 1; };
+    options.interrupted = [&] { return ++asked > 1 ? TypingStop::NewMessage : TypingStop::NotStopped; };
     try {
         runTask(processor.process(longLine, 21, options));
         ADD_FAILURE() << "an interrupted typing must fail the delivery";

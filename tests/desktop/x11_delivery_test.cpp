@@ -1,4 +1,5 @@
 // The X11 delivery under Xvfb: a separate Qt program with a focused text field receives the text.
+#include "desktop/delivery_target.h"
 #include "desktop/x11_delivery_processor.h"
 #include "test_support.h"
 
@@ -8,11 +9,14 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QProcess>
+#include <QTemporaryFile>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -465,7 +469,7 @@ TEST_F(X11Typing, ANewMessageOrAClosedTargetStopsTheTypingWithAClearError) {
     const QString text(400, QChar(0x5B57));
     DeliveryOptions interrupted = typing();
     int asked = 0;
-    interrupted.interrupted = [&] { return ++asked > 2; };
+    interrupted.interrupted = [&] { return ++asked > 2 ? TypingStop::NewMessage : TypingStop::NotStopped; };
     try {
         deliver(processor, text, interrupted);
         ADD_FAILURE() << "no exception";
@@ -491,5 +495,142 @@ TEST_F(X11Typing, ANewMessageOrAClosedTargetStopsTheTypingWithAClearError) {
     }
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString(4000, QChar(0x5B57)));
     EXPECT_EQ(keyboardMap(display), before);
+    EXPECT_EQ(keysDown(display), QList<int>{});
+}
+
+namespace {
+
+// A text field of this process in a window of its own: where keys would land when it takes the focus
+// during a delivery meant for the target.
+struct OtherField {
+    OtherField() {
+        field.resize(300, 40);
+        field.move(400, 300);
+        field.show();
+        QObject::connect(&field, &QLineEdit::returnPressed, [this] { ++returns; });
+        (void)QTest::qWaitForWindowExposed(&field, tidewick::test::kPatienceMs);
+    }
+    void takeFocus() {
+        Display* display = XOpenDisplay(nullptr);
+        XSetInputFocus(display, Window(field.winId()), RevertToParent, CurrentTime);
+        XSync(display, False);
+        XCloseDisplay(display);
+    }
+    QLineEdit field;
+    int returns = 0;
+};
+
+QString manualPasteFailure(X11DeliveryProcessor& processor, const QString& text, const DeliveryOptions& o,
+                           QString* reason) {
+    try {
+        deliver(processor, text, o);
+    } catch (const DeliveryException& e) {
+        *reason = e.manualPasteReason();
+        return e.message();
+    }
+    return QStringLiteral("<no exception>");
+}
+
+} // namespace
+
+TEST_F(X11Delivery, NoKeysGoToAWindowThatTookTheFocusDuringTheWait) {
+    OtherField other;
+    // The focus moves during the wait before the chord: no key at all.
+    X11DeliveryProcessor slow(QString(),
+                              DeliveryDelays{std::chrono::milliseconds(600), std::chrono::milliseconds(40)});
+    QTimer::singleShot(150, [&] { other.takeFocus(); });
+    QString reason;
+    EXPECT_EQ(manualPasteFailure(slow, QStringLiteral("切换窗口"), options("ctrl_v", true), &reason),
+              QString::fromUtf8(targetSwitchedError));
+    EXPECT_EQ(reason, QString::fromUtf8(targetSwitchedReason));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("切换窗口"));
+    QTest::qWait(300); // keys, had any been sent, would have arrived by now
+    EXPECT_EQ(other.field.text(), QString());
+    EXPECT_EQ(other.returns, 0);
+    EXPECT_TRUE(target.keys().isEmpty());
+}
+
+TEST_F(X11Delivery, NoEnterGoesToAWindowThatTookTheFocusAfterThePaste) {
+    OtherField other;
+    X11DeliveryProcessor slowEnter(
+        QString(), DeliveryDelays{std::chrono::milliseconds(80), std::chrono::milliseconds(1500)});
+    target.onFirst(QStringLiteral("TEXT"), [&] { other.takeFocus(); });
+    QString reason;
+    EXPECT_EQ(manualPasteFailure(slowEnter, QStringLiteral("先粘贴"), options("ctrl_v", true), &reason),
+              QString::fromUtf8(targetSwitchedBeforeEnterError));
+    EXPECT_EQ(reason, QString::fromUtf8(targetSwitchedBeforeEnterReason));
+    EXPECT_EQ(target.last(QStringLiteral("TEXT")), QStringLiteral("先粘贴"));
+    QTest::qWait(300);
+    EXPECT_EQ(other.returns, 0);
+    EXPECT_EQ(target.keys(), QStringList{QStringLiteral("Ctrl+V")});
+}
+
+TEST_F(X11Delivery, NoKeysAfterTheEventLoopStalledForSeconds) {
+    // Something else on the event loop holds it far past the 80 ms wait (a text laid out for minutes).
+    QTimer::singleShot(10, [] { QThread::msleep(staleKeysMs + 500); });
+    QString reason;
+    EXPECT_EQ(manualPasteFailure(processor, QStringLiteral("迟到的按键"), options("ctrl_v", true), &reason),
+              QString::fromUtf8(keysStaleError));
+    EXPECT_EQ(reason, QString::fromUtf8(keysStaleReason));
+    QTest::qWait(300);
+    EXPECT_TRUE(target.keys().isEmpty());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("迟到的按键"));
+}
+
+namespace {
+
+// Switches the display to the layouts us and ru while it lives, with the given group locked, and puts
+// back the keyboard map it found.
+class TwoGroupLayout {
+public:
+    explicit TwoGroupLayout(Display* display) : _display(display) {
+        _saved.open();
+        _saved.close();
+        _ok = QProcess::execute(QStringLiteral("xkbcomp"),
+                                {QStringLiteral("-w"), QStringLiteral("0"), QStringLiteral("-xkb"),
+                                 qEnvironmentVariable("DISPLAY"), _saved.fileName()}) == 0 &&
+              QProcess::execute(QStringLiteral("setxkbmap"),
+                                {QStringLiteral("-layout"), QStringLiteral("us,ru")}) == 0;
+    }
+    ~TwoGroupLayout() {
+        XkbLockGroup(_display, XkbUseCoreKbd, 0);
+        XSync(_display, False);
+        QProcess::execute(QStringLiteral("xkbcomp"), {QStringLiteral("-w"), QStringLiteral("0"),
+                                                      _saved.fileName(), qEnvironmentVariable("DISPLAY")});
+    }
+    bool ok() const { return _ok; }
+    void lockGroup(int group) {
+        XkbLockGroup(_display, XkbUseCoreKbd, unsigned(group));
+        XSync(_display, False);
+    }
+    int activeGroup() {
+        XkbStateRec state{};
+        XkbGetState(_display, XkbUseCoreKbd, &state);
+        return state.group;
+    }
+
+private:
+    Display* _display;
+    QTemporaryFile _saved;
+    bool _ok = false;
+};
+
+} // namespace
+
+TEST_F(X11Typing, TypesWithTheActiveLayoutGroupOfATwoGroupKeymap) {
+    TwoGroupLayout layout(display);
+    ASSERT_TRUE(layout.ok());
+    QTest::qWait(300); // the target reads the new keyboard map
+    QString field;
+    // With the second group (ru) active, Latin letters are on no key of it; with the first, Cyrillic ones.
+    for (const int group : {1, 0}) {
+        layout.lockGroup(group);
+        ASSERT_EQ(layout.activeGroup(), group);
+        const QString text = QStringLiteral("Hello, World! Привет, мир; group %1\n").arg(group);
+        deliver(processor, text, typing());
+        field += text;
+        ASSERT_EQ(target.waitFor(QStringLiteral("TEXT"), field), field) << "group " << group;
+        EXPECT_EQ(layout.activeGroup(), group); // the typing leaves the user's layout as it was
+    }
     EXPECT_EQ(keysDown(display), QList<int>{});
 }

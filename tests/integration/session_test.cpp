@@ -987,9 +987,10 @@ TEST(Frames, TypingModeOptionsAndANewPasteFrameInterruptsTheTyping) {
     EXPECT_FALSE(options.manualCopy);
     EXPECT_TRUE(options.keepOutOfClipboardHistory);
     ASSERT_TRUE(options.interrupted);
-    EXPECT_FALSE(options.interrupted());
+    EXPECT_EQ(options.interrupted(), TypingStop::NotStopped);
     const qint64 second = p.service.queueText(p.terminal(), u"新消息"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return options.interrupted(); }, kPatienceMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return options.interrupted() == TypingStop::NewMessage; }, kPatienceMs));
     p.f.delivery->release();
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return acks.size() == 2; }, kPatienceMs));
@@ -998,7 +999,8 @@ TEST(Frames, TypingModeOptionsAndANewPasteFrameInterruptsTheTyping) {
     EXPECT_EQ(acks[0][2].toString(), u"模拟键入被新消息打断"_s);
     EXPECT_EQ(acks[1][0].toLongLong(), second);
     EXPECT_TRUE(acks[1][1].toBool());
-    EXPECT_FALSE(p.f.delivery->calls[1].options.interrupted()); // the new delivery starts afresh
+    EXPECT_EQ(p.f.delivery->calls[1].options.interrupted(),
+              TypingStop::NotStopped); // the new delivery starts afresh
     EXPECT_EQ(p.c.messages()[1].status(), u"failed"_s);
     EXPECT_EQ(p.c.messages()[1].body(), u"正在键入的长文本"_s); // the text stays in the history
     EXPECT_EQ(p.c.messages()[0].status(), u"done"_s);
@@ -1010,6 +1012,52 @@ TEST(Frames, TypingModeOptionsAndANewPasteFrameInterruptsTheTyping) {
     p.service.queueText(p.terminal(), u"可留历史"_s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return acks.size() == 3; }, kPatienceMs));
     EXPECT_FALSE(p.f.delivery->calls.last().options.keepOutOfClipboardHistory);
+}
+
+TEST(Frames, UnpairingStopsTheTypingAndItsAckNeverGoesOutOnTheNextSession) {
+    Paired p;
+    p.pair();
+    QSignalSpy acks(&p.service, &DevService::ackReceived);
+    runTask(p.c.setDeliveryMode(DeliveryMode::TypeText));
+    p.f.delivery->hold = true;
+    const qint64 first = p.service.queueText(p.terminal(), u"正在键入时解除配对"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.f.delivery->holding(); }, kPatienceMs));
+    const DeliveryOptions options = p.f.delivery->calls[0].options;
+    EXPECT_EQ(options.interrupted(), TypingStop::NotStopped);
+
+    runTask(p.c.resetEnrollment());
+    EXPECT_EQ(options.interrupted(), TypingStop::SessionEnded);
+    // Paired again (a new terminal) before the typing gets to look: its session must not carry the
+    // old delivery's acknowledgement.
+    p.pair();
+    const QString firstId = QString::number(first);
+    p.f.delivery->release();
+    const auto firstMessage = [&]() -> std::optional<MessageEntry> {
+        for (const MessageEntry& m : p.c.messages()) {
+            if (m.deliveryId() == first) {
+                return m;
+            }
+        }
+        return std::nullopt;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return firstMessage() && firstMessage()->status() == u"failed"_s; },
+                                kPatienceMs));
+    EXPECT_EQ(firstMessage()->statusDetail(), u"发送 ack 失败：收到此消息的连接已结束"_s);
+    const QStringList logs = p.logTexts();
+    EXPECT_TRUE(
+        logs.contains(u"error:本地处理失败 delivery_id="_s + firstId +
+                      u" err=与服务端的会话已结束，模拟键入已停止，已输入 0/9 个字符；全文已在剪贴板"_s))
+        << logs.join(u'\n').toStdString();
+    EXPECT_TRUE(
+        logs.contains(u"error:ack 发送失败 delivery_id="_s + firstId + u" err=收到此消息的连接已结束"_s));
+
+    // The new session works, and no acknowledgement of the old delivery went out on it.
+    const qint64 next = p.service.queueText(p.terminal(), u"新配对后的消息"_s);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !acks.isEmpty() && acks.last()[0].toLongLong() == next; }, kPatienceMs));
+    for (const QList<QVariant>& ack : acks) {
+        EXPECT_NE(ack[0].toLongLong(), first);
+    }
 }
 
 TEST(Frames, ATargetThatCannotTakeKeysFailsTheAckAndAsksToPasteByHandWithTheReason) {

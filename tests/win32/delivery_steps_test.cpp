@@ -1,4 +1,5 @@
 // The Windows delivery steps against recorded and failing system functions, and the real clipboard.
+#include "desktop/delivery_target.h"
 #include "desktop/win32/delivery_error.h"
 #include "desktop/win32/text_typer.h"
 #include "desktop/win32/windows_delivery.h"
@@ -12,6 +13,7 @@
 #include <vector>
 
 using namespace tidewick::win32;
+using tidewick::TypingStop;
 
 namespace {
 
@@ -778,12 +780,12 @@ TW_TEST(typed_text_is_unicode_events_with_surrogate_pairs_kept_together) {
     TW_CHECK_EQ(typer.totalCharacters(), size_t(7));
     typer.typeBurst(presser, 3); // "ab", the pair does not fit
     TW_CHECK_EQ(typer.typedCharacters(), size_t(2));
-    typer.typeBurst(presser, 3); // the pair; CR LF would make four units
-    TW_CHECK_EQ(typer.typedCharacters(), size_t(3));
+    typer.typeBurst(presser, 3); // the pair and CR LF, one line break of one unit
+    TW_CHECK_EQ(typer.typedCharacters(), size_t(4));
     int bursts = 2;
     for (; !typer.done() && bursts < 10; ++bursts)
-        typer.typeBurst(presser, 3); // CR LF (one line break) and "c", then LF and "d"
-    TW_CHECK_EQ(bursts, 4);
+        typer.typeBurst(presser, 3); // "c", LF and "d"
+    TW_CHECK_EQ(bursts, 3);
     TW_CHECK_EQ(typer.progressText(), std::string("已输入 7/7 个字符"));
     TW_CHECK(keys.typed() == L"ab😀\nc\nd");
     // One call for "ab", one for the pair, the line break's four key events one by one.
@@ -822,7 +824,8 @@ TW_TEST(typing_stops_for_a_new_message_a_closed_target_and_a_refused_event) {
         TW_CHECK_THROWS(
             deliverText(
                 std::wstring(40, L'a'), {.autoEnter = true, .typeText = true}, apisWith(keys),
-                [&](int ms) { bursts += ms == typingPauseMs; }, [&] { return bursts > 0; }),
+                [&](int ms) { bursts += ms == typingPauseMs; },
+                [&] { return bursts > 0 ? TypingStop::NewMessage : TypingStop::NotStopped; }),
             DeliveryError,
             TW_CHECK_EQ(std::string(e.what()), "模拟键入被新消息打断，已输入 32/40 个字符；全文已在剪贴板"));
         TW_CHECK_EQ(keys.typed().size(), size_t(32));
@@ -853,5 +856,134 @@ TW_TEST(typing_stops_for_a_new_message_a_closed_target_and_a_refused_event) {
         TW_CHECK_THROWS(deliverText(L"abcdef", {.typeText = true}, apisWith(keys), [](int) {}), DeliveryError,
                         TW_CHECK_EQ(std::string(e.what()), "模拟键入失败"));
         TW_CHECK_EQ(keys.leftDown(), 0);
+    }
+}
+
+TW_TEST(typing_follows_the_one_character_rule_of_every_platform) {
+    // Backspace, escape, NUL, DEL, a C1 control, bell and form feed have no business in the target (a
+    // backspace would delete, an escape cancel); a tab stays; CR LF, LF and CR are each one line break.
+    RawKeys keys;
+    KeyPresser presser(keys.function());
+    const std::wstring text = std::wstring(L"a\bb\x1b"
+                                           L"c\0d",
+                                           7) +
+                              L"\x7f\x85\te\x07\r\rf\f\r\ng";
+    TextTyper typer(text);
+    TW_CHECK_EQ(typer.totalCharacters(), size_t(11));
+    while (!typer.done())
+        typer.typeBurst(presser);
+    TW_CHECK(keys.typed() == L"abcd\te\n\nf\ng");
+    TW_CHECK_EQ(typer.progressText(), std::string("已输入 11/11 个字符"));
+    TW_CHECK_EQ(keys.leftDown(), 0);
+
+    // A text of nothing but control characters types nothing at all, and says so.
+    RawKeys none;
+    const auto outcome = deliverText(L"\b\b\x1b\x7f", {.typeText = true}, apisWith(none), [](int) {});
+    TW_CHECK(outcome.clipboardWritten);
+    TW_CHECK(none.events.empty());
+}
+
+namespace {
+
+// A focus that the test moves: the foreground window and its focused control, an edit box.
+FocusApi movableFocus(const HWND& foreground, const HWND& focus) {
+    FocusApi api;
+    api.getForegroundWindow = [&foreground] { return foreground; };
+    api.getWindowThreadProcessId = [](HWND window, LPDWORD) -> DWORD { return window ? 7 : 0; };
+    api.getGUIThreadInfo = [&focus](DWORD, GUITHREADINFO* info) -> BOOL {
+        info->hwndFocus = focus;
+        return TRUE;
+    };
+    api.getClassName = [](HWND, LPWSTR buffer, int) -> int {
+        wcscpy(buffer, L"Edit");
+        return 4;
+    };
+    return api;
+}
+
+} // namespace
+
+TW_TEST(keys_go_only_to_the_target_the_delivery_began_with_and_only_in_time) {
+    const HWND otherWindow = reinterpret_cast<HWND>(0x300);
+    const HWND otherControl = reinterpret_cast<HWND>(0x400);
+    enum class Change { None, Foreground, Control, Stall, ShortStall };
+    struct Case {
+        const char* name;
+        Change change;
+        int atWait;        // the pause during which it happens: pasteDelayMs or enterDelayMs
+        const char* error; // none: every key goes out
+        const char* reason;
+    } cases[] = {
+        {"nothing changes", Change::None, pasteDelayMs, nullptr, nullptr},
+        {"a wait of two seconds is late but not stale", Change::ShortStall, pasteDelayMs, nullptr, nullptr},
+        {"another window in front", Change::Foreground, pasteDelayMs, tidewick::targetSwitchedError,
+         tidewick::targetSwitchedReason},
+        {"another control of the window focused", Change::Control, pasteDelayMs,
+         tidewick::targetSwitchedError, tidewick::targetSwitchedReason},
+        {"the wait before the keys stalled", Change::Stall, pasteDelayMs, tidewick::keysStaleError,
+         tidewick::keysStaleReason},
+        {"another window in front before Enter", Change::Foreground, enterDelayMs,
+         tidewick::targetSwitchedBeforeEnterError, tidewick::targetSwitchedBeforeEnterReason},
+        {"the wait before Enter stalled", Change::Stall, enterDelayMs, tidewick::enterStaleError,
+         tidewick::enterStaleReason},
+    };
+    for (const Case& c : cases) {
+        for (const bool typeText : {false, true}) {
+            HWND foreground = someWindow;
+            HWND focus = someControl;
+            long long now = 1000;
+            RawKeys keys;
+            Win32DeliveryApis apis = apisWith(keys, movableFocus(foreground, focus));
+            apis.milliseconds = [&now] { return now; };
+            const auto wait = [&](int ms) {
+                now += ms;
+                if (ms != c.atWait)
+                    return;
+                switch (c.change) {
+                case Change::None:
+                    break;
+                case Change::Foreground:
+                    foreground = otherWindow;
+                    focus = otherControl;
+                    break;
+                case Change::Control:
+                    focus = otherControl;
+                    break;
+                case Change::Stall:
+                    now += 5000;
+                    break;
+                case Change::ShortStall:
+                    now += 2000;
+                    break;
+                }
+            };
+            const WindowsDeliveryOptions options{
+                .pasteShortcut = L"ctrl_v", .autoEnter = true, .typeText = typeText};
+            std::string error;
+            std::string reason;
+            try {
+                deliverText(L"x", options, apis, wait);
+            } catch (const ManualPasteNeeded& e) {
+                error = e.what();
+                reason = e.reason();
+            }
+            const bool enterSent = std::any_of(keys.events.begin(), keys.events.end(),
+                                               [](const RawEvent& e) { return e.vk == vkReturn; });
+            const std::wstring typed = keys.typed();
+            if (!c.error) {
+                TW_CHECK_EQ(error, std::string());
+                TW_CHECK(enterSent);
+            } else {
+                TW_CHECK_EQ(error, std::string(c.error));
+                TW_CHECK_EQ(reason, std::string(c.reason));
+                TW_CHECK(!enterSent);
+                // Before the keys: none at all; before Enter: the text went, Enter did not.
+                TW_CHECK_EQ(keys.events.empty(), c.atWait == pasteDelayMs);
+            }
+            TW_CHECK_EQ(keys.leftDown(), 0);
+            TW_CHECK(clipboardText() == std::wstring(L"x\0", 2));
+            if (error != (c.error ? c.error : ""))
+                std::printf("  case: %s, typing %d\n", c.name, typeText);
+        }
     }
 }

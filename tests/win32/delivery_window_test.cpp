@@ -1,12 +1,16 @@
 // A real top-level window with edit controls receives deliveries: clipboard, focus verdict, paste chord,
 // Enter.
+#include "desktop/delivery_target.h"
+#include "desktop/win32/delivery_error.h"
 #include "desktop/win32/windows_delivery.h"
 #include "win32_check.h"
 
 #include <richedit.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <string>
 
 using namespace tidewick::win32;
 
@@ -297,4 +301,84 @@ TW_TEST(alt_held_by_the_user_is_let_go_before_the_paste) {
     }
     ::tidewick::wintest::reportFailure(__FILE__, __LINE__,
                                        "the display let go of the held Alt in every attempt");
+}
+
+namespace {
+
+// A second top-level window with a multi-line edit box: where keys would land when it comes to the front
+// during a delivery meant for the target window.
+struct OtherWindow {
+    OtherWindow() {
+        WNDCLASSW cls{};
+        cls.lpfnWndProc = topProc;
+        cls.hInstance = GetModuleHandleW(nullptr);
+        cls.lpszClassName = L"TidewickOtherWindow";
+        RegisterClassW(&cls);
+        top = CreateWindowExW(0, cls.lpszClassName, L"other window", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 200,
+                              200, 400, 200, nullptr, nullptr, cls.hInstance, nullptr);
+        edit = CreateWindowExW(WS_EX_CLIENTEDGE, L"Edit", L"",
+                               WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_WANTRETURN, 10, 10, 360, 120, top,
+                               nullptr, cls.hInstance, nullptr);
+    }
+    // Brings it to the front with its edit box focused, as a user's click would.
+    void comeToFront() const {
+        const DWORD end = GetTickCount() + 5000;
+        do {
+            SetForegroundWindow(top);
+            SetFocus(edit);
+            pump(20);
+        } while ((GetForegroundWindow() != top || GetFocus() != edit) &&
+                 static_cast<LONG>(end - GetTickCount()) > 0);
+    }
+    HWND top = nullptr;
+    HWND edit = nullptr;
+};
+
+} // namespace
+
+TW_TEST(no_keys_reach_another_window_or_control_that_took_the_focus_during_the_wait) {
+    TargetWindow& window = targetWindow();
+    static OtherWindow other;
+    struct Case {
+        const char* name;
+        bool autoEnter;
+        int atWait; // the pause during which the focus moves
+        std::function<void()> moveFocus;
+        std::string error;
+        std::wstring targetShows; // what the target's multi-line box shows at the end
+    } cases[] = {
+        {"another window comes to the front", false, pasteDelayMs, [&] { other.comeToFront(); },
+         tidewick::targetSwitchedError, L""},
+        {"the user clicks another control of the window", false, pasteDelayMs,
+         [&] {
+             SetFocus(window.edit);
+             pump(20);
+         },
+         tidewick::targetSwitchedError, L""},
+        {"another window comes to the front before Enter", true, enterDelayMs, [&] { other.comeToFront(); },
+         tidewick::targetSwitchedBeforeEnterError, L"文本"},
+    };
+    for (const Case& c : cases) {
+        SetWindowTextW(other.edit, L"");
+        window.focus(window.multiLine);
+        std::string error;
+        try {
+            deliverText(L"文本", {.pasteShortcut = L"ctrl_v", .autoEnter = c.autoEnter},
+                        Win32DeliveryApis::system(), [&](int ms) {
+                            pump(ms);
+                            if (ms == c.atWait)
+                                c.moveFocus();
+                        });
+        } catch (const ManualPasteNeeded& e) {
+            error = e.what();
+        }
+        TW_CHECK_EQ(error, c.error);
+        TW_CHECK_EQ(textOnceShown(window.multiLine, c.targetShows), c.targetShows);
+        pump(200); // keys, had any been sent, would have arrived by now
+        TW_CHECK_EQ(windowText(window.multiLine), c.targetShows);
+        TW_CHECK_EQ(windowText(window.edit), std::wstring());
+        TW_CHECK_EQ(windowText(other.edit), std::wstring());
+        if (error != c.error)
+            std::printf("  case: %s\n", c.name);
+    }
 }

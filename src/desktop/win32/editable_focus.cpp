@@ -71,6 +71,22 @@ EditableFocusResult detectEditableFocus(const FocusApi& api) {
     return {false, L"当前焦点控件不可确认可编辑 class=" + className};
 }
 
+FocusTarget currentFocusTarget(const FocusApi& api) {
+    FocusTarget target;
+    target.foreground = api.getForegroundWindow();
+    if (!target.foreground)
+        return target;
+    const DWORD thread = api.getWindowThreadProcessId(target.foreground, nullptr);
+    if (thread == 0)
+        return target;
+    auto info = std::make_unique<GUITHREADINFO>();
+    *info = GUITHREADINFO{};
+    info->cbSize = sizeof(GUITHREADINFO);
+    if (api.getGUIThreadInfo(thread, info.get()))
+        target.focus = info->hwndFocus;
+    return target;
+}
+
 EditableFocusResult detectEditableFocus() {
     return detectEditableFocus(FocusApi::system());
 }

@@ -35,4 +35,14 @@ bool isEditableClass(std::wstring_view className);
 EditableFocusResult detectEditableFocus(const FocusApi& api);
 EditableFocusResult detectEditableFocus();
 
+// Where keys would go right now: the foreground window and its thread's focused control (null where
+// Windows does not tell).
+struct FocusTarget {
+    HWND foreground = nullptr;
+    HWND focus = nullptr;
+
+    bool operator==(const FocusTarget&) const = default;
+};
+FocusTarget currentFocusTarget(const FocusApi& api);
+
 } // namespace tidewick::win32

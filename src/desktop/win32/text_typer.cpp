@@ -1,25 +1,16 @@
 #include "desktop/win32/text_typer.h"
 
+#include "desktop/typed_text.h"
+
+#include <string_view>
 #include <vector>
 
 namespace tidewick::win32 {
 
 namespace {
 
-bool isHighSurrogate(wchar_t c) {
-    return c >= 0xD800 && c <= 0xDBFF;
-}
-bool isLowSurrogate(wchar_t c) {
-    return c >= 0xDC00 && c <= 0xDFFF;
-}
-
-// The length of the character (or line break) at `at`, in units.
-size_t unitLength(std::wstring_view text, size_t at) {
-    if (text[at] == L'\r' && at + 1 < text.size() && text[at + 1] == L'\n')
-        return 2;
-    if (isHighSurrogate(text[at]) && at + 1 < text.size() && isLowSurrogate(text[at + 1]))
-        return 2;
-    return 1;
+size_t unitsOf(char32_t point) {
+    return point >= 0x10000 ? 2 : 1;
 }
 
 void appendUnicode(std::vector<INPUT>& events, wchar_t unit) {
@@ -33,6 +24,16 @@ void appendUnicode(std::vector<INPUT>& events, wchar_t unit) {
     events.push_back(input);
 }
 
+void appendPoint(std::vector<INPUT>& events, char32_t point) {
+    if (point < 0x10000) {
+        appendUnicode(events, static_cast<wchar_t>(point));
+        return;
+    }
+    const char32_t offset = point - 0x10000;
+    appendUnicode(events, static_cast<wchar_t>(0xD800 + (offset >> 10)));
+    appendUnicode(events, static_cast<wchar_t>(0xDC00 + (offset & 0x3FF)));
+}
+
 void sendLineBreak(KeyPresser& keys) {
     keys.press(vkShift);
     keys.press(vkReturn);
@@ -42,15 +43,8 @@ void sendLineBreak(KeyPresser& keys) {
 
 } // namespace
 
-size_t typedCharacterCount(std::wstring_view text) {
-    size_t count = 0;
-    for (size_t at = 0; at < text.size(); at += unitLength(text, at))
-        ++count;
-    return count;
-}
-
-TextTyper::TextTyper(std::wstring text)
-    : _text(std::move(text)), _totalCharacters(typedCharacterCount(_text)) {}
+TextTyper::TextTyper(const std::wstring& text)
+    : _points(typedCodePoints(utf16CodePoints(std::wstring_view(text)))) {}
 
 void TextTyper::typeBurst(KeyPresser& keys, size_t maxUnits) {
     std::vector<INPUT> events;
@@ -65,24 +59,20 @@ void TextTyper::typeBurst(KeyPresser& keys, size_t maxUnits) {
     };
     try {
         while (!done() && units < maxUnits) {
-            const size_t length = unitLength(_text, _next);
+            const char32_t point = _points[_next];
+            const size_t length = unitsOf(point);
             if (units > 0 && units + length > maxUnits)
                 break; // the pair goes into the next burst whole
-            const wchar_t c = _text[_next];
-            if (c == L'\r' || c == L'\n') {
+            if (point == U'\n') {
                 flush();
                 sendLineBreak(keys);
-            } else {
-                for (size_t i = 0; i < length; ++i)
-                    appendUnicode(events, _text[_next + i]);
-            }
-            _next += length;
-            units += length;
-            ++characters;
-            if (c == L'\r' || c == L'\n') {
                 ++_typedCharacters;
-                characters = 0;
+            } else {
+                appendPoint(events, point);
+                ++characters;
             }
+            ++_next;
+            units += length;
         }
         flush();
     } catch (...) {
@@ -92,7 +82,7 @@ void TextTyper::typeBurst(KeyPresser& keys, size_t maxUnits) {
 }
 
 std::string TextTyper::progressText() const {
-    return "已输入 " + std::to_string(_typedCharacters) + "/" + std::to_string(_totalCharacters) + " 个字符";
+    return "已输入 " + std::to_string(_typedCharacters) + "/" + std::to_string(_points.size()) + " 个字符";
 }
 
 } // namespace tidewick::win32

@@ -5,7 +5,6 @@
 #include "desktop/win32/key_sender.h"
 
 #include <string>
-#include <string_view>
 
 namespace tidewick::win32 {
 
@@ -14,33 +13,32 @@ namespace tidewick::win32 {
 inline constexpr size_t typingBurstUnits = 32;
 inline constexpr int typingPauseMs = 10;
 
-// Every UTF-16 unit becomes one KEYEVENTF_UNICODE press and release; the two units of a surrogate pair go
-// out in the same SendInput call, never split by a pause. A line break (CR LF, LF or CR) is
-// Shift+Enter, which starts a new line in edit boxes and in chat fields alike without sending the
-// message; Enter at the end is the caller's.
+// Types the characters of typedCodePoints (desktop/typed_text.h), the rule every platform follows: a
+// line break (CR LF, LF or CR) is Shift+Enter, which starts a new line in edit boxes and in chat fields
+// alike without sending the message; a tab is typed; other control characters (a backspace or an escape
+// would edit or cancel in the target) are left out. Every other character is one KEYEVENTF_UNICODE
+// press and release per UTF-16 unit; the two units of a surrogate pair go out in the same SendInput
+// call, never split by a pause. Enter at the end is the caller's.
 class TextTyper {
 public:
-    explicit TextTyper(std::wstring text);
+    explicit TextTyper(const std::wstring& text);
 
-    bool done() const { return _next >= _text.size(); }
-    // Types the next burst of at most `maxUnits` units (a surrogate pair is never cut). Throws
-    // DeliveryError "模拟键入失败" or "模拟按键失败 vk=…" with no key left down.
+    bool done() const { return _next >= _points.size(); }
+    // Types the next burst of at most `maxUnits` units, a line break counting one (a surrogate pair is
+    // never cut). Throws DeliveryError "模拟键入失败" or "模拟按键失败 vk=…" with no key left down.
     void typeBurst(KeyPresser& keys, size_t maxUnits = typingBurstUnits);
 
-    // Characters (code points, a line break counting one) typed so far and in all.
+    // Characters (code points, a line break counting one, left-out control characters not at all)
+    // typed so far and in all.
     size_t typedCharacters() const { return _typedCharacters; }
-    size_t totalCharacters() const { return _totalCharacters; }
+    size_t totalCharacters() const { return _points.size(); }
     // "已输入 N/M 个字符".
     std::string progressText() const;
 
 private:
-    std::wstring _text;
+    std::u32string _points;
     size_t _next = 0;
     size_t _typedCharacters = 0;
-    size_t _totalCharacters = 0;
 };
-
-// The code points of a UTF-16 text, a line break (CR LF, LF or CR) counting one.
-size_t typedCharacterCount(std::wstring_view text);
 
 } // namespace tidewick::win32

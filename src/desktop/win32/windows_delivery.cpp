@@ -1,6 +1,7 @@
 #include "desktop/win32/windows_delivery.h"
 
 #include "desktop/blank_text.h"
+#include "desktop/delivery_target.h"
 #include "desktop/win32/delivery_error.h"
 
 namespace tidewick::win32 {
@@ -11,7 +12,7 @@ Win32DeliveryApis Win32DeliveryApis::system() {
 }
 
 DeliveryRun::DeliveryRun(std::wstring text, WindowsDeliveryOptions options, Win32DeliveryApis apis,
-                         std::function<bool()> interrupted)
+                         std::function<TypingStop()> interrupted)
     : _text(std::move(text)), _options(std::move(options)), _apis(std::move(apis)),
       _interrupted(std::move(interrupted)), _keys(_apis.sendInput) {}
 
@@ -32,20 +33,21 @@ std::optional<DeliveryPause> DeliveryRun::advance() {
         // Still down after the wait: let go of them, so that they do not turn our keys into a shortcut.
         if (!held.empty())
             releaseStrayModifiers(held, _keys);
+        checkTarget(false);
         _stage = _options.typeText ? Stage::Typing : Stage::Keys;
-        if (_options.typeText) {
+        if (_options.typeText)
             _typer.emplace(_text);
-            _typingWindow = _apis.focus.getForegroundWindow();
-        }
         return advance();
     }
     case Stage::Keys:
         sendPasteChord(isCtrlV(_options.pasteShortcut), _keys);
         return afterKeys();
     case Stage::Typing: {
-        if (_interrupted && _interrupted())
-            throw DeliveryError("模拟键入被新消息打断，" + _typer->progressText() + "；全文已在剪贴板");
-        if (_apis.focus.getForegroundWindow() != _typingWindow) {
+        if (const TypingStop stop = _interrupted ? _interrupted() : TypingStop::NotStopped;
+            stop != TypingStop::NotStopped)
+            throw DeliveryError(
+                typingStoppedText(stop, _typer->typedCharacters(), _typer->totalCharacters()));
+        if (_apis.focus.getForegroundWindow() != _target.foreground) {
             throw ManualPasteNeeded("目标窗口已关闭或切换，模拟键入已停止，" + _typer->progressText() +
                                         "；全文已在剪贴板",
                                     "目标窗口在键入中途关闭或切换，文本未输入完整。");
@@ -56,6 +58,7 @@ std::optional<DeliveryPause> DeliveryRun::advance() {
         return afterKeys();
     }
     case Stage::Enter:
+        checkTarget(true);
         sendEnter(_keys);
         _stage = Stage::Done;
         return std::nullopt;
@@ -81,6 +84,8 @@ std::optional<DeliveryPause> DeliveryRun::afterClipboard() {
             .clipboardWritten = true, .manualCopy = true, .focusUncertain = false, .detail = L"手动粘贴模式"};
         return std::nullopt;
     }
+    _target = currentFocusTarget(_apis.focus);
+    _lastSeenMs = _apis.milliseconds();
     const EditableFocusResult focus = detectEditableFocus(_apis.focus);
     _outcome = {.clipboardWritten = true,
                 .manualCopy = false,
@@ -93,7 +98,19 @@ std::optional<DeliveryPause> DeliveryRun::afterClipboard() {
     return DeliveryPause{DeliveryPause::Kind::BeforeKeys, pasteDelayMs};
 }
 
+void DeliveryRun::checkTarget(bool beforeEnter) const {
+    if (currentFocusTarget(_apis.focus) != _target) {
+        throw beforeEnter ? ManualPasteNeeded(targetSwitchedBeforeEnterError, targetSwitchedBeforeEnterReason)
+                          : ManualPasteNeeded(targetSwitchedError, targetSwitchedReason);
+    }
+    if (_apis.milliseconds() - _lastSeenMs > staleKeysMs) {
+        throw beforeEnter ? ManualPasteNeeded(enterStaleError, enterStaleReason)
+                          : ManualPasteNeeded(keysStaleError, keysStaleReason);
+    }
+}
+
 std::optional<DeliveryPause> DeliveryRun::afterKeys() {
+    _lastSeenMs = _apis.milliseconds();
     if (!_options.autoEnter) {
         _stage = Stage::Done;
         return std::nullopt;
@@ -104,7 +121,7 @@ std::optional<DeliveryPause> DeliveryRun::afterKeys() {
 
 WindowsDeliveryOutcome deliverText(const std::wstring& text, const WindowsDeliveryOptions& options,
                                    const Win32DeliveryApis& apis, const std::function<void(int)>& wait,
-                                   const std::function<bool()>& interrupted) {
+                                   const std::function<TypingStop()>& interrupted) {
     DeliveryRun run(text, options, apis, interrupted);
     while (const std::optional<DeliveryPause> pause = run.advance())
         wait(pause->ms);

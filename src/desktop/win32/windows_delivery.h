@@ -3,6 +3,7 @@
 // The steps of one delivery on Windows: clipboard write, focus inspection, paste chord or typed text, and
 // Enter. Qt-free; the receiver's WindowsDeliveryProcessor runs them with non-blocking waits in between.
 
+#include "api/typing_stop.h"
 #include "desktop/win32/clipboard_writer.h"
 #include "desktop/win32/editable_focus.h"
 #include "desktop/win32/integrity_level.h"
@@ -41,6 +42,8 @@ struct Win32DeliveryApis {
     SendInputFunction sendInput;
     KeyStateFunction keyState = systemKeyState();
     IntegrityApi integrity = IntegrityApi::system();
+    // A monotonic clock in milliseconds (GetTickCount64); tests replace it to stand for a stalled wait.
+    std::function<long long()> milliseconds = [] { return static_cast<long long>(::GetTickCount64()); };
 
     static Win32DeliveryApis system();
 };
@@ -60,18 +63,21 @@ struct DeliveryPause {
 // One delivery as a sequence of steps with pauses between them:
 //   blank text: nothing; otherwise the clipboard, with ClipboardBusy pauses while another program holds
 //   it (throws DeliveryError); manual copy ends there;
-//   the focus of this moment is inspected, and a foreground window of a higher integrity level ends the
-//   delivery with ManualPasteNeeded (its keys would vanish); pause BeforeKeys;
+//   the focus of this moment is inspected and its target (foreground window and focused control) kept,
+//   and a foreground window of a higher integrity level ends the delivery with ManualPasteNeeded (its
+//   keys would vanish); pause BeforeKeys;
 //   modifiers the user still holds: ModifierPoll pauses until they are up, for at most modifierWaitMs,
 //   then what is still down is let go (releaseStrayModifiers);
+//   the target must still have the focus, and no more than staleKeysMs may have passed since it was
+//   looked at, else ManualPasteNeeded and no key at all;
 //   the paste chord, or the text typed in bursts with BetweenBursts pauses (each burst first asks
 //   `interrupted` and checks that the foreground window is still the one typing began in);
-//   with autoEnter, pause BeforeEnter and Enter.
+//   with autoEnter, pause BeforeEnter, the same check (the time counted from the last key), and Enter.
 // Every key pressed here is released on every path, also when the run is destroyed half-way.
 class DeliveryRun {
 public:
     DeliveryRun(std::wstring text, WindowsDeliveryOptions options, Win32DeliveryApis apis,
-                std::function<bool()> interrupted = {});
+                std::function<TypingStop()> interrupted = {});
     DeliveryRun(const DeliveryRun&) = delete;
     DeliveryRun& operator=(const DeliveryRun&) = delete;
 
@@ -85,15 +91,18 @@ private:
     std::optional<DeliveryPause> start();
     std::optional<DeliveryPause> afterClipboard();
     std::optional<DeliveryPause> afterKeys();
+    // Throws ManualPasteNeeded when the keys would no longer reach the target the delivery began with.
+    void checkTarget(bool beforeEnter) const;
 
     std::wstring _text;
     WindowsDeliveryOptions _options;
     Win32DeliveryApis _apis;
-    std::function<bool()> _interrupted;
+    std::function<TypingStop()> _interrupted;
     KeyPresser _keys;
     std::optional<ClipboardWrite> _clipboardWrite;
     std::optional<TextTyper> _typer;
-    HWND _typingWindow = nullptr;
+    FocusTarget _target;
+    long long _lastSeenMs = 0; // when the target was looked at, then when the last key went out
     WindowsDeliveryOutcome _outcome;
     Stage _stage = Stage::Start;
     int _modifierPolls = 0;
@@ -103,6 +112,6 @@ private:
 // benchmarks.
 WindowsDeliveryOutcome deliverText(const std::wstring& text, const WindowsDeliveryOptions& options,
                                    const Win32DeliveryApis& apis, const std::function<void(int)>& wait,
-                                   const std::function<bool()>& interrupted = {});
+                                   const std::function<TypingStop()>& interrupted = {});
 
 } // namespace tidewick::win32

@@ -359,6 +359,11 @@ QCoro::Task<void> SessionFeature::handleFrame(QString text) {
         co_return;
     }
 
+    // The connection and the loop the frame came on: a typing that outlives them stops, and its
+    // acknowledgement never goes out on a later session (another pairing's, perhaps).
+    const QPointer<QWebSocket> frameSocket = _socket;
+    const quint64 frameGeneration = _loopGeneration;
+
     _receiver._frameStarted();
     const auto handled = qScopeGuard([guard = QPointer<ReceiverController>(&_receiver)] {
         if (guard) {
@@ -410,8 +415,11 @@ QCoro::Task<void> SessionFeature::handleFrame(QString text) {
         // A paste frame that arrives while this text is being typed stops the typing.
         _typingInterrupted = false;
         _typingInProgress = true;
-        options.interrupted = [self, session = QPointer<SessionFeature>(this)] {
-            return !self || !session || session->_typingInterrupted;
+        options.interrupted = [self, session = QPointer<SessionFeature>(this), frameGeneration] {
+            if (!self || !session || session->_loopGeneration != frameGeneration) {
+                return TypingStop::SessionEnded;
+            }
+            return session->_typingInterrupted ? TypingStop::NewMessage : TypingStop::NotStopped;
         };
     }
     std::optional<DeliveryResult> result;
@@ -442,6 +450,9 @@ QCoro::Task<void> SessionFeature::handleFrame(QString text) {
     const bool ok = result.has_value();
     std::optional<QString> ackError;
     try {
+        if (_socket != frameSocket || _loopGeneration != frameGeneration) {
+            throw ReceiverException(u"收到此消息的连接已结束"_s);
+        }
         sendFrame({{u"type"_s, u"ack"_s},
                    {u"delivery_id"_s, deliveryId},
                    {u"ok"_s, ok},
