@@ -5,7 +5,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QSet>
+#include <QUrl>
 
 namespace tidewick {
 
@@ -21,6 +23,28 @@ QString trimServerUrl(const QString& url) {
         trimmed.chop(1);
     }
     return trimmed;
+}
+
+QString addressForDisplay(const QString& address) {
+    const QUrl url(address, QUrl::TolerantMode);
+    if (url.isValid() && !url.host().isEmpty()) {
+        // The address as the network layer reads it: its user information is exactly what it sends.
+        return url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
+    }
+    // No address the network layer could use: everything from the start of the authority up to the
+    // last "@" may be user information (a password may hold "/", "?", "#" or "@").
+    QString text = address;
+    const qsizetype schemeEnd = text.indexOf(u"://"_s);
+    const qsizetype start = schemeEnd < 0 ? 0 : schemeEnd + 3;
+    const qsizetype at = text.lastIndexOf(u'@');
+    if (at >= start) {
+        text.remove(start, at - start + 1);
+    }
+    const qsizetype query = text.indexOf(QRegularExpression(u"[?#]"_s), start);
+    if (query >= 0) {
+        text.truncate(query);
+    }
+    return text;
 }
 
 // ---- AgentConfig ----

@@ -42,6 +42,10 @@ inline const QString& legacyLocalServerUrl() {
 QString normalizeAgentDeliveryMode(const std::optional<QString>& mode);
 // White space trimmed at both ends, then one trailing "/" removed.
 QString trimServerUrl(const QString& url);
+// An address as it may be logged or shown: without user information (a name or password before the
+// host) and without its query and fragment (where tokens travel). Any text is taken, also one that
+// is no valid address; what could be user information is left out then as well.
+QString addressForDisplay(const QString& address);
 
 class AgentConfig {
 public:

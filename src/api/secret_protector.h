@@ -26,6 +26,10 @@ public:
     // The stored text form of a credential ("" stays ""). Throws SecretUnavailableError when the
     // store that should hold it cannot take it right now.
     virtual QString protect(const QString& plain) = 0;
+    // Like protect, for a credential found stored as plain text that is to be protected now: throws
+    // SecretUnavailableError whenever the store cannot take it, also where protect would let the
+    // plain text stay as it is. Returns the plain credential only when there is no protection at all.
+    virtual QString protectStoredPlain(const QString& plain) { return protect(plain); }
     // True when the stored text is in this protector's protected form.
     virtual bool isProtected(const QString& stored) const = 0;
     // The plain credential of a protected text. Throws SecretUnavailableError when it cannot be read

@@ -23,7 +23,7 @@ namespace {
 QUrl parseAddress(const QString& text) {
     QUrl url(text, QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty()) {
-        throw ReceiverException(u"服务端地址无效：%1"_s.arg(text));
+        throw ReceiverException(u"服务端地址无效：%1"_s.arg(addressForDisplay(text)));
     }
     return url;
 }
@@ -103,6 +103,24 @@ Headers agentHeaders(const AgentConfig& config, bool json) {
         headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
     }
     return headers;
+}
+
+QString withoutAddressSecrets(QString text, const QUrl& url) {
+    if (url.isEmpty()) {
+        return text;
+    }
+    const QString shown = addressForDisplay(url.toString(QUrl::FullyEncoded));
+    // Longest first, so that a form that contains another is replaced whole.
+    QStringList forms{url.toString(QUrl::FullyEncoded), url.toString(), url.toDisplayString(),
+                      url.toString(QUrl::RemovePassword)};
+    std::sort(forms.begin(), forms.end(),
+              [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    for (const QString& form : forms) {
+        if (!form.isEmpty() && form != shown) {
+            text.replace(form, shown);
+        }
+    }
+    return text;
 }
 
 QString parseErrorBody(const QString& body) {
@@ -240,9 +258,9 @@ QCoro::Task<Response> send(QNetworkAccessManager& client, Request request) {
     if (!status.isValid()) {
         const QNetworkReply::NetworkError error = reply->error();
         if (isConnectionFailure(error)) {
-            throw ConnectionError(reply->errorString());
+            throw ConnectionError(withoutAddressSecrets(reply->errorString(), request.url));
         }
-        throw TransportError(reply->errorString());
+        throw TransportError(withoutAddressSecrets(reply->errorString(), request.url));
     }
     Response response;
     response.status = status.toInt();

@@ -34,6 +34,9 @@ QUrl agentUri(const AgentConfig& config, const QString& pathAndQuery);
 QUrl baseUri(const AgentConfig& config, const QString& path);
 // Accept, Authorization and (for a JSON body) Content-Type, in that order.
 Headers agentHeaders(const AgentConfig& config, bool json = false);
+// A platform error text about a request to `url`, with that address in any of its text forms
+// replaced by addressForDisplay's form of it.
+QString withoutAddressSecrets(QString text, const QUrl& url);
 // The service's error text of a refused request.
 QString parseErrorBody(const QString& body);
 // Decodes an answer by the charset of its Content-Type: JSON without one as UTF-8, anything

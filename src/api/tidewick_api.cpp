@@ -242,7 +242,7 @@ void ReceiverController::_flushStateSave() {
 
 void ReceiverController::_logStartupDiagnostics() {
     _log(LogLevel::Info, u"=== 潮汐灯芯 · 桌面接收端 ==="_s);
-    _log(LogLevel::Info, u"服务端地址: "_s + trimServerUrl(_config.serverUrl()));
+    _log(LogLevel::Info, u"服务端地址: "_s + addressForDisplay(trimServerUrl(_config.serverUrl())));
     _log(LogLevel::Info,
          u"终端 ID: "_s + (_config.terminalId().isEmpty() ? u"(未绑定)"_s : _config.terminalId()));
     const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -317,8 +317,30 @@ void ReceiverController::_mergeReloadedState(const ReceiverPersistedState& reloa
     }
 }
 
+QCoro::Task<void> ReceiverController::_protectPlainSecret() {
+    using Result = FileReceiverStore::PlainSecretOutcome::Result;
+    QPointer<ReceiverController> self(this);
+    const FileReceiverStore::PlainSecretOutcome outcome = co_await _store->protectPlainSecret();
+    if (!self) {
+        co_return;
+    }
+    if (outcome.result == Result::Protected) {
+        _log(LogLevel::Info, u"agent.json 中的明文终端凭据已改为受保护保存"_s);
+    } else if (outcome.result == Result::Failed) {
+        // The plain file stays as it is (the credential is not lost); the next start tries again.
+        _log(LogLevel::Warn,
+             u"agent.json 中的明文终端凭据暂时无法改为受保护保存（%1），已原样保留，下次启动时重试"_s.arg(
+                 outcome.reason));
+    }
+}
+
 QCoro::Task<void> ReceiverController::load() {
     QPointer<ReceiverController> self(this);
+    // Every received text, the run log and the pairing are the user's alone.
+    const QStringList accessFailures = co_await _store->restrictAccess();
+    if (!self) {
+        co_return;
+    }
     AgentConfig config = co_await _store->loadConfig();
     if (!self) {
         co_return;
@@ -380,6 +402,9 @@ QCoro::Task<void> ReceiverController::load() {
     if (!storageWarning.isEmpty()) {
         _log(LogLevel::Warn, storageWarning);
     }
+    for (const QString& failure : accessFailures) {
+        _log(LogLevel::Warn, u"无法将本地数据设为仅当前用户可访问："_s + failure);
+    }
     if (keptInPlace) {
         _log(LogLevel::Warn,
              u"本地历史记录无法读取，暂不保存新的记录以免覆盖它，可稍后刷新重试："_s + unreadable);
@@ -394,6 +419,7 @@ QCoro::Task<void> ReceiverController::load() {
     }
     _log(LogLevel::Info, u"桌面接收端已加载本地配置"_s);
     _notifyControllerListeners();
+    _startDetached(_protectPlainSecret());
 
     _ensureSessionLoop();
     _startDetached(syncServerMessages());

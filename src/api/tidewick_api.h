@@ -152,6 +152,8 @@ public:
     void _frameStarted() { _frameInFlight = true; }
     void _frameHandled();
     void _logStartupDiagnostics();
+    // Rewrites a credential that agent.json holds as plain text protected, and logs what came of it.
+    QCoro::Task<void> _protectPlainSecret();
     // Tells of a change: changed() at once, changesSettled() once for the changes of a moment.
     void _notifyControllerListeners();
     // Starts a task without waiting; an escaped error goes to the run log.

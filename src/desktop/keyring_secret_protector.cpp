@@ -288,6 +288,14 @@ void KeyringSecretProtector::notePlainStorage() const {
 }
 
 QString KeyringSecretProtector::protect(const QString& plain) {
+    return store(plain, true);
+}
+
+QString KeyringSecretProtector::protectStoredPlain(const QString& plain) {
+    return store(plain, false);
+}
+
+QString KeyringSecretProtector::store(const QString& plain, bool keepPlainInFile) {
     if (plain.isEmpty()) {
         // Unpaired: nothing of the old credential stays behind in the keyring (as far as it answers;
         // an entry left behind is overwritten by the next pairing).
@@ -312,7 +320,7 @@ QString KeyringSecretProtector::protect(const QString& plain) {
         notePlainStorage();
         return plain;
     }
-    {
+    if (keepPlainInFile) {
         QMutexLocker lock(&_mutex);
         if (plain == _plainInFile) {
             // Already in the file as plain text (written before there was a keyring): it stays as

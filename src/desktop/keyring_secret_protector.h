@@ -41,6 +41,7 @@ public:
     // entry already holds it); returns the plain credential when there is no keyring at all. An
     // empty credential removes the entry and stays "".
     QString protect(const QString& plain) override;
+    QString protectStoredPlain(const QString& plain) override;
     // True for a marker. For a plain credential, finds out whether there is a keyring at all, so that
     // a credential that must stay plain is reported.
     bool isProtected(const QString& stored) const override;
@@ -56,6 +57,9 @@ public:
 
 private:
     QString read(const QString& stored, bool quietly);
+    // `keepPlainInFile`: a credential that is in the file as plain text already may stay there while
+    // the keyring cannot take it.
+    QString store(const QString& plain, bool keepPlainInFile);
     // The reason a marker cannot be read now, when the keyring said it has no such entry: libsecret
     // also says so when the entry is there but the user did not unlock it. Nothing when the entry is
     // really not there.

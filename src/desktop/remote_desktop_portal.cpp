@@ -1,6 +1,7 @@
 #include "desktop/remote_desktop_portal.h"
 
 #include "api/delivery_processor.h"
+#include "storage/owner_only.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroDBus>
@@ -14,6 +15,7 @@
 #include <QPointer>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -265,12 +267,18 @@ void RemoteDesktopPortal::keepToken(const QString& token) const {
     // and only means the desktop asks again at the next start.
     if (_settings.tokenPath.isEmpty())
         return;
-    QDir().mkpath(QFileInfo(_settings.tokenPath).absolutePath());
+    makeOwnerOnlyFolder(QFileInfo(_settings.tokenPath).absolutePath());
     const QByteArray target = QFile::encodeName(_settings.tokenPath);
     const QByteArray temporary = target + ".new";
     const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return;
+    // A leftover of an interrupted write keeps its own mode through O_TRUNC.
+    if (::fchmod(fd, 0600) != 0) {
+        ::close(fd);
+        ::unlink(temporary.constData());
+        return;
+    }
     const QByteArray bytes = token.toUtf8();
     const bool written =
         ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size() && ::fsync(fd) == 0;

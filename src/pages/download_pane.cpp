@@ -57,7 +57,8 @@ QVBoxLayout* titledCard(QWidget* parent, const QString& name, ui::Icon icon, QRg
 } // namespace
 
 QList<DownloadLink> downloadLinks(const QString& serverUrl) {
-    const QString base = trimServerUrl(serverUrl);
+    // Pages for a browser: the service's site without any user information of the address.
+    const QString base = trimServerUrl(addressForDisplay(trimServerUrl(serverUrl)));
     return {
         {u"产品介绍与官网"_s, base + u"/"_s},
         {u"下载页（各端安装包）"_s, base + u"/downloads.html"_s},

@@ -2,6 +2,7 @@
 
 #include "api/errors.h"
 #include "api/json_read.h"
+#include "storage/owner_only.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDateTime>
@@ -241,6 +242,60 @@ QCoro::Task<void> FileReceiverStore::saveConfig(AgentConfig config) {
     }
 }
 
+QCoro::Task<FileReceiverStore::PlainSecretOutcome> FileReceiverStore::protectPlainSecret() {
+    using Result = PlainSecretOutcome::Result;
+    const QString path = configPath();
+    auto protector = _protector;
+    QFuture<PlainSecretOutcome> future = _configQueue->update<PlainSecretOutcome>(
+        [path, protector](const SerialFileQueue::Writer& write) -> PlainSecretOutcome {
+            const auto text = readWholeFile(path);
+            if (!text) {
+                return {};
+            }
+            QJsonObject json;
+            try {
+                const QJsonValue value = json::parse(*text);
+                if (!value.isObject()) {
+                    return {};
+                }
+                json = value.toObject();
+                (void)AgentConfig::fromJson(json); // a file the receiver cannot read is left alone
+            } catch (const std::exception&) {
+                return {};
+            }
+            const QString plain = json.value("secret"_L1).toString();
+            if (plain.isEmpty() || protector->isProtected(plain)) {
+                return {};
+            }
+            QString stored;
+            try {
+                stored = protector->protectStoredPlain(plain);
+            } catch (const std::exception& e) {
+                return {Result::Failed, QString::fromUtf8(e.what())};
+            }
+            if (stored == plain || !protector->isProtected(stored)) {
+                return {Result::NoProtection, {}};
+            }
+            json.insert("secret"_L1, stored);
+            const QString error = write(json::writeIndented(json));
+            if (!error.isEmpty()) {
+                return {Result::Failed, error};
+            }
+            return {Result::Protected, {}};
+        },
+        {.ownerOnly = true});
+    PlainSecretOutcome outcome = co_await future;
+    co_return outcome;
+}
+
+QCoro::Task<QStringList> FileReceiverStore::restrictAccess() {
+    const QString folder = _folder;
+    QFuture<QStringList> future =
+        _configQueue->read<QStringList>([folder]() { return restrictFolderToOwner(folder); });
+    QStringList failures = co_await future;
+    co_return failures;
+}
+
 QCoro::Task<ReceiverPersistedState> FileReceiverStore::loadState() {
     const QString path = statePath();
     // The worker hands back the state or the reason it could not be read; the error is raised here,
@@ -292,7 +347,7 @@ QCoro::Task<QString> FileReceiverStore::setStateAside() {
 }
 
 QFuture<QString> FileReceiverStore::enqueueSaveState(ReceiverPersistedState state) {
-    return _stateQueue->write([state = std::move(state)]() { return state.encode(); }, {});
+    return _stateQueue->write([state = std::move(state)]() { return state.encode(); }, {.ownerOnly = true});
 }
 
 QCoro::Task<void> FileReceiverStore::saveState(ReceiverPersistedState state) {
@@ -311,7 +366,7 @@ QCoro::Task<QString> FileReceiverStore::loadThemePreference() {
 }
 
 QCoro::Task<void> FileReceiverStore::saveThemePreference(QString value) {
-    QFuture<QString> future = _themeQueue->write([value]() { return value.toUtf8(); }, {});
+    QFuture<QString> future = _themeQueue->write([value]() { return value.toUtf8(); }, {.ownerOnly = true});
     co_await awaitWrite(future);
 }
 

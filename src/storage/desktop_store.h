@@ -46,6 +46,26 @@ public:
     // Throws StoreWriteError when the file cannot be written, SecretUnavailableError (file untouched)
     // when the credential's keyring cannot take it now.
     QCoro::Task<void> saveConfig(AgentConfig config);
+
+    // What protectPlainSecret did with a credential that agent.json holds as plain text.
+    struct PlainSecretOutcome {
+        enum class Result {
+            NothingToDo,  // no file, no credential, or one already protected
+            Protected,    // written protected now
+            NoProtection, // this platform has none reachable: it stays plain in the owner-only file
+            Failed,       // the protection cannot take it now, or the file cannot be written: kept as it is
+        };
+        Result result = Result::NothingToDo;
+        QString reason; // why, for Failed
+    };
+    // Rewrites agent.json with its credential protected when it holds it as plain text (an older
+    // file, or one written while no protection was reachable). Only the credential changes; on any
+    // failure the file keeps what it holds. In order with the other reads and writes of the file.
+    QCoro::Task<PlainSecretOutcome> protectPlainSecret();
+
+    // Makes the state folder and every file in it readable by the owner alone (Linux; nothing on
+    // Windows, whose profile folder is the user's own). What could not be changed, one entry each.
+    QCoro::Task<QStringList> restrictAccess();
     // A missing file gives the empty state. Throws StoreReadError when the file exists but cannot be
     // read or does not hold a state (truncated, locked, no access, another format).
     QCoro::Task<ReceiverPersistedState> loadState();

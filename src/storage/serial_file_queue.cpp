@@ -1,5 +1,6 @@
 #include "storage/serial_file_queue.h"
 
+#include "storage/owner_only.h"
 #include "util/memory_release.h"
 
 #include <QDir>
@@ -115,9 +116,16 @@ void SerialFileQueue::drain() {
     }
 }
 
+QString SerialFileQueue::writeCounted(const QByteArray& content, const WriteOptions& options) {
+    const QString error = writeFile(content, options);
+    std::lock_guard lock(_mutex);
+    ++_writesDone;
+    return error;
+}
+
 QString SerialFileQueue::writeFile(const QByteArray& content, const WriteOptions& options) const {
     const QString folder = QFileInfo(_path).absolutePath();
-    if (!QDir().mkpath(folder)) {
+    if (!(options.ownerOnly ? makeOwnerOnlyFolder(folder) : QDir().mkpath(folder))) {
         return QStringLiteral("无法创建目录 %1").arg(QDir::toNativeSeparators(folder));
     }
 #ifdef Q_OS_WIN
@@ -147,6 +155,8 @@ QString SerialFileQueue::writeFileOnce(const QByteArray& content, const WriteOpt
         return file.errorString();
     }
     if (options.ownerOnly) {
+        // Before the first byte: the temporary file has the mode of the file it replaces, or the
+        // umask's for a new one.
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
     if (file.write(content) != content.size()) {

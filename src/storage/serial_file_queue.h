@@ -25,7 +25,8 @@ namespace tidewick {
 class SerialFileQueue {
 public:
     struct WriteOptions {
-        bool ownerOnly = false; // readable and writable by the owner only
+        // readable and writable by the owner only, in a folder that is made owner-only when it is new
+        bool ownerOnly = false;
     };
 
     SerialFileQueue(QString path, QThreadPool* pool);
@@ -50,6 +51,26 @@ public:
         return future;
     }
 
+    // Replaces the file as a write would; "" on success, else the reason. Given to update jobs.
+    using Writer = std::function<QString(const QByteArray& content)>;
+
+    // Runs in order like a read, after every write asked for before it; `fn` decides from what the
+    // file holds whether to replace it, through the writer it is given. A later write never takes
+    // its place (it is no snapshot of its own).
+    template <typename T> QFuture<T> update(std::function<T(const Writer&)> fn, WriteOptions options) {
+        auto promise = std::make_shared<QPromise<T>>();
+        QFuture<T> future = promise->future();
+        promise->start();
+        enqueueRead([this, promise, fn = std::move(fn), options]() {
+            const Writer writer = [this, options](const QByteArray& content) {
+                return writeCounted(content, options);
+            };
+            promise->addResult(fn(writer));
+            promise->finish();
+        });
+        return future;
+    }
+
     const QString& path() const { return _path; }
     // Number of file writes done so far (for benchmarks and tests).
     int writesDone() const;
@@ -67,6 +88,7 @@ private:
     void startWorkerLocked();
     void drain();
     QString writeFile(const QByteArray& content, const WriteOptions& options) const;
+    QString writeCounted(const QByteArray& content, const WriteOptions& options);
     QString writeFileOnce(const QByteArray& content, const WriteOptions& options) const;
 
     const QString _path;

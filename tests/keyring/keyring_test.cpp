@@ -181,6 +181,66 @@ TEST_F(WithKeyring, PlainCredentialOfAnOlderFileMovesIntoTheKeyringAtTheNextSave
     EXPECT_EQ(keyringLookup(service, key), QStringLiteral("old-plain"));
 }
 
+TEST_F(WithKeyring, PlainCredentialOfAnOlderFileIsProtectedRightAfterTheStart) {
+    QTcpServer probe; // the session loop knocks at a loopback port where nothing listens
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const QString address = QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort());
+    probe.close();
+    writeFile({{"server_url", address},
+               {"terminal_id", "t-1"},
+               {"secret", "old-plain"},
+               {"registered", true},
+               {"delivery_mode", "manual_copy"}});
+    const QByteArray older = test::readFile(store->configPath());
+    const auto start = [&] {
+        auto f = std::make_unique<test::ControllerFixture>();
+        f->store = std::make_shared<FileReceiverStore>(dir.path(), newProtector());
+        f->controller = std::make_unique<ReceiverController>(f->store, f->notifications, f->delivery,
+                                                             test::ControllerFixture::fastTimings());
+        f->load();
+        return f;
+    };
+
+    // Locked: the plain file stays as it was (the credential is not lost), the run log says so.
+    {
+        ASSERT_TRUE(daemon::lock());
+        struct Unlock {
+            ~Unlock() { daemon::unlock(); }
+        } unlockAtEnd;
+        auto f = start();
+        const QString failed = QStringLiteral("agent.json 中的明文终端凭据暂时无法改为受保护保存（");
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                for (const LogEntry& l : f->controller->logs()) {
+                    if (l.message().startsWith(failed) && l.level() == u"warn") {
+                        return true;
+                    }
+                }
+                return false;
+            },
+            test::kPatienceMs));
+        EXPECT_EQ(test::readFile(store->configPath()), older);
+        EXPECT_EQ(f->controller->config().secret(), QStringLiteral("old-plain"));
+    }
+
+    // The next start with the keyring open: moved into it within moments, without any save.
+    auto f = start();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return fileJson().value(QStringLiteral("secret")).toString() == QStringLiteral("keyring:") + key;
+        },
+        test::kPatienceMs))
+        << test::readFile(store->configPath()).toStdString();
+    EXPECT_EQ(keyringLookup(service, key), QStringLiteral("old-plain"));
+    EXPECT_FALSE(test::readFile(store->configPath()).contains("old-plain"));
+    EXPECT_EQ(fileJson().value(QStringLiteral("delivery_mode")).toString(), QStringLiteral("manual_copy"));
+    EXPECT_EQ(
+        test::timesLogged(*f->controller, QStringLiteral("agent.json 中的明文终端凭据已改为受保护保存")), 1);
+    // The next start reads it from the keyring.
+    FileReceiverStore restarted(dir.path(), newProtector());
+    EXPECT_EQ(runTask(restarted.loadConfig()).secret(), QStringLiteral("old-plain"));
+}
+
 TEST_F(WithKeyring, MarkerWithoutAnEntryStartsUnpaired) {
     writeFile({{"server_url", "https://relay.example"},
                {"terminal_id", "t-1"},
@@ -387,6 +447,14 @@ TEST_F(WithoutKeyring, PlainFileFoundAtLoadIsReported) {
     writeFile({{"terminal_id", "t-1"}, {"secret", "plain-cred"}, {"registered", true}});
     EXPECT_EQ(runTask(store->loadConfig()).secret(), QStringLiteral("plain-cred"));
     EXPECT_EQ(protector->takeWarning(), KeyringSecretProtector::plainStorageWarning());
+}
+
+TEST_F(WithoutKeyring, PlainFileStaysAsItIsWhenThereIsNoKeyringToProtectIt) {
+    writeFile({{"terminal_id", "t-1"}, {"secret", "plain-cred"}, {"registered", true}});
+    const QByteArray before = test::readFile(store->configPath());
+    EXPECT_EQ(runTask(store->protectPlainSecret()).result,
+              FileReceiverStore::PlainSecretOutcome::Result::NoProtection);
+    EXPECT_EQ(test::readFile(store->configPath()), before);
 }
 
 TEST_F(WithoutKeyring, MarkerKeepsThePairingUntilTheKeyringStarts) {

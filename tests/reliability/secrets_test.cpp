@@ -132,3 +132,39 @@ TEST(Secrets, NeverLoggedStoredOrPrinted) {
               QFileDevice::Permissions());
     EXPECT_GT(c.logs().size(), 10);
 }
+
+TEST(Secrets, UserInformationOfTheServiceAddressIsNeverLoggedStoredOrShown) {
+    devservice::DevService service({.port = 0});
+    ASSERT_NE(service.start(), 0);
+    ControllerFixture f;
+    ReceiverController& c = *f.controller;
+    QString address = service.baseUrl().toString();
+    address.replace(u"http://"_s, u"http://relay-user:Pa55-w0rd-x@"_s);
+    runTask(c.enroll(service.createPairingCode(), address));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.status().stage() == SessionStage::Connected; },
+                                tidewick::test::kPatienceMs));
+    service.queueText(c.config().terminalId(), u"第一条"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.acks().size() == 1; }, tidewick::test::kPatienceMs));
+    runTask(c.syncServerMessages());
+    // A failed attempt and the start-up lines of the next run log the address too.
+    service.closeSockets(c.config().terminalId(), true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.status().stage() == SessionStage::Connected; },
+                                tidewick::test::kPatienceMs));
+    f.controller = std::make_unique<ReceiverController>(f.store, f.notifications, f.delivery,
+                                                        ControllerFixture::fastTimings());
+    f.load();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.controller->status().stage() == SessionStage::Connected; },
+                                tidewick::test::kPatienceMs));
+
+    QString logText;
+    for (const LogEntry& l : f.controller->logs()) {
+        logText += l.message() + u'\n';
+    }
+    EXPECT_TRUE(logText.contains(u"服务端地址: "_s + service.baseUrl().toString())) << logText.toStdString();
+    EXPECT_TRUE(logText.contains(u"开始连接 ws://"_s)) << logText.toStdString();
+    const QString stateText = QString::fromUtf8(f.savedState().encode() + readFile(f.store->statePath()));
+    for (const QString& part : {u"Pa55-w0rd-x"_s, u"relay-user"_s}) {
+        EXPECT_FALSE(logText.contains(part)) << part.toStdString();
+        EXPECT_FALSE(stateText.contains(part)) << part.toStdString();
+    }
+}

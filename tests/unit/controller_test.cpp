@@ -84,6 +84,69 @@ TEST(ControllerLoad, DiagnosticsMaskThePairingCode) {
     qunsetenv("TIDEWICK_SERVER");
 }
 
+TEST(ControllerLoad, AnAddressWithUserInformationIsNeverLoggedWhole) {
+    ControllerFixture f;
+    const QString address = closedAddress();
+    QString secretAddress = address;
+    secretAddress.replace(u"http://"_s, u"http://alice:hunter22@"_s);
+    f.writeConfig(AgentConfig(secretAddress + u"/base?token=zz99"_s, u"t1"_s, u"s1"_s, true, {}));
+    f.load();
+    ReceiverController& c = *f.controller;
+    // (Under wine a refused connection may be reported only after long: the attempt is enough.)
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return messagesOf(c.logs()).join(u'\n').contains(u"info:开始连接 "_s); }, kPatienceMs));
+    const QStringList lines = messagesOf(c.logs());
+    EXPECT_TRUE(lines.contains(u"info:服务端地址: "_s + address + u"/base"_s))
+        << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines.contains(u"info:开始连接 "_s + QString(address).replace(u"http"_s, u"ws"_s) +
+                               u"/api/agent/ws"_s))
+        << lines.join(u'\n').toStdString();
+    const QString everything = lines.join(u'\n') + QString::fromUtf8(f.savedState().encode()) +
+                               QString::fromUtf8(readFile(f.store->statePath()));
+    for (const QString& hidden : {u"hunter22"_s, u"alice"_s, u"zz99"_s}) {
+        EXPECT_FALSE(everything.contains(hidden)) << hidden.toStdString();
+    }
+}
+
+TEST(ControllerLoad, ClosesTheStateFolderAndProtectsAPlainCredential) {
+    auto protector = std::make_shared<ReversingProtector>();
+    ControllerFixture f(ControllerFixture::fastTimings(), protector);
+    const QString older = u"{\"server_url\":\"%1\",\"terminal_id\":\"t1\",\"secret\":\"plain-credential\","
+                          "\"registered\":true}"_s.arg(closedAddress());
+    ASSERT_TRUE(writeFile(f.store->configPath(), older.toUtf8()));
+#ifdef Q_OS_UNIX
+    ASSERT_EQ(::chmod(QFile::encodeName(f.store->folder()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(f.store->configPath()).constData(), 0644), 0);
+#endif
+    // The protection cannot take it now: the plain file stays, and the next start tries again.
+    protector->unavailable = true;
+    f.load();
+    ReceiverController& c = *f.controller;
+    const QString failed =
+        u"agent.json 中的明文终端凭据暂时无法改为受保护保存（系统密钥环已锁定），已原样保留，下次启动时重试"_s;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return timesLogged(c, failed) == 1; }, kPatienceMs));
+    EXPECT_EQ(QString::fromUtf8(readFile(f.store->configPath())), older);
+    EXPECT_EQ(c.config().secret(), u"plain-credential"_s);
+    EXPECT_TRUE(c.config().registered());
+#ifdef Q_OS_UNIX
+    EXPECT_EQ(QFileInfo(f.store->folder()).permissions() & 0077, 0);
+    EXPECT_EQ(QFileInfo(f.store->configPath()).permissions() & 0077, 0);
+#endif
+    f.controller.reset();
+
+    protector->unavailable = false;
+    f.controller = std::make_unique<ReceiverController>(f.store, f.notifications, f.delivery,
+                                                        ControllerFixture::fastTimings());
+    f.load();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return timesLogged(*f.controller, u"agent.json 中的明文终端凭据已改为受保护保存"_s) == 1; },
+        kPatienceMs));
+    const QByteArray text = readFile(f.store->configPath());
+    EXPECT_FALSE(text.contains("plain-credential")) << text.toStdString();
+    EXPECT_TRUE(text.contains("prot:laitnederc-nialp")) << text.toStdString();
+    EXPECT_EQ(f.controller->config().secret(), u"plain-credential"_s);
+}
+
 TEST(ControllerLoad, MigratesLegacyAddressAndSavesIt) {
     qunsetenv("TIDEWICK_SERVER");
     ControllerFixture f;

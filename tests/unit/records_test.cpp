@@ -141,6 +141,28 @@ TEST(AgentConfigRecord, TrimAndLegacyMigration) {
     EXPECT_EQ(migrateLegacyServerUrl(other).serverUrl(), u"http://127.0.0.1:8788"_s);
 }
 
+TEST(AddressForDisplay, LeavesOutUserInformationQueryAndFragment) {
+    const std::pair<QString, QString> cases[] = {
+        {u"https://user:password@host.example:8443/base"_s, u"https://host.example:8443/base"_s},
+        {u"https://user@host.example"_s, u"https://host.example"_s},
+        {u"wss://a:b@h/api/agent/ws?terminal_id=t1&x=y#frag"_s, u"wss://h/api/agent/ws"_s},
+        {u"http://127.0.0.1:8787"_s, u"http://127.0.0.1:8787"_s},
+        {u"https://host/p@th"_s, u"https://host/p@th"_s},
+        // No usable address (a password with "/", "?" or "@" unencoded, no scheme): everything up to
+        // the last "@" may be user information.
+        {u"https://user:pa/ss@host"_s, u"https://host"_s},
+        {u"https://user:pa?ss@host/x"_s, u"https://host/x"_s},
+        {u"https://user:p@ss:w0rd@host"_s, u"https://host"_s},
+        {u"user:password@host:8080"_s, u"host:8080"_s},
+        {u"not an address?token=1"_s, u"not an address"_s},
+        {QString(), QString()},
+    };
+    for (const auto& [in, out] : cases) {
+        EXPECT_EQ(addressForDisplay(in), out) << in.toStdString();
+        EXPECT_FALSE(addressForDisplay(in).contains(u"pass"_s)) << in.toStdString();
+    }
+}
+
 TEST(MessageEntryRecord, DefaultsCopyAndFileFlag) {
     const MessageEntry m = MessageEntry::fromJson(obj(R"({"id": 4.9, "delivery_id": -3.7, "body": "hi"})"));
     EXPECT_EQ(m.id(), 4);

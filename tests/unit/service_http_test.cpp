@@ -34,6 +34,26 @@ TEST(ServiceHttp, AgentAddresses) {
     EXPECT_THROW(http::agentUri(paired(u"not an address"_s), u"/p"_s), ReceiverException);
 }
 
+TEST(ServiceHttp, ErrorTextsNameAddressesWithoutUserInformation) {
+    // An address the network layer cannot use is named without what may be a password.
+    try {
+        (void)http::agentUri(paired(u"https://me:pa/ss@h"_s), u"/p"_s);
+        ADD_FAILURE() << "no error";
+    } catch (const ReceiverException& e) {
+        EXPECT_EQ(e.message(), u"服务端地址无效：https://h/p"_s);
+    }
+    // A platform text that names the request's address, in any of its forms.
+    const QUrl url =
+        http::agentUri(paired(u"https://me:pw%40x@h.example:8443"_s), u"/api/agent/deliveries"_s);
+    ASSERT_EQ(url.password(), u"pw@x"_s);
+    for (const QString& form : {url.toString(), url.toString(QUrl::FullyEncoded), url.toDisplayString()}) {
+        EXPECT_EQ(http::withoutAddressSecrets(u"Error transferring %1 - server replied: x"_s.arg(form), url),
+                  u"Error transferring https://h.example:8443/api/agent/deliveries - server replied: x"_s)
+            << form.toStdString();
+    }
+    EXPECT_EQ(http::withoutAddressSecrets(u"Connection refused"_s, url), u"Connection refused"_s);
+}
+
 TEST(ServiceHttp, AgentHeadersInOrder) {
     const auto headers = http::agentHeaders(paired(u"http://h"_s), true);
     ASSERT_EQ(headers.size(), 3);

@@ -10,6 +10,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
+
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -263,4 +267,126 @@ TEST_F(StoreTest, ReaderBesideSavesSeesOnlyCompleteSnapshots) {
     EXPECT_GT(reads.load(), 0);
     EXPECT_EQ(broken.load(), 0);
     EXPECT_EQ(failedSaves, 0);
+}
+
+#ifndef Q_OS_WIN
+namespace {
+
+int modeOf(const QString& path) {
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0) {
+        return -1;
+    }
+    return int(info.st_mode & 07777);
+}
+
+// Files as the receiver used to leave them: the umask's 0644 in a 0755 folder.
+class OpenModes : public StoreTest {
+protected:
+    void SetUp() override { _umask = ::umask(022); }
+    void TearDown() override { ::umask(_umask); }
+    mode_t _umask = 0;
+};
+
+} // namespace
+
+TEST_F(OpenModes, AFreshStoreIsTheOwnersAlone) {
+    // The folder's parents are missing too: they are made as the umask says, the folder closed.
+    FileReceiverStore fresh(dir.path() + u"/home/.config/tidewick"_s);
+    tidewick::test::runTask(fresh.saveState(ReceiverPersistedState::empty()));
+    EXPECT_EQ(modeOf(fresh.folder()), 0700);
+    EXPECT_EQ(modeOf(dir.path() + u"/home/.config"_s), 0755);
+    tidewick::test::runTask(fresh.saveThemePreference(u"dark"_s));
+    tidewick::test::runTask(
+        fresh.saveConfig(AgentConfig(u"https://x"_s, u"t"_s, u"s"_s, true, DeliveryMode::AutoPaste)));
+    for (const QString& path : {fresh.statePath(), fresh.themePath(), fresh.configPath()}) {
+        EXPECT_EQ(modeOf(path), 0600) << path.toStdString();
+    }
+}
+
+TEST_F(OpenModes, AnExistingStoreIsClosedAndItsFilesReplacedOwnerOnly) {
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder()).constData(), 0755), 0);
+    const QString aside = folder() + u"/desktop-state.unreadable-20260101-120000.json"_s;
+    const QString token = folder() + u"/remote-desktop-token"_s;
+    const QString leftover = folder() + u"/agent.json.a1B2c3"_s; // an interrupted replacement
+    const QStringList files{store.configPath(), store.statePath(), store.themePath(), aside, token, leftover};
+    for (const QString& path : files) {
+        ASSERT_TRUE(writeFile(path, "{}"));
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+    }
+    // A link in the folder is not followed: what it points to is not the receiver's.
+    const QString outside = dir.path() + u"/outside.txt"_s;
+    ASSERT_TRUE(writeFile(outside, "x"));
+    ASSERT_EQ(::chmod(QFile::encodeName(outside).constData(), 0644), 0);
+    ASSERT_TRUE(QFile::link(outside, folder() + u"/link"_s));
+
+    // A save over a 0644 file does not keep its mode (the replacement would inherit it).
+    tidewick::test::runTask(store.saveState(ReceiverPersistedState::empty()));
+    EXPECT_EQ(modeOf(store.statePath()), 0600);
+    tidewick::test::runTask(store.saveThemePreference(u"light"_s));
+    EXPECT_EQ(modeOf(store.themePath()), 0600);
+
+    EXPECT_EQ(tidewick::test::runTask(store.restrictAccess()), QStringList());
+    EXPECT_EQ(modeOf(folder()), 0700);
+    for (const QString& path : files) {
+        EXPECT_EQ(modeOf(path), 0600) << path.toStdString();
+    }
+    EXPECT_EQ(modeOf(outside), 0644);
+    // No folder yet: nothing to do, nothing made.
+    FileReceiverStore none(dir.path() + u"/none"_s);
+    EXPECT_EQ(tidewick::test::runTask(none.restrictAccess()), QStringList());
+    EXPECT_FALSE(QFileInfo::exists(dir.path() + u"/none"_s));
+}
+#endif
+
+TEST_F(StoreTest, APlainCredentialIsRewrittenProtectedAndOnlyIt) {
+    using Result = FileReceiverStore::PlainSecretOutcome::Result;
+    // Written by an older receiver: plain credential, its own spacing and an unknown key.
+    const QByteArray older =
+        R"({"server_url":"  ","terminal_id":"t","secret":"abc123","registered":true,"extra":1})";
+    writeFile(store.configPath(), older);
+
+    protector->unavailable = true;
+    const auto failed = tidewick::test::runTask(store.protectPlainSecret());
+    EXPECT_EQ(failed.result, Result::Failed);
+    EXPECT_EQ(failed.reason, u"系统密钥环已锁定"_s);
+    EXPECT_EQ(readFile(store.configPath()), older); // kept for the next start
+
+    protector->unavailable = false;
+    const auto done = tidewick::test::runTask(store.protectPlainSecret());
+    EXPECT_EQ(done.result, Result::Protected);
+    const QByteArray text = readFile(store.configPath());
+    EXPECT_FALSE(text.contains("abc123")) << text.toStdString();
+    EXPECT_EQ(text, QByteArray(R"({
+  "server_url": "  ",
+  "terminal_id": "t",
+  "secret": "prot:321cba",
+  "registered": true,
+  "extra": 1
+})"));
+    EXPECT_EQ(tidewick::test::runTask(store.loadConfig()).secret(), u"abc123"_s);
+#ifndef Q_OS_WIN
+    EXPECT_EQ(QFileInfo(store.configPath()).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+              0);
+#endif
+
+    // Nothing to do: protected already, no credential, no file, a file the receiver cannot read.
+    const QByteArray untouched[] = {text, R"({"server_url":"https://x","secret":""})",
+                                    R"({"secret":"abc","registered":"true"})", "{not json"};
+    for (const QByteArray& content : untouched) {
+        writeFile(store.configPath(), content);
+        EXPECT_EQ(tidewick::test::runTask(store.protectPlainSecret()).result, Result::NothingToDo)
+            << content.toStdString();
+        EXPECT_EQ(readFile(store.configPath()), content);
+    }
+    QFile::remove(store.configPath());
+    EXPECT_EQ(tidewick::test::runTask(store.protectPlainSecret()).result, Result::NothingToDo);
+    EXPECT_FALSE(QFileInfo::exists(store.configPath()));
+
+    // No protection on this platform at all: the plain file stays as it is.
+    FileReceiverStore plainStore(folder());
+    writeFile(store.configPath(), older);
+    EXPECT_EQ(tidewick::test::runTask(plainStore.protectPlainSecret()).result, Result::NoProtection);
+    EXPECT_EQ(readFile(store.configPath()), older);
 }

@@ -14,6 +14,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -510,6 +511,53 @@ TEST_F(EndToEndTest, PairsPastesCopiesAndRestartsFromTheZip) {
     EXPECT_FALSE(second->log().contains("tidewick-probe first-frame"));
     EXPECT_TRUE(waitUntil([&] { return windowVisible() == true; }));
     EXPECT_TRUE(receiver->running());
+    EXPECT_TRUE(receiver->stop());
+}
+
+TEST_F(EndToEndTest, PlainCredentialOfAnOlderFileIsProtectedWithinSecondsOfStart) {
+    _program = unpackZip(_dir.filePath(QStringLiteral("app")));
+    const Sent pair = send({QStringLiteral("pair")});
+    ASSERT_EQ(pair.code, 0) << pair.errors.toStdString();
+    const QString codeFile = _dir.filePath(QStringLiteral("code.txt"));
+    ASSERT_TRUE(writeFile(
+        codeFile, QJsonDocument::fromJson(pair.output).object().value(u"code").toString().toUtf8() + "\n"));
+    auto receiver = startReceiver(QStringLiteral("plain-1"),
+                                  {QStringLiteral("--pair-server"), _address,
+                                   QStringLiteral("--pair-code-file"), Wine::windowsPath(codeFile)});
+    ASSERT_TRUE(receiver->waitForLine("tidewick-probe ready", kStartMs)) << receiver->log().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return agentConfig().value(u"secret").toString().startsWith(u"dpapi:"); }))
+        << receiver->log().toStdString();
+    ASSERT_TRUE(receiver->stop());
+
+    // The file as an older receiver wrote it: the credential in plain text.
+    const WineResult plain =
+        _wine->helper({QStringLiteral("unprotect"), agentConfig().value(u"secret").toString()});
+    ASSERT_EQ(plain.exitCode, 0) << plain.errors.toStdString();
+    ASSERT_GE(plain.output.size(), 16);
+    QJsonObject older = agentConfig();
+    older.insert(u"secret", QString::fromUtf8(plain.output));
+    older.insert(u"delivery_mode", QStringLiteral("manual_copy")); // no target window in this test
+    ASSERT_TRUE(writeFile(stateFolder() + QStringLiteral("/agent.json"), QJsonDocument(older).toJson()));
+
+    // Started again, with no change of the configuration: protected within seconds, still paired.
+    receiver = startReceiver(QStringLiteral("plain-2"));
+    ASSERT_TRUE(receiver->waitForLine("tidewick-probe ready", kStartMs)) << receiver->log().toStdString();
+    QElapsedTimer sinceReady;
+    sinceReady.start();
+    ASSERT_TRUE(
+        waitUntil([&] { return agentConfig().value(u"secret").toString().startsWith(u"dpapi:"); }, 10000))
+        << readFile(stateFolder() + QStringLiteral("/agent.json")).toStdString();
+    EXPECT_LT(sinceReady.elapsed(), 10000);
+    EXPECT_FALSE(readFile(stateFolder() + QStringLiteral("/agent.json")).contains(plain.output));
+    const WineResult again =
+        _wine->helper({QStringLiteral("unprotect"), agentConfig().value(u"secret").toString()});
+    ASSERT_EQ(again.exitCode, 0) << again.errors.toStdString();
+    EXPECT_EQ(again.output, plain.output);
+    EXPECT_EQ(agentConfig().value(u"terminal_id"), older.value(u"terminal_id"));
+    EXPECT_TRUE(agentConfig().value(u"registered").toBool());
+    EXPECT_TRUE(waitUntil([&] { return sessionOpen(); })) << receiver->log().toStdString();
+    sendAndExpectAck(QStringLiteral("凭据已保护"),
+                     {QStringLiteral("--shortcut"), QStringLiteral("ctrl_v"), QStringLiteral("--no-enter")});
     EXPECT_TRUE(receiver->stop());
 }
 

@@ -4,6 +4,7 @@
 #include "api/detached.h"
 #include "api/errors.h"
 #include "api/notification_service.h"
+#include "api/service_http.h"
 #include "api/tidewick_api.h"
 
 #include <QCoro/QCoroSignal>
@@ -72,7 +73,7 @@ constexpr quint64 maxIncomingMessageBytes = 64ull * 1024 * 1024;
 QUrl sessionUrl(const AgentConfig& config) {
     QUrl url(config.serverUrl());
     if (!url.isValid() || url.host().isEmpty()) {
-        throw ReceiverException(u"服务端地址无效：%1"_s.arg(config.serverUrl()));
+        throw ReceiverException(u"服务端地址无效：%1"_s.arg(addressForDisplay(config.serverUrl())));
     }
     url.setScheme(url.scheme() == u"https" ? u"wss"_s : u"ws"_s);
     url.setPath(u"/api/agent/ws"_s);
@@ -196,7 +197,7 @@ QCoro::Task<void> SessionFeature::_runAttempt(quint64 generation) {
                                                            .registered = true,
                                                            .wsConnected = false,
                                                            .stage = SessionStage::Connecting});
-        _receiver._log(LogLevel::Info, u"开始连接 "_s + url.toString(QUrl::FullyEncoded));
+        _receiver._log(LogLevel::Info, u"开始连接 "_s + addressForDisplay(url.toString(QUrl::FullyEncoded)));
 
         socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
         // A long dictated text must get through whole; Qt's default limit is far smaller.
@@ -232,7 +233,7 @@ QCoro::Task<void> SessionFeature::_runAttempt(quint64 generation) {
         }
         if (!opened || !socket || socket->state() != QAbstractSocket::ConnectedState) {
             const QString reason = socket ? socket->errorString() : u"连接已关闭"_s;
-            throw ConnectionError(reason);
+            throw ConnectionError(http::withoutAddressSecrets(reason, url));
         }
         _socket = socket;
         _setConnection(u"WebSocket 已连接"_s, {.wsConnected = true, .stage = SessionStage::Connected});

@@ -371,7 +371,7 @@ void HomePane::_render() {
     // The cards of the receiver's own state; the service's (terminal, senders, membership) follow
     // the terminal configuration feature.
     const std::pair<int, QString> values[] = {
-        {kServerCard, status.serverUrl()},
+        {kServerCard, addressForDisplay(status.serverUrl())},
         {kTerminalIdCard, status.terminalId()},
         {kMessagesCard, QString::number(c.messages().size())},
         {kLogsCard, QString::number(c.logs().size())},
