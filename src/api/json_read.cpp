@@ -286,7 +286,8 @@ qint64 storedStringSize(const QString& text) {
             ++p;
             size += 4;
         } else {
-            size += 3; // a character of the basic plane, or a lone surrogate's replacement
+            // A character of the basic plane, or a lone surrogate (written as its replacement).
+            size += QChar::isSurrogate(c) ? QString(QChar(c)).toUtf8().size() : 3;
         }
     }
     return size;
