@@ -279,6 +279,10 @@ QCoro::Task<void> SessionFeature::_runAttempt(quint64 generation) {
                 continue;
             }
             if (inbox->ended) {
+                if (socket && socket->closeCode() == QWebSocketProtocol::CloseCodeTooMuchData) {
+                    // Nothing of the frame was read, so it can be neither recorded nor answered.
+                    _receiver._log(LogLevel::Warn, u"收到的帧超过 64 MiB 上限，连接已关闭，该消息未能读取"_s);
+                }
                 break;
             }
             co_await inbox->next();
