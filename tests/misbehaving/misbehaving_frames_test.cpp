@@ -378,7 +378,7 @@ TEST(MisbehavingFrames, UndecodableFramesEndTheSessionAndTheNextConnectionWorks)
         m.normalPasteIsAcknowledged(name);
         m.historyFileIsWhole(name);
     }
-    // A frame of Qt's parser's own depth limit or less is read; past it, the frame is undecodable.
+    // Each end is a connection failure of the run log.
     EXPECT_TRUE(m.logged(u"error"_s, u"连接失败："_s));
     m.memoryComesBack("malformed frames");
 }
@@ -399,7 +399,8 @@ TEST(MisbehavingFrames, OddButDecodableFramesAreHandledAsTheyStand) {
     EXPECT_EQ(saved.messages().first().body().left(3), odd.left(3)) << "the NUL survives the file";
     m.normalPasteIsAcknowledged("NUL and lone surrogates");
 
-    // A JSON value that is not an object is ignored; the session goes on.
+    // A JSON value that is not an object is ignored, nested within the parser's depth limit too; the
+    // session goes on.
     const int upgrades = m.peer.upgrades();
     m.peer.sendText("[1,2]");
     m.peer.sendText(nested(500));
