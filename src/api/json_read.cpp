@@ -174,6 +174,7 @@ int keyRank(const QString& key) {
             "file_name",
             "file_size",
             "download_url",
+            "text_length",
             "timestamp",
             "level",
             "message",
@@ -260,6 +261,49 @@ void writeString(QByteArray& out, const QString& s) {
     *d++ = '"';
     out.resize(d - out.constData());
 }
+
+} // namespace
+
+qint64 storedStringSize(const QString& text) {
+    // The lengths writeString produces, unit by unit.
+    qint64 size = 0;
+    const auto* p = reinterpret_cast<const char16_t*>(text.constData());
+    const char16_t* const end = p + text.size();
+    while (p != end) {
+        const char16_t c = *p++;
+        if (c < 0x80) {
+            if (c >= 0x20 && c != u'"' && c != u'\\') {
+                size += 1;
+            } else if (c == u'"' || c == u'\\' || c == u'\n' || c == u'\r' || c == u'\t' || c == u'\b' ||
+                       c == u'\f') {
+                size += 2;
+            } else {
+                size += 6;
+            }
+        } else if (c < 0x800) {
+            size += 2;
+        } else if (QChar::isHighSurrogate(c) && p != end && QChar::isLowSurrogate(*p)) {
+            ++p;
+            size += 4;
+        } else {
+            // A character of the basic plane, or a lone surrogate (written as its replacement).
+            size += QChar::isSurrogate(c) ? QString(QChar(c)).toUtf8().size() : 3;
+        }
+    }
+    return size;
+}
+
+qsizetype cutPoint(const QString& text, qsizetype keep) {
+    if (text.size() <= keep) {
+        return text.size();
+    }
+    if (keep > 0 && text.at(keep - 1).isHighSurrogate() && text.at(keep).isLowSurrogate()) {
+        return keep - 1;
+    }
+    return std::max<qsizetype>(0, keep);
+}
+
+namespace {
 
 void writeNumber(QByteArray& out, const QJsonValue& v) {
     const double d = v.toDouble();

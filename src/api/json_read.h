@@ -35,6 +35,14 @@ qint64 toInteger(const QJsonValue& value);
 // Parses JSON text; throws JsonFormatError with the reader's message on a syntax error.
 QJsonValue parse(const QByteArray& text);
 
+// The number of bytes the text takes between the quotes of a JSON string as our files write it
+// (UTF-8, control characters, quotes and backslashes escaped).
+qint64 storedStringSize(const QString& text);
+// Where to cut a text to keep at most `keep` UTF-16 code units of its beginning without splitting a
+// surrogate pair: `keep`, or one less when that would leave half a pair. The text's length when it
+// is not longer.
+qsizetype cutPoint(const QString& text, qsizetype keep);
+
 // Writes JSON with two-space indentation. Object keys follow the documented order of our files
 // (see the key table in json_read.cpp); other keys follow in alphabetical order.
 QByteArray writeIndented(const QJsonValue& value);

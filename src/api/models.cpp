@@ -124,6 +124,10 @@ MessageEntry::Fields messageFields(const QJsonObject& json) {
     f.fileName = json::readText(json, "file_name"_L1);
     f.fileSize = json::readInt(json, "file_size"_L1);
     f.downloadUrl = json::readText(json, "download_url"_L1);
+    f.fullTextLength = std::max<qint64>(0, json::readInt(json, "text_length"_L1));
+    if (f.fullTextLength <= f.body.size()) {
+        f.fullTextLength = 0; // the body is the whole text
+    }
     return f;
 }
 
@@ -159,7 +163,7 @@ MessageEntry::MessageEntry() {
 }
 
 QJsonObject MessageEntry::toJson() const {
-    return QJsonObject{
+    QJsonObject json{
         {"id"_L1, _f->id},
         {"delivery_id"_L1, _f->deliveryId},
         {"body"_L1, _f->body},
@@ -172,13 +176,17 @@ QJsonObject MessageEntry::toJson() const {
         {"file_size"_L1, _f->fileSize},
         {"download_url"_L1, _f->downloadUrl},
     };
+    if (textTruncated()) {
+        json.insert("text_length"_L1, _f->fullTextLength);
+    }
+    return json;
 }
 
 void MessageEntry::appendStateJson(QByteArray& out) const {
     std::call_once(_f->stateTextOnce, [f = _f.get()] {
         // The members of toJson(), in the order of the key table, two levels deep in the file.
-        json::IndentedObjectWriter(f->stateText, 2)
-            .integer("id", f->id)
+        json::IndentedObjectWriter writer(f->stateText, 2);
+        writer.integer("id", f->id)
             .integer("delivery_id", f->deliveryId)
             .text("body", f->body)
             .text("received_at", f->receivedAt)
@@ -188,8 +196,11 @@ void MessageEntry::appendStateJson(QByteArray& out) const {
             .text("content_type", f->contentType)
             .text("file_name", f->fileName)
             .integer("file_size", f->fileSize)
-            .text("download_url", f->downloadUrl)
-            .end();
+            .text("download_url", f->downloadUrl);
+        if (f->fullTextLength > f->body.size()) {
+            writer.integer("text_length", f->fullTextLength);
+        }
+        writer.end();
         f->stateText.squeeze(); // kept for the record's lifetime: without the writer's spare room
     });
     out += _f->stateText;
@@ -197,8 +208,10 @@ void MessageEntry::appendStateJson(QByteArray& out) const {
 
 MessageEntry MessageEntry::copyWith(const Changes& c) const {
     Fields f = *_f;
-    if (c.body)
+    if (c.body && *c.body != f.body) {
         f.body = *c.body;
+        f.fullTextLength = 0; // a new text is a whole one
+    }
     if (c.contentType)
         f.contentType = *c.contentType;
     if (c.downloadUrl)
@@ -220,7 +233,25 @@ bool MessageEntry::operator==(const MessageEntry& o) const {
     return a.id == b.id && a.deliveryId == b.deliveryId && a.body == b.body && a.receivedAt == b.receivedAt &&
            a.day == b.day && a.status == b.status && a.statusDetail == b.statusDetail &&
            a.contentType == b.contentType && a.fileName == b.fileName && a.fileSize == b.fileSize &&
-           a.downloadUrl == b.downloadUrl;
+           a.downloadUrl == b.downloadUrl && a.fullTextLength == b.fullTextLength;
+}
+
+MessageEntry MessageEntry::withShortenedBody(qsizetype keep) const {
+    if (_f->body.size() <= keep) {
+        return *this;
+    }
+    Fields f = *_f;
+    f.fullTextLength = textLength();
+    f.body = f.body.left(json::cutPoint(f.body, keep));
+    return MessageEntry(std::move(f));
+}
+
+qint64 MessageEntry::storedBodySize() const {
+    // Read and set on the UI thread only (the writer thread reads the state text, not this).
+    if (_f->measuredSize < 0) {
+        _f->measuredSize = json::storedStringSize(_f->body);
+    }
+    return _f->measuredSize;
 }
 
 // ---- LogEntry ----

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -24,6 +25,8 @@ template <typename Fields> struct WithStateText : Fields {
     explicit WithStateText(Fields fields) : Fields(std::move(fields)) {}
     mutable std::once_flag stateTextOnce;
     mutable QByteArray stateText;
+    // A size worked out once on the UI thread (-1: not yet).
+    mutable qint64 measuredSize = -1;
 };
 } // namespace detail
 
@@ -114,6 +117,10 @@ public:
         QString fileName;
         qint64 fileSize = 0;
         QString downloadUrl;
+        // The whole text's length (UTF-16 code units) when body keeps only its beginning; 0 when
+        // body is the whole text. Stored as text_length, written only for a shortened text, so
+        // that a file of whole texts reads as before and older versions simply ignore the key.
+        qint64 fullTextLength = 0;
     };
 
     MessageEntry();
@@ -137,6 +144,17 @@ public:
     qint64 fileSize() const { return _f->fileSize; }
     const QString& downloadUrl() const { return _f->downloadUrl; }
     bool isFile() const { return _f->contentType != u"text" && !_f->fileName.isEmpty(); }
+    // Length of the whole text as received, in UTF-16 code units: body()'s own length unless the
+    // history kept only a beginning of it (textTruncated()).
+    qint64 textLength() const { return std::max<qint64>(_f->fullTextLength, _f->body.size()); }
+    // body() holds only the beginning of a longer text (shown as such; copying it copies that beginning).
+    bool textTruncated() const { return _f->fullTextLength > _f->body.size(); }
+    // The same entry with body cut to its first `keep` code units (a surrogate pair is not split)
+    // and the whole length noted; the entry itself when its body is not longer than that.
+    MessageEntry withShortenedBody(qsizetype keep) const;
+    // What body takes in the history file (its UTF-8 JSON string form, escapes included), counted
+    // once per entry.
+    qint64 storedBodySize() const;
 
     bool operator==(const MessageEntry& o) const;
 

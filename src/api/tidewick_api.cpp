@@ -75,6 +75,7 @@ MessageEntry messageWithId(const MessageEntry& m, qint64 id) {
     f.fileName = m.fileName();
     f.fileSize = m.fileSize();
     f.downloadUrl = m.downloadUrl();
+    f.fullTextLength = m.textTruncated() ? m.textLength() : 0;
     return MessageEntry(std::move(f));
 }
 
@@ -186,8 +187,8 @@ void ReceiverController::_startDetached(QCoro::Task<void> task) {
 // ---- Run log and status ----
 
 void ReceiverController::_log(LogLevel level, const QString& message) {
-    _runLogFeature->addLine(level, message);
-    _status = _status.copyWith({.lastEvent = message});
+    const LogEntry& line = _runLogFeature->addLine(level, message);
+    _status = _status.copyWith({.lastEvent = line.message()});
     _saveState();
     _notifyControllerListeners();
 }
@@ -260,10 +261,12 @@ void ReceiverController::_logStartupDiagnostics() {
 // ---- Messages of the frames ----
 
 qint64 ReceiverController::_pushMessage(qint64 deliveryId, const QString& body, const QString& contentType,
-                                        const QString& downloadUrl, const QString& fileName,
-                                        qint64 fileSize) {
+                                        const QString& downloadUrl, const QString& fileName, qint64 fileSize,
+                                        qint64 fullTextLength) {
     const qint64 id =
-        _messageBook->addReceived(deliveryId, body, contentType, downloadUrl, fileName, fileSize).id();
+        _messageBook
+            ->addReceived(deliveryId, body, contentType, downloadUrl, fileName, fileSize, fullTextLength)
+            .id();
     _saveState();
     _notifyControllerListeners();
     return id;

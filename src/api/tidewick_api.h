@@ -165,8 +165,10 @@ public:
     QCoro::Task<void> _handleFrame(QString text) { return _sessionFeature->handleFrame(std::move(text)); }
     // A received message on top of the message book (MessageBookFeature::addReceived), and a
     // message's status (MessageBookFeature::setStatus); each saves and tells.
+    // fullTextLength: see MessageBookFeature::addReceived.
     qint64 _pushMessage(qint64 deliveryId, const QString& body, const QString& contentType,
-                        const QString& downloadUrl, const QString& fileName, qint64 fileSize);
+                        const QString& downloadUrl, const QString& fileName, qint64 fileSize,
+                        qint64 fullTextLength = 0);
     void _setMessageStatus(qint64 id, MessageStatus status, const QString& detail);
     // The configuration in the place of the one there is (the pairing's changes; not saved).
     void _setConfig(AgentConfig config) { _config = std::move(config); }

@@ -1,5 +1,6 @@
 #include "features/message_book/message_book_feature.h"
 
+#include "api/text_bounds.h"
 #include "api/tidewick_api.h"
 
 #include <QDateTime>
@@ -9,6 +10,34 @@
 namespace tidewick {
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// Keeps the newest texts whole while together they take at most historyWholeTextBytes of the file,
+// and every older text longer than shortenedTextLength to its beginning. Returns the rows shortened.
+QList<qsizetype> keepWithinTextBudget(QList<MessageEntry>& messages) {
+    QList<qsizetype> shortened;
+    qint64 whole = 0;
+    bool spent = false;
+    for (qsizetype row = 0; row < messages.size(); ++row) {
+        const MessageEntry& m = messages.at(row);
+        if (m.body().size() <= shortenedTextLength) {
+            continue; // short, or shortened before
+        }
+        if (!spent) {
+            whole += m.storedBodySize();
+            if (whole <= historyWholeTextBytes) {
+                continue;
+            }
+            spent = true;
+        }
+        messages[row] = m.withShortenedBody(shortenedTextLength);
+        shortened.append(row);
+    }
+    return shortened;
+}
+
+} // namespace
 
 MessageBookFeature::MessageBookFeature(ReceiverController& receiver)
     : QObject(&receiver), _receiver(receiver) {}
@@ -92,7 +121,8 @@ void MessageBookFeature::clearLocalMessages() {
 
 const MessageEntry& MessageBookFeature::addReceived(qint64 deliveryId, const QString& body,
                                                     const QString& contentType, const QString& downloadUrl,
-                                                    const QString& fileName, qint64 fileSize) {
+                                                    const QString& fileName, qint64 fileSize,
+                                                    qint64 fullTextLength) {
     const QString trimmedName = fileName.trimmed();
     QString text = body;
     if (text.isEmpty()) {
@@ -111,11 +141,15 @@ const MessageEntry& MessageBookFeature::addReceived(qint64 deliveryId, const QSt
     f.fileName = trimmedName;
     f.fileSize = fileSize;
     f.downloadUrl = downloadUrl;
+    f.fullTextLength = fullTextLength > text.size() ? fullTextLength : 0;
     _messages.prepend(MessageEntry(std::move(f)));
     Q_EMIT messagePrepended(_messages.first());
     if (_messages.size() > maxMessages) {
         _messages.removeLast();
         Q_EMIT messageRemoved(_messages.size());
+    }
+    for (const qsizetype row : keepWithinTextBudget(_messages)) {
+        Q_EMIT messageReplaced(row, _messages.at(row));
     }
     Q_EMIT messagesArrived();
     return _messages.first();
@@ -134,6 +168,7 @@ void MessageBookFeature::setStatus(qint64 id, MessageStatus status, const QStrin
 
 void MessageBookFeature::takeMessages(QList<MessageEntry> messages, const QList<qint64>& hiddenDeliveryIds) {
     _messages = std::move(messages);
+    keepWithinTextBudget(_messages);
     _hiddenDeliveryIds.clear();
     _hiddenSet.clear();
     for (const qint64 id : hiddenDeliveryIds) {
@@ -159,6 +194,7 @@ void MessageBookFeature::takeSyncedMessages(QList<MessageEntry> merged, qint64 n
     if (merged.size() > maxMessages) {
         merged.resize(maxMessages);
     }
+    keepWithinTextBudget(merged);
     _messages = std::move(merged);
     Q_EMIT messagesReset();
     Q_EMIT messagesArrived();

@@ -62,18 +62,22 @@ public:
     // ---- What the receiver does (it saves and tells of the change itself) ----
     // Puts a received message on top with the next number, the local time now and the status
     // "received"; past maxMessages the oldest goes. A message without a body shows its file's name.
+    // fullTextLength, when given, is the length of the whole text of which body is the beginning.
+    // Older texts are shortened as the history's budget asks (text_bounds.h).
     const MessageEntry& addReceived(qint64 deliveryId, const QString& body, const QString& contentType,
-                                    const QString& downloadUrl, const QString& fileName, qint64 fileSize);
+                                    const QString& downloadUrl, const QString& fileName, qint64 fileSize,
+                                    qint64 fullTextLength = 0);
     // Sets the status and its detail of the message of that number (none: nothing changes).
     void setStatus(qint64 id, MessageStatus status, const QString& detail);
-    // Takes a whole list in the place of the messages there are (as it is: ordered, numbered), and
-    // the hidden delivery ids with it.
+    // Takes a whole list in the place of the messages there are (ordered, numbered; its older
+    // long texts shortened to the history's budget), and the hidden delivery ids with it.
     void takeMessages(QList<MessageEntry> messages, const QList<qint64>& hiddenDeliveryIds);
     // The history taken at start is the book's own: numbers go on after its largest one, and it
     // counts as messages that arrived.
     void historyLoaded();
     // Takes the service's history merged into the messages (numbered up to below nextId): newest
-    // first, the oldest past maxMessages dropped. It counts as messages that arrived.
+    // first, the oldest past maxMessages dropped, older long texts shortened to the history's
+    // budget. It counts as messages that arrived.
     void takeSyncedMessages(QList<MessageEntry> merged, qint64 nextId);
     // Drops the oldest messages past maxMessages.
     void dropPastCap();

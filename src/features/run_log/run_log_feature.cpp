@@ -1,5 +1,6 @@
 #include "features/run_log/run_log_feature.h"
 
+#include "api/text_bounds.h"
 #include "api/tidewick_api.h"
 
 #include <QDateTime>
@@ -41,7 +42,7 @@ void RunLogFeature::clearLogs() {
 
 const LogEntry& RunLogFeature::addLine(LogLevel level, const QString& message) {
     _logs.prepend(LogEntry(_nextLogId++, ReceiverController::_formatTimestamp(QDateTime::currentDateTime()),
-                           wordOf(level), message));
+                           wordOf(level), boundedLogLine(message)));
     Q_EMIT logPrepended(_logs.first());
     if (_logs.size() > maxLogs) {
         _logs.removeLast();
@@ -51,6 +52,12 @@ const LogEntry& RunLogFeature::addLine(LogLevel level, const QString& message) {
 }
 
 void RunLogFeature::takeLogs(QList<LogEntry> logs) {
+    // Lines of an older version's file may be of any length: they are cut as a new line would be.
+    for (LogEntry& l : logs) {
+        if (l.message().size() > maxLogLineLength) {
+            l = LogEntry(l.id(), l.timestamp(), l.level(), boundedLogLine(l.message()));
+        }
+    }
     _logs = std::move(logs);
     Q_EMIT logsReset();
 }

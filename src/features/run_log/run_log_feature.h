@@ -42,8 +42,10 @@ public:
 
     // ---- What the receiver does (it saves and tells of the change itself) ----
     // Puts a line on top with the next number and the local time now; past maxLogs the oldest goes.
+    // A line longer than maxLogLineLength keeps its beginning with a note of its whole length.
     const LogEntry& addLine(LogLevel level, const QString& message);
-    // Takes a whole list in the place of the lines there are (as it is: ordered, numbered).
+    // Takes a whole list in the place of the lines there are (ordered, numbered; overlong lines cut
+    // as addLine cuts them).
     void takeLogs(QList<LogEntry> logs);
     // Drops the oldest lines past maxLogs.
     void dropPastCap();

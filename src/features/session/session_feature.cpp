@@ -5,6 +5,7 @@
 #include "api/errors.h"
 #include "api/notification_service.h"
 #include "api/service_http.h"
+#include "api/text_bounds.h"
 #include "api/tidewick_api.h"
 
 #include <QCoro/QCoroSignal>
@@ -68,6 +69,10 @@ private:
     std::coroutine_handle<> _waiter;
 };
 
+// A frame is read whole before it can be answered: the limit lets through any text up to
+// maxPasteTextLength however it is encoded (at most 6 bytes a code unit, 24 MiB), and frames with
+// longer texts up to it are read, refused and acknowledged. A larger frame closes the connection
+// (code 1009) before anything of it can be recorded.
 constexpr quint64 maxIncomingMessageBytes = 64ull * 1024 * 1024;
 
 QUrl sessionUrl(const AgentConfig& config) {
@@ -272,15 +277,19 @@ QCoro::Task<void> SessionFeature::_runAttempt(quint64 generation) {
                 break;
             }
             if (!inbox->texts.empty()) {
-                const QString text = std::move(inbox->texts.front());
+                QString text = std::move(inbox->texts.front());
                 inbox->texts.pop_front();
-                co_await handleFrame(text);
+                co_await handleFrame(std::move(text));
                 if (!self || !_isCurrentLoop(generation)) {
                     break;
                 }
                 continue;
             }
             if (inbox->ended) {
+                if (socket && socket->closeCode() == QWebSocketProtocol::CloseCodeTooMuchData) {
+                    // Nothing of the frame was read, so it can be neither recorded nor answered.
+                    _receiver._log(LogLevel::Warn, u"收到的帧超过 64 MiB 上限，连接已关闭，该消息未能读取"_s);
+                }
                 break;
             }
             co_await inbox->next();
@@ -345,11 +354,17 @@ int SessionFeature::openSocketCount() const {
 }
 
 QCoro::Task<void> SessionFeature::handleFrame(QString text) {
-    const QJsonValue value = json::parse(text.toUtf8());
-    if (!value.isObject()) {
-        co_return;
+    // The frame's text and its JSON form go as soon as its keys are read: a large text is then held
+    // once while it is delivered, not three times.
+    QJsonObject frame;
+    {
+        const QJsonValue value = json::parse(text.toUtf8());
+        text = QString();
+        if (!value.isObject()) {
+            co_return;
+        }
+        frame = value.toObject();
     }
-    const QJsonObject frame = value.toObject();
     const QString type = json::readText(frame, "type"_L1);
     if (type == u"pong") {
         _receiver._setStatus(u"收到 pong"_s);
@@ -381,6 +396,7 @@ QCoro::Task<void> SessionFeature::handleFrame(QString text) {
     const QString downloadUrl = json::readText(frame, "download_url"_L1);
     const std::optional<QString> pasteShortcut = json::readOptionalText(frame, "paste_shortcut"_L1);
     const bool autoEnter = json::readFlag(frame, "auto_enter"_L1, true);
+    frame = QJsonObject();
 
     DeliveryOptions options;
     options.pasteShortcut = pasteShortcut == u"ctrl_v"_s ? u"ctrl_v"_s : u"ctrl_shift_v"_s;
@@ -391,9 +407,13 @@ QCoro::Task<void> SessionFeature::handleFrame(QString text) {
 
     const QString idText = QString::number(deliveryId);
     _receiver._log(LogLevel::Info, u"收到消息 delivery_id="_s + idText);
+    const bool isFile = contentType != u"text" && !fileName.isEmpty();
+    if (!isFile && body.size() > maxPasteTextLength) {
+        _refuseOversizedText(deliveryId, body, contentType, downloadUrl, fileName, fileSize);
+        co_return;
+    }
     const qint64 id = _receiver._pushMessage(deliveryId, body, contentType, downloadUrl, fileName, fileSize);
 
-    const bool isFile = contentType != u"text" && !fileName.isEmpty();
     if (isFile) {
         _receiver._setMessageStatus(id, MessageStatus::Done,
                                     u"文件消息已记录，请在消息列表中打开或复制下载链接"_s);
@@ -503,6 +523,32 @@ QCoro::Task<void> SessionFeature::handleFrame(QString text) {
         _receiver._setMessageStatus(id, MessageStatus::Failed, deliveryError);
         _receiver._log(LogLevel::Error, u"ack 已发送 delivery_id="_s + idText + u" ok=false"_s);
     }
+}
+
+void SessionFeature::_refuseOversizedText(qint64 deliveryId, QString body, const QString& contentType,
+                                          const QString& downloadUrl, const QString& fileName,
+                                          qint64 fileSize) {
+    // Recorded with its beginning only, and answered like a failed delivery; nothing of it reaches
+    // the clipboard.
+    const qint64 length = body.size();
+    const QString reason = oversizedPasteReason(length);
+    const QString idText = QString::number(deliveryId);
+    body.truncate(json::cutPoint(body, shortenedTextLength));
+    body.squeeze();
+    const qint64 id =
+        _receiver._pushMessage(deliveryId, body, contentType, downloadUrl, fileName, fileSize, length);
+    _receiver._log(LogLevel::Error, u"本地处理失败 delivery_id="_s + idText + u" err="_s + reason);
+    try {
+        sendFrame(
+            {{u"type"_s, u"ack"_s}, {u"delivery_id"_s, deliveryId}, {u"ok"_s, false}, {u"error"_s, reason}});
+    } catch (const std::exception& e) {
+        _receiver._setMessageStatus(id, MessageStatus::Failed, u"发送 ack 失败："_s + failureDetail(e));
+        _receiver._log(LogLevel::Error,
+                       u"ack 发送失败 delivery_id="_s + idText + u" err="_s + failureDetail(e));
+        return;
+    }
+    _receiver._setMessageStatus(id, MessageStatus::Failed, reason);
+    _receiver._log(LogLevel::Error, u"ack 已发送 delivery_id="_s + idText + u" ok=false"_s);
 }
 
 } // namespace tidewick

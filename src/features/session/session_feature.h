@@ -65,6 +65,9 @@ private:
     QCoro::Task<void> _runAttempt(quint64 generation);
     bool _isCurrentLoop(quint64 generation) const { return generation == _loopGeneration; }
     void _teardownSocket();
+    // A text message longer than maxPasteTextLength: recorded as failed, acknowledged with ok false.
+    void _refuseOversizedText(qint64 deliveryId, QString body, const QString& contentType,
+                              const QString& downloadUrl, const QString& fileName, qint64 fileSize);
     void _noteFrameDuringTyping(const QString& text);
     // Sets the receiver's status (the changes hold the connection and the stage) and then the
     // session's own state, telling of the latter when it changed.
