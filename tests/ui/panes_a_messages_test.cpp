@@ -19,6 +19,7 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -457,9 +458,11 @@ TEST(MessagesPane, TappingACardOpensItsDetailPageAndBackCloses) {
     EXPECT_TRUE(page->isVisible());
     EXPECT_EQ(page->geometry(), s.host.window.rect());
     EXPECT_EQ(page->title(), u"delivery_id=1002"_s);
-    ASSERT_NE(page->bodyLabel(), nullptr);
-    EXPECT_EQ(page->bodyLabel()->text(), u"body 2"_s);
-    EXPECT_TRUE(page->bodyLabel()->textInteractionFlags() & Qt::TextSelectableByMouse);
+    ASSERT_NE(page->bodyView(), nullptr);
+    EXPECT_EQ(page->bodyView()->toPlainText(), u"body 2"_s);
+    EXPECT_TRUE(page->bodyView()->isReadOnly());
+    EXPECT_TRUE(page->bodyView()->textInteractionFlags() & Qt::TextSelectableByMouse);
+    EXPECT_FALSE(page->bodyPager()->isVisible());
     EXPECT_EQ(page->openButton(), nullptr);
 
     // The page keeps the message as it was when it was opened.
@@ -482,7 +485,7 @@ TEST(MessageDetailPage, FileMessageShowsNameSizeAndLinkActions) {
     MessageDetailPage* page = MessageDetailPage::push(&host.window, file, seams);
     PaneHost::settle();
     EXPECT_EQ(page->title(), u"报价单.pdf"_s);
-    EXPECT_EQ(page->bodyLabel(), nullptr);
+    EXPECT_EQ(page->bodyView(), nullptr);
     auto* size = page->findChild<QLabel*>(u"messageDetailFileSize"_s);
     ASSERT_NE(size, nullptr);
     EXPECT_EQ(size->text(), u"1.5MB"_s);
@@ -506,8 +509,8 @@ TEST(MessageDetailPage, FileMessageShowsNameSizeAndLinkActions) {
         &host.window,
         fileMessage(8, u"2025-03-07T09:00:00"_s, u"a.png"_s, u"截图见附件"_s, u"https://x.example/a"_s),
         seams);
-    ASSERT_NE(second->bodyLabel(), nullptr);
-    EXPECT_EQ(second->bodyLabel()->text(), u"截图见附件"_s);
+    ASSERT_NE(second->bodyView(), nullptr);
+    EXPECT_EQ(second->bodyView()->toPlainText(), u"截图见附件"_s);
     clickWidget(second->openButton());
     ASSERT_EQ(opener.opened.size(), 1);
     EXPECT_EQ(opener.opened.first(), QUrl(u"https://x.example/a"_s));
