@@ -4,6 +4,8 @@
 // the frame is the manager's).
 
 #include "app/main_window.h"
+#include "app/receiver_desktop_app.h"
+#include "controller_fixture.h"
 #include "wait_until.h"
 
 #include <QDir>
@@ -28,6 +30,28 @@ struct PlacementCase {
     QSize size;
     QSize minimum;
 };
+
+// Waits for the window manager's frame (when one is expected) and the fit that follows it.
+void waitForFit(MainWindow& window) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    if (qEnvironmentVariableIsSet("TIDEWICK_EXPECT_WINDOW_FRAME")) {
+        ASSERT_TRUE(waitUntil([&] { return !window.windowHandle()->frameMargins().isNull(); }, 10000))
+            << "the window manager never framed the window";
+    }
+    const QRect available = window.screen()->availableGeometry();
+    waitUntil([&] { return available.contains(window.frameGeometry()); }, 3000);
+    QTest::qWait(200);
+}
+
+// The whole screen, to see the frame where the window manager drew it.
+void saveScreen(QScreen* screen, const QString& suffix) {
+    const QString shot = qEnvironmentVariable("TIDEWICK_WINDOW_FIT_SHOT");
+    const QString dir = qEnvironmentVariable("TIDEWICK_SCREENSHOT_DIR");
+    if (!shot.isEmpty() && !dir.isEmpty() && QDir().mkpath(dir)) {
+        EXPECT_TRUE(
+            screen->grabWindow(0).save(QDir(dir).filePath(shot + suffix + QStringLiteral(".png")), "PNG"));
+    }
+}
 
 void expectInside(const QRect& frame, const QRect& available) {
     EXPECT_TRUE(available.contains(frame))
@@ -83,20 +107,10 @@ TEST(MainWindowFit, FitsTheScreenItOpensOn) {
     window.setContent(content);
     window.prepare(QStringLiteral("潮汐灯芯接收端"));
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    waitForFit(window);
     QScreen* screen = window.screen();
     ASSERT_NE(screen, nullptr);
     const QRect available = screen->availableGeometry();
-    // A window manager decorates the window a moment after it is mapped; the frame it reports
-    // then is the one that must fit.
-    if (qEnvironmentVariableIsSet("TIDEWICK_EXPECT_WINDOW_FRAME")) {
-        ASSERT_TRUE(waitUntil([&] { return !window.windowHandle()->frameMargins().isNull(); }, 10000))
-            << "the window manager never framed the window";
-    }
-    // The last fit follows the frame within a few events.
-    waitUntil([&] { return available.contains(window.frameGeometry()); }, 3000);
-    QTest::qWait(200);
-
     const QMargins frame = window.windowHandle()->frameMargins();
     const WindowPlacement expected =
         placeWindow(available, frame, MainWindow::kSize, MainWindow::kMinimumSize);
@@ -110,10 +124,37 @@ TEST(MainWindowFit, FitsTheScreenItOpensOn) {
     } else {
         EXPECT_TRUE(window.size().width() < 1180 || window.size().height() < 760);
     }
-    const QString shot = qEnvironmentVariable("TIDEWICK_WINDOW_FIT_SHOT");
-    const QString dir = qEnvironmentVariable("TIDEWICK_SCREENSHOT_DIR");
-    if (!shot.isEmpty() && !dir.isEmpty() && QDir().mkpath(dir)) {
-        // The whole screen, to see the frame where the window manager drew it.
-        EXPECT_TRUE(screen->grabWindow(0).save(QDir(dir).filePath(shot + QStringLiteral(".png")), "PNG"));
-    }
+    saveScreen(screen, QString());
+}
+
+// The real home shell in the fitted window, with a long last message: everything reachable, the
+// navigation on screen.
+TEST(MainWindowFit, HomeShellWithALongMessageFits) {
+    test::ControllerFixture f;
+    f.writeConfig(AgentConfig(QStringLiteral("http://127.0.0.1:9"), QStringLiteral("terminal-one"),
+                              QStringLiteral("secret-one"), true, DeliveryMode::AutoPaste));
+    MessageEntry::Fields m;
+    m.id = 1;
+    m.deliveryId = 41;
+    m.body = QString(2'000'000, u'长');
+    m.receivedAt = QStringLiteral("2025-03-07T09:05:03.000");
+    m.day = QStringLiteral("2025-03-07");
+    m.status = QStringLiteral("done");
+    f.writeState(ReceiverPersistedState({MessageEntry(std::move(m))}, {}, {}));
+    f.load();
+
+    MainWindow window;
+    window.prepare(QStringLiteral("潮汐灯芯接收端"));
+    ReceiverDesktopApp::Options options;
+    options.endProcess = [] {};
+    options.themeAnimationMs = 0;
+    ReceiverDesktopApp app(*f.controller, f.store, ThemeMode::Light, window, options);
+    window.show();
+    waitForFit(window);
+    const QRect available = window.screen()->availableGeometry();
+    expectInside(window.frameGeometry(), available);
+    // The content takes the window as it is: no minimum of its own pushes the window past the screen.
+    EXPECT_LE(window.minimumSizeHint().height(), window.height());
+    EXPECT_LE(window.minimumSizeHint().width(), window.width());
+    saveScreen(window.screen(), QStringLiteral("_home"));
 }
