@@ -37,6 +37,7 @@ void EmptyState::_build(ui::Icon icon, ui::ToneColor color, const QString& title
     column->addWidget(_title);
     column->addSpacing(6);
     _subtitle = new QLabel(this);
+    _subtitle->setObjectName(QStringLiteral("emptyStateSubtitle"));
     _subtitle->setProperty("twRole", QStringLiteral("secondary"));
     _subtitle->setAlignment(Qt::AlignHCenter);
     _subtitle->setWordWrap(true);

@@ -17,10 +17,12 @@
 #include "screenshot.h"
 #include "storage/desktop_store.h"
 #include "ui_kit/filter_segments.h"
+#include "ui_kit/seams.h"
 #include "wait_until.h"
 
 #include <QDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -618,4 +620,52 @@ TEST_F(HomeShellTest, Screenshots) {
         }
     }
     applyTestTheme(ThemeBrightness::Light);
+}
+
+// Texts from the phone and the service never render as markup: the last message, the error banner
+// and the snack bar show them literally, and every label of every pane is plain text but the few
+// that format our own (escaped) texts.
+TEST_F(HomeShellTest, OutsideTextsShowAsPlainText) {
+    const QString markup = u"<b>x</b><img src=\"file:///tmp/tidewick-no-such.png\">"_qs;
+    MessageEntry::Fields m;
+    m.id = 1;
+    m.deliveryId = 31;
+    m.body = markup;
+    m.receivedAt = u"2025-03-07T09:00:00.000"_qs;
+    m.day = u"2025-03-07"_qs;
+    m.status = u"done"_qs;
+    f.writeState(ReceiverPersistedState({MessageEntry(std::move(m))}, {}, {}));
+    loadPaired();
+    auto& home = makeShell();
+    f.controller->errors().set(markup);
+    QTest::qWait(20);
+
+    auto* body = home.findChild<QLabel*>(u"lastMessageBody"_qs);
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->textFormat(), Qt::PlainText);
+    EXPECT_EQ(body->text(), markup);
+    auto* banner = home.findChild<QLabel*>(u"errorBannerText"_qs);
+    ASSERT_NE(banner, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return banner->text() == markup; }));
+    EXPECT_EQ(banner->textFormat(), Qt::PlainText);
+
+    QtUiSeams real;
+    real.showSnackBar(&home, markup);
+    auto* snack = home.findChild<QLabel*>(u"twSnackBarText"_qs);
+    ASSERT_NE(snack, nullptr);
+    EXPECT_EQ(snack->textFormat(), Qt::PlainText);
+    EXPECT_EQ(snack->text(), markup);
+
+    const QStringList ownMarkup = {u"helpParagraph"_qs, u"helpItemText"_qs, u"emptyStateSubtitle"_qs};
+    for (int pane = 0; pane < 8; ++pane) {
+        QTest::keyClick(&home, static_cast<Qt::Key>(Qt::Key_1 + pane), Qt::ControlModifier);
+        QTest::qWait(50);
+        for (const QLabel* label : home.findChildren<QLabel*>()) {
+            if (!ownMarkup.contains(label->objectName()) && !label->text().isEmpty()) {
+                EXPECT_EQ(label->textFormat(), Qt::PlainText)
+                    << "pane " << pane << ": " << label->objectName().toStdString() << " \""
+                    << label->text().left(60).toStdString() << "\"";
+            }
+        }
+    }
 }
