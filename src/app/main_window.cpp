@@ -17,6 +17,13 @@
 namespace tidewick {
 
 MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
+    _frameWatch.setInterval(50);
+    connect(&_frameWatch, &QTimer::timeout, this, [this] {
+        _refitForFrame();
+        if (!_awaitingFrame || ++_frameChecks >= kFrameChecks) {
+            _frameWatch.stop();
+        }
+    });
     _stack = new QStackedLayout(this);
     _stack->setContentsMargins(0, 0, 0, 0);
     setAttribute(Qt::WA_StyledBackground);
@@ -52,8 +59,13 @@ void MainWindow::prepare(const QString& title) {
     if (!screen) {
         screen = QGuiApplication::primaryScreen();
     }
+    // The platform window exists from here on, so that a platform that knows its frame before the
+    // window is shown (Windows) tells it now.
+    const WId id = winId();
 #ifdef Q_OS_WIN
-    win32::applyTitleBarTheme(reinterpret_cast<HWND>(winId()));
+    win32::applyTitleBarTheme(reinterpret_cast<HWND>(id));
+#else
+    Q_UNUSED(id);
 #endif
     if (!screen) {
         setMinimumSize(kMinimumSize);
@@ -62,12 +74,12 @@ void MainWindow::prepare(const QString& title) {
     }
     // The whole window, title bar and borders included, fits and is centred (where the platform
     // knows the frame before the window is shown; otherwise once it does).
-    _fitToScreen(screen, frameOf(this));
+    _fitToScreen(screen, frameOf(this), kSize);
     _awaitingFrame = true;
 }
 
-void MainWindow::_fitToScreen(QScreen* screen, const QMargins& frame) {
-    const WindowPlacement p = placeWindow(screen->availableGeometry(), frame, kSize, kMinimumSize);
+void MainWindow::_fitToScreen(QScreen* screen, const QMargins& frame, QSize preferred) {
+    const WindowPlacement p = placeWindow(screen->availableGeometry(), frame, preferred, kMinimumSize);
     _fitScreen = screen;
     _fittedFrame = frame;
     setMinimumSize(p.minimumSize);
@@ -93,7 +105,8 @@ void MainWindow::_refitForFrame() {
         screen = QGuiApplication::primaryScreen();
     }
     if (screen) {
-        _fitToScreen(screen, frame);
+        // The size it has now (the fitted one, or what it was given since) as far as it still fits.
+        _fitToScreen(screen, frame, size());
     }
 }
 
@@ -167,6 +180,14 @@ bool MainWindow::event(QEvent* event) {
     const bool handled = QWidget::event(event);
     switch (event->type()) {
     case QEvent::Show:
+        if (_awaitingFrame) {
+            // Some window managers frame a window without moving it as far as Qt tells: look
+            // for the frame a few times a second for a while.
+            _frameChecks = 0;
+            _frameWatch.start();
+        }
+        _refitForFrame();
+        break;
     case QEvent::Move:
     case QEvent::Resize:
     case QEvent::Expose:

@@ -3,6 +3,7 @@
 // The receiver's one top-level window and the requests the rest of the program makes of it:
 // show, hide, focus, restore, maximize, and the interception of the close button.
 
+#include <QTimer>
 #include <QWidget>
 
 class QScreen;
@@ -63,7 +64,7 @@ protected:
 #endif
 
 private:
-    void _fitToScreen(QScreen* screen, const QMargins& frame);
+    void _fitToScreen(QScreen* screen, const QMargins& frame, QSize preferred);
     void _refitForFrame();
 
     QStackedLayout* _stack = nullptr;
@@ -72,6 +73,10 @@ private:
     QScreen* _fitScreen = nullptr;
     QMargins _fittedFrame;
     bool _awaitingFrame = false;
+    // Looks for the frame after the window is shown: 60 times 50 ms.
+    static constexpr int kFrameChecks = 60;
+    QTimer _frameWatch;
+    int _frameChecks = 0;
     QWidget* _content = nullptr;
     bool _preventClose = false;
     bool _firstFrameDone = false;
