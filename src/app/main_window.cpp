@@ -32,8 +32,14 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
 MainWindow::~MainWindow() = default;
 
 WindowPlacement placeWindow(const QRect& available, const QMargins& frame, QSize preferred, QSize minimum) {
-    // The room for the window's own area once the frame is taken off the available area.
-    const QSize room = available.size().shrunkBy(frame).expandedTo(QSize(1, 1));
+    // The room for the window's own area once the frame is taken off the available area. Where the
+    // preferred size does not fit, the window keeps a few pixels off the edges too: some platforms
+    // draw a frame a little larger than they report (wine at 150 %).
+    const QSize exact = available.size().shrunkBy(frame);
+    const auto roomFor = [](int exact, int preferred) {
+        return std::max(1, preferred <= exact ? exact : exact - kFitSlack);
+    };
+    const QSize room(roomFor(exact.width(), preferred.width()), roomFor(exact.height(), preferred.height()));
     WindowPlacement p;
     p.minimumSize = minimum.boundedTo(room);
     p.size = preferred.boundedTo(room).expandedTo(p.minimumSize);

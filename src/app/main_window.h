@@ -12,8 +12,10 @@ class QStackedLayout;
 namespace tidewick {
 
 // Where a window goes on a screen: its size (without the frame) shrunk from `preferred` until the
-// window with its frame fits in `available`, never below `minimum` unless the screen itself is
-// smaller (then the minimum comes down to what fits), and the frame centred in `available`.
+// window with its frame fits in `available` with kFitSlack to spare, never below `minimum` unless the
+// screen itself is smaller (then the minimum comes down to what fits), and the frame centred in
+// `available`.
+inline constexpr int kFitSlack = 8;
 struct WindowPlacement {
     QRect frame;
     QSize size;

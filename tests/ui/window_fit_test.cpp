@@ -66,12 +66,12 @@ TEST(WindowPlacement, ShrinksTowardsTheMinimumAndBelowItOnlyOnASmallerScreen) {
     const PlacementCase cases[] = {
         // Room for the preferred size: unchanged.
         {"wide", QRect(0, 0, 1920, 1040), titled, QSize(1180, 760), QSize(760, 560)},
-        // 1366 x 768 with a 40 px task bar: the height goes.
-        {"laptop", QRect(0, 0, 1366, 728), titled, QSize(1180, 696), QSize(760, 560)},
+        // 1366 x 768 with a 40 px task bar: the height goes, and a few pixels more to spare.
+        {"laptop", QRect(0, 0, 1366, 728), titled, QSize(1180, 688), QSize(760, 560)},
         // 1920 x 1080 at 150 %: about 1280 x 690 logical pixels.
-        {"scaled", QRect(0, 0, 1280, 690), titled, QSize(1180, 658), QSize(760, 560)},
+        {"scaled", QRect(0, 0, 1280, 690), titled, QSize(1180, 650), QSize(760, 560)},
         // A screen smaller than the minimum lowers the minimum too.
-        {"tiny", QRect(0, 0, 700, 500), titled, QSize(698, 468), QSize(698, 468)},
+        {"tiny", QRect(0, 0, 700, 500), titled, QSize(690, 460), QSize(690, 460)},
         // No frame known: the window's own area is what fits.
         {"bare", QRect(0, 0, 1366, 768), QMargins(), QSize(1180, 760), QSize(760, 560)},
     };
@@ -93,8 +93,9 @@ TEST(WindowPlacement, CentresOnASecondScreenAndBelowATopPanel) {
     const WindowPlacement p =
         placeWindow(available, QMargins(4, 28, 4, 4), MainWindow::kSize, MainWindow::kMinimumSize);
     expectInside(p.frame, available);
-    EXPECT_EQ(p.frame.top(), 32);
-    EXPECT_EQ(p.size, QSize(1180, 704));
+    EXPECT_GE(p.frame.top(), 32);
+    EXPECT_LE(p.frame.top(), 32 + kFitSlack);
+    EXPECT_EQ(p.size, QSize(1180, 696));
 }
 
 // The real window on this run's screen: its frame inside the available area once shown, centred,
