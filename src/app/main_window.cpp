@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
+
 #ifdef Q_OS_WIN
 #include "host/win32/title_bar_theme.h"
 #endif
@@ -15,6 +17,13 @@
 namespace tidewick {
 
 MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
+    _frameWatch.setInterval(50);
+    connect(&_frameWatch, &QTimer::timeout, this, [this] {
+        _refitForFrame();
+        if (!_awaitingFrame || ++_frameChecks >= kFrameChecks) {
+            _frameWatch.stop();
+        }
+    });
     _stack = new QStackedLayout(this);
     _stack->setContentsMargins(0, 0, 0, 0);
     setAttribute(Qt::WA_StyledBackground);
@@ -22,24 +31,88 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
 
 MainWindow::~MainWindow() = default;
 
+WindowPlacement placeWindow(const QRect& available, const QMargins& frame, QSize preferred, QSize minimum) {
+    // The room for the window's own area once the frame is taken off the available area. Where the
+    // preferred size does not fit, the window keeps a few pixels off the edges too: some platforms
+    // draw a frame a little larger than they report (wine at 150 %).
+    const QSize exact = available.size().shrunkBy(frame);
+    const auto roomFor = [](int exact, int preferred) {
+        return std::max(1, preferred <= exact ? exact : exact - kFitSlack);
+    };
+    const QSize room(roomFor(exact.width(), preferred.width()), roomFor(exact.height(), preferred.height()));
+    WindowPlacement p;
+    p.minimumSize = minimum.boundedTo(room);
+    p.size = preferred.boundedTo(room).expandedTo(p.minimumSize);
+    p.frame = QRect(QPoint(0, 0), p.size.grownBy(frame));
+    p.frame.moveCenter(available.center());
+    // An odd pixel of centring never pushes the title bar above the top or off the left edge.
+    p.frame.moveTopLeft(
+        QPoint(std::max(p.frame.left(), available.left()), std::max(p.frame.top(), available.top())));
+    return p;
+}
+
+namespace {
+
+QMargins frameOf(const QWidget* window) {
+    return window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins();
+}
+
+} // namespace
+
 void MainWindow::prepare(const QString& title) {
     setWindowTitle(title);
-    setMinimumSize(kMinimumSize);
-    resize(kSize);
     QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
     if (!screen) {
         screen = QGuiApplication::primaryScreen();
     }
+    // The platform window exists from here on, so that a platform that knows its frame before the
+    // window is shown (Windows) tells it now.
+    const WId id = winId();
 #ifdef Q_OS_WIN
-    win32::applyTitleBarTheme(reinterpret_cast<HWND>(winId()));
+    win32::applyTitleBarTheme(reinterpret_cast<HWND>(id));
+#else
+    Q_UNUSED(id);
 #endif
+    if (!screen) {
+        setMinimumSize(kMinimumSize);
+        resize(kSize);
+        return;
+    }
+    // The whole window, title bar and borders included, fits and is centred (where the platform
+    // knows the frame before the window is shown; otherwise once it does).
+    _fitToScreen(screen, frameOf(this), kSize);
+    _awaitingFrame = true;
+}
+
+void MainWindow::_fitToScreen(QScreen* screen, const QMargins& frame, QSize preferred) {
+    const WindowPlacement p = placeWindow(screen->availableGeometry(), frame, preferred, kMinimumSize);
+    _fitScreen = screen;
+    _fittedFrame = frame;
+    setMinimumSize(p.minimumSize);
+    resize(p.size);
+    move(p.frame.topLeft());
+}
+
+void MainWindow::_refitForFrame() {
+    if (!_awaitingFrame || !isVisible() || isMaximized() || isFullScreen()) {
+        return;
+    }
+    const QMargins frame = frameOf(this);
+    if (frame.isNull()) {
+        // Not decorated yet (or never: no window manager).
+        return;
+    }
+    _awaitingFrame = false;
+    if (frame == _fittedFrame || !_fitScreen) {
+        return;
+    }
+    QScreen* screen = _fitScreen;
+    if (!QGuiApplication::screens().contains(screen)) {
+        screen = QGuiApplication::primaryScreen();
+    }
     if (screen) {
-        // The whole window, title bar and borders included, is centred (where the platform knows
-        // them before the window is shown).
-        const QMargins margins = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-        QRect frame(QPoint(0, 0), kSize.grownBy(margins));
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
+        // The size it has now (the fitted one, or what it was given since) as far as it still fits.
+        _fitToScreen(screen, frame, size());
     }
 }
 
@@ -111,6 +184,25 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 bool MainWindow::event(QEvent* event) {
     const bool handled = QWidget::event(event);
+    switch (event->type()) {
+    case QEvent::Show:
+        if (_awaitingFrame) {
+            // Some window managers frame a window without moving it as far as Qt tells: look
+            // for the frame a few times a second for a while.
+            _frameChecks = 0;
+            _frameWatch.start();
+        }
+        _refitForFrame();
+        break;
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Expose:
+        // The window manager's frame arrives with one of these after the window is mapped.
+        _refitForFrame();
+        break;
+    default:
+        break;
+    }
     if (event->type() == QEvent::Paint && !_firstFrameDone) {
         _firstFrameDone = true;
         // After the paint has been flushed to the window.

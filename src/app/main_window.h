@@ -3,11 +3,25 @@
 // The receiver's one top-level window and the requests the rest of the program makes of it:
 // show, hide, focus, restore, maximize, and the interception of the close button.
 
+#include <QTimer>
 #include <QWidget>
 
+class QScreen;
 class QStackedLayout;
 
 namespace tidewick {
+
+// Where a window goes on a screen: its size (without the frame) shrunk from `preferred` until the
+// window with its frame fits in `available` with kFitSlack to spare, never below `minimum` unless the
+// screen itself is smaller (then the minimum comes down to what fits), and the frame centred in
+// `available`.
+inline constexpr int kFitSlack = 8;
+struct WindowPlacement {
+    QRect frame;
+    QSize size;
+    QSize minimumSize;
+};
+WindowPlacement placeWindow(const QRect& available, const QMargins& frame, QSize preferred, QSize minimum);
 
 class MainWindow final : public QWidget {
     Q_OBJECT
@@ -18,7 +32,9 @@ public:
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // Title, size and minimum size, centred on the screen under the pointer.
+    // Title, size and minimum size, fitted with its frame into the available area of the screen
+    // under the pointer and centred there. Where the frame is only known once the window manager
+    // has decorated the shown window, the window is fitted again then.
     void prepare(const QString& title);
     // The shown screen; the previous one is deleted.
     void setContent(QWidget* content);
@@ -50,7 +66,19 @@ protected:
 #endif
 
 private:
+    void _fitToScreen(QScreen* screen, const QMargins& frame, QSize preferred);
+    void _refitForFrame();
+
     QStackedLayout* _stack = nullptr;
+    // The screen and frame the window was last fitted for, while a frame reported later may still
+    // call for another fit.
+    QScreen* _fitScreen = nullptr;
+    QMargins _fittedFrame;
+    bool _awaitingFrame = false;
+    // Looks for the frame after the window is shown: 60 times 50 ms.
+    static constexpr int kFrameChecks = 60;
+    QTimer _frameWatch;
+    int _frameChecks = 0;
     QWidget* _content = nullptr;
     bool _preventClose = false;
     bool _firstFrameDone = false;

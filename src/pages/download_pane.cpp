@@ -15,6 +15,7 @@
 #include "ui_kit/seams.h"
 #include "ui_kit/tone_color.h"
 #include "util/external_url.h"
+#include "util/text_preview.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -173,7 +174,7 @@ void DownloadPane::_showRelease() {
         _latest->style()->polish(_latest);
     }
     const QStringList notes = feed ? feed->latest().notes() : QStringList();
-    _notes->setText(notes.join(u" · "_s));
+    _notes->setText(boundedText(notes.join(u" · "_s)));
     _notes->setVisible(feed.has_value() && !notes.isEmpty());
     _check->setEnabled(!c.appReleaseBusy());
     _checkBusy->setBusy(c.appReleaseBusy());

@@ -14,6 +14,7 @@
 #include "ui_kit/seams.h"
 #include "ui_kit/skeleton.h"
 #include "util/formatters.h"
+#include "util/text_preview.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
@@ -72,13 +73,14 @@ FeedbackTile::FeedbackTile(const FeedbackItem& item, QWidget* parent) : QWidget(
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(6);
-    auto* content = ui::paneLabel(item.content(), 14, 600, QString(), card);
+    auto* content = ui::paneLabel(boundedText(item.content()), 14, 600, QString(), card);
     content->setObjectName(u"feedbackContent"_s);
     content->setWordWrap(true);
     content->setTextFormat(Qt::PlainText);
     content->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(content);
-    _meta = ui::paneLabel(feedbackMetaText(item), 12, 400, u"secondary"_s, card);
+    _meta =
+        ui::paneLabel(boundedText(feedbackMetaText(item), kPreviewChars, 1), 12, 400, u"secondary"_s, card);
     _meta->setObjectName(u"feedbackMeta"_s);
     _meta->setTextFormat(Qt::PlainText);
     column->addWidget(_meta);
@@ -86,7 +88,7 @@ FeedbackTile::FeedbackTile(const FeedbackItem& item, QWidget* parent) : QWidget(
         column->addSpacing(2);
         _replyLabel = ui::paneLabel(u"回复"_s, 12, 400, u"secondary"_s, card);
         column->addWidget(_replyLabel);
-        _reply = ui::paneLabel(item.reply(), 14, 400, QString(), card);
+        _reply = ui::paneLabel(boundedText(item.reply()), 14, 400, QString(), card);
         _reply->setTextFormat(Qt::PlainText);
         _reply->setTextInteractionFlags(Qt::TextSelectableByMouse);
     } else {

@@ -6,6 +6,7 @@
 #include "theme/tidewick_theme.h"
 #include "ui_kit/controls.h"
 #include "ui_kit/seams.h"
+#include "util/text_preview.h"
 
 #include <QFrame>
 #include <QGuiApplication>
@@ -102,7 +103,9 @@ private:
 };
 
 QLabel* caption(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
     label->setProperty("twRole", QStringLiteral("secondary"));
     return label;
 }
@@ -125,7 +128,9 @@ EnrollmentPage::EnrollmentPage(ReceiverController& controller, UiSeams* seams, Q
     header->setFixedHeight(64);
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(20, 0, 20, 0);
-    auto* headerTitle = new QLabel(QStringLiteral("桌面接收端绑定"), header);
+    auto* headerTitle = new QLabel(header);
+    headerTitle->setTextFormat(Qt::PlainText);
+    headerTitle->setText(QStringLiteral("桌面接收端绑定"));
     headerTitle->setObjectName(QStringLiteral("enrollmentHeaderTitle"));
     headerTitle->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
     headerRow->addWidget(headerTitle);
@@ -197,6 +202,7 @@ EnrollmentPage::EnrollmentPage(ReceiverController& controller, UiSeams* seams, Q
 
     // 5. Terminal identifier.
     _terminal = new QLabel(card);
+    _terminal->setTextFormat(Qt::PlainText);
     _terminal->setObjectName(QStringLiteral("terminalIdLabel"));
     _terminal->setProperty("twRole", QStringLiteral("secondary"));
     _terminal->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -205,6 +211,7 @@ EnrollmentPage::EnrollmentPage(ReceiverController& controller, UiSeams* seams, Q
 
     // 6. The controller's error, while there is one.
     _error = new QLabel(card);
+    _error->setTextFormat(Qt::PlainText);
     _error->setObjectName(QStringLiteral("enrollmentError"));
     _error->setProperty("twRole", QStringLiteral("danger"));
     _error->setStyleSheet(QStringLiteral("font-weight: 700;"));
@@ -250,7 +257,7 @@ void EnrollmentPage::_render() {
     }
     const QString& error = _controller.errorMessage();
     if (_error->text() != error) {
-        _error->setText(error);
+        _error->setText(boundedText(error));
     }
     _error->setVisible(!error.isEmpty());
     const bool busy = _controller.enrolling();

@@ -13,6 +13,7 @@
 #include "ui_kit/tone_color.h"
 #include "ui_kit/wrapped_text.h"
 #include "util/formatters.h"
+#include "util/text_preview.h"
 
 #include <QDateTime>
 #include <QEvent>
@@ -280,7 +281,8 @@ PlanCard::PlanCard(const TwMembershipPlan& plan, bool featured, bool current, co
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(8);
-    auto* name = ui::paneLabel(plan.name(), featured ? 18 : 16, 800, QString(), this);
+    auto* name =
+        ui::paneLabel(boundedText(plan.name(), kPreviewChars, 1), featured ? 18 : 16, 800, QString(), this);
     name->setObjectName(u"planName"_s);
     column->addWidget(name);
     if (plan.monthlyPriceCents() > 0 && canChangeCycle) {
@@ -389,7 +391,7 @@ CurrentCard::CurrentCard(const TwMembershipStatus& m, QWidget* parent) : QWidget
     head->setObjectName(u"currentHead"_s);
     head->setWordWrap(true);
     column->addWidget(head);
-    _name = ui::paneLabel(m.name(), 20, 800, QString(), box);
+    _name = ui::paneLabel(boundedText(m.name(), kPreviewChars, 1), 20, 800, QString(), box);
     _name->setObjectName(u"currentName"_s);
     column->addWidget(_name);
     const auto b = [](qint64 n) { return formatBytesForDisplay(n); };
@@ -549,7 +551,7 @@ void UsageStatsCard::render() {
     const auto& error = c.membershipFeature().usageError();
     const auto& stats = c.membershipFeature().usage();
     if (error) {
-        _message->setText(*error);
+        _message->setText(boundedText(*error));
         _message->setProperty("twRole", u"danger"_s);
     } else if (!stats) {
         _message->setText(u"暂无统计数据"_s);
@@ -879,7 +881,7 @@ void MembershipPane::_render() {
     const auto& error = c.membershipFeature().error();
     _errorCard->setVisible(!m && error.has_value());
     if (!m && error) {
-        _errorText->setText(*error);
+        _errorText->setText(boundedText(*error));
     }
     _grid->setVisible(m.has_value());
     const bool waiting = c.membershipFeature().loading() && c.membershipFeature().plans().isEmpty();

@@ -8,9 +8,12 @@
 #include "ui_kit/copy_button.h"
 #include "ui_kit/icons.h"
 #include "ui_kit/labels.h"
+#include "ui_kit/pager.h"
 #include "ui_kit/seams.h"
 #include "ui_kit/tone_color.h"
 #include "util/external_url.h"
+#include "util/formatters.h"
+#include "util/text_preview.h"
 
 #include <QCoro/QCoroTask>
 #include <QEvent>
@@ -18,11 +21,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tidewick {
 
@@ -91,7 +97,7 @@ MessageDetailPage::MessageDetailPage(MessageEntry message, UiSeams& seams, QWidg
     _back->setCursor(Qt::PointingHandCursor);
     connect(_back, &QToolButton::clicked, this, &MessageDetailPage::goBack);
     barRow->addWidget(_back);
-    _title = ui::paneLabel(title(), 17, 700, QString(), bar);
+    _title = ui::paneLabel(boundedText(title(), kPreviewChars, 1), 17, 700, QString(), bar);
     _title->setObjectName(u"messageDetailTitle"_s);
     _title->setMinimumWidth(40);
     barRow->addWidget(_title, 1);
@@ -100,7 +106,12 @@ MessageDetailPage::MessageDetailPage(MessageEntry message, UiSeams& seams, QWidg
     line->setProperty("twRole", u"divider"_s);
     outer->addWidget(line);
 
-    const auto [scroll, content, column] = ui::paneScrollColumn(this, QMargins(20, 16, 20, 20));
+    // The text view scrolls by itself and lays out only what it shows; a long text is shown one
+    // page at a time, so no single layout ever holds millions of characters.
+    auto* content = new QWidget(this);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(20, 16, 20, 20);
+    column->setSpacing(12);
     auto* id =
         ui::paneLabel(u"delivery_id=%1"_s.arg(_message.deliveryId()), 12, 400, u"secondary"_s, content);
     id->setObjectName(u"messageDetailDeliveryId"_s);
@@ -119,7 +130,7 @@ MessageDetailPage::MessageDetailPage(MessageEntry message, UiSeams& seams, QWidg
         head->addWidget(new ui::Badge(ui::Icon::File, ui::ToneColor::Token::Accent, 36, 20, 10, 0.12, card));
         auto* names = new QVBoxLayout;
         names->setSpacing(2);
-        auto* name = ui::paneLabel(_message.fileName(), 16, 700, QString(), card);
+        auto* name = ui::paneLabel(boundedText(_message.fileName()), 16, 700, QString(), card);
         name->setObjectName(u"messageDetailFileName"_s);
         name->setWordWrap(true);
         name->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -155,21 +166,45 @@ MessageDetailPage::MessageDetailPage(MessageEntry message, UiSeams& seams, QWidg
         column->addWidget(card);
     }
     if (!file || detail::showsBodyUnderFile(_message)) {
-        _body = new QLabel(content);
+        _pageStarts = textPageStarts(_message.body());
+        _body = new QPlainTextEdit(content);
         _body->setObjectName(u"messageDetailBody"_s);
-        _body->setTextFormat(Qt::PlainText);
-        _body->setText(_message.body());
-        _body->setWordWrap(true);
-        _body->setStyleSheet(u"font-size: 15px;"_s);
+        _body->setReadOnly(true);
+        _body->setFrameShape(QFrame::NoFrame);
+        _body->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        _body->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         _body->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         ui::copySelectionThroughClipboardWriter(_body, _seams);
-        _body->setCursor(Qt::IBeamCursor);
-        _body->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        column->addWidget(_body);
+        _body->setStyleSheet(u"QPlainTextEdit { font-size: 15px; background: transparent; border: none; }"_s);
+        _body->document()->setDocumentMargin(0);
+        column->addWidget(_body, 1);
+        _pager = new ui::Pager(content);
+        _pager->setObjectName(u"messageDetailPager"_s);
+        _pager->setVisible(_pageStarts.size() > 1);
+        connect(_pager, &ui::Pager::previousRequested, this, [this] { showBodyPage(_bodyPage - 1); });
+        connect(_pager, &ui::Pager::nextRequested, this, [this] { showBodyPage(_bodyPage + 1); });
+        column->addWidget(_pager);
+        showBodyPage(1);
+    } else {
+        column->addStretch(1);
     }
-    column->addStretch(1);
-    scroll->setWidget(content);
-    outer->addWidget(scroll, 1);
+    outer->addWidget(content, 1);
+}
+
+qsizetype MessageDetailPage::bodyPageCount() const {
+    return _pageStarts.size();
+}
+
+void MessageDetailPage::showBodyPage(qsizetype page) {
+    if (!_body || _pageStarts.isEmpty()) {
+        return;
+    }
+    page = std::clamp<qsizetype>(page, 1, _pageStarts.size());
+    _bodyPage = page;
+    const qsizetype start = _pageStarts.at(page - 1);
+    const qsizetype end = page < _pageStarts.size() ? _pageStarts.at(page) : _message.body().size();
+    _body->setPlainText(_message.body().mid(start, end - start));
+    _pager->setPage(page, _pageStarts.size());
 }
 
 QString MessageDetailPage::title() const {

@@ -9,12 +9,16 @@
 #include <QWidget>
 
 class QLabel;
+class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
 
 namespace tidewick {
 
 class UiSeams;
+namespace ui {
+class Pager;
+}
 
 namespace detail {
 // The link of a message's attachment: the download address, or the body when there is none.
@@ -38,7 +42,13 @@ public:
 
     const MessageEntry& message() const { return _message; }
     QString title() const;
-    QLabel* bodyLabel() const { return _body; }
+    // The read-only view of the body (none for a file whose body says nothing more).
+    QPlainTextEdit* bodyView() const { return _body; }
+    // A long body is shown in pages; the view holds one of them (1-based).
+    qsizetype bodyPageCount() const;
+    qsizetype bodyPage() const { return _bodyPage; }
+    void showBodyPage(qsizetype page);
+    ui::Pager* bodyPager() const { return _pager; }
     QPushButton* openButton() const { return _open; }
     QPushButton* copyButton() const { return _copy; }
     QToolButton* backButton() const { return _back; }
@@ -59,7 +69,10 @@ private:
     MessageEntry _message;
     UiSeams& _seams;
     QLabel* _title = nullptr;
-    QLabel* _body = nullptr;
+    QPlainTextEdit* _body = nullptr;
+    ui::Pager* _pager = nullptr;
+    QList<qsizetype> _pageStarts;
+    qsizetype _bodyPage = 1;
     QPushButton* _open = nullptr;
     QPushButton* _copy = nullptr;
     QToolButton* _back = nullptr;

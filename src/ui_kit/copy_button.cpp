@@ -12,8 +12,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QTimer>
+
+#include <functional>
 
 namespace tidewick::ui {
 
@@ -33,27 +36,35 @@ QCoro::Task<bool> copyReportingFailure(QWidget* context, UiSeams& seams, QString
 
 namespace {
 
-// Takes the copy shortcut away from the label and copies its selection through the writer.
+// Takes the copy shortcut and the context menu away from a selectable text view and copies its
+// selection through the writer.
 class SelectionCopy final : public QObject {
 public:
-    SelectionCopy(QLabel* label, UiSeams& seams) : QObject(label), _label(label), _seams(seams) {
-        label->installEventFilter(this);
-        label->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(label, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-            auto* menu = new QMenu(_label);
+    struct Access {
+        std::function<QString()> selected; // empty when nothing is selected
+        std::function<void()> selectAll;
+        QWidget* menuOrigin = nullptr; // the widget whose coordinates the menu request carries
+    };
+
+    SelectionCopy(QWidget* view, UiSeams& seams, Access access)
+        : QObject(view), _view(view), _seams(seams), _access(std::move(access)) {
+        view->installEventFilter(this);
+        view->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(view, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+            auto* menu = new QMenu(_view);
             menu->setAttribute(Qt::WA_DeleteOnClose);
             QAction* copy = menu->addAction(QStringLiteral("复制"));
-            copy->setEnabled(_label->hasSelectedText());
+            copy->setEnabled(!_access.selected().isEmpty());
             connect(copy, &QAction::triggered, this, &SelectionCopy::copy);
             connect(menu->addAction(QStringLiteral("全选")), &QAction::triggered, this,
-                    [this] { _label->setSelection(0, int(_label->text().size())); });
-            menu->popup(_label->mapToGlobal(at));
+                    [this] { _access.selectAll(); });
+            menu->popup((_access.menuOrigin ? _access.menuOrigin : _view)->mapToGlobal(at));
         });
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == _label &&
+        if (watched == _view &&
             (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
             static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
             if (event->type() == QEvent::KeyPress)
@@ -66,18 +77,37 @@ protected:
 
 private:
     void copy() {
-        if (_label->hasSelectedText())
-            QCoro::connect(copyReportingFailure(_label, _seams, _label->selectedText()), this, [](bool) {});
+        const QString selected = _access.selected();
+        if (!selected.isEmpty())
+            QCoro::connect(copyReportingFailure(_view, _seams, selected), this, [](bool) {});
     }
 
-    QLabel* _label;
+    QWidget* _view;
     UiSeams& _seams;
+    Access _access;
 };
 
 } // namespace
 
 void copySelectionThroughClipboardWriter(QLabel* label, UiSeams& seams) {
-    new SelectionCopy(label, seams);
+    new SelectionCopy(
+        label, seams,
+        {.selected = [label] { return label->hasSelectedText() ? label->selectedText() : QString(); },
+         .selectAll = [label] { label->setSelection(0, int(label->text().size())); }});
+}
+
+void copySelectionThroughClipboardWriter(QPlainTextEdit* view, UiSeams& seams) {
+    new SelectionCopy(view, seams,
+                      {.selected =
+                           [view] {
+                               // The cursor gives paragraph separators for line breaks.
+                               QString text = view->textCursor().selectedText();
+                               text.replace(QChar::ParagraphSeparator, u'\n');
+                               text.replace(QChar::LineSeparator, u'\n');
+                               return text;
+                           },
+                       .selectAll = [view] { view->selectAll(); },
+                       .menuOrigin = view->viewport()});
 }
 
 CopyButton::CopyButton(const QString& textToCopy, const QString& label, bool compact, QWidget* parent)

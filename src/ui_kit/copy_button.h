@@ -9,6 +9,7 @@
 #include <QToolButton>
 
 class QLabel;
+class QPlainTextEdit;
 
 namespace tidewick {
 class UiSeams;
@@ -25,6 +26,7 @@ QCoro::Task<bool> copyReportingFailure(QWidget* context, UiSeams& seams, QString
 // program's clipboard like the copy buttons, instead of Qt's own clipboard write. For labels that
 // show received texts.
 void copySelectionThroughClipboardWriter(QLabel* label, UiSeams& seams);
+void copySelectionThroughClipboardWriter(QPlainTextEdit* view, UiSeams& seams);
 
 class CopyButton final : public QToolButton {
     Q_OBJECT

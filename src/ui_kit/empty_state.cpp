@@ -31,11 +31,13 @@ void EmptyState::_build(ui::Icon icon, ui::ToneColor color, const QString& title
     column->addWidget(_badge, 0, Qt::AlignHCenter);
     column->addSpacing(14);
     _title = new QLabel(this);
+    _title->setTextFormat(Qt::PlainText);
     _title->setAlignment(Qt::AlignHCenter);
     _title->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 700;"));
     column->addWidget(_title);
     column->addSpacing(6);
     _subtitle = new QLabel(this);
+    _subtitle->setObjectName(QStringLiteral("emptyStateSubtitle"));
     _subtitle->setProperty("twRole", QStringLiteral("secondary"));
     _subtitle->setAlignment(Qt::AlignHCenter);
     _subtitle->setWordWrap(true);

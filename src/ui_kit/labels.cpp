@@ -41,7 +41,11 @@ int WrapLabel::heightForWidth(int width) const {
 }
 
 QLabel* paneLabel(const QString& text, double px, int weight, const QString& role, QWidget* parent) {
-    auto* label = new WrapLabel(text, parent);
+    auto* label = new WrapLabel(parent);
+    // Texts of the service and the phone are never markup; a label of our own that wants rich text
+    // says so.
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
     if (!role.isEmpty()) {
         label->setProperty("twRole", role);
     }
@@ -50,7 +54,9 @@ QLabel* paneLabel(const QString& text, double px, int weight, const QString& rol
 }
 
 QLabel* paneLabel(const QString& text, double px, int weight, const QColor& color, QWidget* parent) {
-    auto* label = new WrapLabel(text, parent);
+    auto* label = new WrapLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
     label->setStyleSheet(QStringLiteral("font-size: %1; font-weight: %2; color: %3;")
                              .arg(sizeCss(px))
                              .arg(weight)

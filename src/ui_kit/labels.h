@@ -34,7 +34,7 @@ private:
 // The theme's font family at a size in logical pixels (fractions allowed) and a weight.
 QFont paneFont(double px, int weight = QFont::Normal);
 
-// A QLabel with its own size and weight; its colour comes from the theme role ("secondary",
+// A plain-text QLabel with its own size and weight; its colour comes from the theme role ("secondary",
 // "danger", "accent") or, when the role is empty, the normal text colour.
 QLabel* paneLabel(const QString& text, double px, int weight, const QString& role, QWidget* parent);
 // As above, in a fixed colour.

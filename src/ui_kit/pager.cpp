@@ -18,6 +18,7 @@ Pager::Pager(QWidget* parent) : QWidget(parent) {
     setTwButtonStyle(_previous, TwButtonStyle::CompactOutlined);
     setTwButtonStyle(_next, TwButtonStyle::CompactOutlined);
     _label = new QLabel(this);
+    _label->setTextFormat(Qt::PlainText);
     row->addWidget(_previous);
     row->addWidget(_label);
     row->addWidget(_next);

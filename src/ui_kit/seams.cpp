@@ -2,6 +2,7 @@
 
 #include "theme/tidewick_theme.h"
 #include "ui_kit/controls.h"
+#include "util/text_preview.h"
 
 #include <QCoro/QCoroSignal>
 #include <QDialog>
@@ -35,7 +36,9 @@ public:
         setAttribute(Qt::WA_TransparentForMouseEvents);
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(18, 12, 18, 12);
-        _label = new QLabel(text, this);
+        _label = new QLabel(this);
+        _label->setTextFormat(Qt::PlainText);
+        _label->setText(boundedText(text));
         _label->setObjectName(kSnackBarTextName);
         _label->setWordWrap(true);
         row->addWidget(_label);
@@ -150,11 +153,15 @@ QCoro::Task<bool> QtUiSeams::confirm(QWidget* context, ConfirmRequest request) {
     auto* column = new QVBoxLayout(dialog);
     column->setContentsMargins(24, 22, 24, 18);
     column->setSpacing(14);
-    auto* title = new QLabel(request.title, dialog);
+    auto* title = new QLabel(dialog);
+    title->setTextFormat(Qt::PlainText);
+    title->setText(boundedText(request.title));
     title->setObjectName(QStringLiteral("twConfirmTitle"));
     title->setProperty("twRole", QStringLiteral("heading"));
     column->addWidget(title);
-    auto* text = new QLabel(request.text, dialog);
+    auto* text = new QLabel(dialog);
+    text->setTextFormat(Qt::PlainText);
+    text->setText(boundedText(request.text));
     text->setObjectName(QStringLiteral("twConfirmText"));
     text->setWordWrap(true);
     // A fixed width lets the wrapped text take the height it needs before the dialog is sized.

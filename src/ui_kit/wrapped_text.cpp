@@ -1,5 +1,7 @@
 #include "ui_kit/wrapped_text.h"
 
+#include "util/text_preview.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
@@ -56,7 +58,9 @@ ShapedText shapeText(const QString& source, const QFont& font, int width, int ma
     if (source.isEmpty() || width <= 0) {
         return shaped;
     }
-    QString text = source;
+    // Only a bounded beginning is laid out; a text cut there states its full length at the end.
+    const TextPreview preview = previewText(source, kPreviewChars, maxLines > 0 ? 0 : kPreviewLines);
+    QString text = preview.shown;
     text.replace(u'\n', QChar::LineSeparator);
     const QFontMetricsF metrics(font);
     QTextLayout layout(text, font);
@@ -83,6 +87,21 @@ ShapedText shapeText(const QString& source, const QFont& font, int width, int ma
         shaped.lines.append(part);
     }
     layout.endLayout();
+    if (preview.cut && !shaped.lines.isEmpty()) {
+        // The last line ends with an ellipsis and the full length, cut further to make room.
+        const QString mark = QChar(0x2026) + preview.lengthNote();
+        QString last = shaped.lines.takeLast();
+        if (shaped.cut && last.endsWith(QChar(0x2026))) {
+            last.chop(1);
+        }
+        const double room = width - metrics.horizontalAdvance(mark);
+        QString kept = room > 0 ? metrics.elidedText(last, Qt::ElideRight, room) : QString();
+        if (kept != last && kept.endsWith(QChar(0x2026))) {
+            kept.chop(1);
+        }
+        shaped.lines.append(room > 0 ? kept + mark : metrics.elidedText(mark, Qt::ElideRight, width));
+        shaped.cut = true;
+    }
     return shaped;
 }
 
@@ -120,7 +139,7 @@ QSize PaneText::sizeHint() const {
     if (_naturalWidth < 0) {
         const QFontMetricsF metrics(_font);
         double widest = 0;
-        for (const QString& part : _text.split(u'\n')) {
+        for (const QString& part : previewText(_text).text().split(u'\n')) {
             widest = std::max(widest, metrics.horizontalAdvance(part));
         }
         _naturalWidth = static_cast<int>(std::ceil(widest)) + 1;

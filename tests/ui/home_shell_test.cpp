@@ -26,7 +26,9 @@
 
 #include <QDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -546,6 +548,30 @@ TEST_F(HomeShellTest, EveryCopyGoesThroughTheInstalledWriterWithTheHistorySettin
     installClipboardWriter(nullptr, {});
 }
 
+TEST_F(HomeShellTest, SelectedTextIsCopiedThroughTheInstalledWriter) {
+    auto writer = std::make_shared<RecordingClipboardWriter>();
+    installClipboardWriter(writer, [] { return true; });
+    TestUiSeams seams;
+    QWidget host;
+    auto* label = new QLabel(u"第一行 label"_qs, &host);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    ui::copySelectionThroughClipboardWriter(label, seams);
+    auto* view = new QPlainTextEdit(u"甲\n乙\n丙"_qs, &host);
+    view->setReadOnly(true);
+    ui::copySelectionThroughClipboardWriter(view, seams);
+    host.show();
+
+    label->setSelection(0, 3);
+    QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
+    view->selectAll();
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    // Line breaks of the view's selection come out as line breaks, not paragraph separators.
+    EXPECT_TRUE(waitUntil([&] { return writer->writes.size() == 2; }));
+    EXPECT_EQ(writer->writes,
+              (QList<std::pair<QString, bool>>{{u"第一行"_qs, true}, {u"甲\n乙\n丙"_qs, true}}));
+    installClipboardWriter(nullptr, {});
+}
+
 TEST_F(HomeShellTest, RePairingIsAskedFirstThroughTheSeams) {
     loadPaired();
     auto& home = makeShell();
@@ -694,4 +720,52 @@ TEST_F(HomeShellTest, Screenshots) {
         }
     }
     applyTestTheme(ThemeBrightness::Light);
+}
+
+// Texts from the phone and the service never render as markup: the last message, the error banner
+// and the snack bar show them literally, and every label of every pane is plain text but the few
+// that format our own (escaped) texts.
+TEST_F(HomeShellTest, OutsideTextsShowAsPlainText) {
+    const QString markup = u"<b>x</b><img src=\"file:///tmp/tidewick-no-such.png\">"_qs;
+    MessageEntry::Fields m;
+    m.id = 1;
+    m.deliveryId = 31;
+    m.body = markup;
+    m.receivedAt = u"2025-03-07T09:00:00.000"_qs;
+    m.day = u"2025-03-07"_qs;
+    m.status = u"done"_qs;
+    f.writeState(ReceiverPersistedState({MessageEntry(std::move(m))}, {}, {}));
+    loadPaired();
+    auto& home = makeShell();
+    f.controller->errors().set(markup);
+    QTest::qWait(20);
+
+    auto* body = home.findChild<QLabel*>(u"lastMessageBody"_qs);
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->textFormat(), Qt::PlainText);
+    EXPECT_EQ(body->text(), markup);
+    auto* banner = home.findChild<QLabel*>(u"errorBannerText"_qs);
+    ASSERT_NE(banner, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return banner->text() == markup; }));
+    EXPECT_EQ(banner->textFormat(), Qt::PlainText);
+
+    QtUiSeams real;
+    real.showSnackBar(&home, markup);
+    auto* snack = home.findChild<QLabel*>(u"twSnackBarText"_qs);
+    ASSERT_NE(snack, nullptr);
+    EXPECT_EQ(snack->textFormat(), Qt::PlainText);
+    EXPECT_EQ(snack->text(), markup);
+
+    const QStringList ownMarkup = {u"helpParagraph"_qs, u"helpItemText"_qs, u"emptyStateSubtitle"_qs};
+    for (int pane = 0; pane < 8; ++pane) {
+        QTest::keyClick(&home, static_cast<Qt::Key>(Qt::Key_1 + pane), Qt::ControlModifier);
+        QTest::qWait(50);
+        for (const QLabel* label : home.findChildren<QLabel*>()) {
+            if (!ownMarkup.contains(label->objectName()) && !label->text().isEmpty()) {
+                EXPECT_EQ(label->textFormat(), Qt::PlainText)
+                    << "pane " << pane << ": " << label->objectName().toStdString() << " \""
+                    << label->text().left(60).toStdString() << "\"";
+            }
+        }
+    }
 }

@@ -9,6 +9,7 @@
 #include "ui_kit/copy_button.h"
 #include "ui_kit/hoverable.h"
 #include "ui_kit/wrapped_text.h"
+#include "util/text_preview.h"
 
 #include <QClipboard>
 #include <QLabel>
@@ -298,3 +299,39 @@ TEST(HomePane, WithTheServiceContextAndConfiguration) {
         [&] { return configRequests() == before + 1 && !c.terminalConfigFeature().terminalConfigBusy(); }));
 }
 #endif
+
+// A history with a 2,000,000-character and a 16 MiB text (as after a restart): the pane shows a
+// bounded beginning of the newest with its full length, copies it whole, and keeps answering when
+// more long texts and then a short one arrive.
+TEST(HomePane, LongTextsShowABoundedBeginningAndTheWindowKeepsAnswering) {
+    const QString twoMillion = longText(2'000'000);
+    const QString sixteenMiB(16 * 1024 * 1024, u'长');
+    HomeScreen s({textMessage(2, twoMillion), textMessage(1, sixteenMiB)});
+    ASSERT_TRUE(eventLoopAnswers());
+    EXPECT_LE(longestShownText(&s.host.window), kPreviewChars + 32);
+    const QString shown = s.pane->lastMessageBody()->text();
+    EXPECT_TRUE(shown.startsWith(twoMillion.left(100)));
+    EXPECT_TRUE(shown.endsWith(u"…（全文 2000000 字）"_s)) << shown.right(40).toStdString();
+
+    clickWidget(s.pane->copyBodyButton());
+    EXPECT_TRUE(waitUntil([&] { return s.pane->copyBodyButton()->copied(); }));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), twoMillion);
+
+    // A 16 MiB text on one line arrives, then a short one.
+    // (The screens redraw once the changes of a moment have settled; a few seconds prove "not minutes".)
+    s.c.messageBookFeature().addReceived(90, sixteenMiB, u"text"_s, QString(), QString(), 0);
+    s.c._notifyControllerListeners();
+    EXPECT_TRUE(waitUntil(
+        [&] { return s.pane->lastMessageBody()->text().endsWith(u"…（全文 16777216 字）"_s); }, 10000));
+    ASSERT_TRUE(eventLoopAnswers());
+    EXPECT_LE(longestShownText(&s.host.window), kPreviewChars + 32);
+    // The last-event card and the banner show what the log says of it, bounded as well.
+    s.c._log(LogLevel::Info, u"收到 "_s + sixteenMiB);
+    EXPECT_TRUE(waitUntil([&] { return s.pane->banner()->eventText().size() > kPreviewChars; }, 10000));
+    ASSERT_TRUE(eventLoopAnswers());
+    EXPECT_LE(longestShownText(&s.host.window), kPreviewChars + 32);
+
+    s.c.messageBookFeature().addReceived(91, u"下一条"_s, u"text"_s, QString(), QString(), 0);
+    s.c._notifyControllerListeners();
+    EXPECT_TRUE(waitUntil([&] { return s.pane->lastMessageBody()->text() == u"下一条"_s; }, 10000));
+}

@@ -14,11 +14,13 @@
 #include "ui_kit/page_proxy_model.h"
 #include "ui_kit/pager.h"
 #include "util/formatters.h"
+#include "util/text_preview.h"
 
 #include <QAbstractItemModelTester>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -457,9 +459,11 @@ TEST(MessagesPane, TappingACardOpensItsDetailPageAndBackCloses) {
     EXPECT_TRUE(page->isVisible());
     EXPECT_EQ(page->geometry(), s.host.window.rect());
     EXPECT_EQ(page->title(), u"delivery_id=1002"_s);
-    ASSERT_NE(page->bodyLabel(), nullptr);
-    EXPECT_EQ(page->bodyLabel()->text(), u"body 2"_s);
-    EXPECT_TRUE(page->bodyLabel()->textInteractionFlags() & Qt::TextSelectableByMouse);
+    ASSERT_NE(page->bodyView(), nullptr);
+    EXPECT_EQ(page->bodyView()->toPlainText(), u"body 2"_s);
+    EXPECT_TRUE(page->bodyView()->isReadOnly());
+    EXPECT_TRUE(page->bodyView()->textInteractionFlags() & Qt::TextSelectableByMouse);
+    EXPECT_FALSE(page->bodyPager()->isVisible());
     EXPECT_EQ(page->openButton(), nullptr);
 
     // The page keeps the message as it was when it was opened.
@@ -482,7 +486,7 @@ TEST(MessageDetailPage, FileMessageShowsNameSizeAndLinkActions) {
     MessageDetailPage* page = MessageDetailPage::push(&host.window, file, seams);
     PaneHost::settle();
     EXPECT_EQ(page->title(), u"报价单.pdf"_s);
-    EXPECT_EQ(page->bodyLabel(), nullptr);
+    EXPECT_EQ(page->bodyView(), nullptr);
     auto* size = page->findChild<QLabel*>(u"messageDetailFileSize"_s);
     ASSERT_NE(size, nullptr);
     EXPECT_EQ(size->text(), u"1.5MB"_s);
@@ -506,8 +510,8 @@ TEST(MessageDetailPage, FileMessageShowsNameSizeAndLinkActions) {
         &host.window,
         fileMessage(8, u"2025-03-07T09:00:00"_s, u"a.png"_s, u"截图见附件"_s, u"https://x.example/a"_s),
         seams);
-    ASSERT_NE(second->bodyLabel(), nullptr);
-    EXPECT_EQ(second->bodyLabel()->text(), u"截图见附件"_s);
+    ASSERT_NE(second->bodyView(), nullptr);
+    EXPECT_EQ(second->bodyView()->toPlainText(), u"截图见附件"_s);
     clickWidget(second->openButton());
     ASSERT_EQ(opener.opened.size(), 1);
     EXPECT_EQ(opener.opened.first(), QUrl(u"https://x.example/a"_s));
@@ -565,3 +569,60 @@ TEST(MessagesPane, AMessageFromTheServiceAppearsAsACard) {
 #endif
 
 #include "panes_a_messages_test.moc"
+
+// Cards of a 2,000,000-character and a 16 MiB text lay out a bounded beginning and state the
+// full length; the detail page shows the whole text one page at a time in its text view.
+TEST(MessagesPane, LongTextsInCardsAndTheDetailPage) {
+    const QString twoMillion = longText(2'000'000);
+    const QString sixteenMiB(16 * 1024 * 1024, u'长');
+    MessagesScreen s({textMessage(3, u"短消息"_s), textMessage(2, twoMillion), textMessage(1, sixteenMiB)});
+    ASSERT_TRUE(eventLoopAnswers());
+    EXPECT_LE(longestShownText(&s.host.window), kPreviewChars + 32);
+    for (const auto& [id, note] : {std::pair<qint64, QString>{2, u"…（全文 2000000 字）"_s},
+                                   std::pair<qint64, QString>{1, u"…（全文 16777216 字）"_s}}) {
+        const auto card = s.cardFor(id);
+        ASSERT_TRUE(card.has_value()) << id;
+        EXPECT_EQ(card->body.lines.size(), 6) << id;
+        EXPECT_TRUE(card->body.lines.last().endsWith(note)) << card->body.lines.last().toStdString();
+    }
+    EXPECT_EQ(s.cardFor(3)->body.lines, QStringList({u"短消息"_s}));
+
+    // "复制正文" copies the whole text.
+    s.click(1, MessageAction::CopyBody);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().size(), sixteenMiB.size());
+
+    // The detail page: one page in the view at a time, together the whole text.
+    s.click(2, MessageAction::Detail);
+    auto* page = s.host.window.findChild<MessageDetailPage*>();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(eventLoopAnswers());
+    ASSERT_NE(page->bodyView(), nullptr);
+    EXPECT_TRUE(page->bodyView()->isReadOnly());
+    EXPECT_TRUE(page->bodyPager()->isVisible());
+    ASSERT_GT(page->bodyPageCount(), 1);
+    EXPECT_EQ(page->bodyPager()->pageText(), u"1 / %1"_s.arg(page->bodyPageCount()));
+    QString whole;
+    for (qsizetype p = 1; p <= page->bodyPageCount(); ++p) {
+        if (p > 1) {
+            clickWidget(page->bodyPager()->nextButton());
+        }
+        EXPECT_EQ(page->bodyPage(), p);
+        const QString part = page->bodyView()->toPlainText();
+        EXPECT_LE(part.size(), kTextPageChars);
+        whole += part;
+    }
+    EXPECT_FALSE(page->bodyPager()->nextButton()->isEnabled());
+    EXPECT_EQ(whole, twoMillion);
+    page->goBack();
+    PaneHost::settle();
+
+    // The 16 MiB text on one line opens at once too, cut into pages at character bounds.
+    s.click(1, MessageAction::Detail);
+    page = s.host.window.findChild<MessageDetailPage*>();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(eventLoopAnswers());
+    EXPECT_EQ(page->bodyPageCount(), (sixteenMiB.size() + kTextPageChars - 1) / kTextPageChars);
+    EXPECT_EQ(page->bodyView()->toPlainText().size(), kTextPageChars);
+    page->showBodyPage(page->bodyPageCount());
+    EXPECT_EQ(page->bodyView()->toPlainText().size(), sixteenMiB.size() % kTextPageChars);
+}

@@ -15,6 +15,8 @@
 
 #include <QFileInfo>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 
 using namespace tidewick;
@@ -175,6 +177,23 @@ TEST_P(PanesScreenshots, EveryPane) {
         PaneHost host(1100, 760);
         host.hold(new MessagesPane(filled.c, seams, true, &host.window));
         shoot(&host.window, u"panes_a_messages_empty_"_s + theme);
+    }
+    {
+        // Long texts: the beginning with the full length, and the detail page's pages.
+        const QString pasted = longText(2'000'000);
+        FilledController filled({textMessage(2, pasted), textMessage(1, QString(16 * 1024 * 1024, u'长'))});
+        TestUiSeams seams;
+        PaneHost host(1100, 760);
+        host.hold(new HomePane(filled.c, {}));
+        for (QScrollArea* area : host.window.findChildren<QScrollArea*>()) {
+            area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+        }
+        shoot(&host.window, u"panes_a_home_long_text_"_s + theme);
+        PaneHost messages(1100, 760);
+        messages.hold(new MessagesPane(filled.c, seams, true, &messages.window));
+        shoot(&messages.window, u"panes_a_messages_long_text_"_s + theme);
+        MessageDetailPage::push(&messages.window, filled.c.messages().at(0), seams);
+        shoot(&messages.window, u"panes_a_detail_long_text_"_s + theme);
     }
     {
         FilledController filled({}, sampleLogs());

@@ -8,14 +8,18 @@
 #include "screenshot.h"
 #include "theme/tidewick_theme.h"
 #include "ui_kit/seams.h"
+#include "ui_kit/wrapped_text.h"
 #include "wait_until.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <algorithm>
 #include <memory>
 
 namespace tidewick::test {
@@ -121,6 +125,54 @@ struct PaneHost {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 };
+
+// A text message of `body` on 2025-03-07.
+inline MessageEntry textMessage(qint64 id, const QString& body,
+                                const QString& status = QStringLiteral("done")) {
+    MessageEntry::Fields f;
+    f.id = id;
+    f.deliveryId = 7000 + id;
+    f.body = body;
+    f.receivedAt = QStringLiteral("2025-03-07T09:%1:00.000").arg(id % 60, 2, 10, QChar(u'0'));
+    f.day = f.receivedAt.left(10);
+    f.status = status;
+    return MessageEntry(std::move(f));
+}
+
+// A long text: words and line breaks, as a pasted document has them.
+inline QString longText(qsizetype size) {
+    const QString piece = QStringLiteral("潮汐灯芯 long text 长文本测试 0123456789\n");
+    QString text;
+    text.reserve(size);
+    while (text.size() + piece.size() <= size) {
+        text += piece;
+    }
+    text += QString(size - text.size(), u'字');
+    return text;
+}
+
+// The most characters any label or wrapped text under `root` holds for layout.
+inline qsizetype longestShownText(QWidget* root) {
+    qsizetype longest = 0;
+    for (const QLabel* label : root->findChildren<QLabel*>()) {
+        longest = std::max(longest, label->text().size());
+    }
+    for (const ui::PaneText* text : root->findChildren<ui::PaneText*>()) {
+        qsizetype shown = 0;
+        for (const QString& line : text->shownLines()) {
+            shown += line.size();
+        }
+        longest = std::max(longest, shown);
+    }
+    return longest;
+}
+
+// Whether the event loop answers: a zero timer fires within the (generous) time.
+inline bool eventLoopAnswers(int withinMs = 10000) {
+    bool fired = false;
+    QTimer::singleShot(0, [&fired] { fired = true; });
+    return waitUntil([&] { return fired; }, withinMs);
+}
 
 inline void clickWidget(QWidget* w, QPoint at = {}) {
     QTest::mouseClick(w, Qt::LeftButton, {}, at.isNull() ? w->rect().center() : at);

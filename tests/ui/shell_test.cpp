@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -192,11 +193,13 @@ TEST_F(ShellTest, ShowMainWindowShowsRestoresAndMaximizes) {
 
 TEST_F(ShellTest, TrayClickShowsWithoutMaximizing) {
     auto& app = makeShell();
+    window.show();
+    const QSize shown = window.size();
     window.hide();
     emit app.tray()->activated(QSystemTrayIcon::Trigger);
     EXPECT_TRUE(window.isVisible());
     EXPECT_FALSE(window.windowState() & Qt::WindowMaximized);
-    EXPECT_EQ(window.size(), MainWindow::kSize);
+    EXPECT_EQ(window.size(), shown);
 }
 
 TEST_F(ShellTest, ActivateBringsTheWindowUp) {
@@ -234,12 +237,13 @@ TEST_F(ShellTest, CloseIsInterceptedUntilExit) {
 TEST_F(ShellTest, WindowGeometry) {
     makeShell();
     EXPECT_EQ(window.windowTitle(), QStringLiteral("潮汐灯芯接收端"));
-    EXPECT_EQ(window.size(), QSize(1180, 760));
-    EXPECT_EQ(window.minimumSize(), QSize(760, 560));
+    // 1180 x 760 (at least 760 x 560) where the screen has room, fitted into it otherwise.
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    if (screen.width() >= 1180 && screen.height() >= 760) {
-        EXPECT_LE((window.frameGeometry().center() - screen.center()).manhattanLength(), 2);
-    }
+    const QMargins frame = window.windowHandle() ? window.windowHandle()->frameMargins() : QMargins();
+    const WindowPlacement expected = placeWindow(screen, frame, QSize(1180, 760), QSize(760, 560));
+    EXPECT_EQ(window.size(), expected.size);
+    EXPECT_EQ(window.minimumSize(), expected.minimumSize);
+    EXPECT_LE((window.frameGeometry().center() - screen.center()).manhattanLength(), 2);
 }
 
 TEST_F(ShellTest, ThemeCyclesAndIsRemembered) {

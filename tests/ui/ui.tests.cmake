@@ -40,3 +40,26 @@ tidewick_warnings(ui_tray_test)
 add_test(NAME ui_tray_test COMMAND ${CMAKE_CURRENT_LIST_DIR}/tray-session $<TARGET_FILE:ui_tray_test>)
 set_tests_properties(ui_tray_test PROPERTIES TIMEOUT 120
   ENVIRONMENT "TIDEWICK_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots")
+
+# The main window fits its screen: on offscreen screens of several sizes and scales, and under Xvfb
+# with a window manager.
+tidewick_gtest(ui_window_fit_test GUI SOURCES ${CMAKE_CURRENT_LIST_DIR}/window_fit_test.cpp
+  LIBS tidewick_app_shell Qt6::Test)
+target_include_directories(ui_window_fit_test PRIVATE ${CMAKE_SOURCE_DIR}/tests/common)
+foreach(screen laptop square small fullhd)
+  add_test(NAME ui_window_fit_offscreen_${screen} COMMAND ui_window_fit_test)
+  set_tests_properties(ui_window_fit_offscreen_${screen} PROPERTIES TIMEOUT 60 ENVIRONMENT
+    "QT_QPA_PLATFORM=offscreen:configfile=${CMAKE_CURRENT_LIST_DIR}/screens/${screen}.json")
+endforeach()
+set_tests_properties(ui_window_fit_offscreen_fullhd PROPERTIES ENVIRONMENT
+  "QT_QPA_PLATFORM=offscreen:configfile=${CMAKE_CURRENT_LIST_DIR}/screens/fullhd.json;QT_SCALE_FACTOR=1.5")
+foreach(setting "1366x768;1;laptop" "1920x1080;1.5;fullhd_150" "1280x1024;1;square")
+  list(GET setting 0 size)
+  list(GET setting 1 scale)
+  list(GET setting 2 name)
+  add_test(NAME ui_window_fit_x11_${name}
+    COMMAND ${CMAKE_CURRENT_LIST_DIR}/wm-session ${size} $<TARGET_FILE:ui_window_fit_test>
+      --gtest_filter=MainWindowFit.*)
+  set_tests_properties(ui_window_fit_x11_${name} PROPERTIES TIMEOUT 90 ENVIRONMENT
+    "QT_SCALE_FACTOR=${scale};TIDEWICK_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots;TIDEWICK_WINDOW_FIT_SHOT=window_fit_x11_${name}")
+endforeach()

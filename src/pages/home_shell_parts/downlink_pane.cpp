@@ -22,6 +22,7 @@
 #include "ui_kit/wrapped_text.h"
 #include "util/external_url.h"
 #include "util/formatters.h"
+#include "util/text_preview.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QComboBox>
@@ -771,7 +772,7 @@ void DownlinkPane::_renderAI() {
     _aiProgress->setVisible(!_aiLoaded && (busy || _aiLoading));
     const bool failed = !_aiLoaded && !_aiLoading && !busy && _aiLoadFailure.has_value();
     if (failed) {
-        _aiFailureText->setText(u"未能读取当前 AI 配置：%1"_s.arg(*_aiLoadFailure));
+        _aiFailureText->setText(boundedText(u"未能读取当前 AI 配置：%1"_s.arg(*_aiLoadFailure)));
     }
     _aiFailureRow->setVisible(failed);
 }

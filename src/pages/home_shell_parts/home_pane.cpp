@@ -15,6 +15,7 @@
 #include "ui_kit/tone_color.h"
 #include "ui_kit/wrapped_text.h"
 #include "util/formatters.h"
+#include "util/text_preview.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -90,6 +91,7 @@ ConnectionBanner::ConnectionBanner(QWidget* parent) : QWidget(parent) {
     auto* first = new QHBoxLayout;
     first->setSpacing(8);
     _title = new QLabel(this);
+    _title->setTextFormat(Qt::PlainText);
     _title->setObjectName(u"connectionTitle"_s);
     first->addWidget(_title);
     _stage = new ui::Chip(QString(), QColor(kDisconnected), ui::Chip::Mark::None, 12, 600, this);
@@ -390,7 +392,11 @@ void HomePane::_render() {
     const std::optional<QString> at = book.lastMessageAt();
     _lastTime->setText(at ? formatDateTime(*at) : QString());
     _lastTime->setVisible(hasMessage && at && !at->isEmpty());
-    _lastBody->setText(body);
+    if (!body.isSharedWith(_lastBodySource) || body.size() != _lastBodySource.size()) {
+        // A long text shows its beginning with its full length; the copy button copies it whole.
+        _lastBodySource = body;
+        _lastBody->setText(boundedText(body));
+    }
     _lastBody->setVisible(hasMessage);
 }
 

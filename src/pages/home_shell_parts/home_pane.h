@@ -158,6 +158,8 @@ private:
     QLabel* _noMessage = nullptr;
     ui::PaneText* _lastTime = nullptr;
     QLabel* _lastBody = nullptr;
+    // The text _lastBody shows the beginning of.
+    QString _lastBodySource;
 };
 
 } // namespace tidewick::detail

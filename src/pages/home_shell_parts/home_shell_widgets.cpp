@@ -2,6 +2,7 @@
 
 #include "theme/tidewick_theme.h"
 #include "ui_kit/icons.h"
+#include "util/text_preview.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -216,6 +217,7 @@ ErrorBanner::ErrorBanner(QWidget* parent) : QWidget(parent) {
     row->setContentsMargins(14 + 22 + 10, 10, 14, 10);
     _label = new QLabel(this);
     _label->setObjectName(QStringLiteral("errorBannerText"));
+    _label->setTextFormat(Qt::PlainText);
     _label->setWordWrap(true);
     _label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     row->addWidget(_label, 1);
@@ -223,8 +225,9 @@ ErrorBanner::ErrorBanner(QWidget* parent) : QWidget(parent) {
 }
 
 void ErrorBanner::setText(const QString& text) {
-    if (_label->text() != text) {
-        _label->setText(text);
+    const QString shown = boundedText(text);
+    if (_label->text() != shown) {
+        _label->setText(shown);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "ui_kit/tone_color.h"
 #include "ui_kit/wrapped_text.h"
 #include "util/formatters.h"
+#include "util/text_preview.h"
 
 #include <QFontMetricsF>
 #include <QHelpEvent>
@@ -182,7 +183,7 @@ MessageCardLayout layoutMessageCard(const MessageEntry& message, bool copied, in
             l.fileSizeRect = QRectF(right - w, y, w, kBadgeSide);
             nameRight = l.fileSizeRect.left() - 8;
         }
-        l.fileNameText = message.fileName();
+        l.fileNameText = boundedText(message.fileName());
         l.fileNameRect = QRectF(l.badgeRect.right() + 8, y,
                                 std::max(0.0, nameRight - l.badgeRect.right() - 8), kBadgeSide);
         y += kBadgeSide + kSpacing;

@@ -6,6 +6,7 @@
 #include "ui_kit/icons.h"
 #include "ui_kit/tone_color.h"
 #include "util/terminal_labels.h"
+#include "util/text_preview.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -23,7 +24,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 QLabel* sized(const QString& text, int px, int weight, const QString& role, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(boundedText(text));
     if (!role.isEmpty()) {
         label->setProperty("twRole", role);
     }
