@@ -184,6 +184,13 @@ MessageDetailPage::MessageDetailPage(MessageEntry message, UiSeams& seams, QWidg
         connect(_pager, &ui::Pager::previousRequested, this, [this] { showBodyPage(_bodyPage - 1); });
         connect(_pager, &ui::Pager::nextRequested, this, [this] { showBodyPage(_bodyPage + 1); });
         column->addWidget(_pager);
+        if (_message.textTruncated()) {
+            // The history keeps only the beginning of an old long text: say how long it was.
+            auto* kept = ui::paneLabel(u"全文 %1 字，仅保留开头"_s.arg(_message.textLength()), 12, 400,
+                                       u"secondary"_s, content);
+            kept->setObjectName(u"messageDetailKeptNote"_s);
+            column->addWidget(kept);
+        }
         showBodyPage(1);
     } else {
         column->addStretch(1);

@@ -53,13 +53,15 @@ void PaneText::setTextFont(const QFont& font) {
     update();
 }
 
-ShapedText shapeText(const QString& source, const QFont& font, int width, int maxLines) {
+ShapedText shapeText(const QString& source, const QFont& font, int width, int maxLines,
+                     qsizetype wholeLength) {
     ShapedText shaped{width, {}, false};
     if (source.isEmpty() || width <= 0) {
         return shaped;
     }
     // Only a bounded beginning is laid out; a text cut there states its full length at the end.
-    const TextPreview preview = previewText(source, kPreviewChars, maxLines > 0 ? 0 : kPreviewLines);
+    const TextPreview preview =
+        previewText(source, kPreviewChars, maxLines > 0 ? 0 : kPreviewLines, wholeLength);
     QString text = preview.shown;
     text.replace(u'\n', QChar::LineSeparator);
     const QFontMetricsF metrics(font);

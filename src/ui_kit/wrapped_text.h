@@ -23,7 +23,9 @@ struct ShapedText {
     QStringList lines;
     bool cut = false;
 };
-ShapedText shapeText(const QString& text, const QFont& font, int width, int maxLines);
+// `wholeLength`: see previewText (the whole text of which `text` is only the kept beginning).
+ShapedText shapeText(const QString& text, const QFont& font, int width, int maxLines,
+                     qsizetype wholeLength = -1);
 // Draws shaped lines from `top`, one line spacing apart.
 void drawShapedText(QPainter* painter, const ShapedText& shaped, const QFont& font, QPointF topLeft);
 

@@ -29,14 +29,18 @@ qsizetype characterCount(const QString& text) {
 }
 
 QString TextPreview::lengthNote() const {
-    return cut ? QStringLiteral("（全文 %1 字）").arg(fullLength) : QString();
+    if (!cut) {
+        return QString();
+    }
+    return onlyBeginningKept ? QStringLiteral("（全文 %1 字，仅保留开头）").arg(fullLength)
+                             : QStringLiteral("（全文 %1 字）").arg(fullLength);
 }
 
 QString TextPreview::text() const {
     return cut ? shown + QChar(0x2026) + lengthNote() : shown;
 }
 
-TextPreview previewText(const QString& text, qsizetype maxChars, int maxLines) {
+TextPreview previewText(const QString& text, qsizetype maxChars, int maxLines, qsizetype wholeLength) {
     qsizetype end = std::min(text.size(), std::max<qsizetype>(0, maxChars));
     if (maxLines > 0) {
         qsizetype breaks = 0;
@@ -48,17 +52,22 @@ TextPreview previewText(const QString& text, qsizetype maxChars, int maxLines) {
         }
     }
     end = clampToCharacter(text, end);
-    if (end >= text.size()) {
-        return {text, false, characterCount(text)};
+    const qsizetype characters = characterCount(text);
+    if (wholeLength > text.size()) {
+        // What was not kept is counted in code units: its surrogate pairs are unknown.
+        return {text.left(end), true, characters + (wholeLength - text.size()), true};
     }
-    return {text.left(end), true, characterCount(text)};
+    if (end >= text.size()) {
+        return {text, false, characters};
+    }
+    return {text.left(end), true, characters};
 }
 
-QString boundedText(const QString& text, qsizetype maxChars, int maxLines) {
-    if (text.size() <= maxChars && maxLines <= 0) {
+QString boundedText(const QString& text, qsizetype maxChars, int maxLines, qsizetype wholeLength) {
+    if (text.size() <= maxChars && maxLines <= 0 && wholeLength <= text.size()) {
         return text;
     }
-    return previewText(text, maxChars, maxLines).text();
+    return previewText(text, maxChars, maxLines, wholeLength).text();
 }
 
 QList<qsizetype> textPageStarts(const QString& text, qsizetype pageChars) {

@@ -317,12 +317,15 @@ TEST(HomePane, LongTextsShowABoundedBeginningAndTheWindowKeepsAnswering) {
     EXPECT_TRUE(waitUntil([&] { return s.pane->copyBodyButton()->copied(); }));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), twoMillion);
 
-    // A 16 MiB text on one line arrives, then a short one.
+    // A 16 MiB text on one line arrives, then a short one. Over the history's budget on its own, it is
+    // kept only at its beginning, and the pane says so.
     // (The screens redraw once the changes of a moment have settled; a few seconds prove "not minutes".)
     s.c.messageBookFeature().addReceived(90, sixteenMiB, u"text"_s, QString(), QString(), 0);
     s.c._notifyControllerListeners();
     EXPECT_TRUE(waitUntil(
-        [&] { return s.pane->lastMessageBody()->text().endsWith(u"…（全文 16777216 字）"_s); }, 10000));
+        [&] { return s.pane->lastMessageBody()->text().endsWith(u"…（全文 16777216 字，仅保留开头）"_s); },
+        10000))
+        << s.pane->lastMessageBody()->text().right(40).toStdString();
     ASSERT_TRUE(eventLoopAnswers());
     EXPECT_LE(longestShownText(&s.host.window), kPreviewChars + 32);
     // The last-event card and the banner show what the log says of it, bounded as well.

@@ -574,7 +574,7 @@ TEST(MessagesPane, AMessageFromTheServiceAppearsAsACard) {
 // full length; the detail page shows the whole text one page at a time in its text view.
 TEST(MessagesPane, LongTextsInCardsAndTheDetailPage) {
     const QString twoMillion = longText(2'000'000);
-    const QString sixteenMiB(16 * 1024 * 1024, u'长');
+    const QString sixteenMiB(16 * 1024 * 1024, u'x');
     MessagesScreen s({textMessage(3, u"短消息"_s), textMessage(2, twoMillion), textMessage(1, sixteenMiB)});
     ASSERT_TRUE(eventLoopAnswers());
     EXPECT_LE(longestShownText(&s.host.window), kPreviewChars + 32);
@@ -625,4 +625,25 @@ TEST(MessagesPane, LongTextsInCardsAndTheDetailPage) {
     EXPECT_EQ(page->bodyView()->toPlainText().size(), kTextPageChars);
     page->showBodyPage(page->bodyPageCount());
     EXPECT_EQ(page->bodyView()->toPlainText().size(), sixteenMiB.size() % kTextPageChars);
+    EXPECT_EQ(page->findChild<QLabel*>(u"messageDetailKeptNote"_s), nullptr);
+}
+
+// A text of 48 MiB in the file is over the history's budget: only its beginning is kept, and both
+// its card and its detail page say how long the whole was.
+TEST(MessagesPane, ATextKeptOnlyAtItsBeginningSaysSo) {
+    const QString keptOnlyAtItsBeginning(16 * 1024 * 1024, u'长');
+    MessagesScreen s({textMessage(0, keptOnlyAtItsBeginning)});
+    ASSERT_TRUE(eventLoopAnswers());
+    const auto card = s.cardFor(0);
+    ASSERT_TRUE(card.has_value());
+    EXPECT_TRUE(card->body.lines.last().endsWith(u"…（全文 16777216 字，仅保留开头）"_s))
+        << card->body.lines.last().toStdString();
+    s.click(0, MessageAction::Detail);
+    auto* page = s.host.window.findChild<MessageDetailPage*>();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(eventLoopAnswers());
+    EXPECT_TRUE(keptOnlyAtItsBeginning.startsWith(page->bodyView()->toPlainText()));
+    const auto* kept = page->findChild<QLabel*>(u"messageDetailKeptNote"_s);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->text(), u"全文 16777216 字，仅保留开头"_s);
 }

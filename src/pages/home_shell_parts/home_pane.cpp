@@ -392,10 +392,13 @@ void HomePane::_render() {
     const std::optional<QString> at = book.lastMessageAt();
     _lastTime->setText(at ? formatDateTime(*at) : QString());
     _lastTime->setVisible(hasMessage && at && !at->isEmpty());
-    if (!body.isSharedWith(_lastBodySource) || body.size() != _lastBodySource.size()) {
-        // A long text shows its beginning with its full length; the copy button copies it whole.
+    const qint64 wholeLength = hasMessage ? book.messages().first().textLength() : 0;
+    if (!body.isSharedWith(_lastBodySource) || body.size() != _lastBodySource.size() ||
+        wholeLength != _lastBodyLength) {
+        // A long text shows its beginning with its full length; the copy button copies what is kept.
         _lastBodySource = body;
-        _lastBody->setText(boundedText(body));
+        _lastBodyLength = wholeLength;
+        _lastBody->setText(boundedText(body, kPreviewChars, kPreviewLines, wholeLength));
     }
     _lastBody->setVisible(hasMessage);
 }

@@ -160,6 +160,7 @@ private:
     QLabel* _lastBody = nullptr;
     // The text _lastBody shows the beginning of.
     QString _lastBodySource;
+    qint64 _lastBodyLength = 0;
 };
 
 } // namespace tidewick::detail

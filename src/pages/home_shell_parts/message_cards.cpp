@@ -188,14 +188,16 @@ MessageCardLayout layoutMessageCard(const MessageEntry& message, bool copied, in
                                 std::max(0.0, nameRight - l.badgeRect.right() - 8), kBadgeSide);
         y += kBadgeSide + kSpacing;
         if (showsBodyUnderFile(message)) {
-            l.body = ui::shapeText(message.body(), f.fileBody, static_cast<int>(inner), 3);
+            l.body =
+                ui::shapeText(message.body(), f.fileBody, static_cast<int>(inner), 3, message.textLength());
             const double h = std::max<qsizetype>(1, l.body.lines.size()) * lineHeight(f.fileBody);
             l.bodyRect = QRectF(left, y, inner, h);
             y += h + kSpacing;
         }
     } else {
         // The body in its tinted box.
-        l.body = ui::shapeText(message.body(), f.body, static_cast<int>(inner - 2 * kBoxPadX), 6);
+        l.body = ui::shapeText(message.body(), f.body, static_cast<int>(inner - 2 * kBoxPadX), 6,
+                               message.textLength());
         const double h = std::max<qsizetype>(1, l.body.lines.size()) * lineHeight(f.body);
         l.bodyBoxRect = QRectF(left, y, inner, h + 2 * kBoxPadY);
         l.bodyRect = QRectF(left + kBoxPadX, y + kBoxPadY, inner - 2 * kBoxPadX, h);
