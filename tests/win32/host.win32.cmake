@@ -36,10 +36,7 @@ if(WIN32)
   endforeach()
 endif()
 
-# It runs tidewick_desktop.exe in the shared wine session, and the package tests end every
-# tidewick_desktop.exe there when they start: DISPLAY keeps it from running beside them (an exit code
-# of 1 from a killed host was seen in a full run).
-tidewick_win32_test(win32_host_test DISPLAY
+tidewick_win32_test(win32_host_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/host_test.cpp ${TIDEWICK_SOURCE_DIR}/src/host/win32/command_line.cpp
           ${TIDEWICK_SOURCE_DIR}/src/host/win32/title_bar_theme.cpp
           ${TIDEWICK_SOURCE_DIR}/src/desktop/win32/version_reader.cpp
