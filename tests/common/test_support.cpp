@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include <ostream>
+#include <utility>
 
 QT_BEGIN_NAMESPACE
 void PrintTo(const QString& value, std::ostream* os) {
@@ -52,6 +53,28 @@ QString folderAtPathLimit(const QString& base) {
     Q_UNUSED(base);
     return QString();
 #endif
+}
+
+QProcessEnvironment isolatedEnvironment(const QString& root) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QString base = QDir(root).absolutePath();
+    const QString runtime = base + QStringLiteral("/runtime");
+    const std::pair<const char*, QString> folders[] = {
+        {"HOME", base},
+        {"XDG_CONFIG_HOME", base + QStringLiteral("/.config")},
+        {"XDG_DATA_HOME", base + QStringLiteral("/.local/share")},
+        {"XDG_CACHE_HOME", base + QStringLiteral("/.cache")},
+        {"XDG_STATE_HOME", base + QStringLiteral("/.local/state")},
+        {"XDG_RUNTIME_DIR", runtime},
+        {"USERPROFILE", base + QStringLiteral("/profile")},
+    };
+    for (const auto& [name, folder] : folders) {
+        QDir().mkpath(folder);
+        env.insert(QString::fromLatin1(name), QDir::toNativeSeparators(folder));
+    }
+    // The runtime folder must be the user's alone, or programs refuse it.
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return env;
 }
 
 } // namespace tidewick::test

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -33,6 +34,11 @@ bool writeFile(const QString& path, const QByteArray& data);
 // characters longer does not: the file there can be read and replaced, but not renamed to a longer
 // name. Empty where the platform has no such limit to use.
 QString folderAtPathLimit(const QString& base);
+// This process's environment for a program that a test starts, with everything the program could
+// keep of the user's moved under `root` (created): HOME, the XDG base folders (config, data, cache,
+// state and a private runtime folder) and USERPROFILE. Nothing the program writes then lands in the
+// user's own home or profile (when a folder cannot be made, the program fails to write there instead).
+QProcessEnvironment isolatedEnvironment(const QString& root);
 
 namespace detail {
 

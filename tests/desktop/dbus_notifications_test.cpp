@@ -17,7 +17,7 @@ namespace {
 class DBusNotifications : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "run under dbus-run-session";
+        ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "run under scripts/with-dbus";
         ASSERT_TRUE(server.start());
         test::runTask(facility->setup(DesktopReceiverNotificationService::appName,
                                       DesktopReceiverNotificationService::shortcutPolicy));

@@ -44,13 +44,13 @@ target_link_libraries(tidewick_fake_notification_server PUBLIC Qt6::DBus)
 tidewick_warnings(tidewick_fake_notification_server)
 
 tidewick_desktop_wrapped_test(desktop_dbus_notifications_test
-  WRAPPER dbus-run-session --
+  WRAPPER ${CMAKE_SOURCE_DIR}/scripts/with-dbus
   SOURCES ${TIDEWICK_DESKTOP_TESTS}/dbus_notifications_test.cpp
   LIBS tidewick_platform tidewick_fake_notification_server
   ENV QT_QPA_PLATFORM=offscreen)
 
 tidewick_desktop_wrapped_test(desktop_portal_color_scheme_test
-  WRAPPER dbus-run-session --
+  WRAPPER ${CMAKE_SOURCE_DIR}/scripts/with-dbus
   SOURCES ${TIDEWICK_DESKTOP_TESTS}/portal_color_scheme_test.cpp
   LIBS tidewick_platform
   ENV QT_QPA_PLATFORM=offscreen)
@@ -75,7 +75,7 @@ add_dependencies(desktop_x11_delivery_test tidewick_paste_target)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(WaylandServer REQUIRED IMPORTED_TARGET wayland-server)
 tidewick_desktop_wrapped_test(desktop_wayland_delivery_test GUI
-  WRAPPER dbus-run-session -- ${CMAKE_SOURCE_DIR}/scripts/with-xvfb ${CMAKE_SOURCE_DIR}/scripts/with-sway
+  WRAPPER ${CMAKE_SOURCE_DIR}/scripts/with-dbus ${CMAKE_SOURCE_DIR}/scripts/with-xvfb ${CMAKE_SOURCE_DIR}/scripts/with-sway
   SOURCES ${TIDEWICK_DESKTOP_TESTS}/wayland_delivery_test.cpp
   LIBS tidewick_platform PkgConfig::WaylandServer
   ENV QT_QPA_PLATFORM=xcb)

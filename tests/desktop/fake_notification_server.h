@@ -7,7 +7,7 @@
 
 namespace tidewick::test {
 
-// A freedesktop notification server of our own for tests on a private session bus (dbus-run-session):
+// A freedesktop notification server of our own for tests on a private session bus (scripts/with-dbus):
 // records every Notify call and can report a click (ActionInvoked) or a close.
 class FakeNotificationServer final : public QObject {
     Q_OBJECT

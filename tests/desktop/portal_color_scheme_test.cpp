@@ -1,4 +1,4 @@
-// The desktop's colour scheme from a portal of our own on a private session bus (dbus-run-session).
+// The desktop's colour scheme from a portal of our own on a private session bus (scripts/with-dbus).
 #include "desktop/portal_color_scheme_watcher.h"
 
 #include <QDBusConnection>
@@ -71,7 +71,7 @@ private:
 class PortalColorScheme : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "run under dbus-run-session";
+        ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "run under scripts/with-dbus";
     }
 };
 

@@ -1,6 +1,6 @@
 // Delivery on Wayland sessions: a headless sway with a Wayland-native terminal (foot) as the target,
 // small compositors of our own that offer no usable protocol or refuse it, and a remote-desktop portal
-// of our own on the private session bus (the test runs under dbus-run-session, with-xvfb, with-sway).
+// of our own on the private session bus (the test runs under scripts/with-dbus, with-xvfb, with-sway).
 #include "desktop/desktop_delivery_processor.h"
 #include "desktop/wayland_delivery_processor.h"
 #include "test_support.h"
@@ -30,6 +30,7 @@
 
 using namespace tidewick;
 using namespace Qt::StringLiterals;
+using tidewick::test::isolatedEnvironment;
 using tidewick::test::kPatienceMs;
 using tidewick::test::runTask;
 
@@ -280,7 +281,7 @@ constexpr int kControl = 0xffe3, kShift = 0xffe1, kV = 0x76, kReturn = 0xff0d;
 class WaylandWithoutSway : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "run under dbus-run-session";
+        ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "run under scripts/with-dbus";
         holdPortalName();
         // wl_display_add_socket_auto needs a runtime folder; a private one for the whole program when the
         // caller has none.
@@ -507,6 +508,7 @@ protected:
         _foot.setProgram(u"foot"_s);
         _foot.setArguments({u"--app-id"_s, u"tidewick-target"_s, u"sh"_s, u"-c"_s,
                             u"stty -echo; exec cat > \"$0\""_s, output()});
+        _foot.setProcessEnvironment(isolatedEnvironment(_dir.filePath(u"foot-home"_s)));
         _foot.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         _foot.setStandardOutputFile(QProcess::nullDevice());
         _foot.start();
@@ -633,11 +635,9 @@ TEST_F(SwayDelivery, QtClipboardTheCompositorDoesNotHoldFailsTheDeliveryAndSends
 class GtkWaylandTarget {
 public:
     GtkWaylandTarget() {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        // A home of its own, with the runtime folder that GTK's Wayland backend needs to start.
+        QProcessEnvironment environment = isolatedEnvironment(_home.path());
         environment.insert(u"GDK_BACKEND"_s, u"wayland"_s);
-        // GTK's Wayland backend starts only with a runtime folder.
-        if (environment.value(u"XDG_RUNTIME_DIR"_s).isEmpty())
-            environment.insert(u"XDG_RUNTIME_DIR"_s, _runtime.path());
         _process.setProcessEnvironment(environment);
         _process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QObject::connect(&_process, &QProcess::readyReadStandardOutput, [this] {
@@ -663,7 +663,7 @@ public:
     }
 
 private:
-    QTemporaryDir _runtime;
+    QTemporaryDir _home;
     QProcess _process;
     QStringList _lines;
 };

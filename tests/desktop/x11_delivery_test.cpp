@@ -34,6 +34,7 @@ class PasteTarget {
 public:
     explicit PasteTarget(const QString& program = QStringLiteral(TIDEWICK_PASTE_TARGET)) {
         _process.setProgram(program);
+        _process.setProcessEnvironment(tidewick::test::isolatedEnvironment(_home.path()));
         _process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QObject::connect(&_process, &QProcess::readyReadStandardOutput, [this] {
             while (_process.canReadLine())
@@ -84,6 +85,7 @@ public:
     }
 
 private:
+    QTemporaryDir _home;
     QProcess _process;
     QStringList _lines;
 };
@@ -247,7 +249,9 @@ TEST(X11DeliveryFailures, NoDisplayIsAClearError) {
 }
 
 TEST(X11DeliveryFailures, DisplayWithoutXTestIsAClearError) {
+    QTemporaryDir home;
     QProcess xvfb;
+    xvfb.setProcessEnvironment(tidewick::test::isolatedEnvironment(home.path()));
     xvfb.start(QStringLiteral("Xvfb"),
                {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
                 QStringLiteral("tcp"), QStringLiteral("-extension"), QStringLiteral("XTEST")});
@@ -352,7 +356,9 @@ std::vector<KeySym> keyboardMap(Display* display) {
 // Runs a command to its end while the event loop runs (the clipboard owner is this process) and answers
 // its standard output.
 QByteArray runWhileServing(const QString& program, const QStringList& arguments) {
+    QTemporaryDir home;
     QProcess process;
+    process.setProcessEnvironment(tidewick::test::isolatedEnvironment(home.path()));
     process.start(program, arguments);
     EXPECT_TRUE(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; },
                                 tidewick::test::kPatienceMs));

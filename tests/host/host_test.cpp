@@ -32,7 +32,7 @@ protected:
 
     HostRun run(const QStringList& args, const QString& exitCode = QString()) {
         QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = tidewick::test::isolatedEnvironment(_dir.filePath(QStringLiteral("home")));
         const QString report = _dir.filePath(QStringLiteral("report.txt"));
         QFile::remove(report);
         env.insert(QStringLiteral("TIDEWICK_HOST_TEST_REPORT"), report);

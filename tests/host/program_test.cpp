@@ -23,7 +23,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(_dir.isValid());
         QDir().mkpath(_dir.filePath(QStringLiteral("xdg")));
-        _env = QProcessEnvironment::systemEnvironment();
+        _env = tidewick::test::isolatedEnvironment(_dir.filePath(QStringLiteral("home")));
         _env.insert(QStringLiteral("USERPROFILE"), _dir.path());
         _env.insert(QStringLiteral("XDG_RUNTIME_DIR"), _dir.filePath(QStringLiteral("xdg")));
         _env.insert(QStringLiteral("TIDEWICK_STARTUP_PROBE"), QStringLiteral("1"));

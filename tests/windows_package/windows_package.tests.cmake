@@ -53,10 +53,14 @@ if(NOT WIN32 AND TARGET windows_package_test AND TARGET tidewick_windows)
     else()
       set(filter EndToEndTest.*)
     endif()
+    # They run beside no other test: they look for the program's window by its title and end every
+    # tidewick_desktop.exe in the shared wine session, and other tests make windows of that title
+    # (windows_ui_shell_test: the installer then refused to install) or run the program
+    # (win32_host_test: killed, it ended with 1).
     add_test(NAME windows_${t} COMMAND windows_package_test --gtest_filter=${filter})
     set_tests_properties(windows_${t} PROPERTIES
       FIXTURES_REQUIRED "tidewick_windows_package;tidewick_wine" RESOURCE_LOCK tidewick_wine_display
-      TIMEOUT 600 LABELS windows
+      RUN_SERIAL TRUE TIMEOUT 600 LABELS windows
       ENVIRONMENT "TIDEWICK_PACKAGE_DIR=${TIDEWICK_PACKAGE_DIR};TIDEWICK_AUTOSTART_VALUE=${TIDEWICK_AUTOSTART_VALUE};TIDEWICK_APP_ID=${TIDEWICK_APP_ID};TIDEWICK_WINE_STATE_DIR=${CMAKE_BINARY_DIR}/wine;TIDEWICK_WINE_HELPER=${CMAKE_BINARY_DIR}/win32/tidewick_wine_helper.exe;TIDEWICK_SOURCE_DIR=${CMAKE_SOURCE_DIR};TIDEWICK_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots")
   endforeach()
 endif()

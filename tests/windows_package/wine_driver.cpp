@@ -33,7 +33,15 @@ QProcessEnvironment Wine::environment() const {
     env.insert(QStringLiteral("WINEPREFIX"), prefix());
     env.insert(QStringLiteral("WINEARCH"), QStringLiteral("win64"));
     env.insert(QStringLiteral("WINEDEBUG"), QStringLiteral("-all"));
-    env.insert(QStringLiteral("WINEDLLOVERRIDES"), QStringLiteral("mscoree,mshtml="));
+    // As scripts/wine-env: no menu builder, and the session's own home for wine and what it starts.
+    env.insert(QStringLiteral("WINEDLLOVERRIDES"), QStringLiteral("mscoree,mshtml=;winemenubuilder.exe=d"));
+    const QString home = _stateDir + QStringLiteral("/home");
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+    env.insert(QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("/.local/state"));
+    env.remove(QStringLiteral("USERPROFILE"));
     return env;
 }
 
