@@ -411,22 +411,9 @@ JsonText DevService::membershipJson() const {
     const QDate today = QDate::currentDate();
     const UsageDay day = usageBetween(today, today);
     const UsageDay month = usageBetween(QDate(today.year(), today.month(), 1), today);
-    return JsonText()
-        .add("plan_code", plan.code)
-        .add("plan_name", plan.name)
-        .add("billing_cycle", _billingCycle)
-        .add("monthly_price_cents", plan.monthlyPriceCents)
-        .add("yearly_price_cents", plan.yearlyPriceCents)
-        .add("daily_message_limit", plan.dailyMessageLimit)
-        .add("message_body_limit", plan.messageBodyLimit)
-        .add("terminal_limit", plan.terminalLimit)
-        .add("allow_upload", plan.allowUpload)
-        .add("allow_downlink", plan.allowDownlink)
-        .add("allow_exclusive_support", plan.allowExclusiveSupport)
-        .add("allow_priority_custom", plan.allowPriorityCustom)
-        .add("allow_ai_semantic_optimize", plan.allowAiSemanticOptimize)
-        .add("ai_optimize_char_limit", plan.aiOptimizeCharLimit)
-        .add("monthly_traffic_bytes", plan.monthlyTrafficBytes)
+    JsonText j;
+    j.add("plan_code", plan.code).add("plan_name", plan.name).add("billing_cycle", _billingCycle);
+    return plan.writeTerms(j)
         .add("period_start", _periodStart)
         .add("period_end", _periodEnd)
         .add("message_used_today", day.uplinkCount + day.downlinkCount)
