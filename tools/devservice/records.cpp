@@ -13,6 +13,7 @@ using namespace fields;
 
 namespace {
 
+// One table per record, each under a short alias of its record so that a field fits on one line.
 using T = TerminalRecord;
 using S = TerminalSettings;
 const Field<T> terminalFields[]{
@@ -33,7 +34,8 @@ const Field<T> terminalFields[]{
     at<&T::lastSeenAt>("last_seen_at", Stored),
 };
 
-// The paste frame names the id "delivery_id" and carries the body right after it.
+// Wire is the control side's full form and History the receiver's; the paste frame names the id
+// "delivery_id" and carries the body right after it.
 using D = DeliveryRecord;
 const Field<D> deliveryFields[]{
     at<&D::id>("id", Stored | Wire | History),
