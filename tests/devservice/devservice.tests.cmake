@@ -4,7 +4,7 @@ if(TARGET tidewick_devservice_lib)
     SOURCES
       ${CMAKE_CURRENT_LIST_DIR}/devservice_test_support.h ${CMAKE_CURRENT_LIST_DIR}/devservice_test_support.cpp
       ${CMAKE_CURRENT_LIST_DIR}/devservice_http_test.cpp ${CMAKE_CURRENT_LIST_DIR}/devservice_session_test.cpp
-      ${CMAKE_CURRENT_LIST_DIR}/devservice_upload_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/devservice_upload_test.cpp ${CMAKE_CURRENT_LIST_DIR}/devservice_records_test.cpp
     LIBS tidewick_devservice_lib Qt6::Test
     LABELS devservice
     TIMEOUT 180)

@@ -99,6 +99,15 @@ bool paging(const HttpCall& call, int defaultLimit, int maxLimit, qint64& limit,
     return true;
 }
 
+JsonText ListPage::json(const char* key, bool withPaging) const {
+    JsonText j;
+    j.add(key, items).add("total", total);
+    if (withPaging) {
+        j.add("limit", limit).add("offset", offset);
+    }
+    return j;
+}
+
 DevService::DevService(DevServiceOptions options, QObject* parent)
     : QObject(parent), _options(std::move(options)), _planCode(_options.planCode) {
     _clock.start();

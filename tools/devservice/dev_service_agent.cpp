@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <ranges>
+
 namespace tidewick::devservice {
 
 namespace {
@@ -88,25 +90,14 @@ HttpReply DevService::deliveriesCall(const HttpCall& call) {
     if (!terminal) {
         return refusal;
     }
-    qint64 limit = 0;
-    qint64 offset = 0;
-    if (!paging(call, 50, 2000, limit, offset, refusal)) {
+    const std::optional<ListPage> page = listPage(
+        call, 50, 2000, std::views::values(std::views::reverse(_deliveries)),
+        [&](const DeliveryRecord& d) { return d.terminalId == terminal->id; },
+        [](const DeliveryRecord& d) { return d.agentJson(); }, refusal);
+    if (!page) {
         return refusal;
     }
-    QList<JsonText> items;
-    qint64 total = 0;
-    for (auto it = _deliveries.rbegin(); it != _deliveries.rend(); ++it) {
-        if (it->second.terminalId != terminal->id) {
-            continue;
-        }
-        if (total >= offset && total < offset + limit) {
-            items.append(it->second.agentJson());
-        }
-        ++total;
-    }
-    return HttpReply::json(
-        200,
-        JsonText().add("deliveries", items).add("total", total).add("limit", limit).add("offset", offset));
+    return HttpReply::json(200, page->json("deliveries", true));
 }
 
 HttpReply DevService::terminalConfigCall(const HttpCall& call) {
@@ -199,24 +190,14 @@ HttpReply DevService::inboxListCall(const HttpCall& call) {
     if (!terminal) {
         return refusal;
     }
-    qint64 limit = 0;
-    qint64 offset = 0;
-    if (!paging(call, 20, 100, limit, offset, refusal)) {
+    const std::optional<ListPage> page = listPage(
+        call, 20, 100, std::views::values(std::views::reverse(_inbox)),
+        [&](const InboxItem& i) { return i.terminalId == terminal->id; },
+        [](const InboxItem& i) { return i.toJson(); }, refusal);
+    if (!page) {
         return refusal;
     }
-    QList<JsonText> items;
-    qint64 total = 0;
-    for (auto it = _inbox.rbegin(); it != _inbox.rend(); ++it) {
-        if (it->second.terminalId != terminal->id) {
-            continue;
-        }
-        if (total >= offset && total < offset + limit) {
-            items.append(it->second.toJson());
-        }
-        ++total;
-    }
-    return HttpReply::json(
-        200, JsonText().add("items", items).add("total", total).add("limit", limit).add("offset", offset));
+    return HttpReply::json(200, page->json("items", true));
 }
 
 HttpReply DevService::inboxPostCall(const HttpCall& call) {
@@ -411,22 +392,9 @@ JsonText DevService::membershipJson() const {
     const QDate today = QDate::currentDate();
     const UsageDay day = usageBetween(today, today);
     const UsageDay month = usageBetween(QDate(today.year(), today.month(), 1), today);
-    return JsonText()
-        .add("plan_code", plan.code)
-        .add("plan_name", plan.name)
-        .add("billing_cycle", _billingCycle)
-        .add("monthly_price_cents", plan.monthlyPriceCents)
-        .add("yearly_price_cents", plan.yearlyPriceCents)
-        .add("daily_message_limit", plan.dailyMessageLimit)
-        .add("message_body_limit", plan.messageBodyLimit)
-        .add("terminal_limit", plan.terminalLimit)
-        .add("allow_upload", plan.allowUpload)
-        .add("allow_downlink", plan.allowDownlink)
-        .add("allow_exclusive_support", plan.allowExclusiveSupport)
-        .add("allow_priority_custom", plan.allowPriorityCustom)
-        .add("allow_ai_semantic_optimize", plan.allowAiSemanticOptimize)
-        .add("ai_optimize_char_limit", plan.aiOptimizeCharLimit)
-        .add("monthly_traffic_bytes", plan.monthlyTrafficBytes)
+    JsonText j;
+    j.add("plan_code", plan.code).add("plan_name", plan.name).add("billing_cycle", _billingCycle);
+    return plan.writeTerms(j)
         .add("period_start", _periodStart)
         .add("period_end", _periodEnd)
         .add("message_used_today", day.uplinkCount + day.downlinkCount)
@@ -526,31 +494,25 @@ HttpReply DevService::feedbackListCall(const HttpCall& call) {
     if (!authorize(call, refusal)) {
         return refusal;
     }
-    qint64 limit = 0;
-    qint64 offset = 0;
-    if (!paging(call, 20, 100, limit, offset, refusal)) {
+    const auto newestFirst = std::views::values(std::views::reverse(_feedback));
+    const std::optional<ListPage> page = listPage(
+        call, 20, 100, newestFirst, [](const FeedbackRecord&) { return true; },
+        [](const FeedbackRecord& f) { return f.toJson(); }, refusal);
+    if (!page) {
         return refusal;
     }
-    QList<JsonText> items;
-    qint64 index = 0;
+    // The contact of the newest feedback that gave one, else the account's phone.
     QString defaultContact;
-    for (auto it = _feedback.rbegin(); it != _feedback.rend(); ++it, ++index) {
-        if (index >= offset && index < offset + limit) {
-            items.append(it->second.toJson());
-        }
-        if (defaultContact.isEmpty()) {
-            defaultContact = it->second.contact;
+    for (const FeedbackRecord& f : newestFirst) {
+        if (!f.contact.isEmpty()) {
+            defaultContact = f.contact;
+            break;
         }
     }
     if (defaultContact.isEmpty()) {
         defaultContact = _accountPhone;
     }
-    return HttpReply::json(200, JsonText()
-                                    .add("items", items)
-                                    .add("total", qint64(_feedback.size()))
-                                    .add("limit", limit)
-                                    .add("offset", offset)
-                                    .add("default_contact", defaultContact));
+    return HttpReply::json(200, page->json("items", true).add("default_contact", defaultContact));
 }
 
 HttpReply DevService::feedbackPostCall(const HttpCall& call) {

@@ -6,6 +6,8 @@
 #include <QJsonArray>
 #include <QWebSocket>
 
+#include <ranges>
+
 namespace tidewick::devservice {
 
 namespace {
@@ -376,24 +378,15 @@ HttpReply DevService::controlDeliveriesCall(const HttpCall& call) {
         };
         return reply;
     }
-    qint64 limit = 0;
-    qint64 offset = 0;
-    if (!paging(call, 50, 2000, limit, offset, refusal)) {
+    const QString terminalId = call.queryValue(QStringLiteral("terminal_id"));
+    const std::optional<ListPage> page = listPage(
+        call, 50, 2000, std::views::values(std::views::reverse(_deliveries)),
+        [&](const DeliveryRecord& d) { return terminalId.isEmpty() || d.terminalId == terminalId; },
+        [](const DeliveryRecord& d) { return d.controlJson(); }, refusal);
+    if (!page) {
         return refusal;
     }
-    const QString terminalId = call.queryValue(QStringLiteral("terminal_id"));
-    QList<JsonText> items;
-    qint64 total = 0;
-    for (auto it = _deliveries.rbegin(); it != _deliveries.rend(); ++it) {
-        if (!terminalId.isEmpty() && it->second.terminalId != terminalId) {
-            continue;
-        }
-        if (total >= offset && total < offset + limit) {
-            items.append(it->second.controlJson());
-        }
-        ++total;
-    }
-    return HttpReply::json(200, JsonText().add("deliveries", items).add("total", total));
+    return HttpReply::json(200, page->json("deliveries", false));
 }
 
 HttpReply DevService::controlAcksCall(const HttpCall& call) {
@@ -401,24 +394,15 @@ HttpReply DevService::controlAcksCall(const HttpCall& call) {
     if (!controlAuthorized(call, refusal)) {
         return refusal;
     }
-    qint64 limit = 0;
-    qint64 offset = 0;
-    if (!paging(call, 50, 20000, limit, offset, refusal)) {
+    const QString terminalId = call.queryValue(QStringLiteral("terminal_id"));
+    const std::optional<ListPage> page = listPage(
+        call, 50, 20000, std::views::reverse(_acks),
+        [&](const AckRecord& a) { return terminalId.isEmpty() || a.terminalId == terminalId; },
+        [](const AckRecord& a) { return a.toJson(); }, refusal);
+    if (!page) {
         return refusal;
     }
-    const QString terminalId = call.queryValue(QStringLiteral("terminal_id"));
-    QList<JsonText> items;
-    qint64 total = 0;
-    for (auto it = _acks.rbegin(); it != _acks.rend(); ++it) {
-        if (!terminalId.isEmpty() && it->terminalId != terminalId) {
-            continue;
-        }
-        if (total >= offset && total < offset + limit) {
-            items.append(it->toJson());
-        }
-        ++total;
-    }
-    return HttpReply::json(200, JsonText().add("acks", items).add("total", total));
+    return HttpReply::json(200, page->json("acks", false));
 }
 
 HttpReply DevService::controlUploadPrepareCall(const HttpCall& call) {

@@ -10,6 +10,7 @@
 #include <QUrlQuery>
 
 #include <functional>
+#include <optional>
 
 namespace tidewick::devservice {
 
@@ -54,5 +55,38 @@ bool jsonBody(const HttpCall& call, QJsonObject& out, HttpReply& refusal);
 // Reads "limit" and "offset" from the query: limit 1..maxLimit (default defaultLimit), offset >= 0.
 bool paging(const HttpCall& call, int defaultLimit, int maxLimit, qint64& limit, qint64& offset,
             HttpReply& refusal);
+
+// One page of a list that is shown newest first.
+struct ListPage {
+    qint64 limit = 0;
+    qint64 offset = 0;
+    // How many items the whole list holds.
+    qint64 total = 0;
+    QList<JsonText> items;
+
+    // {"<key>":[...],"total":n}, followed by "limit" and "offset" where the answer echoes its paging.
+    JsonText json(const char* key, bool withPaging) const;
+};
+
+// Reads the paging of `call` (see paging) and takes that page of the records in `newestFirst` that
+// `keep` accepts, each written by `write`. Without a page, `refusal` holds the 400 answer.
+template <class Range, class Keep, class Write>
+std::optional<ListPage> listPage(const HttpCall& call, int defaultLimit, int maxLimit, Range&& newestFirst,
+                                 Keep keep, Write write, HttpReply& refusal) {
+    ListPage page;
+    if (!paging(call, defaultLimit, maxLimit, page.limit, page.offset, refusal)) {
+        return std::nullopt;
+    }
+    for (const auto& record : newestFirst) {
+        if (!keep(record)) {
+            continue;
+        }
+        if (page.total >= page.offset && page.total - page.offset < page.limit) {
+            page.items.append(write(record));
+        }
+        ++page.total;
+    }
+    return page;
+}
 
 } // namespace tidewick::devservice

@@ -1,94 +1,179 @@
 #include "records.h"
 
-#include <QDateTime>
-#include <QTimeZone>
+#include "record_fields.h"
 
 #include <QCryptographicHash>
-#include <QJsonArray>
 #include <QRandomGenerator>
+
+#include <optional>
 
 namespace tidewick::devservice {
 
+using namespace fields;
+
 namespace {
 
-QString text(const QJsonObject& o, const char* key, const QString& fallback = {}) {
-    const QJsonValue v = o.value(QLatin1StringView(key));
-    return v.isString() ? v.toString() : fallback;
-}
+// One table per record, each under a short alias of its record so that a field fits on one line.
+using T = TerminalRecord;
+using S = TerminalSettings;
+const Field<T> terminalFields[]{
+    at<&T::id>("terminal_id", Wire),
+    at<&T::id>("id", Stored),
+    at<&T::secretHash>("secret_sha256", Stored),
+    at<&T::settings, &S::displayName>("display_name", Wire | Stored),
+    at<&T::settings, &S::textCaseMode>("text_case_mode", Wire | Stored),
+    at<&T::settings, &S::pasteShortcut>("paste_shortcut", Wire | Stored),
+    at<&T::settings, &S::autoEnter>("auto_enter", Wire | Stored),
+    at<&T::settings, &S::trimWhitespace>("trim_whitespace", Wire | Stored),
+    at<&T::aiOptimizeEnabled>("ai_optimize_enabled", Wire | Stored),
+    at<&T::aiProviderId>("ai_provider_id", Wire | Stored),
+    at<&T::aiSemanticFriendly>("ai_semantic_friendly", Wire | Stored),
+    at<&T::aiApiKeySet>("ai_api_key_set", Wire | Stored),
+    at<&T::createdAt>("created_at", Stored),
+    at<&T::registeredAt>("registered_at", Stored),
+    at<&T::lastSeenAt>("last_seen_at", Stored),
+};
 
-qint64 integer(const QJsonObject& o, const char* key, qint64 fallback = 0) {
-    return toInteger(o.value(QLatin1StringView(key))).value_or(fallback);
-}
+// Wire is the control side's full form and History the receiver's; the paste frame names the id
+// "delivery_id" and carries the body right after it.
+using D = DeliveryRecord;
+const Field<D> deliveryFields[]{
+    at<&D::id>("id", Stored | Wire | History),
+    at<&D::id>("delivery_id", Frame),
+    at<&D::body>("body", Frame),
+    at<&D::terminalId>("terminal_id", Stored | Wire),
+    at<&D::createdAt>("created_at", Stored | Wire | History),
+    at<&D::contentType>("content_type", Stored | Wire | History | Frame),
+    at<&D::fileName>("file_name", Stored | Wire | History | Frame),
+    at<&D::fileSize>("file_size", Stored | Wire | History | Frame),
+    at<&D::downloadUrl>("download_url", Stored | Wire | History | Frame),
+    at<&D::body>("body", Stored | Wire | History),
+    at<&D::pasteShortcut>("paste_shortcut", Stored | Wire | Frame),
+    at<&D::autoEnter>("auto_enter", Stored | Wire | Frame),
+    at<&D::status>("status", Stored | Wire | History),
+    at<&D::errorText>("error_text", Stored | Wire),
+};
 
-bool flag(const QJsonObject& o, const char* key, bool fallback = false) {
-    const QJsonValue v = o.value(QLatin1StringView(key));
-    return v.isBool() ? v.toBool() : fallback;
+using A = AckRecord;
+const Field<A> ackFields[]{
+    at<&A::deliveryId>("delivery_id", Wire),
+    at<&A::terminalId>("terminal_id", Wire),
+    at<&A::ok>("ok", Wire),
+    at<&A::error>("error", Wire),
+    at<&A::receivedAtMs>("received_at_ms", Wire),
+};
+
+using I = InboxItem;
+const Field<I> inboxFields[]{
+    at<&I::id>("id", Stored | Wire),
+    at<&I::terminalId>("terminal_id", Stored),
+    at<&I::body>("body", Stored | Wire),
+    at<&I::createdAt>("created_at", Stored | Wire),
+    at<&I::contentType>("content_type", Stored | Wire),
+    at<&I::fileName>("file_name", Stored | Wire),
+    at<&I::fileSize>("file_size", Stored | Wire),
+    at<&I::downloadUrl>("download_url", Stored | Wire),
+};
+
+using F = FeedbackRecord;
+const Field<F> feedbackFields[]{
+    at<&F::id>("id", Stored | Wire),
+    at<&F::terminalId>("terminal_id", Stored),
+    at<&F::contact>("contact", Stored | Wire),
+    at<&F::content>("content", Stored | Wire),
+    at<&F::reply>("reply", Stored | Wire),
+    at<&F::source>("source", Stored | Wire),
+    at<&F::createdAt>("created_at", Stored | Wire),
+    at<&F::repliedAt>("replied_at", Stored | Wire),
+    at<&F::updatedAt>("updated_at", Stored | Wire),
+};
+
+using R = ReleaseRecord;
+const Field<R> releaseFields[]{
+    at<&R::app>("app", Stored | Wire),
+    at<&R::platform>("platform", Stored | Wire),
+    at<&R::version>("version", Stored | Wire),
+    at<&R::buildNumber>("build_number", Stored | Wire),
+    at<&R::title>("title", Stored | Wire),
+    at<&R::notes>("notes", Stored | Wire),
+    at<&R::downloadUrl>("download_url", Stored | Wire),
+    // The feed carries the release time as ISO-8601 text.
+    at<&R::releasedAt>("released_at", Stored | Wire, Coding::IsoTimeOnWire),
+    at<&R::forceUpdate>("force_update", Stored | Wire),
+};
+
+using P = PlanRecord;
+const Field<P> planFields[]{
+    at<&P::code>("code", Wire),
+    at<&P::name>("name", Wire),
+    at<&P::monthlyPriceCents>("monthly_price_cents", Wire | Terms),
+    at<&P::yearlyPriceCents>("yearly_price_cents", Wire | Terms),
+    at<&P::dailyMessageLimit>("daily_message_limit", Wire | Terms),
+    at<&P::messageBodyLimit>("message_body_limit", Wire | Terms),
+    at<&P::terminalLimit>("terminal_limit", Wire | Terms),
+    at<&P::allowUpload>("allow_upload", Wire | Terms),
+    at<&P::allowDownlink>("allow_downlink", Wire | Terms),
+    at<&P::allowExclusiveSupport>("allow_exclusive_support", Wire | Terms),
+    at<&P::allowPriorityCustom>("allow_priority_custom", Wire | Terms),
+    at<&P::allowAiSemanticOptimize>("allow_ai_semantic_optimize", Wire | Terms),
+    at<&P::aiOptimizeCharLimit>("ai_optimize_char_limit", Wire | Terms),
+    at<&P::monthlyTrafficBytes>("monthly_traffic_bytes", Wire | Terms),
+};
+
+using U = UsageDay;
+const Field<U> usageFields[]{
+    at<&U::uplinkCount>("uplink_count", Stored),       at<&U::downlinkCount>("downlink_count", Stored),
+    at<&U::uplinkBytes>("uplink_bytes", Stored),       at<&U::downlinkBytes>("downlink_bytes", Stored),
+    at<&U::bandwidthBytes>("bandwidth_bytes", Stored),
+};
+
+using K = UploadTicket;
+const Field<K> ticketFields[]{
+    at<&K::token>("token", Stored),
+    at<&K::objectId>("object_id", Stored),
+    at<&K::signature>("signature", Stored),
+    at<&K::terminalId>("terminal_id", Stored),
+    at<&K::fileName>("file_name", Stored),
+    at<&K::mimeType>("mime_type", Stored),
+    at<&K::declaredSize>("declared_size", Stored),
+    at<&K::expiresAt>("expires_at", Stored),
+    at<&K::uploaded>("uploaded", Stored),
+    at<&K::completed>("completed", Stored),
+};
+
+using O = StoredObject;
+const Field<O> objectFields[]{
+    at<&O::id>("id", Stored),
+    at<&O::fileName>("file_name", Stored),
+    at<&O::mimeType>("mime_type", Stored),
+    at<&O::size>("size", Stored),
+};
+
+// A time of this run in milliseconds with three decimals, or null when it is not known.
+void addMilliseconds(JsonText& j, const char* key, std::optional<double> ms) {
+    if (ms) {
+        j.addRaw(key, QByteArray::number(*ms, 'f', 3));
+    } else {
+        j.addNull(key);
+    }
 }
 
 } // namespace
 
 JsonText TerminalRecord::configJson() const {
-    return JsonText()
-        .add("terminal_id", id)
-        .add("display_name", settings.displayName)
-        .add("text_case_mode", settings.textCaseMode)
-        .add("paste_shortcut", settings.pasteShortcut)
-        .add("auto_enter", settings.autoEnter)
-        .add("trim_whitespace", settings.trimWhitespace)
-        .add("ai_optimize_enabled", aiOptimizeEnabled)
-        .add("ai_provider_id", aiProviderId)
-        .add("ai_semantic_friendly", aiSemanticFriendly)
-        .add("ai_api_key_set", aiApiKeySet);
+    return json(*this, terminalFields, Wire);
 }
 
 QJsonObject TerminalRecord::toState() const {
-    return {
-        {"id", id},
-        {"secret_sha256", QString::fromLatin1(secretHash.toHex())},
-        {"display_name", settings.displayName},
-        {"paste_shortcut", settings.pasteShortcut},
-        {"auto_enter", settings.autoEnter},
-        {"trim_whitespace", settings.trimWhitespace},
-        {"text_case_mode", settings.textCaseMode},
-        {"ai_optimize_enabled", aiOptimizeEnabled},
-        {"ai_provider_id", aiProviderId},
-        {"ai_semantic_friendly", aiSemanticFriendly},
-        {"ai_api_key_set", aiApiKeySet},
-        {"created_at", createdAt},
-        {"registered_at", registeredAt},
-        {"last_seen_at", lastSeenAt},
-    };
+    return fields::toState(*this, terminalFields);
 }
 
 TerminalRecord TerminalRecord::fromState(const QJsonObject& o) {
-    TerminalRecord t;
-    t.id = text(o, "id");
-    t.secretHash = QByteArray::fromHex(text(o, "secret_sha256").toLatin1());
-    t.settings.displayName = text(o, "display_name");
-    t.settings.pasteShortcut = text(o, "paste_shortcut", t.settings.pasteShortcut);
-    t.settings.autoEnter = flag(o, "auto_enter", true);
-    t.settings.trimWhitespace = flag(o, "trim_whitespace", true);
-    t.settings.textCaseMode = text(o, "text_case_mode", t.settings.textCaseMode);
-    t.aiOptimizeEnabled = flag(o, "ai_optimize_enabled");
-    t.aiProviderId = integer(o, "ai_provider_id");
-    t.aiSemanticFriendly = flag(o, "ai_semantic_friendly");
-    t.aiApiKeySet = flag(o, "ai_api_key_set");
-    t.createdAt = integer(o, "created_at");
-    t.registeredAt = integer(o, "registered_at");
-    t.lastSeenAt = integer(o, "last_seen_at");
-    return t;
+    return fields::fromState(TerminalRecord{}, o, terminalFields);
 }
 
 JsonText DeliveryRecord::agentJson() const {
-    JsonText j;
-    j.add("id", id)
-        .add("created_at", createdAt)
-        .add("content_type", contentType)
-        .add("file_name", fileName)
-        .add("file_size", fileSize)
-        .add("download_url", downloadUrl)
-        .add("body", body)
-        .add("status", status);
+    JsonText j = json(*this, deliveryFields, History);
     if (status == QLatin1StringView("failed")) {
         j.add("error_text", errorText);
     }
@@ -96,226 +181,79 @@ JsonText DeliveryRecord::agentJson() const {
 }
 
 JsonText DeliveryRecord::controlJson() const {
-    JsonText j;
-    j.add("id", id)
-        .add("terminal_id", terminalId)
-        .add("created_at", createdAt)
-        .add("content_type", contentType)
-        .add("file_name", fileName)
-        .add("file_size", fileSize)
-        .add("download_url", downloadUrl)
-        .add("body", body)
-        .add("paste_shortcut", pasteShortcut)
-        .add("auto_enter", autoEnter)
-        .add("status", status)
-        .add("error_text", errorText);
-    if (pushedAtNs > 0 && finishedAtNs >= pushedAtNs) {
-        j.addRaw("rtt_ms", QByteArray::number(double(finishedAtNs - pushedAtNs) / 1e6, 'f', 3));
-    } else {
-        j.addNull("rtt_ms");
-    }
+    JsonText j = json(*this, deliveryFields, Wire);
+    addMilliseconds(j, "rtt_ms",
+                    pushedAtNs > 0 && finishedAtNs >= pushedAtNs
+                        ? std::optional<double>(double(finishedAtNs - pushedAtNs) / 1e6)
+                        : std::nullopt);
     return j;
 }
 
 QByteArray DeliveryRecord::pasteFrame() const {
-    return JsonText()
-        .add("type", "paste")
-        .add("delivery_id", id)
-        .add("body", body)
-        .add("content_type", contentType)
-        .add("file_name", fileName)
-        .add("file_size", fileSize)
-        .add("download_url", downloadUrl)
-        .add("paste_shortcut", pasteShortcut)
-        .add("auto_enter", autoEnter)
-        .text();
+    JsonText j;
+    j.add("type", "paste");
+    return write(j, *this, deliveryFields, Frame).text();
 }
 
 QJsonObject DeliveryRecord::toState() const {
-    return {
-        {"id", id},
-        {"terminal_id", terminalId},
-        {"created_at", createdAt},
-        {"content_type", contentType},
-        {"file_name", fileName},
-        {"file_size", fileSize},
-        {"download_url", downloadUrl},
-        {"body", body},
-        {"paste_shortcut", pasteShortcut},
-        {"auto_enter", autoEnter},
-        {"status", status},
-        {"error_text", errorText},
-    };
+    return fields::toState(*this, deliveryFields);
 }
 
 DeliveryRecord DeliveryRecord::fromState(const QJsonObject& o) {
+    // A delivery stored without its chord takes the usual one.
     DeliveryRecord d;
-    d.id = integer(o, "id");
-    d.terminalId = text(o, "terminal_id");
-    d.createdAt = integer(o, "created_at");
-    d.contentType = text(o, "content_type", d.contentType);
-    d.fileName = text(o, "file_name");
-    d.fileSize = integer(o, "file_size");
-    d.downloadUrl = text(o, "download_url");
-    d.body = text(o, "body");
-    d.pasteShortcut = text(o, "paste_shortcut", QStringLiteral("ctrl_shift_v"));
-    d.autoEnter = flag(o, "auto_enter", true);
-    d.status = text(o, "status", d.status);
-    d.errorText = text(o, "error_text");
-    return d;
+    d.pasteShortcut = QStringLiteral("ctrl_shift_v");
+    return fields::fromState(std::move(d), o, deliveryFields);
 }
 
 JsonText AckRecord::toJson() const {
-    JsonText j;
-    j.add("delivery_id", deliveryId).add("terminal_id", terminalId).add("ok", ok).add("error", error);
-    j.add("received_at_ms", receivedAtMs);
-    if (rttMs >= 0) {
-        j.addRaw("rtt_ms", QByteArray::number(rttMs, 'f', 3));
-    } else {
-        j.addNull("rtt_ms");
-    }
+    JsonText j = json(*this, ackFields, Wire);
+    addMilliseconds(j, "rtt_ms", rttMs >= 0 ? std::optional<double>(rttMs) : std::nullopt);
     return j;
 }
 
 JsonText InboxItem::toJson() const {
-    return JsonText()
-        .add("id", id)
-        .add("body", body)
-        .add("created_at", createdAt)
-        .add("content_type", contentType)
-        .add("file_name", fileName)
-        .add("file_size", fileSize)
-        .add("download_url", downloadUrl);
+    return json(*this, inboxFields, Wire);
 }
 
 QJsonObject InboxItem::toState() const {
-    return {
-        {"id", id},
-        {"terminal_id", terminalId},
-        {"body", body},
-        {"created_at", createdAt},
-        {"content_type", contentType},
-        {"file_name", fileName},
-        {"file_size", fileSize},
-        {"download_url", downloadUrl},
-    };
+    return fields::toState(*this, inboxFields);
 }
 
 InboxItem InboxItem::fromState(const QJsonObject& o) {
-    InboxItem i;
-    i.id = integer(o, "id");
-    i.terminalId = text(o, "terminal_id");
-    i.body = text(o, "body");
-    i.createdAt = integer(o, "created_at");
-    i.contentType = text(o, "content_type", i.contentType);
-    i.fileName = text(o, "file_name");
-    i.fileSize = integer(o, "file_size");
-    i.downloadUrl = text(o, "download_url");
-    return i;
+    return fields::fromState(InboxItem{}, o, inboxFields);
 }
 
 JsonText FeedbackRecord::toJson() const {
-    return JsonText()
-        .add("id", id)
-        .add("contact", contact)
-        .add("content", content)
-        .add("reply", reply)
-        .add("source", source)
-        .add("created_at", createdAt)
-        .add("replied_at", repliedAt)
-        .add("updated_at", updatedAt);
+    return json(*this, feedbackFields, Wire);
 }
 
 QJsonObject FeedbackRecord::toState() const {
-    return {
-        {"id", id},
-        {"terminal_id", terminalId},
-        {"contact", contact},
-        {"content", content},
-        {"reply", reply},
-        {"source", source},
-        {"created_at", createdAt},
-        {"replied_at", repliedAt},
-        {"updated_at", updatedAt},
-    };
+    return fields::toState(*this, feedbackFields);
 }
 
 FeedbackRecord FeedbackRecord::fromState(const QJsonObject& o) {
-    FeedbackRecord f;
-    f.id = integer(o, "id");
-    f.terminalId = text(o, "terminal_id");
-    f.contact = text(o, "contact");
-    f.content = text(o, "content");
-    f.reply = text(o, "reply");
-    f.source = text(o, "source", f.source);
-    f.createdAt = integer(o, "created_at");
-    f.repliedAt = integer(o, "replied_at");
-    f.updatedAt = integer(o, "updated_at");
-    return f;
+    return fields::fromState(FeedbackRecord{}, o, feedbackFields);
 }
 
 JsonText ReleaseRecord::toJson() const {
-    return JsonText()
-        .add("app", app)
-        .add("platform", platform)
-        .add("version", version)
-        .add("build_number", buildNumber)
-        .add("title", title)
-        .add("notes", notes)
-        .add("download_url", downloadUrl)
-        // The feed carries the release time as ISO-8601 text.
-        .add("released_at", QDateTime::fromSecsSinceEpoch(releasedAt, QTimeZone::utc()).toString(Qt::ISODate))
-        .add("force_update", forceUpdate);
+    return json(*this, releaseFields, Wire);
 }
 
 QJsonObject ReleaseRecord::toState() const {
-    return {
-        {"app", app},
-        {"platform", platform},
-        {"version", version},
-        {"build_number", buildNumber},
-        {"title", title},
-        {"notes", QJsonArray::fromStringList(notes)},
-        {"download_url", downloadUrl},
-        {"released_at", releasedAt},
-        {"force_update", forceUpdate},
-    };
+    return fields::toState(*this, releaseFields);
 }
 
 ReleaseRecord ReleaseRecord::fromState(const QJsonObject& o) {
-    ReleaseRecord r;
-    r.app = text(o, "app", r.app);
-    r.platform = text(o, "platform", r.platform);
-    r.version = text(o, "version");
-    r.buildNumber = integer(o, "build_number");
-    r.title = text(o, "title");
-    for (const QJsonValue& n : o.value(QLatin1StringView("notes")).toArray()) {
-        if (n.isString()) {
-            r.notes.append(n.toString());
-        }
-    }
-    r.downloadUrl = text(o, "download_url");
-    r.releasedAt = integer(o, "released_at");
-    r.forceUpdate = flag(o, "force_update");
-    return r;
+    return fields::fromState(ReleaseRecord{}, o, releaseFields);
 }
 
 JsonText PlanRecord::toJson() const {
-    return JsonText()
-        .add("code", code)
-        .add("name", name)
-        .add("monthly_price_cents", monthlyPriceCents)
-        .add("yearly_price_cents", yearlyPriceCents)
-        .add("daily_message_limit", dailyMessageLimit)
-        .add("message_body_limit", messageBodyLimit)
-        .add("terminal_limit", terminalLimit)
-        .add("allow_upload", allowUpload)
-        .add("allow_downlink", allowDownlink)
-        .add("allow_exclusive_support", allowExclusiveSupport)
-        .add("allow_priority_custom", allowPriorityCustom)
-        .add("allow_ai_semantic_optimize", allowAiSemanticOptimize)
-        .add("ai_optimize_char_limit", aiOptimizeCharLimit)
-        .add("monthly_traffic_bytes", monthlyTrafficBytes);
+    return json(*this, planFields, Wire);
+}
+
+JsonText& PlanRecord::writeTerms(JsonText& out) const {
+    return write(out, *this, planFields, Terms);
 }
 
 const QList<PlanRecord>& planCatalogue() {
@@ -352,53 +290,27 @@ UsageDay& UsageDay::operator+=(const UsageDay& o) {
 }
 
 QJsonObject UsageDay::toState() const {
-    return {
-        {"uplink_count", uplinkCount},     {"downlink_count", downlinkCount},   {"uplink_bytes", uplinkBytes},
-        {"downlink_bytes", downlinkBytes}, {"bandwidth_bytes", bandwidthBytes},
-    };
+    return fields::toState(*this, usageFields);
 }
 
 UsageDay UsageDay::fromState(const QJsonObject& o) {
-    return {integer(o, "uplink_count"), integer(o, "downlink_count"), integer(o, "uplink_bytes"),
-            integer(o, "downlink_bytes"), integer(o, "bandwidth_bytes")};
+    return fields::fromState(UsageDay{}, o, usageFields);
 }
 
 QJsonObject UploadTicket::toState() const {
-    return {
-        {"token", token},
-        {"object_id", objectId},
-        {"signature", signature},
-        {"terminal_id", terminalId},
-        {"file_name", fileName},
-        {"mime_type", mimeType},
-        {"declared_size", declaredSize},
-        {"expires_at", expiresAt},
-        {"uploaded", uploaded},
-        {"completed", completed},
-    };
+    return fields::toState(*this, ticketFields);
 }
 
 UploadTicket UploadTicket::fromState(const QJsonObject& o) {
-    UploadTicket t;
-    t.token = text(o, "token");
-    t.objectId = text(o, "object_id");
-    t.signature = text(o, "signature");
-    t.terminalId = text(o, "terminal_id");
-    t.fileName = text(o, "file_name");
-    t.mimeType = text(o, "mime_type");
-    t.declaredSize = integer(o, "declared_size");
-    t.expiresAt = integer(o, "expires_at");
-    t.uploaded = flag(o, "uploaded");
-    t.completed = flag(o, "completed");
-    return t;
+    return fields::fromState(UploadTicket{}, o, ticketFields);
 }
 
 QJsonObject StoredObject::toState() const {
-    return {{"id", id}, {"file_name", fileName}, {"mime_type", mimeType}, {"size", size}};
+    return fields::toState(*this, objectFields);
 }
 
 StoredObject StoredObject::fromState(const QJsonObject& o) {
-    return {text(o, "id"), text(o, "file_name"), text(o, "mime_type"), integer(o, "size")};
+    return fields::fromState(StoredObject{}, o, objectFields);
 }
 
 QByteArray hashSecret(const QString& secret) {

@@ -143,6 +143,8 @@ struct PlanRecord {
     qint64 monthlyTrafficBytes = 0;
 
     JsonText toJson() const;
+    // Appends the plan's prices, limits and rights (everything but its code and name).
+    JsonText& writeTerms(JsonText& out) const;
 };
 
 // The catalogue: "free", "basic", "medium", "advanced", in this order.
