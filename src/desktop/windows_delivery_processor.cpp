@@ -3,6 +3,8 @@
 #include "desktop/win32/delivery_error.h"
 #include "desktop/win32/windows_delivery.h"
 
+#include <QElapsedTimer>
+
 #include <chrono>
 
 namespace tidewick {
@@ -18,6 +20,17 @@ DeliveryException toException(const win32::DeliveryError& error) {
     if (const auto* manual = dynamic_cast<const win32::ManualPasteNeeded*>(&error))
         return DeliveryException(QString::fromUtf8(error.what()), QString::fromUtf8(manual->reason()));
     return DeliveryException(QString::fromUtf8(error.what()));
+}
+
+// A target reads the clipboard when it handles the paste chord, which may be a moment after the keys
+// went out: a delivery that follows at once would replace the text under it (the target pastes the next
+// text, or the previous one twice). The next delivery's clipboard write waits until the previous keys are
+// this old.
+constexpr qint64 clipboardSettleMs = 150;
+
+QElapsedTimer& sinceLastKeys() {
+    static QElapsedTimer timer;
+    return timer;
 }
 
 } // namespace
@@ -48,8 +61,21 @@ QCoro::Task<DeliveryResult> WindowsDeliveryProcessor::process(QString text, qint
         .typeText = options.typeText,
         .keepOutOfClipboardHistory = options.keepOutOfClipboardHistory,
     };
+    if (sinceLastKeys().isValid()) {
+        const qint64 left = clipboardSettleMs - sinceLastKeys().elapsed();
+        if (left > 0)
+            co_await waitWithoutBlocking(std::chrono::milliseconds(left));
+    }
+    const bool sendsKeys = !options.manualCopy;
     win32::DeliveryRun run(text.toStdWString(), std::move(steps), win32::Win32DeliveryApis::system(),
                            options.interrupted);
+    struct KeysSent {
+        bool sendsKeys;
+        ~KeysSent() {
+            if (sendsKeys)
+                sinceLastKeys().start();
+        }
+    } keysSent{sendsKeys};
     for (;;) {
         std::optional<win32::DeliveryPause> pause;
         try {

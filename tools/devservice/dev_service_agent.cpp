@@ -6,8 +6,6 @@
 #include <QRegularExpression>
 #include <QUrl>
 
-#include <ranges>
-
 namespace tidewick::devservice {
 
 namespace {
@@ -91,7 +89,7 @@ HttpReply DevService::deliveriesCall(const HttpCall& call) {
         return refusal;
     }
     const std::optional<ListPage> page = listPage(
-        call, 50, 2000, std::views::values(std::views::reverse(_deliveries)),
+        call, 50, 2000, newestValues(_deliveries),
         [&](const DeliveryRecord& d) { return d.terminalId == terminal->id; },
         [](const DeliveryRecord& d) { return d.agentJson(); }, refusal);
     if (!page) {
@@ -191,8 +189,7 @@ HttpReply DevService::inboxListCall(const HttpCall& call) {
         return refusal;
     }
     const std::optional<ListPage> page = listPage(
-        call, 20, 100, std::views::values(std::views::reverse(_inbox)),
-        [&](const InboxItem& i) { return i.terminalId == terminal->id; },
+        call, 20, 100, newestValues(_inbox), [&](const InboxItem& i) { return i.terminalId == terminal->id; },
         [](const InboxItem& i) { return i.toJson(); }, refusal);
     if (!page) {
         return refusal;
@@ -494,7 +491,7 @@ HttpReply DevService::feedbackListCall(const HttpCall& call) {
     if (!authorize(call, refusal)) {
         return refusal;
     }
-    const auto newestFirst = std::views::values(std::views::reverse(_feedback));
+    const auto newestFirst = newestValues(_feedback);
     const std::optional<ListPage> page = listPage(
         call, 20, 100, newestFirst, [](const FeedbackRecord&) { return true; },
         [](const FeedbackRecord& f) { return f.toJson(); }, refusal);

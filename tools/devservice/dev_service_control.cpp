@@ -6,8 +6,6 @@
 #include <QJsonArray>
 #include <QWebSocket>
 
-#include <ranges>
-
 namespace tidewick::devservice {
 
 namespace {
@@ -380,7 +378,7 @@ HttpReply DevService::controlDeliveriesCall(const HttpCall& call) {
     }
     const QString terminalId = call.queryValue(QStringLiteral("terminal_id"));
     const std::optional<ListPage> page = listPage(
-        call, 50, 2000, std::views::values(std::views::reverse(_deliveries)),
+        call, 50, 2000, newestValues(_deliveries),
         [&](const DeliveryRecord& d) { return terminalId.isEmpty() || d.terminalId == terminalId; },
         [](const DeliveryRecord& d) { return d.controlJson(); }, refusal);
     if (!page) {
@@ -396,7 +394,7 @@ HttpReply DevService::controlAcksCall(const HttpCall& call) {
     }
     const QString terminalId = call.queryValue(QStringLiteral("terminal_id"));
     const std::optional<ListPage> page = listPage(
-        call, 50, 20000, std::views::reverse(_acks),
+        call, 50, 20000, newestItems(_acks),
         [&](const AckRecord& a) { return terminalId.isEmpty() || a.terminalId == terminalId; },
         [](const AckRecord& a) { return a.toJson(); }, refusal);
     if (!page) {

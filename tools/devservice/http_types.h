@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace tidewick::devservice {
 
@@ -67,6 +68,29 @@ struct ListPage {
     // {"<key>":[...],"total":n}, followed by "limit" and "offset" where the answer echoes its paging.
     JsonText json(const char* key, bool withPaging) const;
 };
+
+// The values of a map keyed in the order of arrival, newest first (views would do, but clang's
+// sanitizer build cannot use them with this standard library).
+template <class Map>
+std::vector<std::reference_wrapper<const typename Map::mapped_type>> newestValues(const Map& map) {
+    std::vector<std::reference_wrapper<const typename Map::mapped_type>> values;
+    values.reserve(map.size());
+    for (auto it = map.rbegin(); it != map.rend(); ++it) {
+        values.push_back(std::cref(it->second));
+    }
+    return values;
+}
+
+// The items of a list in the order of arrival, newest first.
+template <class List>
+std::vector<std::reference_wrapper<const typename List::value_type>> newestItems(const List& list) {
+    std::vector<std::reference_wrapper<const typename List::value_type>> items;
+    items.reserve(list.size());
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+        items.push_back(std::cref(*it));
+    }
+    return items;
+}
 
 // Reads the paging of `call` (see paging) and takes that page of the records in `newestFirst` that
 // `keep` accepts, each written by `write`. Without a page, `refusal` holds the 400 answer.
