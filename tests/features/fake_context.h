@@ -72,7 +72,8 @@ public:
     void notifyChanged() override { ++changeNotices; }
     void startDetached(QCoro::Task<void> task) override {
         ++detachedStarts;
-        tidewick::startDetached(std::move(task), [this](const QString& error) { detachedErrors.append(error); });
+        tidewick::startDetached(std::move(task),
+                                [this](const QString& error) { detachedErrors.append(error); });
     }
 
     // ---- What the test sets and reads ----

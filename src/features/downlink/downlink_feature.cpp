@@ -187,7 +187,7 @@ QCoro::Task<OSSUploadPrepare> DownlinkFeature::_prepareAgentOSSUpload(QString na
     body.append({u"purpose"_s, u"mobile_inbox_file"_s});
     body.append({u"file_name"_s, name});
     body.append({u"file_size"_s, size});
-    body.append({u"mime_type"_s, _guessContentType(name)});
+    body.append({u"mime_type"_s, guessContentType(name)});
     http::Request request = mobile::agentRequest(
         _context.config(), "POST", u"/api/agent/oss/uploads/prepare"_s, _context.timings().uploadLimit, body);
     const http::Response response = co_await http::send(_context.httpClient(), std::move(request));
@@ -220,7 +220,7 @@ QCoro::Task<void> DownlinkFeature::_putFileToOSSInner(OSSUploadPrepare ticket, Q
     for (const auto& [name, value] : ticket.headers()) {
         request.headers.append({name.toUtf8(), value.toUtf8()});
     }
-    if (!_uploadsFromMemory(size)) {
+    if (!uploadsFromMemory(size)) {
         // Streamed from disk with the declared length; the request owns the file from here on.
         std::shared_ptr<QFile> body(file.release());
         request.bodyDevice = body.get();
@@ -256,7 +256,7 @@ QCoro::Task<void> DownlinkFeature::_putFileToOSSInner(OSSUploadPrepare ticket, Q
     }
 }
 
-QString DownlinkFeature::_guessContentType(const QString& name) {
+QString DownlinkFeature::guessContentType(const QString& name) {
     static const std::pair<const char*, const char*> types[] = {
         {".jpg", "image/jpeg"}, {".jpeg", "image/jpeg"},       {".png", "image/png"},
         {".gif", "image/gif"},  {".webp", "image/webp"},       {".heic", "image/heic"},

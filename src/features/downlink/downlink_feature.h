@@ -49,9 +49,9 @@ public:
     QCoro::Task<void> uploadMobileInboxFile(QString name, QString path);
     QCoro::Task<void> deleteDownlink(qint64 id);
 
-    static QString _guessContentType(const QString& name);
+    static QString guessContentType(const QString& name);
     // Whether a file of this size is uploaded from memory (up to uploadMemoryLimit) or streamed.
-    static bool _uploadsFromMemory(qint64 size) { return size <= uploadMemoryLimit; }
+    static bool uploadsFromMemory(qint64 size) { return size <= uploadMemoryLimit; }
 
 Q_SIGNALS:
     // A page of the downlink history arrived, at once.

@@ -68,7 +68,8 @@ TEST(MessageBookFeature, HistorySyncAddsWhatIsNewAndLeavesHiddenAndKnownDeliveri
     runTask(b.book->syncServerMessages());
 
     ASSERT_EQ(b.server.requestsTo(deliveriesPath).size(), 1);
-    EXPECT_EQ(b.server.requestsTo(deliveriesPath).first().query, u"limit=2000&offset=0&terminal_id=term-0001");
+    EXPECT_EQ(b.server.requestsTo(deliveriesPath).first().query,
+              u"limit=2000&offset=0&terminal_id=term-0001");
     QList<qint64> ids;
     for (const MessageEntry& m : b.book->messages()) {
         ids.append(m.deliveryId());

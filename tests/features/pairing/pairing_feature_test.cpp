@@ -23,10 +23,10 @@ struct Pairing {
     FakeReceiverContext ctx;
     ScriptedServer server;
     QStringList linked;
-    PairingFeature* pairing = new PairingFeature(
-        ctx, {.stopSession = [this] { linked.append(u"stop"_s); },
-              .startPairedWork = [this] { linked.append(u"paired"_s); },
-              .forgetServiceData = [this] { linked.append(u"forget"_s); }});
+    PairingFeature* pairing =
+        new PairingFeature(ctx, {.stopSession = [this] { linked.append(u"stop"_s); },
+                                 .startPairedWork = [this] { linked.append(u"paired"_s); },
+                                 .forgetServiceData = [this] { linked.append(u"forget"_s); }});
 
     Pairing() { server.start(); }
 };
@@ -35,8 +35,8 @@ struct Pairing {
 
 TEST(PairingFeature, EnrollingPairsKeepsTheAddressAndStartsThePairedWork) {
     Pairing p;
-    p.ctx.configValue =
-        AgentConfig(u"http://old.invalid"_s, {}, {}, false, DeliveryMode::TypeText, /*keepInClipboardHistory=*/true);
+    p.ctx.configValue = AgentConfig(u"http://old.invalid"_s, {}, {}, false, DeliveryMode::TypeText,
+                                    /*keepInClipboardHistory=*/true);
     p.server.answerJson("POST", registerPath, 201, R"({"ok":true})");
     QSignalSpy paired(p.pairing, &PairingFeature::pairingChanged);
     QSignalSpy enrolling(p.pairing, &PairingFeature::enrollingChanged);
@@ -75,9 +75,10 @@ TEST(PairingFeature, BlankInputAndRefusalsAreShownAndPassedOn) {
         QByteArray body;
         QString shown;
     };
-    for (const Case& c : {Case{"blank code", u"  "_s, false, 201, "", u"匹配码不能为空"_s},
-                          Case{"blank address", u"1"_s, true, 201, "", u"服务端地址不能为空"_s},
-                          Case{"refused", u"999"_s, false, 400, R"({"error":"匹配码无效"})", u"匹配码无效"_s}}) {
+    for (const Case& c :
+         {Case{"blank code", u"  "_s, false, 201, "", u"匹配码不能为空"_s},
+          Case{"blank address", u"1"_s, true, 201, "", u"服务端地址不能为空"_s},
+          Case{"refused", u"999"_s, false, 400, R"({"error":"匹配码无效"})", u"匹配码无效"_s}}) {
         Pairing p;
         p.server.answerJson("POST", registerPath, c.status, c.body);
         EXPECT_THROW(runTask(p.pairing->enroll(c.code, c.blankAddress ? u" "_s : p.server.baseUrl())),
@@ -93,7 +94,8 @@ TEST(PairingFeature, BlankInputAndRefusalsAreShownAndPassedOn) {
 TEST(PairingFeature, ResetEndsTheSessionFirstAndForgetsThePairing) {
     Pairing p;
     p.ctx.pairWith(p.server.baseUrl());
-    p.ctx.configValue = AgentConfig(p.server.baseUrl(), fakeTerminalId, fakeSecret, true, DeliveryMode::ManualCopy);
+    p.ctx.configValue =
+        AgentConfig(p.server.baseUrl(), fakeTerminalId, fakeSecret, true, DeliveryMode::ManualCopy);
     QSignalSpy paired(p.pairing, &PairingFeature::pairingChanged);
 
     runTask(p.pairing->resetEnrollment());

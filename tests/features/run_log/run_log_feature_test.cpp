@@ -33,8 +33,9 @@ TEST(RunLogFeature, LinesArriveNewestFirstAndTheOldestGoPastTheCap) {
     EXPECT_EQ(log->logs().size(), RunLogFeature::maxLogs);
     EXPECT_EQ(removed.count(), 2);
     EXPECT_EQ(removed.last().first().toLongLong(), RunLogFeature::maxLogs);
-    EXPECT_FALSE(std::any_of(log->logs().cbegin(), log->logs().cend(),
-                             [](const LogEntry& l) { return l.message() == u"first" || l.message() == u"second"; }));
+    EXPECT_FALSE(std::any_of(log->logs().cbegin(), log->logs().cend(), [](const LogEntry& l) {
+        return l.message() == u"first" || l.message() == u"second";
+    }));
     // Adding a line is the caller's to save and tell (it writes the status too).
     EXPECT_EQ(ctx.saves, 0);
     EXPECT_EQ(ctx.changeNotices, 0);

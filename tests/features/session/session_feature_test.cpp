@@ -26,8 +26,8 @@ struct Session {
     QList<QWebSocket*> peers;
     QList<QJsonObject> received;
     MessageBookFeature* book = new MessageBookFeature(ctx);
-    PairingFeature* pairing = new PairingFeature(ctx, {.stopSession = [] {}, .startPairedWork = [] {},
-                                                       .forgetServiceData = [] {}});
+    PairingFeature* pairing =
+        new PairingFeature(ctx, {.stopSession = [] {}, .startPairedWork = [] {}, .forgetServiceData = [] {}});
     SessionFeature* session = new SessionFeature(ctx, *book, *pairing);
 
     Session() {
@@ -53,7 +53,8 @@ struct Session {
         if (!QTest::qWaitFor(
                 [&] {
                     return std::any_of(received.cbegin(), received.cend(), [&](const QJsonObject& o) {
-                        return o.value("type"_L1) == "ack"_L1 && o.value("delivery_id"_L1).toInteger() == deliveryId;
+                        return o.value("type"_L1) == "ack"_L1 &&
+                               o.value("delivery_id"_L1).toInteger() == deliveryId;
                     });
                 },
                 5000)) {
