@@ -3,6 +3,7 @@
 
 #include "api/tidewick_api.h"
 #include "bench_support.h"
+#include "controller_test_access.h"
 #include "fakes.h"
 #include "storage/desktop_store.h"
 #include "test_support.h"
@@ -42,10 +43,11 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 1000; ++i) {
         QElapsedTimer t;
         t.start();
-        c._log(LogLevel::Info, QStringLiteral("突发日志 %1").arg(i));
+        c.log(LogLevel::Info, QStringLiteral("突发日志 %1").arg(i));
         perCall.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
     }
-    c._flushStateSave(); // the burst ran within one event: its snapshot is taken now
+    ReceiverControllerTestAccess::flushStateSave(
+        c); // the burst ran within one event: its snapshot is taken now
     const ReceiverPersistedState last = test::runTask(store->loadState());
     const int writes = store->stateWritesDone() - writesBefore;
     const bool landed = !last.logs().isEmpty() &&

@@ -5,6 +5,7 @@
 //   <build>/bench/tidewick_panes_bench [rounds]
 
 #include "api/tidewick_api.h"
+#include "controller_test_access.h"
 #include "fakes.h"
 #include "pages/home_shell_parts/home_pane.h"
 #include "pages/home_shell_parts/logs_pane.h"
@@ -60,8 +61,8 @@ ReceiverPersistedState fullState() {
         f.id = 2000 - i;
         f.deliveryId = 50000 - i;
         f.body = u"第 %1 条消息：明天上午十点开会，记得带上季度报表和会议纪要。"_s.arg(2000 - i);
-        f.receivedAt = ReceiverController::_formatTimestamp(at);
-        f.day = ReceiverController::_formatDay(at);
+        f.receivedAt = localTimestampOf(at);
+        f.day = dayKeyOf(at);
         f.status = statuses.at(i % statuses.size());
         f.statusDetail = f.status == u"failed" ? u"粘贴失败：当前焦点不可编辑"_s : u"已粘贴"_s;
         messages.append(MessageEntry(std::move(f)));
@@ -69,7 +70,7 @@ ReceiverPersistedState fullState() {
     QList<LogEntry> logs;
     for (int i = 0; i < 1000; ++i) {
         const QDateTime at = now.addSecs(-600 - i * 5);
-        logs.append(LogEntry(1000 - i, ReceiverController::_formatTimestamp(at), levels.at(i % levels.size()),
+        logs.append(LogEntry(1000 - i, localTimestampOf(at), levels.at(i % levels.size()),
                              u"运行记录 %1：收到 paste 帧并完成投递，ack 已发送"_s.arg(1000 - i)));
     }
     return ReceiverPersistedState(messages, logs, {});
@@ -179,10 +180,11 @@ int main(int argc, char** argv) {
         return window;
     };
     qint64 nextDelivery = 900000;
-    const auto newLine = [&](int i) { controller._log(LogLevel::Info, u"心跳正常 %1"_s.arg(i)); };
+    const auto newLine = [&](int i) { controller.log(LogLevel::Info, u"心跳正常 %1"_s.arg(i)); };
     const auto newMessage = [&](int i) {
-        controller._pushMessage(nextDelivery++, u"新消息 %1：今天下午三点的评审改到四点。"_s.arg(i),
-                                u"text"_s, QString(), QString(), 0);
+        ReceiverControllerTestAccess::pushMessage(controller, nextDelivery++,
+                                                  u"新消息 %1：今天下午三点的评审改到四点。"_s.arg(i),
+                                                  u"text"_s, QString(), QString(), 0);
     };
 
     {

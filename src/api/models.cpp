@@ -11,6 +11,18 @@
 
 namespace tidewick {
 
+QString dayKeyOf(const QDateTime& dateTime) {
+    const QDate d = dateTime.date();
+    return QStringLiteral("%1-%2-%3")
+        .arg(d.year())
+        .arg(d.month(), 2, 10, QLatin1Char('0'))
+        .arg(d.day(), 2, 10, QLatin1Char('0'));
+}
+
+QString localTimestampOf(const QDateTime& dateTime) {
+    return dateTime.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+}
+
 using namespace Qt::StringLiterals;
 
 QString normalizeAgentDeliveryMode(const std::optional<QString>& mode) {

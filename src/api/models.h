@@ -6,6 +6,7 @@
 #include "api/record_words.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -49,6 +50,11 @@ QString trimServerUrl(const QString& url);
 // host) and without its query and fragment (where tokens travel). Any text is taken, also one that
 // is no valid address; what could be user information is left out then as well.
 QString addressForDisplay(const QString& address);
+
+// Day key (yyyy-MM-dd) of a local date-time: the day of a message.
+QString dayKeyOf(const QDateTime& dateTime);
+// Local ISO-8601 text without zone (yyyy-MM-ddTHH:mm:ss.zzz): when a message or a log line came.
+QString localTimestampOf(const QDateTime& dateTime);
 
 class AgentConfig {
 public:

@@ -7,7 +7,6 @@
 #include <QMultiHash>
 #include <QNetworkAccessManager>
 #include <QProcessEnvironment>
-#include <QRandomGenerator>
 #include <QTimer>
 
 #include <algorithm>
@@ -99,9 +98,14 @@ ReceiverController::ReceiverController(std::shared_ptr<FileReceiverStore> store,
       _status(defaultServerUrl(), QString(), false, false, SessionStage::Booting, u"桌面接收端已启动"_s),
       _errorMessage(new ErrorMessage(this)), _saveTimer(new QTimer(this)),
       _runLogFeature(new RunLogFeature(*this)), _messageBook(new MessageBookFeature(*this)),
-      _pairingFeature(new PairingFeature(*this)), _sessionFeature(new SessionFeature(*this)),
-      _terminalConfigFeature(new TerminalConfigFeature(*this)), _downlinkFeature(new DownlinkFeature(*this)),
-      _membershipFeature(new MembershipFeature(*this)), _releasesFeature(new ReleasesFeature(*this)),
+      _pairingFeature(
+          new PairingFeature(*this, {.stopSession = [this] { _sessionFeature->stop(); },
+                                     .startPairedWork = [this] { _startPairedWork(); },
+                                     .forgetServiceData = [this] { _forgetPairingServiceData(); }})),
+      _sessionFeature(new SessionFeature(*this, *_messageBook, *_pairingFeature)),
+      _membershipFeature(new MembershipFeature(*this)),
+      _terminalConfigFeature(new TerminalConfigFeature(*this, *_membershipFeature)),
+      _downlinkFeature(new DownlinkFeature(*this)), _releasesFeature(new ReleasesFeature(*this)),
       _feedbackFeature(new FeedbackFeature(*this)) {
     _changeTimer->setSingleShot(true);
     connect(_changeTimer, &QTimer::timeout, this, [this] {
@@ -126,7 +130,7 @@ ReceiverController::~ReceiverController() {
 
 // ---- Observation ----
 
-void ReceiverController::_notifyControllerListeners() {
+void ReceiverController::notifyChanged() {
     // changed() tells every change as it happens; changesSettled() (what the screens redraw on)
     // the changes of one frame, of a burst or of one user action at once, a display frame later.
     // During a burst they are told at most every changeNotificationSpacing.
@@ -147,60 +151,32 @@ void ReceiverController::_notifyControllerListeners() {
 
 // ---- Helpers ----
 
-QString ReceiverController::_formatDay(const QDateTime& dateTime) {
-    const QDate d = dateTime.date();
-    return QStringLiteral("%1-%2-%3")
-        .arg(d.year())
-        .arg(d.month(), 2, 10, QLatin1Char('0'))
-        .arg(d.day(), 2, 10, QLatin1Char('0'));
-}
-
-QString ReceiverController::_formatTimestamp(const QDateTime& dateTime) {
-    return dateTime.toString(u"yyyy-MM-ddTHH:mm:ss.zzz"_s);
-}
-
-QString ReceiverController::_randomToken(int length) {
-    static constexpr char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    QString token;
-    token.reserve(length);
-    auto* random = QRandomGenerator::system();
-    for (int i = 0; i < length; ++i) {
-        token.append(QLatin1Char(alphabet[random->bounded(36)]));
-    }
-    return token;
-}
-
-bool ReceiverController::_isPaired() const {
-    return _config.registered() && !_config.terminalId().trimmed().isEmpty() &&
-           !_config.secret().trimmed().isEmpty();
-}
-
-void ReceiverController::_startDetached(QCoro::Task<void> task) {
+void ReceiverController::startDetached(QCoro::Task<void> task) {
     QPointer<ReceiverController> self(this);
-    startDetached(std::move(task), [self](const QString& error) {
+    tidewick::startDetached(std::move(task), [self](const QString& error) {
         if (self) {
-            self->_log(LogLevel::Error, error);
+            self->log(LogLevel::Error, error);
         }
     });
 }
 
 // ---- Run log and status ----
 
-void ReceiverController::_log(LogLevel level, const QString& message) {
+void ReceiverController::log(LogLevel level, const QString& message) {
     const LogEntry& line = _runLogFeature->addLine(level, message);
     _status = _status.copyWith({.lastEvent = line.message()});
-    _saveState();
-    _notifyControllerListeners();
+    saveState();
+    notifyChanged();
 }
 
-void ReceiverController::_setStatus(const QString& lastEvent, const StatusSnapshot::Changes& changes) {
+void ReceiverController::setStatus(const QString& lastEvent, const StatusSnapshot::Changes& changes) {
     StatusSnapshot::Changes all = changes;
     all.lastEvent = lastEvent;
     _status = _status.copyWith(all);
-    _notifyControllerListeners();
+    notifyChanged();
 }
 
-void ReceiverController::_saveState() {
+void ReceiverController::saveState() {
     // The snapshot is taken once the current event has been handled, so that the several changes
     // of one frame or one burst share one snapshot. The store encodes and writes it off the UI
     // thread. While a frame is handled its changes wait for its end (or the spacing, for a long
@@ -220,7 +196,7 @@ void ReceiverController::_startSaveTimer() {
         std::chrono::milliseconds(_frameInFlight ? spacing : std::max<qint64>(0, spacing - since)));
 }
 
-void ReceiverController::_frameHandled() {
+void ReceiverController::frameHandled() {
     _frameInFlight = false;
     if (_saveScheduled) {
         _startSaveTimer();
@@ -242,10 +218,10 @@ void ReceiverController::_flushStateSave() {
 }
 
 void ReceiverController::_logStartupDiagnostics() {
-    _log(LogLevel::Info, u"=== 潮汐灯芯 · 桌面接收端 ==="_s);
-    _log(LogLevel::Info, u"服务端地址: "_s + addressForDisplay(trimServerUrl(_config.serverUrl())));
-    _log(LogLevel::Info,
-         u"终端 ID: "_s + (_config.terminalId().isEmpty() ? u"(未绑定)"_s : _config.terminalId()));
+    log(LogLevel::Info, u"=== 潮汐灯芯 · 桌面接收端 ==="_s);
+    log(LogLevel::Info, u"服务端地址: "_s + addressForDisplay(trimServerUrl(_config.serverUrl())));
+    log(LogLevel::Info,
+        u"终端 ID: "_s + (_config.terminalId().isEmpty() ? u"(未绑定)"_s : _config.terminalId()));
     const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const QString& name : {u"TIDEWICK_SERVER"_s, u"TIDEWICK_ENROLL"_s, u"TIDEWICK_CLIPBOARD_BACKEND"_s,
                                 u"TIDEWICK_YDOTOOL_SOCKET"_s}) {
@@ -254,28 +230,8 @@ void ReceiverController::_logStartupDiagnostics() {
             continue;
         }
         // The pairing code is a secret: only show that it is set.
-        _log(LogLevel::Debug, name + u"="_s + (name == u"TIDEWICK_ENROLL" ? u"******"_s : value));
+        log(LogLevel::Debug, name + u"="_s + (name == u"TIDEWICK_ENROLL" ? u"******"_s : value));
     }
-}
-
-// ---- Messages of the frames ----
-
-qint64 ReceiverController::_pushMessage(qint64 deliveryId, const QString& body, const QString& contentType,
-                                        const QString& downloadUrl, const QString& fileName, qint64 fileSize,
-                                        qint64 fullTextLength) {
-    const qint64 id =
-        _messageBook
-            ->addReceived(deliveryId, body, contentType, downloadUrl, fileName, fileSize, fullTextLength)
-            .id();
-    _saveState();
-    _notifyControllerListeners();
-    return id;
-}
-
-void ReceiverController::_setMessageStatus(qint64 id, MessageStatus status, const QString& detail) {
-    _messageBook->setStatus(id, status, detail);
-    _saveState();
-    _notifyControllerListeners();
 }
 
 // ---- Start-up ----
@@ -316,7 +272,7 @@ void ReceiverController::_mergeReloadedState(const ReceiverPersistedState& reloa
     _messageBook->dropPastCap();
     _runLogFeature->dropPastCap();
     if (!(merged == reloaded)) {
-        _saveState(); // the file does not hold what was kept from memory yet
+        saveState(); // the file does not hold what was kept from memory yet
     }
 }
 
@@ -328,12 +284,12 @@ QCoro::Task<void> ReceiverController::_protectPlainSecret() {
         co_return;
     }
     if (outcome.result == Result::Protected) {
-        _log(LogLevel::Info, u"agent.json 中的明文终端凭据已改为受保护保存"_s);
+        log(LogLevel::Info, u"agent.json 中的明文终端凭据已改为受保护保存"_s);
     } else if (outcome.result == Result::Failed) {
         // The plain file stays as it is (the credential is not lost); the next start tries again.
-        _log(LogLevel::Warn,
-             u"agent.json 中的明文终端凭据暂时无法改为受保护保存（%1），已原样保留，下次启动时重试"_s.arg(
-                 outcome.reason));
+        log(LogLevel::Warn,
+            u"agent.json 中的明文终端凭据暂时无法改为受保护保存（%1），已原样保留，下次启动时重试"_s.arg(
+                outcome.reason));
     }
 }
 
@@ -400,32 +356,32 @@ QCoro::Task<void> ReceiverController::load() {
         co_return;
     }
     for (const QString& line : deliveryReport) {
-        _log(LogLevel::Info, line);
+        log(LogLevel::Info, line);
     }
     if (!storageWarning.isEmpty()) {
-        _log(LogLevel::Warn, storageWarning);
+        log(LogLevel::Warn, storageWarning);
     }
     for (const QString& failure : accessFailures) {
-        _log(LogLevel::Warn, u"无法将本地数据设为仅当前用户可访问："_s + failure);
+        log(LogLevel::Warn, u"无法将本地数据设为仅当前用户可访问："_s + failure);
     }
     if (keptInPlace) {
-        _log(LogLevel::Warn,
-             u"本地历史记录无法读取，暂不保存新的记录以免覆盖它，可稍后刷新重试："_s + unreadable);
+        log(LogLevel::Warn,
+            u"本地历史记录无法读取，暂不保存新的记录以免覆盖它，可稍后刷新重试："_s + unreadable);
     } else if (!keptAs.isEmpty()) {
-        _log(LogLevel::Warn,
-             u"本地历史记录无法读取，原文件已另存为 %1，本次从空记录开始："_s.arg(keptAs) + unreadable);
+        log(LogLevel::Warn,
+            u"本地历史记录无法读取，原文件已另存为 %1，本次从空记录开始："_s.arg(keptAs) + unreadable);
     } else if (!unreadable.isEmpty()) {
-        _log(LogLevel::Warn, u"本地历史记录无法读取，本次从空记录开始："_s + unreadable);
+        log(LogLevel::Warn, u"本地历史记录无法读取，本次从空记录开始："_s + unreadable);
     }
     if (!credentialUnreadable.isEmpty() && _config.registered()) {
         _pairingFeature->noteCredentialUnreadable(credentialUnreadable);
     }
-    _log(LogLevel::Info, u"桌面接收端已加载本地配置"_s);
-    _notifyControllerListeners();
-    _startDetached(_protectPlainSecret());
+    log(LogLevel::Info, u"桌面接收端已加载本地配置"_s);
+    notifyChanged();
+    startDetached(_protectPlainSecret());
 
-    _ensureSessionLoop();
-    _startDetached(syncServerMessages());
+    _sessionFeature->ensureLoop();
+    startDetached(syncServerMessages());
     if (_config.registered() && _pairingFeature->credentialUnreadable().isEmpty()) {
         _startHomeLoads();
     }
@@ -435,7 +391,7 @@ QCoro::Task<void> ReceiverController::load() {
 
 void ReceiverController::paneShown(Pane pane) {
     if (pane == Pane::Home || pane == Pane::Messages) {
-        _startDetached(syncServerMessages());
+        startDetached(syncServerMessages());
     }
     _startServiceLoadsForPane(pane);
 }
@@ -446,14 +402,14 @@ QCoro::Task<void> ReceiverController::setDeliveryMode(DeliveryMode mode) {
     }
     _config = _config.copyWith({.deliveryMode = mode});
     QPointer<ReceiverController> self(this);
-    co_await _saveConfig();
+    co_await _pairingFeature->saveConfig();
     if (!self) {
         co_return;
     }
-    _log(LogLevel::Info, mode == DeliveryMode::ManualCopy ? u"本地处理模式已切换为：仅复制并提示"_s
-                         : mode == DeliveryMode::TypeText ? u"本地处理模式已切换为：模拟键入"_s
-                                                          : u"本地处理模式已切换为：自动粘贴"_s);
-    _notifyControllerListeners();
+    log(LogLevel::Info, mode == DeliveryMode::ManualCopy ? u"本地处理模式已切换为：仅复制并提示"_s
+                        : mode == DeliveryMode::TypeText ? u"本地处理模式已切换为：模拟键入"_s
+                                                         : u"本地处理模式已切换为：自动粘贴"_s);
+    notifyChanged();
 }
 
 QCoro::Task<void> ReceiverController::setKeepInClipboardHistory(bool keep) {
@@ -462,13 +418,13 @@ QCoro::Task<void> ReceiverController::setKeepInClipboardHistory(bool keep) {
     }
     _config = _config.copyWith({.keepInClipboardHistory = keep});
     QPointer<ReceiverController> self(this);
-    co_await _saveConfig();
+    co_await _pairingFeature->saveConfig();
     if (!self) {
         co_return;
     }
-    _log(LogLevel::Info,
-         keep ? u"剪贴板历史：接收的文本可留在剪贴板历史中"_s : u"剪贴板历史：接收的文本不进入剪贴板历史"_s);
-    _notifyControllerListeners();
+    log(LogLevel::Info,
+        keep ? u"剪贴板历史：接收的文本可留在剪贴板历史中"_s : u"剪贴板历史：接收的文本不进入剪贴板历史"_s);
+    notifyChanged();
 }
 
 void ReceiverController::clearError() {
@@ -476,13 +432,13 @@ void ReceiverController::clearError() {
         return;
     }
     _errorMessage->clear();
-    _notifyControllerListeners();
+    notifyChanged();
 }
 
 QCoro::Task<void> ReceiverController::refreshPane(Pane pane, std::function<bool(Pane)> stillShown) {
     QPointer<ReceiverController> self(this);
     // A credential that its keyring could not give or take is asked for again first.
-    co_await _retryCredential(SecretRead::MayAsk);
+    co_await _pairingFeature->retryCredential(SecretRead::MayAsk);
     if (!self) {
         co_return;
     }
@@ -524,11 +480,11 @@ QCoro::Task<void> ReceiverController::refreshPane(Pane pane, std::function<bool(
         if (reloaded) {
             _stateSaveHeld = false;
             _mergeReloadedState(*reloaded, before);
-            _notifyControllerListeners();
+            notifyChanged();
         } else {
             // The history in memory stays; the next save writes it back (not over a file that was
             // never read).
-            _log(LogLevel::Warn, u"本地历史记录读取失败，已保留当前记录："_s + unreadable);
+            log(LogLevel::Warn, u"本地历史记录读取失败，已保留当前记录："_s + unreadable);
         }
         co_await syncServerMessages();
         if (self && pane == Pane::Home && (!stillShown || stillShown(Pane::Home))) {

@@ -1,31 +1,19 @@
 #pragma once
 
-// ReceiverController: the owner of the receiver's state and of its service features. Screens read its
-// state, call its operations and re-render on changed(). Operations are spread over several .cpp
-// files by feature:
-//   tidewick_api.cpp             construction, listeners, load, run log entry point, status,
-//                                delivery mode, a pane coming up and its reload, the messages of
-//                                the frames
+// ReceiverController: the owner of the receiver's state and the object that wires its features
+// together. Screens read its state, call its operations and re-render on changed(). Operations are
+// spread over two .cpp files:
+//   tidewick_api.cpp             construction, the features' context (the run log entry point, the
+//                                status, the saving of the history, the change notice), load,
+//                                delivery mode, a pane coming up and its reload
 //   tidewick_api_mobile.cpp      how the general operations start the service features
-// The run log is an object of its own (features/run_log: the lines, their numbers and cap, deleting
-// and clearing, the row-by-row signals), owned by the controller and handed out by runLogFeature();
-// _log() is what the rest of the code calls to write a line. Which lines the logs pane shows (level
-// filter, page) is the pane's own state (pages/home_shell_parts/entry_lists.h: LogViewState).
-// The messages are an object of their own the same way (features/message_book: the messages, their
-// numbers and cap, the hidden delivery ids, the status, deleting and clearing, the counts, the
-// row-by-row signals), handed out by messageBookFeature(); _pushMessage() and _setMessageStatus()
-// are what the frame handling calls to add a message and set its status. Which messages the
-// messages pane shows (day, status filter, page, the copied mark) is the pane's own state
-// (pages/home_shell_parts/entry_lists.h: MessageViewState), which follows the message book.
-// The session is an object of its own too (features/session: the session loop, its socket and
-// keep-alive, the frames and their acknowledgements, the connection's state and its signal), handed
-// out by sessionFeature(); _ensureSessionLoop(), _sendFrame() and _handleFrame() pass to it. The
-// pairing is another (features/pairing: enrollment and its reset, saving the configuration, a
-// credential that its keyring cannot give or take for now, and their signals), handed out by
-// pairingFeature(); enroll(), resetEnrollment(), _saveConfig() and _retryCredential() pass to it.
-// The service features are objects of their own under features/ (terminal configuration, downlink,
-// membership and usage, update check, feedback), each with its own state and change signals; the
-// controller owns them and hands them out (terminalConfigFeature(), downlinkFeature(), ...).
+// The features live under features/, one object each with its own state and change signals: the run
+// log, the message book, the pairing, the session, the terminal configuration, the downlink, the
+// membership and usage, the update check and the feedback. None of them knows the controller: each
+// holds the ReceiverContext (features/receiver_context.h) that the controller implements, and the
+// few features it needs besides. The controller owns them and hands them out (runLogFeature(),
+// messageBookFeature(), ...). Which lines and messages a pane shows (filters, pages) is the pane's
+// own state (pages/home_shell_parts/entry_lists.h).
 
 #include "api/delivery_processor.h"
 #include "api/error_message.h"
@@ -41,6 +29,7 @@
 #include "features/membership/membership_feature.h"
 #include "features/message_book/message_book_feature.h"
 #include "features/pairing/pairing_feature.h"
+#include "features/receiver_context.h"
 #include "features/releases/releases_feature.h"
 #include "features/run_log/run_log_feature.h"
 #include "features/session/session_feature.h"
@@ -67,7 +56,7 @@ namespace tidewick {
 
 class FileReceiverStore;
 
-class ReceiverController final : public QObject {
+class ReceiverController final : public QObject, private ReceiverContext {
     Q_OBJECT
 
 public:
@@ -78,14 +67,14 @@ public:
     ~ReceiverController() override;
 
     // ---- Collaborators ----
-    FileReceiverStore& store() const { return *_store; }
-    QNetworkAccessManager& httpClient() const { return *_httpClient; }
-    DeliveryProcessor& deliveryProcessor() const { return *_deliveryProcessor; }
-    ReceiverNotificationService& notifications() const { return *_notifications; }
-    const ControllerTimings& timings() const { return _timings; }
+    FileReceiverStore& store() const override { return *_store; }
+    QNetworkAccessManager& httpClient() const override { return *_httpClient; }
+    DeliveryProcessor& deliveryProcessor() const override { return *_deliveryProcessor; }
+    ReceiverNotificationService& notifications() const override { return *_notifications; }
+    const ControllerTimings& timings() const override { return _timings; }
 
     // ---- Core state ----
-    const AgentConfig& config() const { return _config; }
+    const AgentConfig& config() const override { return _config; }
     const StatusSnapshot& status() const { return _status; }
     // The messages (messageBookFeature().messages()).
     const QList<MessageEntry>& messages() const { return _messageBook->messages(); }
@@ -97,7 +86,7 @@ public:
     const QString& errorMessage() const { return _errorMessage->text(); }
     // The error message as an object: what the features and the reporting helpers write, and what
     // screens follow (ErrorMessage::changed).
-    ErrorMessage& errors() const { return *_errorMessage; }
+    ErrorMessage& errors() const override { return *_errorMessage; }
     bool manualCopyMode() const { return _config.deliveryMode() == DeliveryMode::ManualCopy; }
     bool typingMode() const { return _config.deliveryMode() == DeliveryMode::TypeText; }
     // The session loop runs (sessionFeature().loopRunning()).
@@ -120,6 +109,8 @@ public:
     // and the service's history, and on the home pane then its context and configuration, provided
     // the home pane is still shown by then (stillShown; without it the pane counts as shown).
     QCoro::Task<void> refreshPane(Pane pane, std::function<bool(Pane)> stillShown = {});
+    // Writes a line to the run log (the line is the status's last event too), saves and tells.
+    void log(LogLevel level, const QString& message) override;
 
     // ---- Enrollment (PairingFeature::enroll, resetEnrollment) ----
     QCoro::Task<void> enroll(QString code, QString serverUrl) {
@@ -131,57 +122,10 @@ public:
     // The message book's (MessageBookFeature::syncServerMessages).
     QCoro::Task<void> syncServerMessages() { return _messageBook->syncServerMessages(); }
 
-    // ---- Helpers shared by the feature files ----
-    // Day key (yyyy-MM-dd) of a local date-time.
-    static QString _formatDay(const QDateTime& dateTime);
-    // Local ISO-8601 text without zone: yyyy-MM-ddTHH:mm:ss.zzz.
-    static QString _formatTimestamp(const QDateTime& dateTime);
-    static QString _randomToken(int length);
-    // Paired: registered, with a non-blank terminal id and credential.
-    bool _isPaired() const;
-
-    // Writes a line to the run log (the line is the status's last event too), saves and tells.
-    void _log(LogLevel level, const QString& message);
-    void _setStatus(const QString& lastEvent, const StatusSnapshot::Changes& changes = {});
-    void _saveState();
-    // Hands a scheduled snapshot to the store now.
-    void _flushStateSave();
-    void _startSaveTimer();
-    // A paste frame is being handled, and its handling ended: its changes are written once it is
-    // acknowledged (or a spacing later, for a long delivery).
-    void _frameStarted() { _frameInFlight = true; }
-    void _frameHandled();
-    void _logStartupDiagnostics();
-    // Rewrites a credential that agent.json holds as plain text protected, and logs what came of it.
-    QCoro::Task<void> _protectPlainSecret();
-    // Tells of a change: changed() at once, changesSettled() once for the changes of a moment.
-    void _notifyControllerListeners();
-    // Starts a task without waiting; an escaped error goes to the run log.
-    void _startDetached(QCoro::Task<void> task);
-
-    // The session (SessionFeature::ensureLoop, sendFrame, handleFrame).
-    void _ensureSessionLoop(bool forceRestart = false) { _sessionFeature->ensureLoop(forceRestart); }
-    void _sendFrame(const json::OrderedObject& frame) { _sessionFeature->sendFrame(frame); }
-    QCoro::Task<void> _handleFrame(QString text) { return _sessionFeature->handleFrame(std::move(text)); }
-    // A received message on top of the message book (MessageBookFeature::addReceived), and a
-    // message's status (MessageBookFeature::setStatus); each saves and tells.
-    // fullTextLength: see MessageBookFeature::addReceived.
-    qint64 _pushMessage(qint64 deliveryId, const QString& body, const QString& contentType,
-                        const QString& downloadUrl, const QString& fileName, qint64 fileSize,
-                        qint64 fullTextLength = 0);
-    void _setMessageStatus(qint64 id, MessageStatus status, const QString& detail);
-    // The configuration in the place of the one there is (the pairing's changes; not saved).
-    void _setConfig(AgentConfig config) { _config = std::move(config); }
-    // The pairing's saving of the configuration and asking again for the credential
-    // (PairingFeature::saveConfig, retryCredential), and the text of a call that needs the pairing
-    // when the receiver is not (or not yet) usable (PairingFeature::notPairedText).
-    QCoro::Task<void> _saveConfig() { return _pairingFeature->saveConfig(); }
-    QCoro::Task<void> _retryCredential(SecretRead read) { return _pairingFeature->retryCredential(read); }
-    QString _notPairedText() const { return _pairingFeature->notPairedText(); }
-
     // Number of session sockets this controller holds open right now (0 or 1).
     int openSocketCount() const { return _sessionFeature->openSocketCount(); }
 
+    // ---- The features ----
     // The run log.
     RunLogFeature& runLogFeature() const { return *_runLogFeature; }
     // The messages.
@@ -190,37 +134,19 @@ public:
     SessionFeature& sessionFeature() const { return *_sessionFeature; }
     // The pairing: enrollment, its reset, and the credential.
     PairingFeature& pairingFeature() const { return *_pairingFeature; }
-
-    // ==== Service features (the ReceiverControllerMobileApi group) ====
-    // Terminal configuration and AI settings, downlink, membership and usage, update check and
-    // feedback: one object each (features/), owned by the controller. They report through the
-    // helpers of api/load_reporting.h and tell their changes through the controller's changed() and
-    // changesSettled() besides their own signals.
-
     // Terminal configuration, home context and AI settings.
     TerminalConfigFeature& terminalConfigFeature() const { return *_terminalConfigFeature; }
-    // The membership is known and grants AI text optimisation.
-    bool canUseAIOptimize() const;
-
     // Downlink to the phone's inbox.
     DownlinkFeature& downlinkFeature() const { return *_downlinkFeature; }
-
     // Membership and usage statistics.
     MembershipFeature& membershipFeature() const { return *_membershipFeature; }
-
     // Update check.
     ReleasesFeature& releasesFeature() const { return *_releasesFeature; }
-
     // Feedback.
     FeedbackFeature& feedbackFeature() const { return *_feedbackFeature; }
 
-    // Hooks of the general operations: the service loads a pane starts when it comes up (none
-    // awaited), the home pane's context and configuration loads, and forgetting the pairing's
-    // service data on reset.
-    void _startServiceLoadsForPane(Pane pane);
-    void _startHomeLoads();
-    void _forgetPairingServiceData();
-    // ==== End of the service features ====
+    // The membership is known and grants AI text optimisation.
+    bool canUseAIOptimize() const;
 
 Q_SIGNALS:
     // Every change of the state, as it happens (the screens listen to changesSettled instead).
@@ -232,6 +158,33 @@ Q_SIGNALS:
     // RunLogFeature).
 
 private:
+    friend class ReceiverControllerTestAccess;
+
+    // ---- The features' context ----
+    QObject* owner() override { return this; }
+    void setConfig(AgentConfig config) override { _config = std::move(config); }
+    QString notPairedText() const override { return _pairingFeature->notPairedText(); }
+    void setStatus(const QString& lastEvent, const StatusSnapshot::Changes& changes = {}) override;
+    void saveState() override;
+    void frameStarted() override { _frameInFlight = true; }
+    void frameHandled() override;
+    // Tells of a change: changed() at once, changesSettled() once for the changes of a moment.
+    void notifyChanged() override;
+    void startDetached(QCoro::Task<void> task) override;
+
+    // Hands a scheduled snapshot to the store now.
+    void _flushStateSave();
+    void _startSaveTimer();
+    void _logStartupDiagnostics();
+    // Rewrites a credential that agent.json holds as plain text protected, and logs what came of it.
+    QCoro::Task<void> _protectPlainSecret();
+    // The service loads a pane starts when it comes up (none awaited), the home pane's context and
+    // configuration loads, the work a new pairing starts, and forgetting the pairing's service data
+    // on reset.
+    void _startServiceLoadsForPane(Pane pane);
+    void _startHomeLoads();
+    void _startPairedWork();
+    void _forgetPairingServiceData();
     void _applyPersistedState(const ReceiverPersistedState& state);
     // Takes a reloaded history: it replaces `before` (what the file was known to hold when the reload
     // began), and whatever changed in memory since then is kept on top of it.
@@ -269,9 +222,9 @@ private:
     SessionFeature* _sessionFeature;
 
     // ==== Service features (the ReceiverControllerMobileApi group) ====
+    MembershipFeature* _membershipFeature;
     TerminalConfigFeature* _terminalConfigFeature;
     DownlinkFeature* _downlinkFeature;
-    MembershipFeature* _membershipFeature;
     ReleasesFeature* _releasesFeature;
     FeedbackFeature* _feedbackFeature;
     // ==== End of the service features ====

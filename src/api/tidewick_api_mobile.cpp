@@ -1,6 +1,6 @@
 // How the general operations start the service features: the loads of a pane that comes up, the home
-// pane's loads, and forgetting the pairing's service data; and whether AI text optimisation may be
-// used (the membership's word, asked by the AI settings and the downlink pane).
+// pane's loads, the work a new pairing starts, and forgetting the pairing's service data; and whether AI text
+// optimisation may be used (the membership's word, asked by the AI settings and the downlink pane).
 #include "api/tidewick_api.h"
 
 namespace tidewick {
@@ -10,8 +10,14 @@ bool ReceiverController::canUseAIOptimize() const {
 }
 
 void ReceiverController::_startHomeLoads() {
-    _startDetached(_terminalConfigFeature->loadHomeContext());
-    _startDetached(_terminalConfigFeature->loadTerminalConfig());
+    startDetached(_terminalConfigFeature->loadHomeContext());
+    startDetached(_terminalConfigFeature->loadTerminalConfig());
+}
+
+void ReceiverController::_startPairedWork() {
+    _sessionFeature->ensureLoop(true);
+    startDetached(syncServerMessages());
+    _startHomeLoads();
 }
 
 void ReceiverController::_startServiceLoadsForPane(Pane pane) {
@@ -20,14 +26,14 @@ void ReceiverController::_startServiceLoadsForPane(Pane pane) {
         _startHomeLoads();
         break;
     case Pane::Downlink:
-        _startDetached(_downlinkFeature->loadDownlinks());
+        startDetached(_downlinkFeature->loadDownlinks());
         break;
     case Pane::Feedback:
-        _startDetached(_feedbackFeature->loadFeedbackInBackground());
+        startDetached(_feedbackFeature->loadFeedbackInBackground());
         break;
     case Pane::Membership:
-        _startDetached(_membershipFeature->load());
-        _startDetached(_membershipFeature->loadUsage());
+        startDetached(_membershipFeature->load());
+        startDetached(_membershipFeature->loadUsage());
         break;
     case Pane::Messages:
     case Pane::Logs:

@@ -117,8 +117,8 @@ void ReceiverDesktopApp::setLaunchAtLogin(bool enabled) {
     try {
         _options.launchAtLogin->setEnabled(enabled);
     } catch (const std::exception& error) {
-        _controller._log(LogLevel::Warn,
-                         QStringLiteral("开机自动启动设置失败：") + QString::fromUtf8(error.what()));
+        _controller.log(LogLevel::Warn,
+                        QStringLiteral("开机自动启动设置失败：") + QString::fromUtf8(error.what()));
     }
     for (QAction* action : _trayMenu->actions()) {
         if (action->objectName() == kLaunchAtLogin) {

@@ -3,6 +3,7 @@
 // A controller on a temporary state folder with recording fakes, for controller tests.
 
 #include "api/tidewick_api.h"
+#include "controller_test_access.h"
 #include "fakes.h"
 #include "storage/desktop_store.h"
 #include "test_support.h"
@@ -47,7 +48,7 @@ struct ControllerFixture {
     void load() { tidewick::test::runTask(controller->load()); }
     // Waits until every save asked for so far has landed, then reads the file back.
     ReceiverPersistedState savedState() {
-        controller->_flushStateSave();
+        ReceiverControllerTestAccess::flushStateSave(*controller);
         return tidewick::test::runTask(store->loadState());
     }
 };

@@ -4,6 +4,7 @@
 // the user-scoped data protection API.
 
 #include "controller_fixture.h"
+#include "controller_test_access.h"
 
 #ifdef Q_OS_WIN
 #include "api/secret_protector.h"
@@ -133,7 +134,7 @@ TEST(OutsideService, PairsDeliversAndStaysPairedAcrossARestart) {
         ASSERT_FALSE(r.controller->messages().isEmpty());
         EXPECT_EQ(r.controller->messages().first().body(), kText);
         EXPECT_EQ(r.controller->messages().first().status(), u"done"_s);
-        r.controller->_flushStateSave();
+        ReceiverControllerTestAccess::flushStateSave(*r.controller);
     }
 
     // The credential on disk: protected for this user on Windows, never in the clear there.

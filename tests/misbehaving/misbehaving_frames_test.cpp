@@ -5,6 +5,7 @@
 
 #include "api/text_bounds.h"
 #include "controller_fixture.h"
+#include "controller_test_access.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -392,7 +393,7 @@ TEST(MisbehavingFrames, OddButDecodableFramesAreHandledAsTheyStand) {
     EXPECT_TRUE(m.peer.ackOf(10)->value("ok"_L1).toBool());
     const QString odd = u"a"_s + QChar(0) + u"b"_s + QChar(0xD800) + u"c"_s + QChar(0xDC00);
     EXPECT_EQ(m.f.delivery->calls.last().text, odd);
-    m.c._flushStateSave();
+    ReceiverControllerTestAccess::flushStateSave(m.c);
     const ReceiverPersistedState saved = runTask(m.f.store->loadState());
     ASSERT_FALSE(saved.messages().isEmpty());
     EXPECT_EQ(saved.messages().first().deliveryId(), 10);

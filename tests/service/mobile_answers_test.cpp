@@ -386,9 +386,9 @@ TEST_F(MobileAnswers, FileThatDisappearsBeforeThePutGivesAClearError) {
 }
 
 TEST(UploadSize, UpTo32MiBFromMemoryLargerStreamed) {
-    EXPECT_TRUE(DownlinkFeature::_uploadsFromMemory(0));
-    EXPECT_TRUE(DownlinkFeature::_uploadsFromMemory(33'554'432));
-    EXPECT_FALSE(DownlinkFeature::_uploadsFromMemory(33'554'433));
+    EXPECT_TRUE(DownlinkFeature::uploadsFromMemory(0));
+    EXPECT_TRUE(DownlinkFeature::uploadsFromMemory(33'554'432));
+    EXPECT_FALSE(DownlinkFeature::uploadsFromMemory(33'554'433));
 }
 
 TEST_F(MobileAnswers, FilesAroundTheMemoryLimitArriveWholeWithTheirLength) {
@@ -444,7 +444,7 @@ TEST(ContentType, GuessedFromTheNameEnding) {
         {"jpg", "application/octet-stream"},
     };
     for (const auto& [name, type] : cases) {
-        EXPECT_EQ(DownlinkFeature::_guessContentType(QString::fromUtf8(name)), QString::fromUtf8(type))
+        EXPECT_EQ(DownlinkFeature::guessContentType(QString::fromUtf8(name)), QString::fromUtf8(type))
             << name;
     }
 }

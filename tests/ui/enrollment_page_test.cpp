@@ -4,6 +4,7 @@
 #include "api/errors.h"
 #include "app/main_window.h"
 #include "app/receiver_desktop_app.h"
+#include "controller_test_access.h"
 #include "home_shell_test_support.h"
 #include "pages/login_page.h"
 #include "screenshot.h"
@@ -183,9 +184,10 @@ TEST_F(EnrollmentPageTest, TypingSurvivesControllerRedraws) {
     ASSERT_TRUE(page->codeField()->hasFocus());
     // Log lines, status changes and a failed validation all redraw the page.
     for (int i = 0; i < 5; ++i) {
-        f.controller->_log(LogLevel::Info, QStringLiteral("line %1").arg(i));
+        f.controller->log(LogLevel::Info, QStringLiteral("line %1").arg(i));
     }
-    f.controller->_setStatus(QStringLiteral("连接中"), {.stage = SessionStage::Connecting});
+    ReceiverControllerTestAccess::setStatus(*f.controller, QStringLiteral("连接中"),
+                                            {.stage = SessionStage::Connecting});
     EXPECT_EQ(shownPage(), page);
     EXPECT_EQ(page->serverField()->text(), QStringLiteral("http://relay.example"));
     EXPECT_EQ(page->codeField()->text(), QStringLiteral("ab"));

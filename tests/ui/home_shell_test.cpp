@@ -7,6 +7,7 @@
 #include "api/errors.h"
 #include "app/main_window.h"
 #include "app/receiver_desktop_app.h"
+#include "controller_test_access.h"
 #include "home_shell_test_support.h"
 #include "pages/home_panes.h"
 #include "pages/home_shell.h"
@@ -167,7 +168,8 @@ TEST_F(HomeShellTest, TheMessagesViewStaysThroughAPaneChangeAndFollowsMessagesMe
     // not on the day of a newer one received after them.
     f.controller->messageBookFeature().takeSyncedMessages(
         {message(7, QStringLiteral("2025-03-06T10:00:00.000"))}, 8);
-    f.controller->_pushMessage(1, QStringLiteral("第二条"), QStringLiteral("text"), {}, {}, 0);
+    ReceiverControllerTestAccess::pushMessage(*f.controller, 1, QStringLiteral("第二条"),
+                                              QStringLiteral("text"), {}, {}, 0);
     QTest::mouseClick(home.navigationRail()->button(1), Qt::LeftButton);
     auto* messages = qobject_cast<tidewick::detail::MessagesPane*>(home.pane());
     ASSERT_NE(messages, nullptr);

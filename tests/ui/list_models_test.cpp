@@ -5,6 +5,7 @@
 // book and the copied mark.
 
 #include "controller_fixture.h"
+#include "controller_test_access.h"
 #include "pages/home_shell_parts/entry_lists.h"
 #include "ui_kit/page_proxy_model.h"
 
@@ -363,7 +364,7 @@ TEST(MessageViewState, FollowsWhatHappensToTheBook) {
     EXPECT_EQ(view.selectedDay(), u"2025-03-08"_s);
     // A chosen day stays while messages come.
     view.selectDay(u"2025-03-07"_s);
-    c._pushMessage(9, u"new"_s, u"text"_s, {}, {}, 0);
+    ReceiverControllerTestAccess::pushMessage(c, 9, u"new"_s, u"text"_s, {}, {}, 0);
     EXPECT_EQ(view.selectedDay(), u"2025-03-07"_s);
     // Deleting the day's last message: the newest message's day; an unknown number changes nothing.
     book.deleteMessage(3);
@@ -382,7 +383,7 @@ TEST(MessageViewState, FollowsWhatHappensToTheBook) {
 
     // Cleared: no day, the first page, no copied mark.
     view.markCopied(4, std::chrono::hours(1));
-    c._pushMessage(10, u"again"_s, u"text"_s, {}, {}, 0);
+    ReceiverControllerTestAccess::pushMessage(c, 10, u"again"_s, u"text"_s, {}, {}, 0);
     book.clearLocalMessages();
     EXPECT_EQ(view.selectedDay(), QString());
     EXPECT_EQ(view.copiedId(), 0);
@@ -394,7 +395,7 @@ TEST(MessageViewState, FollowsWhatHappensToTheBook) {
     book.takeSyncedMessages(two, 30);
     EXPECT_EQ(view.selectedDay(), u"2025-03-05"_s);
     book.clearLocalMessages();
-    c._pushMessage(11, u"first"_s, u"text"_s, {}, {}, 0);
+    ReceiverControllerTestAccess::pushMessage(c, 11, u"first"_s, u"text"_s, {}, {}, 0);
     EXPECT_EQ(view.selectedDay(), book.messages().first().day());
 
     // A view that starts following later takes the newest day at once, and only one book.

@@ -3,6 +3,7 @@
 #if TIDEWICK_IN_PROCESS_SERVICE
 #include "dev_service.h"
 #endif
+#include "controller_test_access.h"
 #include "pages/home_shell_parts/home_pane.h"
 #include "pages/home_shell_parts/terminal_config_card.h"
 #include "panes_a_support.h"
@@ -74,7 +75,8 @@ TEST(HomePane, BannerFollowsTheConnectionWithThePulsingHalo) {
     EXPECT_EQ(banner->stateColor(), QColor::fromRgba(0xFFDC2626));
     EXPECT_TRUE(banner->pulsing());
 
-    s.c._setStatus(u"已连接到服务端"_s, {.wsConnected = true, .stage = SessionStage::Connected});
+    ReceiverControllerTestAccess::setStatus(s.c, u"已连接到服务端"_s,
+                                            {.wsConnected = true, .stage = SessionStage::Connected});
     EXPECT_EQ(banner->title(), u"已连接"_s);
     EXPECT_EQ(banner->stateColor(), QColor::fromRgba(0xFF059669));
     EXPECT_EQ(banner->stageText(), u"已连接"_s);
@@ -91,7 +93,8 @@ TEST(HomePane, BannerFollowsTheConnectionWithThePulsingHalo) {
     EXPECT_DOUBLE_EQ(ConnectionBanner::haloDiameter(1), 26);
     EXPECT_DOUBLE_EQ(ConnectionBanner::haloOpacity(1), 0);
 
-    s.c._setStatus(u"连接已断开"_s, {.wsConnected = false, .stage = SessionStage::Reconnecting});
+    ReceiverControllerTestAccess::setStatus(s.c, u"连接已断开"_s,
+                                            {.wsConnected = false, .stage = SessionStage::Reconnecting});
     EXPECT_EQ(banner->title(), u"未连接"_s);
     EXPECT_EQ(banner->stageText(), u"重连中"_s);
     ASSERT_TRUE(waitUntil([&] { return banner->pulse() > 0.35 && banner->pulse() < 0.65; },
@@ -101,7 +104,7 @@ TEST(HomePane, BannerFollowsTheConnectionWithThePulsingHalo) {
     // Only the red dot.
     EXPECT_GT(red.pixelColor(centre).red(), 180);
 
-    s.c._setStatus(QString(), {.stage = SessionStage::Unbound});
+    ReceiverControllerTestAccess::setStatus(s.c, QString(), {.stage = SessionStage::Unbound});
     EXPECT_EQ(banner->eventText(), u"—"_s);
     EXPECT_EQ(banner->stageText(), u"unbound"_s);
 }
@@ -117,7 +120,7 @@ TEST(HomePane, CardsBeforeTheHomeContextLoads) {
     auto* sender = s.pane->statusPanel()->card(2)->findChild<ui::PaneText*>(u"statusCardValue"_s);
     EXPECT_EQ(sender->shownLines(), QStringList({u"—"_s, u"—"_s}));
 
-    s.c._log(LogLevel::Info, u"一条新日志"_s);
+    s.c.log(LogLevel::Info, u"一条新日志"_s);
     EXPECT_EQ(s.value(u"日志总数"_s), u"8"_s);
     EXPECT_EQ(s.value(u"最后事件"_s), u"一条新日志"_s);
     EXPECT_EQ(s.pane->banner()->eventText(), u"一条新日志"_s);
@@ -182,7 +185,7 @@ TEST(HomePane, LastMessageCard) {
 
     // A selection in the body survives redraws that do not change it.
     full.pane->lastMessageBody()->setSelection(0, 4);
-    full.c._log(LogLevel::Info, u"x"_s);
+    full.c.log(LogLevel::Info, u"x"_s);
     EXPECT_EQ(full.pane->lastMessageBody()->selectedText(), u"body"_s);
 }
 
@@ -321,7 +324,7 @@ TEST(HomePane, LongTextsShowABoundedBeginningAndTheWindowKeepsAnswering) {
     // kept only at its beginning, and the pane says so.
     // (The screens redraw once the changes of a moment have settled; a few seconds prove "not minutes".)
     s.c.messageBookFeature().addReceived(90, sixteenMiB, u"text"_s, QString(), QString(), 0);
-    s.c._notifyControllerListeners();
+    ReceiverControllerTestAccess::notifyChanged(s.c);
     EXPECT_TRUE(waitUntil(
         [&] { return s.pane->lastMessageBody()->text().endsWith(u"…（全文 16777216 字，仅保留开头）"_s); },
         10000))
@@ -329,12 +332,12 @@ TEST(HomePane, LongTextsShowABoundedBeginningAndTheWindowKeepsAnswering) {
     ASSERT_TRUE(eventLoopAnswers());
     EXPECT_LE(longestShownText(&s.host.window), kPreviewChars + 32);
     // The last-event card and the banner show what the log says of it, bounded as well.
-    s.c._log(LogLevel::Info, u"收到 "_s + sixteenMiB);
+    s.c.log(LogLevel::Info, u"收到 "_s + sixteenMiB);
     EXPECT_TRUE(waitUntil([&] { return s.pane->banner()->eventText().size() > kPreviewChars; }, 10000));
     ASSERT_TRUE(eventLoopAnswers());
     EXPECT_LE(longestShownText(&s.host.window), kPreviewChars + 32);
 
     s.c.messageBookFeature().addReceived(91, u"下一条"_s, u"text"_s, QString(), QString(), 0);
-    s.c._notifyControllerListeners();
+    ReceiverControllerTestAccess::notifyChanged(s.c);
     EXPECT_TRUE(waitUntil([&] { return s.pane->lastMessageBody()->text() == u"下一条"_s; }, 10000));
 }

@@ -1,5 +1,6 @@
 // The logs pane against a controller filled with log fixtures.
 
+#include "controller_test_access.h"
 #include "pages/home_shell_parts/entry_lists.h"
 #include "pages/home_shell_parts/logs_pane.h"
 #include "panes_a_support.h"
@@ -210,7 +211,7 @@ TEST(LogsPane, NewLinesAreOneRowEachAndOtherChangesTouchNothing) {
     const QList<qint64> before = s.shownIds();
     const int laidOut = s.pane->list()->rows()->layoutsMade();
     for (int i = 0; i < 20; ++i) {
-        s.c._log(LogLevel::Info, u"新的一行 %1"_s.arg(i));
+        s.c.log(LogLevel::Info, u"新的一行 %1"_s.arg(i));
     }
     PaneHost::settle();
     // Each line: one row on top, one pushed off the end of the page.
@@ -235,8 +236,8 @@ TEST(LogsPane, NewLinesAreOneRowEachAndOtherChangesTouchNothing) {
     // Changes that do not touch the log leave the list alone.
     inserted.clear();
     removed.clear();
-    s.c._setStatus(QString(), {.stage = SessionStage::Connecting});
-    s.c._pushMessage(7, u"unrelated"_s, u"text"_s, {}, {}, 0);
+    ReceiverControllerTestAccess::setStatus(s.c, QString(), {.stage = SessionStage::Connecting});
+    ReceiverControllerTestAccess::pushMessage(s.c, 7, u"unrelated"_s, u"text"_s, {}, {}, 0);
     PaneHost::settle();
     EXPECT_TRUE(inserted.isEmpty() && removed.isEmpty() && reset.isEmpty());
     EXPECT_EQ(s.pane->list()->rows()->layoutsMade(), laidOut + 20);

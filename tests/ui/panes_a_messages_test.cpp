@@ -4,6 +4,7 @@
 #if TIDEWICK_IN_PROCESS_SERVICE
 #include "dev_service.h"
 #endif
+#include "controller_test_access.h"
 #include "pages/home_shell_parts/entry_lists.h"
 #include "pages/home_shell_parts/messages_pane.h"
 #include "pages/message_detail_page.h"
@@ -210,10 +211,10 @@ TEST(MessagesPane, FailedFilterOnADayWithoutFailures) {
     EXPECT_EQ(s.pane->summaryText(), u"当前筛选：失败 · 2025年3月7日 · 共 0 条 · 本页 0-0"_s);
 
     // A message that fails now joins the list at once; the empty state goes.
-    s.c._setMessageStatus(120, MessageStatus::Failed, u"粘贴失败"_s);
+    ReceiverControllerTestAccess::setMessageStatus(s.c, 120, MessageStatus::Failed, u"粘贴失败"_s);
     EXPECT_EQ(s.shownIds(), QList<qint64>({120}));
     EXPECT_EQ(s.pane->emptyState(), nullptr);
-    s.c._setMessageStatus(120, MessageStatus::Done, QString());
+    ReceiverControllerTestAccess::setMessageStatus(s.c, 120, MessageStatus::Done, QString());
     EXPECT_TRUE(s.pane->shownMessages().isEmpty());
     PaneHost::settle();
     ASSERT_NE(s.pane->emptyState(), nullptr);
@@ -314,16 +315,17 @@ TEST(MessagesPane, DeleteRemovesAtOnceAndClearAsksFirst) {
 
 TEST(MessagesPane, ClearingFromANarrowWindowWhileADeliveryRuns) {
     MessagesScreen s({}, false, 720, 900);
-    s.c._pushMessage(87, u"已经投递"_s, u"text"_s, QString(), QString(), 0);
-    const qint64 running = s.c._pushMessage(88, u"正在投递"_s, u"text"_s, QString(), QString(), 0);
-    s.c._setMessageStatus(running, MessageStatus::Processing, QString());
+    ReceiverControllerTestAccess::pushMessage(s.c, 87, u"已经投递"_s, u"text"_s, QString(), QString(), 0);
+    const qint64 running =
+        ReceiverControllerTestAccess::pushMessage(s.c, 88, u"正在投递"_s, u"text"_s, QString(), QString(), 0);
+    ReceiverControllerTestAccess::setMessageStatus(s.c, running, MessageStatus::Processing, QString());
     ASSERT_TRUE(s.cardFor(running).has_value());
     s.seams.queueConfirm(true);
     clickWidget(s.pane->clearButton());
     ASSERT_TRUE(waitUntil([&] { return s.c.messages().isEmpty(); }));
     EXPECT_TRUE(s.pane->shownMessages().isEmpty());
     // The delivery ends later: its status change finds nothing to update.
-    s.c._setMessageStatus(running, MessageStatus::Done, u"已粘贴"_s);
+    ReceiverControllerTestAccess::setMessageStatus(s.c, running, MessageStatus::Done, u"已粘贴"_s);
     EXPECT_TRUE(s.c.messages().isEmpty());
     EXPECT_TRUE(s.pane->shownMessages().isEmpty());
     ASSERT_NE(s.pane->emptyState(), nullptr);
@@ -349,7 +351,7 @@ TEST(MessagesPane, AnswerArrivingAfterThePaneIsGoneTouchesNothing) {
 TEST(MessagesPane, ChangesReachTheListRowByRow) {
     // 25 messages of today, early in the morning, so that a message received now is the newest.
     const QDateTime now = QDateTime::currentDateTime();
-    const QString today = ReceiverController::_formatDay(now);
+    const QString today = dayKeyOf(now);
     QList<MessageEntry> fixtures;
     for (int i = 24; i >= 0; --i) {
         fixtures.append(message(i + 1, u"%1T00:00:%2.000"_s.arg(today).arg(i, 2, 10, QChar(u'0'))));
@@ -372,17 +374,18 @@ TEST(MessagesPane, ChangesReachTheListRowByRow) {
 
     // A burst of log lines and status changes elsewhere: the list hears nothing.
     for (int i = 0; i < 50; ++i) {
-        s.c._log(LogLevel::Info, u"line %1"_s.arg(i));
+        s.c.log(LogLevel::Info, u"line %1"_s.arg(i));
     }
-    s.c._setStatus(u"已连接"_s, {.wsConnected = true, .stage = SessionStage::Connected});
-    s.c._setMessageStatus(2, MessageStatus::Done, u"off page"_s);
+    ReceiverControllerTestAccess::setStatus(s.c, u"已连接"_s,
+                                            {.wsConnected = true, .stage = SessionStage::Connected});
+    ReceiverControllerTestAccess::setMessageStatus(s.c, 2, MessageStatus::Done, u"off page"_s);
     PaneHost::settle();
     EXPECT_TRUE(inserted.isEmpty() && removed.isEmpty() && changed.isEmpty() && reset.isEmpty());
     EXPECT_EQ(cards->layoutsMade(), laidOut);
     EXPECT_EQ(s.shownIds(), before);
 
     // One shown message changes: one changed row, in its place, laid out again alone.
-    s.c._setMessageStatus(20, MessageStatus::Failed, u"粘贴失败"_s);
+    ReceiverControllerTestAccess::setMessageStatus(s.c, 20, MessageStatus::Failed, u"粘贴失败"_s);
     PaneHost::settle();
     ASSERT_EQ(changed.size(), 1);
     EXPECT_EQ(changed.at(0).at(0).value<QModelIndex>().row(), 5);
@@ -398,7 +401,8 @@ TEST(MessagesPane, ChangesReachTheListRowByRow) {
     EXPECT_EQ(s.shownIds(), before);
 
     // A new message: one row inserted on top, the last one pushed off the page.
-    const qint64 id = s.c._pushMessage(77, u"新消息"_s, u"text"_s, QString(), QString(), 0);
+    const qint64 id =
+        ReceiverControllerTestAccess::pushMessage(s.c, 77, u"新消息"_s, u"text"_s, QString(), QString(), 0);
     if (s.c.messages().first().day() != today ||
         s.c.messages().first().receivedAt() < fixtures.first().receivedAt()) {
         GTEST_SKIP() << "the day changed while the test ran";
@@ -467,7 +471,7 @@ TEST(MessagesPane, TappingACardOpensItsDetailPageAndBackCloses) {
     EXPECT_EQ(page->openButton(), nullptr);
 
     // The page keeps the message as it was when it was opened.
-    s.c._setMessageStatus(2, MessageStatus::Failed, u"x"_s);
+    ReceiverControllerTestAccess::setMessageStatus(s.c, 2, MessageStatus::Failed, u"x"_s);
     EXPECT_EQ(page->message().status(), u"received"_s);
 
     QPointer<MessageDetailPage> guard(page);

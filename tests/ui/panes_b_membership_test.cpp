@@ -1,6 +1,7 @@
 // The membership pane against the stand-in service (and a scripted server for plan lists it never
 // has).
 
+#include "controller_test_access.h"
 #include "panes_b_support.h"
 
 #include "pages/membership_pane.h"
@@ -181,8 +182,8 @@ TEST(MembershipPane, PlanCardsStayThroughOtherChangesAndAreBuiltAgainForANewMemb
     const QPointer<PlanCard> card = v.pane->paidCards().first();
     const QPointer<QWidget> current = v.pane->currentCard();
     // Changes of other parts of the state redraw the pane but keep its cards.
-    r.c._log(LogLevel::Info, u"unrelated"_s);
-    r.c._pushMessage(0, u"unrelated"_s, u"text"_s, {}, {}, 0);
+    r.c.log(LogLevel::Info, u"unrelated"_s);
+    ReceiverControllerTestAccess::pushMessage(r.c, 0, u"unrelated"_s, u"text"_s, {}, {}, 0);
     settle();
     EXPECT_EQ(v.pane->paidCards().first(), card.data());
     EXPECT_EQ(v.pane->currentCard(), current.data());

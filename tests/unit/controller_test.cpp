@@ -1,4 +1,5 @@
 #include "controller_fixture.h"
+#include "controller_test_access.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -181,7 +182,7 @@ TEST(ControllerLoad, SortsHistoryAndContinuesCounters) {
         }
     }
     EXPECT_EQ(smallestNew, 1);
-    c._pushMessage(0, u"x"_s, u"text"_s, {}, {}, 0);
+    ReceiverControllerTestAccess::pushMessage(c, 0, u"x"_s, u"text"_s, {}, {}, 0);
     EXPECT_EQ(c.messages()[0].id(), 10);
 }
 
@@ -206,7 +207,7 @@ TEST(ControllerCore, WhatChangedJustBeforeTheEndIsSavedOnlyOnceTheHistoryWasRead
         // Loaded: a change the event loop never got to save still reaches the file.
         ControllerFixture f;
         f.load();
-        f.controller->_log(LogLevel::Info, u"最后一行"_s);
+        f.controller->log(LogLevel::Info, u"最后一行"_s);
         f.controller.reset();
         EXPECT_EQ(test::runTask(f.store->loadState()).logs().first().message(), u"最后一行"_s);
     }
@@ -214,7 +215,7 @@ TEST(ControllerCore, WhatChangedJustBeforeTheEndIsSavedOnlyOnceTheHistoryWasRead
         // Not loaded yet: the file on disk is the history, and nothing is written over it.
         ControllerFixture f;
         f.writeState(ReceiverPersistedState({message(3, u"2025-03-06T10:00:00.000"_s)}, {}, {}));
-        f.controller->_log(LogLevel::Info, u"未读历史之前"_s);
+        f.controller->log(LogLevel::Info, u"未读历史之前"_s);
         f.controller.reset();
         const ReceiverPersistedState kept = test::runTask(f.store->loadState());
         ASSERT_EQ(kept.messages().size(), 1);
@@ -226,7 +227,7 @@ TEST(ControllerCore, RunLogCapAndStatus) {
     ControllerFixture f;
     ReceiverController& c = *f.controller;
     for (int i = 1; i <= 1001; ++i) {
-        c._log(LogLevel::Info, u"line %1"_s.arg(i));
+        c.log(LogLevel::Info, u"line %1"_s.arg(i));
     }
     ASSERT_EQ(c.logs().size(), 1000);
     EXPECT_EQ(c.logs().first().message(), u"line 1001"_s);
@@ -236,7 +237,8 @@ TEST(ControllerCore, RunLogCapAndStatus) {
     EXPECT_EQ(saved.logs().size(), 1000);
     EXPECT_EQ(saved.logs().first().message(), u"line 1001"_s);
 
-    c._setStatus(u"evt"_s, {.wsConnected = true, .stage = SessionStage::Connected});
+    ReceiverControllerTestAccess::setStatus(c, u"evt"_s,
+                                            {.wsConnected = true, .stage = SessionStage::Connected});
     EXPECT_EQ(c.status().lastEvent(), u"evt"_s);
     EXPECT_TRUE(c.status().wsConnected());
     EXPECT_EQ(c.logs().size(), 1000);
@@ -267,9 +269,9 @@ TEST(ControllerCore, ChangesOfAMomentSettleOnce) {
     EXPECT_EQ(changed.count(), 0);
     EXPECT_EQ(settled.count(), 0);
     // Several changes in a row: changed() for each at once, changesSettled() once, a moment later.
-    c._setStatus(u"event 1"_s);
-    c._setStatus(u"event 2"_s);
-    c._setStatus(u"event 3"_s);
+    ReceiverControllerTestAccess::setStatus(c, u"event 1"_s);
+    ReceiverControllerTestAccess::setStatus(c, u"event 2"_s);
+    ReceiverControllerTestAccess::setStatus(c, u"event 3"_s);
     EXPECT_EQ(changed.count(), 3);
     EXPECT_EQ(settled.count(), 0);
     ASSERT_TRUE(settled.wait(test::kPatienceMs));
@@ -285,13 +287,13 @@ TEST(ControllerCore, DuringABurstChangesAreToldAtMostOncePerSpacing) {
     ReceiverController& c = *f.controller;
     QSignalSpy settled(&c, &ReceiverController::changesSettled);
     // The first change after a quiet spell is told a moment later.
-    c._setStatus(u"event 1"_s);
+    ReceiverControllerTestAccess::setStatus(c, u"event 1"_s);
     ASSERT_TRUE(settled.wait(test::kPatienceMs));
     // The next one, soon after, waits until the spacing has passed since that telling, and the
     // changes made meanwhile are told with it, once.
-    c._setStatus(u"event 2"_s);
+    ReceiverControllerTestAccess::setStatus(c, u"event 2"_s);
     QTest::qWait(200);
-    c._setStatus(u"event 3"_s);
+    ReceiverControllerTestAccess::setStatus(c, u"event 3"_s);
     QTest::qWait(200);
     EXPECT_EQ(settled.count(), 1);
     ASSERT_TRUE(settled.wait(test::kPatienceMs));
@@ -301,7 +303,7 @@ TEST(ControllerCore, DuringABurstChangesAreToldAtMostOncePerSpacing) {
     QTest::qWait(2100);
     QElapsedTimer clock;
     clock.start();
-    c._setStatus(u"event 4"_s);
+    ReceiverControllerTestAccess::setStatus(c, u"event 4"_s);
     ASSERT_TRUE(settled.wait(test::kPatienceMs));
     EXPECT_LT(clock.elapsed(), 1500);
 }
@@ -320,7 +322,7 @@ TEST(ControllerCore, HistoryWritesOfABurstAreSpacedAndTheLastChangeLands) {
     QElapsedTimer clock;
     clock.start();
     for (int i = 0; i < 40; ++i) {
-        c._log(LogLevel::Info, u"burst %1"_s.arg(i));
+        c.log(LogLevel::Info, u"burst %1"_s.arg(i));
         QTest::qWait(5); // each change in an event of its own
     }
     const qint64 elapsed = clock.elapsed();
@@ -421,7 +423,7 @@ TEST(RunLog, LinesAreNumberedOnTopAndTheOldestGoesPastTheCap) {
     QSignalSpy prepended(&runLog, &RunLogFeature::logPrepended);
     QSignalSpy removed(&runLog, &RunLogFeature::logRemoved);
     QSignalSpy reset(&runLog, &RunLogFeature::logsReset);
-    const QString before = ReceiverController::_formatTimestamp(QDateTime::currentDateTime());
+    const QString before = localTimestampOf(QDateTime::currentDateTime());
     for (int i = 1; i <= RunLogFeature::maxLogs; ++i) {
         const LogEntry& added = runLog.addLine(i % 2 ? LogLevel::Info : LogLevel::Warn, u"line %1"_s.arg(i));
         ASSERT_EQ(added.id(), i);
@@ -429,7 +431,7 @@ TEST(RunLog, LinesAreNumberedOnTopAndTheOldestGoesPastTheCap) {
     EXPECT_EQ(prepended.size(), RunLogFeature::maxLogs);
     EXPECT_TRUE(removed.isEmpty());
     EXPECT_EQ(prepended.last().at(0).value<LogEntry>(), runLog.logs().first());
-    const QString after = ReceiverController::_formatTimestamp(QDateTime::currentDateTime());
+    const QString after = localTimestampOf(QDateTime::currentDateTime());
     for (qsizetype row = 0; row < runLog.logs().size(); ++row) {
         const LogEntry& l = runLog.logs().at(row);
         ASSERT_EQ(l.id(), RunLogFeature::maxLogs - row) << row;
@@ -521,7 +523,7 @@ TEST(RunLog, DeletingAndClearingTellTheRowsAndAreSaved) {
     EXPECT_TRUE(f.savedState().logs().isEmpty());
     // Numbering goes on after a clear.
     const qint64 next = runLog.nextLogId();
-    f.controller->_log(LogLevel::Info, u"after"_s);
+    f.controller->log(LogLevel::Info, u"after"_s);
     EXPECT_EQ(runLog.logs().first().id(), next);
 }
 
@@ -532,7 +534,7 @@ TEST(MessageBook, ReceivedMessagesAreNumberedOnTopAndTheOldestGoesPastTheCap) {
     QSignalSpy removed(&book, &MessageBookFeature::messageRemoved);
     QSignalSpy reset(&book, &MessageBookFeature::messagesReset);
     QSignalSpy arrived(&book, &MessageBookFeature::messagesArrived);
-    const QString before = ReceiverController::_formatTimestamp(QDateTime::currentDateTime());
+    const QString before = localTimestampOf(QDateTime::currentDateTime());
     // A file without a body shows its name (trimmed); without either the body stays empty.
     const MessageEntry& file = book.addReceived(41, {}, u"file"_s, u"http://127.0.0.1/f"_s, u"  a.pdf "_s, 9);
     EXPECT_EQ(file.id(), 1);
@@ -546,7 +548,7 @@ TEST(MessageBook, ReceivedMessagesAreNumberedOnTopAndTheOldestGoesPastTheCap) {
     for (int i = 3; i <= MessageBookFeature::maxMessages; ++i) {
         ASSERT_EQ(book.addReceived(i, u"m%1"_s.arg(i), u"text"_s, {}, {}, 0).id(), i);
     }
-    const QString after = ReceiverController::_formatTimestamp(QDateTime::currentDateTime());
+    const QString after = localTimestampOf(QDateTime::currentDateTime());
     EXPECT_EQ(prepended.size(), MessageBookFeature::maxMessages);
     EXPECT_EQ(arrived.size(), MessageBookFeature::maxMessages);
     EXPECT_TRUE(removed.isEmpty());
@@ -693,7 +695,7 @@ TEST(MessageBook, StatusDeletionAndClearingTellTheRowsAndAreSaved) {
     EXPECT_EQ(book.hiddenDeliveryIds(), (QList<qint64>{7, 9, 6, 5}));
     EXPECT_EQ(f.savedState().hiddenDeliveryIds(), (QList<qint64>{7, 9, 6, 5}));
     EXPECT_TRUE(f.savedState().messages().isEmpty());
-    EXPECT_EQ(f.controller->_pushMessage(0, u"x"_s, u"text"_s, {}, {}, 0), 6);
+    EXPECT_EQ(ReceiverControllerTestAccess::pushMessage(*f.controller, 0, u"x"_s, u"text"_s, {}, {}, 0), 6);
 }
 
 TEST(ControllerViews, LastMessage) {
@@ -799,14 +801,16 @@ TEST(ControllerLoad, UnreadableHistoryThatCannotBeMovedIsNeverWrittenOver) {
     f.load();
     EXPECT_EQ(linesStartingWith(c, u"本地历史记录无法读取，暂不保存新的记录以免覆盖它，可稍后刷新重试："_s),
               1);
-    const qint64 arrived = c._pushMessage(31, u"本次收到"_s, u"text"_s, {}, {}, 0);
-    c.messageBookFeature().deleteMessage(c._pushMessage(32, u"本次删除"_s, u"text"_s, {}, {}, 0));
+    const qint64 arrived =
+        ReceiverControllerTestAccess::pushMessage(c, 31, u"本次收到"_s, u"text"_s, {}, {}, 0);
+    c.messageBookFeature().deleteMessage(
+        ReceiverControllerTestAccess::pushMessage(c, 32, u"本次删除"_s, u"text"_s, {}, {}, 0));
 
     // Neither the run's changes nor a refresh that still cannot read it write over the file.
     test::runTask(c.refreshPane(Pane::Home));
     EXPECT_EQ(linesStartingWith(c, u"本地历史记录读取失败，已保留当前记录："_s), 1);
     EXPECT_EQ(c.messages().size(), 1);
-    c._flushStateSave();
+    ReceiverControllerTestAccess::flushStateSave(c);
     EXPECT_THROW(test::runTask(f.store->loadState()), StoreReadError); // after every save asked for
     EXPECT_EQ(readFile(f.store->statePath()), truncatedState);
     EXPECT_EQ(f.store->stateWritesDone(), 0);
@@ -899,9 +903,10 @@ TEST(ControllerRefresh, KeepsWhatChangesWhileTheReloadWaits) {
         ASSERT_EQ(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
 
         QCoro::Task<void> refresh = c.refreshPane(Pane::Home);
-        const qint64 arrived = c._pushMessage(13, u"刷新中收到"_s, u"text"_s, {}, {}, 0);
-        c._log(LogLevel::Info, u"刷新中的日志"_s);
-        c._setMessageStatus(1, MessageStatus::Done, u"刷新中完成"_s);
+        const qint64 arrived =
+            ReceiverControllerTestAccess::pushMessage(c, 13, u"刷新中收到"_s, u"text"_s, {}, {}, 0);
+        c.log(LogLevel::Info, u"刷新中的日志"_s);
+        ReceiverControllerTestAccess::setMessageStatus(c, 1, MessageStatus::Done, u"刷新中完成"_s);
         c.messageBookFeature().deleteMessage(2);
         const QList<MessageEntry> during = c.messages();
         std::thread writer([&] {

@@ -3,6 +3,7 @@
 
 #include "api/text_bounds.h"
 #include "controller_fixture.h"
+#include "controller_test_access.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -109,7 +110,7 @@ TEST(TextBounds, LongLogLinesAreCutWithTheirLengthAndSoAreOnesLoadedFromAnOlderF
         textOf(maxLogLineLength - 1) + pair + u"z"_s, // a pair across the bound is left out whole
     };
     for (const QString& line : cases) {
-        c._log(LogLevel::Warn, line);
+        c.log(LogLevel::Warn, line);
         const QString logged = c.logs().first().message();
         EXPECT_EQ(c.status().lastEvent(), logged);
         if (line.size() <= maxLogLineLength) {
@@ -132,11 +133,12 @@ TEST(TextBounds, TheNewestTextsStayWholeAndOlderLongOnesKeepABeginningWithinTheB
     MessageBookFeature& book = f.controller->messageBookFeature();
     QSignalSpy replaced(&book, &MessageBookFeature::messageReplaced);
     // A short text before the long ones: never cut. Then long texts, one past the budget and more.
-    f.controller->_pushMessage(1, u"short"_s, u"text"_s, {}, {}, 0);
+    ReceiverControllerTestAccess::pushMessage(*f.controller, 1, u"short"_s, u"text"_s, {}, {}, 0);
     const int longTexts = kWholeMiBTexts + 3;
     for (int i = 0; i < longTexts; ++i) {
         // 1 MiB in the file less the little a message's other fields take (wholly within the budget).
-        f.controller->_pushMessage(100 + i, textOf(kMiB - 1, QChar(u'0' + i % 10)), u"text"_s, {}, {}, 0);
+        ReceiverControllerTestAccess::pushMessage(
+            *f.controller, 100 + i, textOf(kMiB - 1, QChar(u'0' + i % 10)), u"text"_s, {}, {}, 0);
     }
     const QList<MessageEntry>& messages = book.messages();
     ASSERT_EQ(messages.size(), longTexts + 1);

@@ -1,8 +1,8 @@
 #include "features/downlink/downlink_feature.h"
 
 #include "api/load_reporting.h"
-#include "api/tidewick_api.h"
 #include "api/tidewick_api_mobile_requests.h"
+#include "features/receiver_context.h"
 
 #include <QFile>
 #include <QPointer>
@@ -27,10 +27,10 @@ std::unique_ptr<QFile> openUploadFile(const QString& path) {
 
 } // namespace
 
-DownlinkFeature::DownlinkFeature(ReceiverController& receiver) : QObject(&receiver), _receiver(receiver) {}
+DownlinkFeature::DownlinkFeature(ReceiverContext& context) : QObject(context.owner()), _context(context) {}
 
 void DownlinkFeature::_changed() {
-    _receiver._notifyControllerListeners();
+    _context.notifyChanged();
 }
 
 qint64 DownlinkFeature::downlinkTotalPages() const {
@@ -44,7 +44,7 @@ qint64 DownlinkFeature::downlinkPage() const {
 // ---- History ----
 
 QCoro::Task<void> DownlinkFeature::loadDownlinks() {
-    if (!_receiver._isPaired()) {
+    if (!_context.isPaired()) {
         co_return;
     }
     // Named, not temporaries: GCC 12 may destroy a temporary argument of a co_awaited coroutine
@@ -52,15 +52,15 @@ QCoro::Task<void> DownlinkFeature::loadDownlinks() {
     const std::function<void()> notify = [this] { _changed(); };
     const Action fetch = [this] { return _fetchDownlinks(); };
     const std::optional<QString> timeoutText = u"下发记录加载超时，请检查网络"_s;
-    co_await runSilent(this, &_downlinkHistoryBusy, _receiver.errors(), timeoutText, notify, fetch);
+    co_await runSilent(this, &_downlinkHistoryBusy, _context.errors(), timeoutText, notify, fetch);
 }
 
 QCoro::Task<void> DownlinkFeature::_fetchDownlinks() {
     const QString path = inboxPath + u'?' + mobile::pageQuery(downlinkPage(), downlinkPageSize);
     QPointer<DownlinkFeature> self(this);
     http::Request request =
-        mobile::agentRequest(_receiver.config(), "GET", path, _receiver.timings().requestLimit);
-    const http::Response response = co_await http::send(_receiver.httpClient(), std::move(request));
+        mobile::agentRequest(_context.config(), "GET", path, _context.timings().requestLimit);
+    const http::Response response = co_await http::send(_context.httpClient(), std::move(request));
     const auto answer = mobile::okAnswerObject(response);
     if (!self || !answer) {
         co_return;
@@ -87,12 +87,12 @@ QCoro::Task<void> DownlinkFeature::prevDownlinkPage() {
 // ---- Actions ----
 
 QCoro::Task<void> DownlinkFeature::_withDownlinkRequest(Action action) {
-    if (!_receiver._isPaired()) {
-        throw ReceiverException(_receiver._notPairedText());
+    if (!_context.isPaired()) {
+        throw ReceiverException(_context.notPairedText());
     }
     const std::function<void()> notify = [this] { _changed(); };
     const QString timeoutText = u"下发请求超时，请检查网络"_s;
-    co_await runWrapped(this, _downlinkBusy, _receiver.errors(), timeoutText, notify, action);
+    co_await runWrapped(this, _downlinkBusy, _context.errors(), timeoutText, notify, action);
 }
 
 QCoro::Task<void> DownlinkFeature::sendMobileInboxText(QString text) {
@@ -108,18 +108,18 @@ QCoro::Task<void> DownlinkFeature::_postMobileInboxText(QString text) {
     json::OrderedObject body;
     body.append({u"body"_s, text});
     http::Request request =
-        mobile::agentRequest(_receiver.config(), "POST", inboxPath, _receiver.timings().requestLimit, body);
+        mobile::agentRequest(_context.config(), "POST", inboxPath, _context.timings().requestLimit, body);
     QPointer<DownlinkFeature> self(this);
-    const http::Response response = co_await http::send(_receiver.httpClient(), std::move(request));
+    const http::Response response = co_await http::send(_context.httpClient(), std::move(request));
     if (!self) {
         co_return;
     }
     if (response.status != 201) {
         mobile::refuse(response);
     }
-    _receiver._log(LogLevel::Info, u"已下发文本到手机"_s);
+    _context.log(LogLevel::Info, u"已下发文本到手机"_s);
     _downlinkPage = 1;
-    _receiver._startDetached(loadDownlinks());
+    _context.startDetached(loadDownlinks());
 }
 
 QCoro::Task<void> DownlinkFeature::deleteDownlink(qint64 id) {
@@ -132,10 +132,9 @@ QCoro::Task<void> DownlinkFeature::deleteDownlink(qint64 id) {
 
 QCoro::Task<void> DownlinkFeature::_deleteDownlinkRequest(qint64 id) {
     QPointer<DownlinkFeature> self(this);
-    http::Request request =
-        mobile::agentRequest(_receiver.config(), "DELETE", inboxPath + u'/' + QString::number(id),
-                             _receiver.timings().requestLimit);
-    const http::Response response = co_await http::send(_receiver.httpClient(), std::move(request));
+    http::Request request = mobile::agentRequest(
+        _context.config(), "DELETE", inboxPath + u'/' + QString::number(id), _context.timings().requestLimit);
+    const http::Response response = co_await http::send(_context.httpClient(), std::move(request));
     if (!self) {
         co_return;
     }
@@ -168,18 +167,18 @@ QCoro::Task<void> DownlinkFeature::_uploadMobileInboxFile(QString name, QString 
     json::OrderedObject body;
     body.append({u"upload_token"_s, ticket.uploadToken()});
     http::Request request =
-        mobile::agentRequest(_receiver.config(), "POST", u"/api/agent/oss/uploads/complete"_s,
-                             _receiver.timings().uploadLimit, body);
-    const http::Response response = co_await http::send(_receiver.httpClient(), std::move(request));
+        mobile::agentRequest(_context.config(), "POST", u"/api/agent/oss/uploads/complete"_s,
+                             _context.timings().uploadLimit, body);
+    const http::Response response = co_await http::send(_context.httpClient(), std::move(request));
     if (!self) {
         co_return;
     }
     if (response.status != 201) {
         mobile::refuse(response);
     }
-    _receiver._log(LogLevel::Info, u"已上传文件并下发到手机: "_s + name);
+    _context.log(LogLevel::Info, u"已上传文件并下发到手机: "_s + name);
     _downlinkPage = 1;
-    _receiver._startDetached(loadDownlinks());
+    _context.startDetached(loadDownlinks());
 }
 
 QCoro::Task<OSSUploadPrepare> DownlinkFeature::_prepareAgentOSSUpload(QString name, QString path) {
@@ -188,18 +187,17 @@ QCoro::Task<OSSUploadPrepare> DownlinkFeature::_prepareAgentOSSUpload(QString na
     body.append({u"purpose"_s, u"mobile_inbox_file"_s});
     body.append({u"file_name"_s, name});
     body.append({u"file_size"_s, size});
-    body.append({u"mime_type"_s, _guessContentType(name)});
-    http::Request request =
-        mobile::agentRequest(_receiver.config(), "POST", u"/api/agent/oss/uploads/prepare"_s,
-                             _receiver.timings().uploadLimit, body);
-    const http::Response response = co_await http::send(_receiver.httpClient(), std::move(request));
+    body.append({u"mime_type"_s, guessContentType(name)});
+    http::Request request = mobile::agentRequest(
+        _context.config(), "POST", u"/api/agent/oss/uploads/prepare"_s, _context.timings().uploadLimit, body);
+    const http::Response response = co_await http::send(_context.httpClient(), std::move(request));
     const QJsonObject answer = mobile::expectObject(response, u"无效上传凭证"_s);
     co_return OSSUploadPrepare::fromJson(answer);
 }
 
 QCoro::Task<void> DownlinkFeature::_putFileToOSS(OSSUploadPrepare ticket, QString path) {
     // One limit for the whole upload, reading the file included.
-    const auto deadline = std::chrono::steady_clock::now() + _receiver.timings().uploadLimit;
+    const auto deadline = std::chrono::steady_clock::now() + _context.timings().uploadLimit;
     try {
         co_await _putFileToOSSInner(std::move(ticket), std::move(path), deadline);
     } catch (const TimeoutError&) {
@@ -212,7 +210,7 @@ QCoro::Task<void> DownlinkFeature::_putFileToOSSInner(OSSUploadPrepare ticket, Q
     const QUrl url(ticket.uploadUrl());
     std::unique_ptr<QFile> file = openUploadFile(path);
     const qint64 size = file->size();
-    _receiver._log(LogLevel::Info, u"开始上传文件到 OSS: host=%1 size=%2"_s.arg(url.host()).arg(size));
+    _context.log(LogLevel::Info, u"开始上传文件到 OSS: host=%1 size=%2"_s.arg(url.host()).arg(size));
 
     http::Request request;
     request.method = "PUT";
@@ -222,7 +220,7 @@ QCoro::Task<void> DownlinkFeature::_putFileToOSSInner(OSSUploadPrepare ticket, Q
     for (const auto& [name, value] : ticket.headers()) {
         request.headers.append({name.toUtf8(), value.toUtf8()});
     }
-    if (!_uploadsFromMemory(size)) {
+    if (!uploadsFromMemory(size)) {
         // Streamed from disk with the declared length; the request owns the file from here on.
         std::shared_ptr<QFile> body(file.release());
         request.bodyDevice = body.get();
@@ -243,7 +241,7 @@ QCoro::Task<void> DownlinkFeature::_putFileToOSSInner(OSSUploadPrepare ticket, Q
     QPointer<DownlinkFeature> self(this);
     http::Response response;
     try {
-        response = co_await http::send(_receiver.httpClient(), std::move(request));
+        response = co_await http::send(_context.httpClient(), std::move(request));
     } catch (const ConnectionError& e) {
         throw ReceiverException(u"网络错误：无法连接 OSS（%1）"_s.arg(e.message()));
     } catch (const TransportError& e) {
@@ -252,13 +250,13 @@ QCoro::Task<void> DownlinkFeature::_putFileToOSSInner(OSSUploadPrepare ticket, Q
     if (!self) {
         co_return;
     }
-    _receiver._log(LogLevel::Info, u"OSS 上传响应: %1"_s.arg(response.status));
+    _context.log(LogLevel::Info, u"OSS 上传响应: %1"_s.arg(response.status));
     if (response.status < 200 || response.status > 299) {
         throw ReceiverException(u"OSS 上传失败（%1）"_s.arg(response.status));
     }
 }
 
-QString DownlinkFeature::_guessContentType(const QString& name) {
+QString DownlinkFeature::guessContentType(const QString& name) {
     static const std::pair<const char*, const char*> types[] = {
         {".jpg", "image/jpeg"}, {".jpeg", "image/jpeg"},       {".png", "image/png"},
         {".gif", "image/gif"},  {".webp", "image/webp"},       {".heic", "image/heic"},

@@ -2,7 +2,7 @@
 
 // The downlink to the phone's inbox: the history of what was sent, page by page, sending a text,
 // uploading a file through the object store, and deleting an entry. One object of the receiver's
-// core, owned by the ReceiverController.
+// core, owned by its context's owner.
 
 #include "api/service_models.h"
 
@@ -16,7 +16,7 @@
 
 namespace tidewick {
 
-class ReceiverController;
+class ReceiverContext;
 
 class DownlinkFeature final : public QObject {
     Q_OBJECT
@@ -26,9 +26,9 @@ public:
     // Files up to this size are uploaded from memory; larger ones are streamed from disk.
     static constexpr qint64 uploadMemoryLimit = 32 * 1024 * 1024;
 
-    // The receiver gives the pairing, the HTTP client, the time limits, the run log and the error
+    // The context gives the pairing, the HTTP client, the time limits, the run log and the error
     // banner (errorMessage), and is told of every change (its general change notification).
-    explicit DownlinkFeature(ReceiverController& receiver);
+    explicit DownlinkFeature(ReceiverContext& context);
 
     const QList<MobileInboxEntry>& downlinks() const { return _downlinks; }
     qint64 downlinkTotal() const { return _downlinkTotal; }
@@ -49,9 +49,9 @@ public:
     QCoro::Task<void> uploadMobileInboxFile(QString name, QString path);
     QCoro::Task<void> deleteDownlink(qint64 id);
 
-    static QString _guessContentType(const QString& name);
+    static QString guessContentType(const QString& name);
     // Whether a file of this size is uploaded from memory (up to uploadMemoryLimit) or streamed.
-    static bool _uploadsFromMemory(qint64 size) { return size <= uploadMemoryLimit; }
+    static bool uploadsFromMemory(qint64 size) { return size <= uploadMemoryLimit; }
 
 Q_SIGNALS:
     // A page of the downlink history arrived, at once.
@@ -71,7 +71,7 @@ private:
                                          std::chrono::steady_clock::time_point deadline);
     void _changed();
 
-    ReceiverController& _receiver;
+    ReceiverContext& _context;
     QList<MobileInboxEntry> _downlinks;
     qint64 _downlinkTotal = 0;
     qint64 _downlinkPage = 1;

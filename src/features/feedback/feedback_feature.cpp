@@ -1,8 +1,8 @@
 #include "features/feedback/feedback_feature.h"
 
 #include "api/load_reporting.h"
-#include "api/tidewick_api.h"
 #include "api/tidewick_api_mobile_requests.h"
+#include "features/receiver_context.h"
 
 #include <QPointer>
 
@@ -10,10 +10,10 @@ namespace tidewick {
 
 using namespace Qt::StringLiterals;
 
-FeedbackFeature::FeedbackFeature(ReceiverController& receiver) : QObject(&receiver), _receiver(receiver) {}
+FeedbackFeature::FeedbackFeature(ReceiverContext& context) : QObject(context.owner()), _context(context) {}
 
 void FeedbackFeature::_changed() {
-    _receiver._notifyControllerListeners();
+    _context.notifyChanged();
 }
 
 qint64 FeedbackFeature::feedbackTotalPages() const {
@@ -25,14 +25,14 @@ qint64 FeedbackFeature::feedbackPage() const {
 }
 
 QCoro::Task<void> FeedbackFeature::_withFeedbackRequest(Action action) {
-    if (!_receiver._isPaired()) {
-        throw ReceiverException(_receiver._notPairedText());
+    if (!_context.isPaired()) {
+        throw ReceiverException(_context.notPairedText());
     }
     // Named, not temporaries: GCC 12 may destroy a temporary argument of a co_awaited coroutine
     // call twice.
     const std::function<void()> notify = [this] { _changed(); };
     const QString timeoutText = u"反馈请求超时，请检查网络"_s;
-    co_await runWrapped(this, _feedbackBusy, _receiver.errors(), timeoutText, notify, action);
+    co_await runWrapped(this, _feedbackBusy, _context.errors(), timeoutText, notify, action);
 }
 
 QCoro::Task<void> FeedbackFeature::loadFeedback() {
@@ -52,8 +52,8 @@ QCoro::Task<void> FeedbackFeature::_fetchFeedback() {
     const QString path = u"/api/agent/feedback?"_s + mobile::pageQuery(feedbackPage(), feedbackPageSize);
     QPointer<FeedbackFeature> self(this);
     http::Request request =
-        mobile::agentRequest(_receiver.config(), "GET", path, _receiver.timings().requestLimit);
-    const http::Response response = co_await http::send(_receiver.httpClient(), std::move(request));
+        mobile::agentRequest(_context.config(), "GET", path, _context.timings().requestLimit);
+    const http::Response response = co_await http::send(_context.httpClient(), std::move(request));
     if (!self) {
         co_return;
     }
@@ -88,10 +88,10 @@ QCoro::Task<void> FeedbackFeature::_postFeedback(QString contact, QString conten
     json::OrderedObject body;
     body.append({u"contact"_s, contact});
     body.append({u"content"_s, content});
-    http::Request request = mobile::agentRequest(_receiver.config(), "POST", u"/api/agent/feedback"_s,
-                                                 _receiver.timings().requestLimit, body);
+    http::Request request = mobile::agentRequest(_context.config(), "POST", u"/api/agent/feedback"_s,
+                                                 _context.timings().requestLimit, body);
     QPointer<FeedbackFeature> self(this);
-    const http::Response response = co_await http::send(_receiver.httpClient(), std::move(request));
+    const http::Response response = co_await http::send(_context.httpClient(), std::move(request));
     if (!self) {
         co_return;
     }
@@ -105,7 +105,7 @@ QCoro::Task<void> FeedbackFeature::_postFeedback(QString contact, QString conten
         co_await loadFeedback();
     } catch (const std::exception&) {
         if (self) {
-            ErrorMessage& errorMessage = _receiver.errors();
+            ErrorMessage& errorMessage = _context.errors();
             errorMessage.set(u"意见建议已提交，但刷新历史记录失败："_s + errorMessage.text());
         }
     }

@@ -1,7 +1,7 @@
 #pragma once
 
 // Feedback: the history of the suggestions sent, page by page, with the service's replies, and
-// sending a new one. One object of the receiver's core, owned by the ReceiverController.
+// sending a new one. One object of the receiver's core, owned by its context's owner.
 
 #include "api/service_models.h"
 
@@ -14,7 +14,7 @@
 
 namespace tidewick {
 
-class ReceiverController;
+class ReceiverContext;
 
 class FeedbackFeature final : public QObject {
     Q_OBJECT
@@ -22,9 +22,9 @@ class FeedbackFeature final : public QObject {
 public:
     static constexpr int feedbackPageSize = 20;
 
-    // The receiver gives the pairing, the HTTP client, the request limit and the error banner
+    // The context gives the pairing, the HTTP client, the request limit and the error banner
     // (errorMessage), and is told of every change (its general change notification).
-    explicit FeedbackFeature(ReceiverController& receiver);
+    explicit FeedbackFeature(ReceiverContext& context);
 
     const QList<FeedbackItem>& feedbackItems() const { return _feedbackItems; }
     qint64 feedbackTotal() const { return _feedbackTotal; }
@@ -57,7 +57,7 @@ private:
     QCoro::Task<void> _postFeedback(QString contact, QString content);
     void _changed();
 
-    ReceiverController& _receiver;
+    ReceiverContext& _context;
     QList<FeedbackItem> _feedbackItems;
     qint64 _feedbackTotal = 0;
     qint64 _feedbackPage = 1;

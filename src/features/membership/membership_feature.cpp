@@ -1,9 +1,9 @@
 #include "features/membership/membership_feature.h"
 
 #include "api/load_reporting.h"
-#include "api/tidewick_api.h"
 #include "api/tidewick_api_mobile_requests.h"
 #include "api/usage_period.h"
+#include "features/receiver_context.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -12,19 +12,19 @@ namespace tidewick {
 
 using namespace Qt::StringLiterals;
 
-MembershipFeature::MembershipFeature(ReceiverController& receiver)
-    : QObject(&receiver), _receiver(receiver) {}
+MembershipFeature::MembershipFeature(ReceiverContext& context)
+    : QObject(context.owner()), _context(context) {}
 
 void MembershipFeature::_changed() {
-    _receiver._notifyControllerListeners();
+    _context.notifyChanged();
 }
 
 QCoro::Task<void> MembershipFeature::load() {
-    if (!_receiver._isPaired()) {
+    if (!_context.isPaired()) {
         _plans.clear();
         _status.reset();
         Q_EMIT membershipChanged();
-        _error = _receiver._notPairedText();
+        _error = _context.notPairedText();
         _changed();
         co_return;
     }
@@ -38,9 +38,9 @@ QCoro::Task<void> MembershipFeature::load() {
 
 QCoro::Task<void> MembershipFeature::_fetchMembership() {
     QPointer<MembershipFeature> self(this);
-    const auto limit = _receiver.timings().requestLimit;
-    http::Request plansRequest = mobile::publicGet(_receiver.config(), u"/api/membership/plans"_s, limit);
-    const http::Response plans = co_await http::send(_receiver.httpClient(), std::move(plansRequest));
+    const auto limit = _context.timings().requestLimit;
+    http::Request plansRequest = mobile::publicGet(_context.config(), u"/api/membership/plans"_s, limit);
+    const http::Response plans = co_await http::send(_context.httpClient(), std::move(plansRequest));
     if (!self) {
         co_return;
     }
@@ -50,8 +50,8 @@ QCoro::Task<void> MembershipFeature::_fetchMembership() {
     Q_EMIT membershipChanged();
 
     http::Request statusRequest =
-        mobile::agentRequest(_receiver.config(), "GET", u"/api/agent/membership"_s, limit);
-    const http::Response status = co_await http::send(_receiver.httpClient(), std::move(statusRequest));
+        mobile::agentRequest(_context.config(), "GET", u"/api/agent/membership"_s, limit);
+    const http::Response status = co_await http::send(_context.httpClient(), std::move(statusRequest));
     if (!self) {
         co_return;
     }
@@ -71,9 +71,9 @@ void MembershipFeature::forgetAccount() {
 }
 
 QCoro::Task<void> MembershipFeature::loadUsage() {
-    if (!_receiver._isPaired()) {
+    if (!_context.isPaired()) {
         _usage.reset();
-        _usageError = _receiver._notPairedText();
+        _usageError = _context.notPairedText();
         _changed();
         co_return;
     }
@@ -94,8 +94,8 @@ QCoro::Task<void> MembershipFeature::_fetchUsage(QString period, QString date) {
         QString::fromLatin1(QUrl::toPercentEncoding(date)));
     QPointer<MembershipFeature> self(this);
     http::Request request =
-        mobile::agentRequest(_receiver.config(), "GET", path, _receiver.timings().requestLimit);
-    const http::Response response = co_await http::send(_receiver.httpClient(), std::move(request));
+        mobile::agentRequest(_context.config(), "GET", path, _context.timings().requestLimit);
+    const http::Response response = co_await http::send(_context.httpClient(), std::move(request));
     if (!self) {
         co_return;
     }
@@ -110,7 +110,7 @@ QCoro::Task<void> MembershipFeature::_fetchUsage(QString period, QString date) {
 
 void MembershipFeature::_startLoadUsage() {
     _changed();
-    _receiver._startDetached(loadUsage());
+    _context.startDetached(loadUsage());
 }
 
 void MembershipFeature::setUsagePeriod(const QString& period) {

@@ -1,7 +1,7 @@
 #pragma once
 
 // Membership and usage: the service's plans, the account's membership, and the usage statistics of
-// a chosen period. One object of the receiver's core, owned by the ReceiverController.
+// a chosen period. One object of the receiver's core, owned by its context's owner.
 
 #include "api/service_models.h"
 
@@ -15,15 +15,15 @@
 
 namespace tidewick {
 
-class ReceiverController;
+class ReceiverContext;
 
 class MembershipFeature final : public QObject {
     Q_OBJECT
 
 public:
-    // The receiver gives the pairing, the HTTP client and the request limit, and is told of every
+    // The context gives the pairing, the HTTP client and the request limit, and is told of every
     // change (its general change notification).
-    explicit MembershipFeature(ReceiverController& receiver);
+    explicit MembershipFeature(ReceiverContext& context);
 
     const QList<TwMembershipPlan>& plans() const { return _plans; }
     const std::optional<TwMembershipStatus>& status() const { return _status; }
@@ -66,7 +66,7 @@ private:
     void _changed();
     void _startLoadUsage();
 
-    ReceiverController& _receiver;
+    ReceiverContext& _context;
     QList<TwMembershipPlan> _plans;
     std::optional<TwMembershipStatus> _status;
     bool _loading = false;

@@ -1,7 +1,7 @@
 // The history sync: the service's delivery history merged into the message book.
 #include "api/service_http.h"
-#include "api/tidewick_api.h"
 #include "features/message_book/message_book_feature.h"
+#include "features/receiver_context.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -51,19 +51,19 @@ Delivery readDelivery(const QJsonObject& o) {
 } // namespace
 
 QCoro::Task<void> MessageBookFeature::syncServerMessages() {
-    if (!_receiver._isPaired()) {
+    if (!_context.isPaired()) {
         co_return;
     }
     // After the wait: the receiver counts as gone as soon as its deletion begins, before this object.
-    QPointer<ReceiverController> self(&_receiver);
-    const AgentConfig config = _receiver.config();
+    QPointer<QObject> self(_context.owner());
+    const AgentConfig config = _context.config();
     QList<Delivery> deliveries;
     try {
         http::Request request;
         request.url = http::agentUri(config, u"/api/agent/deliveries?limit=2000&offset=0"_s);
         request.headers = http::agentHeaders(config);
-        request.limit = _receiver.timings().requestLimit;
-        const http::Response response = co_await http::send(_receiver.httpClient(), request);
+        request.limit = _context.timings().requestLimit;
+        const http::Response response = co_await http::send(_context.httpClient(), request);
         if (!self || response.status != 200) {
             co_return;
         }
@@ -119,8 +119,8 @@ QCoro::Task<void> MessageBookFeature::syncServerMessages() {
             f.id = nextId++;
             f.deliveryId = d.id;
             f.body = body;
-            f.receivedAt = ReceiverController::_formatTimestamp(created);
-            f.day = ReceiverController::_formatDay(created);
+            f.receivedAt = localTimestampOf(created);
+            f.day = dayKeyOf(created);
             f.status = localStatusOf(d.status);
             f.statusDetail = d.errorText.value_or(u"来自服务端历史记录"_s);
             f.contentType = d.contentType;
@@ -149,7 +149,7 @@ QCoro::Task<void> MessageBookFeature::syncServerMessages() {
         // Once per delivery and run: the service keeps sending it at every sync.
         if (!_unusableDeliveryIds.contains(d->id)) {
             _unusableDeliveryIds.insert(d->id);
-            _receiver._log(
+            _context.log(
                 LogLevel::Warn,
                 u"跳过创建时间无效的历史消息 delivery_id=%1 created_at=%2"_s.arg(d->id).arg(d->createdAt));
         }
@@ -159,13 +159,13 @@ QCoro::Task<void> MessageBookFeature::syncServerMessages() {
     }
     _historySynced = true;
     takeSyncedMessages(std::move(merged), nextId);
-    _receiver._saveState();
+    _context.saveState();
     if (added > 0) {
-        _receiver._log(LogLevel::Info, u"已从服务端同步 "_s + QString::number(added) + u" 条历史消息"_s);
+        _context.log(LogLevel::Info, u"已从服务端同步 "_s + QString::number(added) + u" 条历史消息"_s);
     } else if (updated > 0) {
-        _receiver._log(LogLevel::Info, u"已更新 "_s + QString::number(updated) + u" 条消息的附件信息"_s);
+        _context.log(LogLevel::Info, u"已更新 "_s + QString::number(updated) + u" 条消息的附件信息"_s);
     }
-    _receiver._notifyControllerListeners();
+    _context.notifyChanged();
 }
 
 } // namespace tidewick

@@ -1,7 +1,7 @@
 #include "features/message_book/message_book_feature.h"
 
 #include "api/text_bounds.h"
-#include "api/tidewick_api.h"
+#include "features/receiver_context.h"
 
 #include <QDateTime>
 
@@ -39,8 +39,8 @@ QList<qsizetype> keepWithinTextBudget(QList<MessageEntry>& messages) {
 
 } // namespace
 
-MessageBookFeature::MessageBookFeature(ReceiverController& receiver)
-    : QObject(&receiver), _receiver(receiver) {}
+MessageBookFeature::MessageBookFeature(ReceiverContext& context)
+    : QObject(context.owner()), _context(context) {}
 
 QStringList MessageBookFeature::days() const {
     QStringList result;
@@ -102,8 +102,8 @@ void MessageBookFeature::deleteMessage(qint64 id) {
     _messages.erase(it);
     Q_EMIT messageRemoved(row);
     Q_EMIT messageDeleted(id);
-    _receiver._saveState();
-    _receiver._notifyControllerListeners();
+    _context.saveState();
+    _context.notifyChanged();
 }
 
 void MessageBookFeature::clearLocalMessages() {
@@ -115,8 +115,8 @@ void MessageBookFeature::clearLocalMessages() {
     _messages.clear();
     Q_EMIT messagesReset();
     Q_EMIT messagesCleared();
-    _receiver._saveState();
-    _receiver._notifyControllerListeners();
+    _context.saveState();
+    _context.notifyChanged();
 }
 
 const MessageEntry& MessageBookFeature::addReceived(qint64 deliveryId, const QString& body,
@@ -133,8 +133,8 @@ const MessageEntry& MessageBookFeature::addReceived(qint64 deliveryId, const QSt
     f.id = _nextMessageId++;
     f.deliveryId = deliveryId;
     f.body = text;
-    f.receivedAt = ReceiverController::_formatTimestamp(now);
-    f.day = ReceiverController::_formatDay(now);
+    f.receivedAt = localTimestampOf(now);
+    f.day = dayKeyOf(now);
     f.status = u"received"_s;
     f.statusDetail = u"已收到服务端消息"_s;
     f.contentType = contentType;

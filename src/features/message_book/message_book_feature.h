@@ -2,11 +2,10 @@
 
 // The message book: the messages the receiver got, newest first, at most maxMessages of them, each
 // with a number of its own, and the delivery ids the user removed (which the history sync leaves
-// out). One object of the receiver's core, owned by the ReceiverController: the receiver adds the
-// messages of its frames and sets their status (ReceiverController::_pushMessage,
-// _setMessageStatus) and hands it the stored history; the book merges the service's history into
-// itself (the history sync, history_sync.cpp); the screens read the messages, follow them row by row
-// and delete or clear them.
+// out). One object of the receiver's core: the session adds the messages of
+// its frames and sets their status (addReceived, setStatus), the receiver hands it the stored history; the
+// book merges the service's history into itself (the history sync, history_sync.cpp); the screens read the
+// messages, follow them row by row and delete or clear them.
 
 #include "api/models.h"
 
@@ -21,7 +20,7 @@
 
 namespace tidewick {
 
-class ReceiverController;
+class ReceiverContext;
 
 struct MessageStatusCount {
     MessageStatus status = MessageStatus::Received;
@@ -37,7 +36,7 @@ public:
 
     // The receiver saves the history and tells of the changes the user makes (deleteMessage,
     // clearLocalMessages).
-    explicit MessageBookFeature(ReceiverController& receiver);
+    explicit MessageBookFeature(ReceiverContext& context);
 
     // ---- The messages ----
     const QList<MessageEntry>& messages() const { return _messages; }
@@ -109,7 +108,7 @@ Q_SIGNALS:
 private:
     void _hide(qint64 deliveryId);
 
-    ReceiverController& _receiver;
+    ReceiverContext& _context;
     QList<MessageEntry> _messages;
     bool _historySynced = false;
     // Service deliveries skipped by the history sync for a creation time out of range (logged once).

@@ -2,10 +2,11 @@
 
 #include "api/errors.h"
 #include "api/service_http.h"
-#include "api/tidewick_api.h"
+#include "features/receiver_context.h"
 #include "storage/desktop_store.h"
 
 #include <QPointer>
+#include <QRandomGenerator>
 
 namespace tidewick {
 
@@ -14,6 +15,17 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString enrollTimeoutText = u"登记请求超时，请检查服务端地址或网络"_s;
+
+QString randomToken(int length) {
+    static constexpr char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    QString token;
+    token.reserve(length);
+    auto* random = QRandomGenerator::system();
+    for (int i = 0; i < length; ++i) {
+        token.append(QLatin1Char(alphabet[random->bounded(36)]));
+    }
+    return token;
+}
 
 QString unreadableText(const QString& reason) {
     return u"暂时无法从系统密钥环读取终端凭据（%1），已保留绑定，将自动重试"_s.arg(reason);
@@ -25,39 +37,38 @@ QString unsavedText(const QString& reason) {
 
 } // namespace
 
-// The steps after an await check that the receiver is still there rather than this object: the
-// receiver counts as gone as soon as its deletion begins, before its children (this among them) go.
-PairingFeature::PairingFeature(ReceiverController& receiver) : QObject(&receiver), _receiver(receiver) {}
+// The steps after an await check that the context's owner is still there rather than this object: it
+// counts as gone as soon as its deletion begins, before its children (this among them) go.
+PairingFeature::PairingFeature(ReceiverContext& context, Links links)
+    : QObject(context.owner()), _context(context), _links(std::move(links)) {}
 
 // ---- Enrollment ----
 
 QCoro::Task<void> PairingFeature::enroll(QString code, QString serverUrl) {
-    ErrorMessage& errorMessage = _receiver.errors();
+    ErrorMessage& errorMessage = _context.errors();
     const QString address = trimServerUrl(serverUrl);
     if (address.isEmpty()) {
         errorMessage.set(u"服务端地址不能为空"_s);
-        _receiver._notifyControllerListeners();
+        _context.notifyChanged();
         throw ReceiverException(errorMessage.text());
     }
     const QString trimmedCode = code.trimmed();
     if (trimmedCode.isEmpty()) {
         errorMessage.set(u"匹配码不能为空"_s);
-        _receiver._notifyControllerListeners();
+        _context.notifyChanged();
         throw ReceiverException(errorMessage.text());
     }
-    QPointer<ReceiverController> self(&_receiver);
+    QPointer<QObject> self(_context.owner());
     _enrolling = true;
     errorMessage.clear();
-    _receiver._notifyControllerListeners();
+    _context.notifyChanged();
     Q_EMIT enrollingChanged(true);
 
     std::exception_ptr failure;
     try {
-        const AgentConfig& config = _receiver.config();
-        const QString terminalId =
-            config.terminalId().isEmpty() ? ReceiverController::_randomToken(18) : config.terminalId();
-        const QString secret =
-            config.secret().isEmpty() ? ReceiverController::_randomToken(48) : config.secret();
+        const AgentConfig& config = _context.config();
+        const QString terminalId = config.terminalId().isEmpty() ? randomToken(18) : config.terminalId();
+        const QString secret = config.secret().isEmpty() ? randomToken(48) : config.secret();
 
         http::Request request;
         request.method = "POST";
@@ -65,16 +76,16 @@ QCoro::Task<void> PairingFeature::enroll(QString code, QString serverUrl) {
         request.headers = {{"Content-Type", "application/json"}, {"Accept", "application/json"}};
         request.body =
             http::jsonBody({{u"code"_s, trimmedCode}, {u"terminal_id"_s, terminalId}, {u"secret"_s, secret}});
-        request.limit = _receiver.timings().requestLimit;
-        const http::Response response = co_await http::send(_receiver.httpClient(), request);
+        request.limit = _context.timings().requestLimit;
+        const http::Response response = co_await http::send(_context.httpClient(), request);
         if (!self) {
             co_return;
         }
         if (response.status != 201) {
             throw ReceiverException(http::parseErrorBody(response.text));
         }
-        _receiver._setConfig(AgentConfig(address, terminalId, secret, true, DeliveryMode::AutoPaste,
-                                         _receiver.config().keepInClipboardHistory()));
+        _context.setConfig(AgentConfig(address, terminalId, secret, true, DeliveryMode::AutoPaste,
+                                       _context.config().keepInClipboardHistory()));
         try {
             co_await saveConfig();
         } catch (const SecretUnavailableError&) {
@@ -85,17 +96,15 @@ QCoro::Task<void> PairingFeature::enroll(QString code, QString serverUrl) {
             co_return;
         }
         const QString unreadableBefore = std::exchange(_credentialUnreadable, QString());
-        _receiver._setStatus(u"终端登记成功"_s, {.serverUrl = address,
-                                                 .terminalId = terminalId,
-                                                 .registered = true,
-                                                 .wsConnected = false,
-                                                 .stage = SessionStage::Registered});
-        _receiver._log(LogLevel::Info, u"终端登记成功"_s);
+        _context.setStatus(u"终端登记成功"_s, {.serverUrl = address,
+                                               .terminalId = terminalId,
+                                               .registered = true,
+                                               .wsConnected = false,
+                                               .stage = SessionStage::Registered});
+        _context.log(LogLevel::Info, u"终端登记成功"_s);
         Q_EMIT pairingChanged(true);
         _tellCredential(unreadableBefore, _credentialUnsaved);
-        _receiver._ensureSessionLoop(true);
-        _receiver._startDetached(_receiver.syncServerMessages());
-        _receiver._startHomeLoads();
+        _links.startPairedWork();
     } catch (const std::exception& e) {
         if (self) {
             errorMessage.set(http::failureText(e, enrollTimeoutText));
@@ -106,7 +115,7 @@ QCoro::Task<void> PairingFeature::enroll(QString code, QString serverUrl) {
         co_return;
     }
     _enrolling = false;
-    _receiver._notifyControllerListeners();
+    _context.notifyChanged();
     Q_EMIT enrollingChanged(false);
     if (failure) {
         std::rethrow_exception(failure);
@@ -115,27 +124,27 @@ QCoro::Task<void> PairingFeature::enroll(QString code, QString serverUrl) {
 
 QCoro::Task<void> PairingFeature::resetEnrollment() {
     // End the loop first, so that it does not reconnect or announce a connection.
-    _receiver.sessionFeature().stop();
-    const AgentConfig& config = _receiver.config();
-    _receiver._setConfig(AgentConfig(config.serverUrl(), QString(), QString(), false, config.deliveryMode(),
-                                     config.keepInClipboardHistory()));
+    _links.stopSession();
+    const AgentConfig& config = _context.config();
+    _context.setConfig(AgentConfig(config.serverUrl(), QString(), QString(), false, config.deliveryMode(),
+                                   config.keepInClipboardHistory()));
     const QString unreadableBefore = std::exchange(_credentialUnreadable, QString());
     const bool unsavedBefore = std::exchange(_credentialUnsaved, false);
     _clearCredentialProblem();
     _tellCredential(unreadableBefore, unsavedBefore);
-    QPointer<ReceiverController> self(&_receiver);
+    QPointer<QObject> self(_context.owner());
     co_await saveConfig();
     if (!self) {
         co_return;
     }
-    _receiver._forgetPairingServiceData();
-    _receiver._setStatus(u"已解除本机绑定，可重新输入匹配码"_s, {.serverUrl = _receiver.config().serverUrl(),
-                                                                 .terminalId = QString(),
-                                                                 .registered = false,
-                                                                 .wsConnected = false,
-                                                                 .stage = SessionStage::Unbound});
-    _receiver._log(LogLevel::Info, u"已解除终端绑定"_s);
-    _receiver._notifyControllerListeners();
+    _links.forgetServiceData();
+    _context.setStatus(u"已解除本机绑定，可重新输入匹配码"_s, {.serverUrl = _context.config().serverUrl(),
+                                                               .terminalId = QString(),
+                                                               .registered = false,
+                                                               .wsConnected = false,
+                                                               .stage = SessionStage::Unbound});
+    _context.log(LogLevel::Info, u"已解除终端绑定"_s);
+    _context.notifyChanged();
     Q_EMIT pairingChanged(false);
 }
 
@@ -148,12 +157,12 @@ QString PairingFeature::notPairedText() const {
 
 void PairingFeature::_noteCredentialProblem(const QString& text) {
     _credentialNotice = text;
-    _receiver.errors().set(text);
-    _receiver._log(LogLevel::Warn, text);
+    _context.errors().set(text);
+    _context.log(LogLevel::Warn, text);
 }
 
 void PairingFeature::_clearCredentialProblem() {
-    ErrorMessage& errorMessage = _receiver.errors();
+    ErrorMessage& errorMessage = _context.errors();
     if (!_credentialNotice.isEmpty() && errorMessage.text() == _credentialNotice) {
         errorMessage.clear();
     }
@@ -173,13 +182,13 @@ void PairingFeature::noteCredentialUnreadable(const QString& reason) {
 }
 
 QCoro::Task<void> PairingFeature::saveConfig() {
-    QPointer<ReceiverController> self(&_receiver);
-    FileReceiverStore& store = _receiver.store();
+    QPointer<QObject> self(_context.owner());
+    FileReceiverStore& store = _context.store();
     try {
-        co_await store.saveConfig(_receiver.config());
+        co_await store.saveConfig(_context.config());
     } catch (const SecretUnavailableError& e) {
         // agent.json is untouched; the credential stays in memory until its keyring takes it.
-        if (self && _receiver.config().registered() && !_receiver.config().secret().isEmpty() &&
+        if (self && _context.config().registered() && !_context.config().secret().isEmpty() &&
             !_credentialUnsaved) {
             _credentialUnsaved = true;
             _noteCredentialProblem(unsavedText(QString::fromUtf8(e.what())));
@@ -191,42 +200,40 @@ QCoro::Task<void> PairingFeature::saveConfig() {
         co_return;
     }
     const bool wasUnsaved = std::exchange(_credentialUnsaved, false);
-    if (wasUnsaved && _receiver.config().registered()) {
+    if (wasUnsaved && _context.config().registered()) {
         _clearCredentialProblem();
-        _receiver._log(LogLevel::Info, u"终端凭据已保存到系统密钥环"_s);
+        _context.log(LogLevel::Info, u"终端凭据已保存到系统密钥环"_s);
     }
     _tellCredential(_credentialUnreadable, wasUnsaved);
     // A first save without a reachable keyring reports where the credential went.
     const QString warning = store.protector().takeWarning();
     if (!warning.isEmpty()) {
-        _receiver._log(LogLevel::Warn, warning);
+        _context.log(LogLevel::Warn, warning);
     }
 }
 
 QCoro::Task<void> PairingFeature::retryCredential(SecretRead read) {
-    QPointer<ReceiverController> self(&_receiver);
+    QPointer<QObject> self(_context.owner());
     if (!_credentialUnreadable.isEmpty()) {
-        const std::optional<QString> secret = co_await _receiver.store().retryHeldSecret(read);
-        if (!self || _credentialUnreadable.isEmpty() || !_receiver.config().registered()) {
+        const std::optional<QString> secret = co_await _context.store().retryHeldSecret(read);
+        if (!self || _credentialUnreadable.isEmpty() || !_context.config().registered()) {
             co_return; // unpaired or paired again meanwhile
         }
         if (!secret) {
             co_return;
         }
-        const AgentConfig& config = _receiver.config();
-        _receiver._setConfig(AgentConfig(config.serverUrl(), config.terminalId(), *secret, true,
-                                         config.deliveryMode(), config.keepInClipboardHistory()));
+        const AgentConfig& config = _context.config();
+        _context.setConfig(AgentConfig(config.serverUrl(), config.terminalId(), *secret, true,
+                                       config.deliveryMode(), config.keepInClipboardHistory()));
         const QString unreadableBefore = std::exchange(_credentialUnreadable, QString());
         _clearCredentialProblem();
-        _receiver._log(LogLevel::Info, u"已从系统密钥环读取终端凭据"_s);
+        _context.log(LogLevel::Info, u"已从系统密钥环读取终端凭据"_s);
         _tellCredential(unreadableBefore, _credentialUnsaved);
         // Connect now rather than after the loop's wait, and load what needed the credential.
-        _receiver._ensureSessionLoop(true);
-        _receiver._startDetached(_receiver.syncServerMessages());
-        _receiver._startHomeLoads();
+        _links.startPairedWork();
         co_return;
     }
-    if (_credentialUnsaved && _receiver.config().registered()) {
+    if (_credentialUnsaved && _context.config().registered()) {
         try {
             co_await saveConfig();
         } catch (const std::exception&) {

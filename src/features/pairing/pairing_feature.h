@@ -4,27 +4,39 @@
 // saving the configuration with its credential, also when its keyring cannot give or take the
 // credential for now (locked, failing, not answering). The receiver then stays paired and
 // agent.json keeps what it holds; the run log and the error banner say so, and the keyring is asked
-// again at refresh and while the session loop waits. One object of the receiver's core, owned by the
-// ReceiverController, which keeps the configuration, the status, the run log and errorMessage.
+// again at refresh and while the session loop waits. One object of the receiver's core: its context
+// keeps the configuration, the status, the run log and errorMessage.
 
 #include "api/secret_protector.h"
+#include "features/receiver_context.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
 
-namespace tidewick {
+#include <functional>
 
-class ReceiverController;
+namespace tidewick {
 
 class PairingFeature final : public QObject {
     Q_OBJECT
 
 public:
-    // The receiver gives the configuration, the store, the HTTP client and the time limits, takes
-    // the status changes, the run log's lines and errorMessage, and starts the session and the loads
-    // of a new pairing.
-    explicit PairingFeature(ReceiverController& receiver);
+    // What a pairing starts and ends besides itself: the session, and the service data of the
+    // terminal.
+    struct Links {
+        // Ends the session loop (before the pairing is forgotten).
+        std::function<void()> stopSession;
+        // The terminal was paired, or its credential could be read again: the session starts anew,
+        // and the history and the home pane's data are loaded, none awaited.
+        std::function<void()> startPairedWork;
+        // The pairing was forgotten: the service data of the old pairing goes.
+        std::function<void()> forgetServiceData;
+    };
+
+    // The context gives the configuration, the store, the HTTP client and the time limits, and takes
+    // the status changes, the run log's lines and errorMessage.
+    PairingFeature(ReceiverContext& context, Links links);
 
     // A pairing request is under way.
     bool enrolling() const { return _enrolling; }
@@ -69,7 +81,8 @@ private:
     // Tells credentialChanged when the credential's state is no longer the one given.
     void _tellCredential(const QString& unreadableBefore, bool unsavedBefore);
 
-    ReceiverController& _receiver;
+    ReceiverContext& _context;
+    Links _links;
     bool _enrolling = false;
     // The credential: why the stored one cannot be read for now, whether the one in memory could not
     // be saved yet, and the text they put into errorMessage.

@@ -1,8 +1,8 @@
 #include "features/releases/releases_feature.h"
 
 #include "api/load_reporting.h"
-#include "api/tidewick_api.h"
 #include "api/tidewick_api_mobile_requests.h"
+#include "features/receiver_context.h"
 
 #include <QPointer>
 
@@ -10,10 +10,10 @@ namespace tidewick {
 
 using namespace Qt::StringLiterals;
 
-ReleasesFeature::ReleasesFeature(ReceiverController& receiver) : QObject(&receiver), _receiver(receiver) {}
+ReleasesFeature::ReleasesFeature(ReceiverContext& context) : QObject(context.owner()), _context(context) {}
 
 void ReleasesFeature::_changed() {
-    _receiver._notifyControllerListeners();
+    _context.notifyChanged();
     Q_EMIT releasesChanged();
 }
 
@@ -47,7 +47,7 @@ QCoro::Task<void> ReleasesFeature::loadDesktopVersionInfo() {
 QCoro::Task<void> ReleasesFeature::checkDesktopUpdate() {
     // Failed until a usable feed arrives: an earlier feed must not pass for this check's answer.
     _updateCheckFailed = true;
-    if (trimServerUrl(_receiver.config().serverUrl()).isEmpty()) {
+    if (trimServerUrl(_context.config().serverUrl()).isEmpty()) {
         co_return;
     }
     // Named, not temporaries: GCC 12 may destroy a temporary argument of a co_awaited coroutine
@@ -55,15 +55,15 @@ QCoro::Task<void> ReleasesFeature::checkDesktopUpdate() {
     const std::function<void()> notify = [this] { _changed(); };
     const std::function<QCoro::Task<void>()> fetch = [this] { return _fetchReleaseFeed(); };
     const std::optional<QString> noErrorText;
-    co_await runSilent(this, &_appReleaseBusy, _receiver.errors(), noErrorText, notify, fetch);
+    co_await runSilent(this, &_appReleaseBusy, _context.errors(), noErrorText, notify, fetch);
 }
 
 QCoro::Task<void> ReleasesFeature::_fetchReleaseFeed() {
     QPointer<ReleasesFeature> self(this);
     http::Request request =
-        mobile::publicGet(_receiver.config(), u"/api/app/releases?app=receiver&platform=windows"_s,
-                          _receiver.timings().requestLimit);
-    const http::Response response = co_await http::send(_receiver.httpClient(), std::move(request));
+        mobile::publicGet(_context.config(), u"/api/app/releases?app=receiver&platform=windows"_s,
+                          _context.timings().requestLimit);
+    const http::Response response = co_await http::send(_context.httpClient(), std::move(request));
     if (!self) {
         co_return;
     }

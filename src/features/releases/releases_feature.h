@@ -1,7 +1,7 @@
 #pragma once
 
 // The running program's version and the check for a newer published release. One object of the
-// receiver's core, owned by the ReceiverController.
+// receiver's core, owned by its context's owner.
 
 #include "api/executable_version.h"
 #include "api/service_models.h"
@@ -15,15 +15,15 @@
 
 namespace tidewick {
 
-class ReceiverController;
+class ReceiverContext;
 
 class ReleasesFeature final : public QObject {
     Q_OBJECT
 
 public:
-    // The receiver gives the service address, the HTTP client and the request limit, and is told of
+    // The context gives the service address, the HTTP client and the request limit, and is told of
     // every change (its general change notification).
-    explicit ReleasesFeature(ReceiverController& receiver);
+    explicit ReleasesFeature(ReceiverContext& context);
 
     const std::optional<AppReleaseFeed>& releaseFeed() const { return _releaseFeed; }
     bool appReleaseBusy() const { return _appReleaseBusy; }
@@ -53,7 +53,7 @@ private:
     QCoro::Task<void> _fetchReleaseFeed();
     void _changed();
 
-    ReceiverController& _receiver;
+    ReceiverContext& _context;
     std::optional<AppReleaseFeed> _releaseFeed;
     bool _appReleaseBusy = false;
     bool _updateCheckFailed = false;

@@ -1,7 +1,7 @@
 #include "features/run_log/run_log_feature.h"
 
 #include "api/text_bounds.h"
-#include "api/tidewick_api.h"
+#include "features/receiver_context.h"
 
 #include <QDateTime>
 
@@ -9,7 +9,7 @@ namespace tidewick {
 
 using namespace Qt::StringLiterals;
 
-RunLogFeature::RunLogFeature(ReceiverController& receiver) : QObject(&receiver), _receiver(receiver) {}
+RunLogFeature::RunLogFeature(ReceiverContext& context) : QObject(context.owner()), _context(context) {}
 
 QList<LogLevelCount> RunLogFeature::logSummary() const {
     QList<LogLevelCount> summary{
@@ -29,20 +29,20 @@ void RunLogFeature::deleteLog(qint64 id) {
             Q_EMIT logRemoved(row);
         }
     }
-    _receiver._saveState();
-    _receiver._notifyControllerListeners();
+    _context.saveState();
+    _context.notifyChanged();
 }
 
 void RunLogFeature::clearLogs() {
     _logs.clear();
     Q_EMIT logsReset();
-    _receiver._saveState();
-    _receiver._notifyControllerListeners();
+    _context.saveState();
+    _context.notifyChanged();
 }
 
 const LogEntry& RunLogFeature::addLine(LogLevel level, const QString& message) {
-    _logs.prepend(LogEntry(_nextLogId++, ReceiverController::_formatTimestamp(QDateTime::currentDateTime()),
-                           wordOf(level), boundedLogLine(message)));
+    _logs.prepend(LogEntry(_nextLogId++, localTimestampOf(QDateTime::currentDateTime()), wordOf(level),
+                           boundedLogLine(message)));
     Q_EMIT logPrepended(_logs.first());
     if (_logs.size() > maxLogs) {
         _logs.removeLast();

@@ -1,8 +1,8 @@
 #pragma once
 
 // The run log: the receiver's log lines, newest first, at most maxLogs of them, each with a number of
-// its own. One object of the receiver's core, owned by the ReceiverController: the receiver adds
-// lines (ReceiverController::_log) and hands it the stored history; the screens read the lines,
+// its own. One object of the receiver's core: the receiver adds lines
+// (its context's log) and hands it the stored history; the screens read the lines,
 // follow them row by row and delete or clear them.
 
 #include "api/models.h"
@@ -13,7 +13,7 @@
 
 namespace tidewick {
 
-class ReceiverController;
+class ReceiverContext;
 
 struct LogLevelCount {
     LogLevel level = LogLevel::Info;
@@ -28,7 +28,7 @@ public:
     static constexpr int maxLogs = 1000;
 
     // The receiver saves the history and tells of the changes the user makes (deleteLog, clearLogs).
-    explicit RunLogFeature(ReceiverController& receiver);
+    explicit RunLogFeature(ReceiverContext& context);
 
     // ---- The lines ----
     const QList<LogEntry>& logs() const { return _logs; }
@@ -62,7 +62,7 @@ Q_SIGNALS:
     void logsReset();
 
 private:
-    ReceiverController& _receiver;
+    ReceiverContext& _context;
     QList<LogEntry> _logs;
     qint64 _nextLogId = 1;
 };

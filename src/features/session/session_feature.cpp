@@ -6,7 +6,9 @@
 #include "api/notification_service.h"
 #include "api/service_http.h"
 #include "api/text_bounds.h"
-#include "api/tidewick_api.h"
+#include "features/message_book/message_book_feature.h"
+#include "features/pairing/pairing_feature.h"
+#include "features/receiver_context.h"
 
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
@@ -94,9 +96,28 @@ QString failureDetail(const std::exception& e) {
 
 } // namespace
 
-// The loop's steps check that the receiver is still there rather than this object: the receiver
+// The loop's steps check that the context's owner is still there rather than this object: it
 // counts as gone as soon as its deletion begins, before its children (this among them) go.
-SessionFeature::SessionFeature(ReceiverController& receiver) : QObject(&receiver), _receiver(receiver) {}
+SessionFeature::SessionFeature(ReceiverContext& context, MessageBookFeature& messages,
+                               PairingFeature& pairing)
+    : QObject(context.owner()), _context(context), _messages(messages), _pairing(pairing) {}
+
+qint64 SessionFeature::_pushMessage(qint64 deliveryId, const QString& body, const QString& contentType,
+                                    const QString& downloadUrl, const QString& fileName, qint64 fileSize,
+                                    qint64 fullTextLength) {
+    const qint64 id =
+        _messages.addReceived(deliveryId, body, contentType, downloadUrl, fileName, fileSize, fullTextLength)
+            .id();
+    _context.saveState();
+    _context.notifyChanged();
+    return id;
+}
+
+void SessionFeature::_setMessageStatus(qint64 id, MessageStatus status, const QString& detail) {
+    _messages.setStatus(id, status, detail);
+    _context.saveState();
+    _context.notifyChanged();
+}
 
 void SessionFeature::_noteFrameDuringTyping(const QString& text) {
     if (!_typingInProgress || _typingInterrupted) {
@@ -109,7 +130,7 @@ void SessionFeature::_noteFrameDuringTyping(const QString& text) {
 }
 
 void SessionFeature::ensureLoop(bool forceRestart) {
-    if (!_receiver.config().registered()) {
+    if (!_context.config().registered()) {
         return;
     }
     if (forceRestart) {
@@ -120,7 +141,7 @@ void SessionFeature::ensureLoop(bool forceRestart) {
     }
     if (!_loopActive) {
         _loopActive = true;
-        _receiver._startDetached(_runLoop(++_loopGeneration));
+        _context.startDetached(_runLoop(++_loopGeneration));
     }
 }
 
@@ -133,7 +154,7 @@ void SessionFeature::stop() {
 }
 
 void SessionFeature::_setConnection(const QString& event, const StatusSnapshot::Changes& changes) {
-    _receiver._setStatus(event, changes);
+    _context.setStatus(event, changes);
     _noteConnection(changes.wsConnected.value_or(_connected), changes.stage ? changes.stage : _stage);
 }
 
@@ -147,27 +168,27 @@ void SessionFeature::_noteConnection(bool connected, std::optional<SessionStage>
 }
 
 QCoro::Task<void> SessionFeature::_runLoop(quint64 generation) {
-    QPointer<ReceiverController> self(&_receiver);
+    QPointer<QObject> self(_context.owner());
     bool reconnecting = false;
-    while (_receiver.config().registered()) {
-        if (!_receiver.pairingFeature().credentialUnreadable().isEmpty()) {
+    while (_context.config().registered()) {
+        if (!_pairing.credentialUnreadable().isEmpty()) {
             // Without its credential the session cannot sign in. Rather than knocking at the service
             // with an empty one every 2 seconds, wait and ask the keyring again, quietly: unlocking
             // is left to the user (or to a refresh). A credential that comes restarts the loop.
             _setConnection(u"等待系统密钥环提供终端凭据"_s,
                            {.wsConnected = false, .stage = SessionStage::Reconnecting});
-            co_await QCoro::sleepFor(_receiver.timings().credentialRetry);
+            co_await QCoro::sleepFor(_context.timings().credentialRetry);
             if (!self || !_isCurrentLoop(generation)) {
                 co_return;
             }
-            co_await _receiver.pairingFeature().retryCredential(SecretRead::Quietly);
+            co_await _pairing.retryCredential(SecretRead::Quietly);
             if (!self || !_isCurrentLoop(generation)) {
                 co_return;
             }
             continue;
         }
-        if (reconnecting && _receiver.pairingFeature().credentialUnsaved()) {
-            co_await _receiver.pairingFeature().retryCredential(SecretRead::MayAsk);
+        if (reconnecting && _pairing.credentialUnsaved()) {
+            co_await _pairing.retryCredential(SecretRead::MayAsk);
             if (!self || !_isCurrentLoop(generation)) {
                 co_return;
             }
@@ -176,11 +197,11 @@ QCoro::Task<void> SessionFeature::_runLoop(quint64 generation) {
         if (!self || !_isCurrentLoop(generation)) {
             co_return;
         }
-        if (!_receiver.config().registered()) {
+        if (!_context.config().registered()) {
             break;
         }
         _setConnection(u"连接断开，准备重连"_s, {.wsConnected = false, .stage = SessionStage::Reconnecting});
-        co_await QCoro::sleepFor(_receiver.timings().reconnectDelay);
+        co_await QCoro::sleepFor(_context.timings().reconnectDelay);
         if (!self || !_isCurrentLoop(generation)) {
             co_return;
         }
@@ -191,18 +212,18 @@ QCoro::Task<void> SessionFeature::_runLoop(quint64 generation) {
 }
 
 QCoro::Task<void> SessionFeature::_runAttempt(quint64 generation) {
-    QPointer<ReceiverController> self(&_receiver);
+    QPointer<QObject> self(_context.owner());
     QPointer<QWebSocket> socket;
     QPointer<FrameInbox> inbox;
     QPointer<QTimer> idleTimer;
     try {
-        const QUrl url = sessionUrl(_receiver.config());
-        _setConnection(u"开始连接桌面接收端 WebSocket"_s, {.serverUrl = _receiver.config().serverUrl(),
-                                                           .terminalId = _receiver.config().terminalId(),
+        const QUrl url = sessionUrl(_context.config());
+        _setConnection(u"开始连接桌面接收端 WebSocket"_s, {.serverUrl = _context.config().serverUrl(),
+                                                           .terminalId = _context.config().terminalId(),
                                                            .registered = true,
                                                            .wsConnected = false,
                                                            .stage = SessionStage::Connecting});
-        _receiver._log(LogLevel::Info, u"开始连接 "_s + addressForDisplay(url.toString(QUrl::FullyEncoded)));
+        _context.log(LogLevel::Info, u"开始连接 "_s + addressForDisplay(url.toString(QUrl::FullyEncoded)));
 
         socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
         // A long dictated text must get through whole; Qt's default limit is far smaller.
@@ -220,8 +241,8 @@ QCoro::Task<void> SessionFeature::_runAttempt(quint64 generation) {
         connect(socket, &QWebSocket::disconnected, box, [box] { box->end(); });
 
         QNetworkRequest request(url);
-        request.setRawHeader("Authorization", "Bearer " + _receiver.config().secret().toUtf8());
-        const auto openLimit = _receiver.timings().sessionOpenLimit;
+        request.setRawHeader("Authorization", "Bearer " + _context.config().secret().toUtf8());
+        const auto openLimit = _context.timings().sessionOpenLimit;
         const bool opened = co_await qCoro(socket.data()).open(request, openLimit);
         if (!self || !_isCurrentLoop(generation)) {
             // Replaced or reset while connecting: close what was made without announcing it.
@@ -242,7 +263,7 @@ QCoro::Task<void> SessionFeature::_runAttempt(quint64 generation) {
         }
         _socket = socket;
         _setConnection(u"WebSocket 已连接"_s, {.wsConnected = true, .stage = SessionStage::Connected});
-        _receiver._log(LogLevel::Info, u"WebSocket 已连接"_s);
+        _context.log(LogLevel::Info, u"WebSocket 已连接"_s);
 
         if (_pingTimer) {
             _pingTimer->stop();
@@ -256,21 +277,21 @@ QCoro::Task<void> SessionFeature::_runAttempt(quint64 generation) {
                 // A keep-alive that cannot be sent is dropped.
             }
         });
-        _pingTimer->start(_receiver.timings().keepAlive);
+        _pingTimer->start(_context.timings().keepAlive);
 
         box->lastReceived.start();
         idleTimer = new QTimer(box);
-        const auto idleLimit = _receiver.timings().idleLimit.count();
+        const auto idleLimit = _context.timings().idleLimit.count();
         connect(idleTimer, &QTimer::timeout, this, [this, box, idleLimit, generation, socket] {
             if (!_isCurrentLoop(generation) || box->ended || box->lastReceived.elapsed() <= idleLimit) {
                 return;
             }
-            _receiver._log(LogLevel::Warn, u"WebSocket 读空闲超时，准备重连"_s);
+            _context.log(LogLevel::Warn, u"WebSocket 读空闲超时，准备重连"_s);
             if (socket) {
                 socket->abort();
             }
         });
-        idleTimer->start(_receiver.timings().idleCheck);
+        idleTimer->start(_context.timings().idleCheck);
 
         for (;;) {
             if (!inbox) {
@@ -288,7 +309,7 @@ QCoro::Task<void> SessionFeature::_runAttempt(quint64 generation) {
             if (inbox->ended) {
                 if (socket && socket->closeCode() == QWebSocketProtocol::CloseCodeTooMuchData) {
                     // Nothing of the frame was read, so it can be neither recorded nor answered.
-                    _receiver._log(LogLevel::Warn, u"收到的帧超过 64 MiB 上限，连接已关闭，该消息未能读取"_s);
+                    _context.log(LogLevel::Warn, u"收到的帧超过 64 MiB 上限，连接已关闭，该消息未能读取"_s);
                 }
                 break;
             }
@@ -298,8 +319,8 @@ QCoro::Task<void> SessionFeature::_runAttempt(quint64 generation) {
             }
         }
     } catch (const std::exception& e) {
-        if (self && _isCurrentLoop(generation) && _receiver.config().registered()) {
-            _receiver._log(LogLevel::Error, u"连接失败："_s + errorText(e));
+        if (self && _isCurrentLoop(generation) && _context.config().registered()) {
+            _context.log(LogLevel::Error, u"连接失败："_s + errorText(e));
         }
     }
     if (idleTimer) {
@@ -367,11 +388,11 @@ QCoro::Task<void> SessionFeature::handleFrame(QString text) {
     }
     const QString type = json::readText(frame, "type"_L1);
     if (type == u"pong") {
-        _receiver._setStatus(u"收到 pong"_s);
+        _context.setStatus(u"收到 pong"_s);
         co_return;
     }
     if (type != u"paste") {
-        _receiver._log(LogLevel::Debug, u"忽略未知帧 type="_s + type);
+        _context.log(LogLevel::Debug, u"忽略未知帧 type="_s + type);
         co_return;
     }
 
@@ -380,10 +401,10 @@ QCoro::Task<void> SessionFeature::handleFrame(QString text) {
     const QPointer<QWebSocket> frameSocket = _socket;
     const quint64 frameGeneration = _loopGeneration;
 
-    _receiver._frameStarted();
-    const auto handled = qScopeGuard([guard = QPointer<ReceiverController>(&_receiver)] {
+    _context.frameStarted();
+    const auto handled = qScopeGuard([this, guard = QPointer<QObject>(_context.owner())] {
         if (guard) {
-            guard->_frameHandled();
+            _context.frameHandled();
         }
     });
 
@@ -401,37 +422,36 @@ QCoro::Task<void> SessionFeature::handleFrame(QString text) {
     DeliveryOptions options;
     options.pasteShortcut = pasteShortcut == u"ctrl_v"_s ? u"ctrl_v"_s : u"ctrl_shift_v"_s;
     options.autoEnter = autoEnter;
-    options.manualCopy = _receiver.manualCopyMode();
-    options.typeText = _receiver.typingMode();
-    options.keepOutOfClipboardHistory = !_receiver.config().keepInClipboardHistory();
+    options.manualCopy = _context.config().deliveryMode() == DeliveryMode::ManualCopy;
+    options.typeText = _context.config().deliveryMode() == DeliveryMode::TypeText;
+    options.keepOutOfClipboardHistory = !_context.config().keepInClipboardHistory();
 
     const QString idText = QString::number(deliveryId);
-    _receiver._log(LogLevel::Info, u"收到消息 delivery_id="_s + idText);
+    _context.log(LogLevel::Info, u"收到消息 delivery_id="_s + idText);
     const bool isFile = contentType != u"text" && !fileName.isEmpty();
     if (!isFile && body.size() > maxPasteTextLength) {
         _refuseOversizedText(deliveryId, body, contentType, downloadUrl, fileName, fileSize);
         co_return;
     }
-    const qint64 id = _receiver._pushMessage(deliveryId, body, contentType, downloadUrl, fileName, fileSize);
+    const qint64 id = _pushMessage(deliveryId, body, contentType, downloadUrl, fileName, fileSize);
 
     if (isFile) {
-        _receiver._setMessageStatus(id, MessageStatus::Done,
-                                    u"文件消息已记录，请在消息列表中打开或复制下载链接"_s);
+        _setMessageStatus(id, MessageStatus::Done, u"文件消息已记录，请在消息列表中打开或复制下载链接"_s);
         try {
             sendFrame({{u"type"_s, u"ack"_s}, {u"delivery_id"_s, deliveryId}, {u"ok"_s, true}});
-            _receiver._log(LogLevel::Info, u"文件消息 ack 已发送 delivery_id="_s + idText + u" ok=true"_s);
+            _context.log(LogLevel::Info, u"文件消息 ack 已发送 delivery_id="_s + idText + u" ok=true"_s);
         } catch (const std::exception& e) {
-            _receiver._setMessageStatus(id, MessageStatus::Failed, u"发送 ack 失败："_s + failureDetail(e));
-            _receiver._log(LogLevel::Error,
-                           u"文件消息 ack 发送失败 delivery_id="_s + idText + u" err="_s + failureDetail(e));
+            _setMessageStatus(id, MessageStatus::Failed, u"发送 ack 失败："_s + failureDetail(e));
+            _context.log(LogLevel::Error,
+                         u"文件消息 ack 发送失败 delivery_id="_s + idText + u" err="_s + failureDetail(e));
         }
         co_return;
     }
 
-    _receiver._setMessageStatus(id, MessageStatus::Processing,
-                                options.manualCopy ? u"正在写入剪贴板并准备提醒手动粘贴"_s
-                                                   : u"正在处理本地剪贴板与按键"_s);
-    QPointer<ReceiverController> self(&_receiver);
+    _setMessageStatus(id, MessageStatus::Processing,
+                      options.manualCopy ? u"正在写入剪贴板并准备提醒手动粘贴"_s
+                                         : u"正在处理本地剪贴板与按键"_s);
+    QPointer<QObject> self(_context.owner());
     if (options.typeText) {
         // A paste frame that arrives while this text is being typed stops the typing.
         _typingInterrupted = false;
@@ -447,7 +467,7 @@ QCoro::Task<void> SessionFeature::handleFrame(QString text) {
     QString deliveryError;
     QString manualPasteReason;
     try {
-        result = co_await _receiver.deliveryProcessor().process(body, deliveryId, options);
+        result = co_await _context.deliveryProcessor().process(body, deliveryId, options);
     } catch (const DeliveryException& e) {
         deliveryError = e.message();
         manualPasteReason = e.manualPasteReason();
@@ -460,7 +480,7 @@ QCoro::Task<void> SessionFeature::handleFrame(QString text) {
     _typingInProgress = false;
     if (!result) {
         // The reason goes to the run log too, not only to the acknowledgement and the message status.
-        _receiver._log(LogLevel::Error, u"本地处理失败 delivery_id="_s + idText + u" err="_s + deliveryError);
+        _context.log(LogLevel::Error, u"本地处理失败 delivery_id="_s + idText + u" err="_s + deliveryError);
     }
     // Only copied although keys were asked for: the desktop offers no way to send them, and the
     // result's detail says why; the hint and the status say it too.
@@ -487,41 +507,41 @@ QCoro::Task<void> SessionFeature::handleFrame(QString text) {
         // notification server. A facility that fails at once is logged right here (before the
         // acknowledgement's line), one that refuses later when its answer comes.
         startDetached(manualPasteReason.isEmpty()
-                          ? _receiver.notifications().showManualPasteHint(body)
-                          : _receiver.notifications().showManualPasteHintWithReason(body, manualPasteReason),
-                      [self, idText](const QString& error) {
+                          ? _context.notifications().showManualPasteHint(body)
+                          : _context.notifications().showManualPasteHintWithReason(body, manualPasteReason),
+                      [this, self, idText](const QString& error) {
                           if (self) {
-                              self->_log(LogLevel::Warn,
-                                         u"系统通知发送失败 delivery_id="_s + idText + u" err="_s + error);
+                              _context.log(LogLevel::Warn,
+                                           u"系统通知发送失败 delivery_id="_s + idText + u" err="_s + error);
                           }
                       });
     }
     if (ackError) {
-        _receiver._setMessageStatus(id, MessageStatus::Failed, u"发送 ack 失败："_s + *ackError);
-        _receiver._log(LogLevel::Error, u"ack 发送失败 delivery_id="_s + idText + u" err="_s + *ackError);
+        _setMessageStatus(id, MessageStatus::Failed, u"发送 ack 失败："_s + *ackError);
+        _context.log(LogLevel::Error, u"ack 发送失败 delivery_id="_s + idText + u" err="_s + *ackError);
         co_return;
     }
     if (ok) {
         if (copiedInstead) {
-            _receiver._setMessageStatus(id, MessageStatus::Copied,
-                                        u"已复制到剪贴板；无法自动粘贴："_s + result->detail +
-                                            u"。请点击目标输入框后按 Ctrl+V，必要时再按回车"_s);
-            _receiver._log(LogLevel::Warn,
-                           u"无法自动粘贴 delivery_id="_s + idText + u" 原因："_s + result->detail);
+            _setMessageStatus(id, MessageStatus::Copied,
+                              u"已复制到剪贴板；无法自动粘贴："_s + result->detail +
+                                  u"。请点击目标输入框后按 Ctrl+V，必要时再按回车"_s);
+            _context.log(LogLevel::Warn,
+                         u"无法自动粘贴 delivery_id="_s + idText + u" 原因："_s + result->detail);
         } else if (result->manualCopy) {
-            _receiver._setMessageStatus(
+            _setMessageStatus(
                 id, MessageStatus::Copied,
                 u"已复制到剪贴板；如果没有粘贴成功，请点击目标输入框后按 Ctrl+V，必要时再按回车"_s);
         } else if (result->focusUncertain) {
-            _receiver._setMessageStatus(id, MessageStatus::Done,
-                                        u"已尝试自动粘贴并回车；如果没有粘贴成功，请手动按 Ctrl+V"_s);
+            _setMessageStatus(id, MessageStatus::Done,
+                              u"已尝试自动粘贴并回车；如果没有粘贴成功，请手动按 Ctrl+V"_s);
         } else {
-            _receiver._setMessageStatus(id, MessageStatus::Done, u"处理成功并已发送 ack"_s);
+            _setMessageStatus(id, MessageStatus::Done, u"处理成功并已发送 ack"_s);
         }
-        _receiver._log(LogLevel::Info, u"ack 已发送 delivery_id="_s + idText + u" ok=true"_s);
+        _context.log(LogLevel::Info, u"ack 已发送 delivery_id="_s + idText + u" ok=true"_s);
     } else {
-        _receiver._setMessageStatus(id, MessageStatus::Failed, deliveryError);
-        _receiver._log(LogLevel::Error, u"ack 已发送 delivery_id="_s + idText + u" ok=false"_s);
+        _setMessageStatus(id, MessageStatus::Failed, deliveryError);
+        _context.log(LogLevel::Error, u"ack 已发送 delivery_id="_s + idText + u" ok=false"_s);
     }
 }
 
@@ -535,20 +555,19 @@ void SessionFeature::_refuseOversizedText(qint64 deliveryId, QString body, const
     const QString idText = QString::number(deliveryId);
     body.truncate(json::cutPoint(body, shortenedTextLength));
     body.squeeze();
-    const qint64 id =
-        _receiver._pushMessage(deliveryId, body, contentType, downloadUrl, fileName, fileSize, length);
-    _receiver._log(LogLevel::Error, u"本地处理失败 delivery_id="_s + idText + u" err="_s + reason);
+    const qint64 id = _pushMessage(deliveryId, body, contentType, downloadUrl, fileName, fileSize, length);
+    _context.log(LogLevel::Error, u"本地处理失败 delivery_id="_s + idText + u" err="_s + reason);
     try {
         sendFrame(
             {{u"type"_s, u"ack"_s}, {u"delivery_id"_s, deliveryId}, {u"ok"_s, false}, {u"error"_s, reason}});
     } catch (const std::exception& e) {
-        _receiver._setMessageStatus(id, MessageStatus::Failed, u"发送 ack 失败："_s + failureDetail(e));
-        _receiver._log(LogLevel::Error,
-                       u"ack 发送失败 delivery_id="_s + idText + u" err="_s + failureDetail(e));
+        _setMessageStatus(id, MessageStatus::Failed, u"发送 ack 失败："_s + failureDetail(e));
+        _context.log(LogLevel::Error,
+                     u"ack 发送失败 delivery_id="_s + idText + u" err="_s + failureDetail(e));
         return;
     }
-    _receiver._setMessageStatus(id, MessageStatus::Failed, reason);
-    _receiver._log(LogLevel::Error, u"ack 已发送 delivery_id="_s + idText + u" ok=false"_s);
+    _setMessageStatus(id, MessageStatus::Failed, reason);
+    _context.log(LogLevel::Error, u"ack 已发送 delivery_id="_s + idText + u" ok=false"_s);
 }
 
 } // namespace tidewick

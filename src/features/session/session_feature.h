@@ -3,9 +3,9 @@
 // The session with the service: one WebSocket at a time, opened with the pairing's credential and
 // opened again after a drop, its keep-alive and read-idle limit, and the frames that arrive on it
 // (a paste frame becomes a message, is delivered and acknowledged). One object of the receiver's
-// core, owned by the ReceiverController: the receiver keeps the status, the run log and the saving,
-// and the session writes to them through it; the pairing gives the credential (and is asked for it
-// again while the loop waits).
+// core: its context keeps the status, the run log and the saving, and the session writes to them
+// through it; the message book takes the messages of the frames; the pairing gives the credential
+// (and is asked for it again while the loop waits).
 
 #include "api/json_read.h"
 #include "api/models.h"
@@ -20,15 +20,18 @@ class QWebSocket;
 
 namespace tidewick {
 
-class ReceiverController;
+class MessageBookFeature;
+class PairingFeature;
+class ReceiverContext;
 
 class SessionFeature final : public QObject {
     Q_OBJECT
 
 public:
-    // The receiver gives the configuration, the time limits, the delivery and the notifications,
-    // and takes the status changes, the run log's lines and the messages of the frames.
-    explicit SessionFeature(ReceiverController& receiver);
+    // The context gives the configuration, the time limits, the delivery and the notifications, and
+    // takes the status changes and the run log's lines; the message book takes the messages of the
+    // frames.
+    SessionFeature(ReceiverContext& context, MessageBookFeature& messages, PairingFeature& pairing);
 
     // ---- The connection ----
     // A loop runs: connecting, connected, or waiting to connect again.
@@ -69,12 +72,19 @@ private:
     void _refuseOversizedText(qint64 deliveryId, QString body, const QString& contentType,
                               const QString& downloadUrl, const QString& fileName, qint64 fileSize);
     void _noteFrameDuringTyping(const QString& text);
+    // A received message on top of the message book, and a message's status; each saves and tells.
+    qint64 _pushMessage(qint64 deliveryId, const QString& body, const QString& contentType,
+                        const QString& downloadUrl, const QString& fileName, qint64 fileSize,
+                        qint64 fullTextLength = 0);
+    void _setMessageStatus(qint64 id, MessageStatus status, const QString& detail);
     // Sets the receiver's status (the changes hold the connection and the stage) and then the
     // session's own state, telling of the latter when it changed.
     void _setConnection(const QString& event, const StatusSnapshot::Changes& changes);
     void _noteConnection(bool connected, std::optional<SessionStage> stage);
 
-    ReceiverController& _receiver;
+    ReceiverContext& _context;
+    MessageBookFeature& _messages;
+    PairingFeature& _pairing;
     // The socket and keep-alive timer of the current loop, and the loop's generation. A loop whose
     // generation is no longer current stops at its next step.
     QPointer<QWebSocket> _socket;

@@ -1,8 +1,9 @@
 #include "features/terminal_config/terminal_config_feature.h"
 
 #include "api/load_reporting.h"
-#include "api/tidewick_api.h"
 #include "api/tidewick_api_mobile_requests.h"
+#include "features/membership/membership_feature.h"
+#include "features/receiver_context.h"
 
 #include <QPointer>
 
@@ -25,16 +26,16 @@ std::optional<TwTerminalConfig> terminalOfAnswer(const QJsonObject& answer) {
 
 } // namespace
 
-TerminalConfigFeature::TerminalConfigFeature(ReceiverController& receiver)
-    : QObject(&receiver), _receiver(receiver) {}
+TerminalConfigFeature::TerminalConfigFeature(ReceiverContext& context, const MembershipFeature& membership)
+    : QObject(context.owner()), _context(context), _membership(membership) {}
 
 void TerminalConfigFeature::_changed() {
-    _receiver._notifyControllerListeners();
+    _context.notifyChanged();
     Q_EMIT terminalConfigChanged();
 }
 
 QCoro::Task<void> TerminalConfigFeature::loadTerminalConfig() {
-    if (!_receiver.config().registered()) {
+    if (!_context.config().registered()) {
         _terminalConfig.reset();
         _changed();
         co_return;
@@ -44,14 +45,14 @@ QCoro::Task<void> TerminalConfigFeature::loadTerminalConfig() {
     const std::function<void()> notify = [this] { _changed(); };
     const std::function<QCoro::Task<void>()> fetch = [this] { return _fetchTerminalConfig(); };
     const std::optional<QString> noErrorText;
-    co_await runSilent(this, &_terminalConfigBusy, _receiver.errors(), noErrorText, notify, fetch);
+    co_await runSilent(this, &_terminalConfigBusy, _context.errors(), noErrorText, notify, fetch);
 }
 
 QCoro::Task<void> TerminalConfigFeature::_fetchTerminalConfig(bool required) {
     QPointer<TerminalConfigFeature> self(this);
     http::Request request =
-        mobile::agentRequest(_receiver.config(), "GET", terminalConfigPath, _receiver.timings().requestLimit);
-    const http::Response response = co_await http::send(_receiver.httpClient(), std::move(request));
+        mobile::agentRequest(_context.config(), "GET", terminalConfigPath, _context.timings().requestLimit);
+    const http::Response response = co_await http::send(_context.httpClient(), std::move(request));
     if (!self) {
         co_return;
     }
@@ -74,7 +75,7 @@ QCoro::Task<void> TerminalConfigFeature::_fetchTerminalConfig(bool required) {
 }
 
 QCoro::Task<void> TerminalConfigFeature::loadHomeContext() {
-    if (!_receiver._isPaired()) {
+    if (!_context.isPaired()) {
         _homeContext.reset();
         _changed();
         co_return;
@@ -82,14 +83,14 @@ QCoro::Task<void> TerminalConfigFeature::loadHomeContext() {
     const std::function<void()> notify = [this] { _changed(); };
     const std::function<QCoro::Task<void>()> fetch = [this] { return _fetchHomeContext(); };
     const std::optional<QString> noErrorText;
-    co_await runSilent(this, nullptr, _receiver.errors(), noErrorText, notify, fetch);
+    co_await runSilent(this, nullptr, _context.errors(), noErrorText, notify, fetch);
 }
 
 QCoro::Task<void> TerminalConfigFeature::_fetchHomeContext() {
     QPointer<TerminalConfigFeature> self(this);
-    http::Request request = mobile::agentRequest(_receiver.config(), "GET", u"/api/agent/home-context"_s,
-                                                 _receiver.timings().requestLimit);
-    const http::Response response = co_await http::send(_receiver.httpClient(), std::move(request));
+    http::Request request = mobile::agentRequest(_context.config(), "GET", u"/api/agent/home-context"_s,
+                                                 _context.timings().requestLimit);
+    const http::Response response = co_await http::send(_context.httpClient(), std::move(request));
     const auto answer = mobile::okAnswerObject(response);
     if (!self || !answer) {
         co_return;
@@ -99,7 +100,7 @@ QCoro::Task<void> TerminalConfigFeature::_fetchHomeContext() {
 }
 
 QCoro::Task<void> TerminalConfigFeature::loadAIConfig() {
-    if (!_receiver.config().registered() || !_receiver.canUseAIOptimize()) {
+    if (!_context.config().registered() || !_membership.grantsAIOptimize()) {
         _aiConfig.reset();
         _aiProviders.clear();
         _aiConfigError.reset();
@@ -116,12 +117,12 @@ QCoro::Task<void> TerminalConfigFeature::loadAIConfig() {
 
 QCoro::Task<void> TerminalConfigFeature::_fetchAIConfig() {
     QPointer<TerminalConfigFeature> self(this);
-    if (!_receiver.membershipFeature().grantsAIOptimize()) {
+    if (!_membership.grantsAIOptimize()) {
         _aiProviders.clear();
     } else {
-        http::Request request = mobile::agentRequest(_receiver.config(), "GET", u"/api/agent/ai-providers"_s,
-                                                     _receiver.timings().requestLimit);
-        const http::Response providers = co_await http::send(_receiver.httpClient(), std::move(request));
+        http::Request request = mobile::agentRequest(_context.config(), "GET", u"/api/agent/ai-providers"_s,
+                                                     _context.timings().requestLimit);
+        const http::Response providers = co_await http::send(_context.httpClient(), std::move(request));
         if (!self) {
             co_return;
         }
@@ -135,7 +136,7 @@ QCoro::Task<void> TerminalConfigFeature::_fetchAIConfig() {
 
 QCoro::Task<void> TerminalConfigFeature::saveAIConfig(std::optional<QString> apiKey, bool enabled,
                                                       qint64 providerId, bool semanticFriendly) {
-    if (!_receiver.config().registered() || !_receiver.canUseAIOptimize()) {
+    if (!_context.config().registered() || !_membership.grantsAIOptimize()) {
         throw ReceiverException(u"当前会员不支持 AI 文字优化校正"_s);
     }
     const std::function<void()> notify = [this] { _changed(); };
@@ -157,10 +158,10 @@ QCoro::Task<void> TerminalConfigFeature::_sendAIConfig(std::optional<QString> ap
     }
     body.append({u"ai_semantic_friendly"_s, semanticFriendly});
 
-    http::Request request = mobile::agentRequest(_receiver.config(), "PATCH", terminalConfigPath,
-                                                 _receiver.timings().requestLimit, body);
+    http::Request request = mobile::agentRequest(_context.config(), "PATCH", terminalConfigPath,
+                                                 _context.timings().requestLimit, body);
     QPointer<TerminalConfigFeature> self(this);
-    const http::Response response = co_await http::send(_receiver.httpClient(), std::move(request));
+    const http::Response response = co_await http::send(_context.httpClient(), std::move(request));
     if (!self) {
         co_return;
     }

@@ -2,7 +2,7 @@
 
 // The terminal's configuration on the service: the home pane's context (terminal name, membership,
 // senders), the terminal configuration and its AI settings with the AI providers to choose from. One
-// object of the receiver's core, owned by the ReceiverController.
+// object of the receiver's core, owned by its context's owner.
 
 #include "api/service_models.h"
 
@@ -15,15 +15,16 @@
 
 namespace tidewick {
 
-class ReceiverController;
+class MembershipFeature;
+class ReceiverContext;
 
 class TerminalConfigFeature final : public QObject {
     Q_OBJECT
 
 public:
-    // The receiver gives the pairing, the membership, the HTTP client and the request limit, and is
-    // told of every change (its general change notification).
-    explicit TerminalConfigFeature(ReceiverController& receiver);
+    // The context gives the pairing, the HTTP client and the request limit, and is told of every
+    // change (its general change notification); the membership says whether AI settings may be used.
+    TerminalConfigFeature(ReceiverContext& context, const MembershipFeature& membership);
 
     const std::optional<AgentHomeContext>& homeContext() const { return _homeContext; }
     const std::optional<TwTerminalConfig>& terminalConfig() const { return _terminalConfig; }
@@ -61,7 +62,8 @@ private:
                                     bool semanticFriendly);
     void _changed();
 
-    ReceiverController& _receiver;
+    ReceiverContext& _context;
+    const MembershipFeature& _membership;
     std::optional<AgentHomeContext> _homeContext;
     bool _terminalConfigBusy = false;
     std::optional<TwTerminalConfig> _terminalConfig;

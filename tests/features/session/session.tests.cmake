@@ -1,0 +1,3 @@
+# The session on a fake receiver context against a WebSocket server of the test's own.
+tidewick_gtest(session_feature_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/session_feature_test.cpp LIBS tidewick_core)
+target_include_directories(session_feature_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/..)
