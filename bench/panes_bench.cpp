@@ -6,9 +6,9 @@
 
 #include "api/tidewick_api.h"
 #include "fakes.h"
-#include "pages/home_shell_parts/home_pane.h"
-#include "pages/home_shell_parts/logs_pane.h"
-#include "pages/home_shell_parts/messages_pane.h"
+#include "ui/panes/home/home_pane.h"
+#include "ui/panes/logs/logs_pane.h"
+#include "ui/panes/messages/messages_pane.h"
 #include "storage/desktop_store.h"
 #include "theme/tidewick_theme.h"
 #include "ui_kit/seams.h"

@@ -1,14 +1,14 @@
 #include "pages/home_panes.h"
 
 #include "api/tidewick_api.h"
-#include "pages/download_pane.h"
-#include "pages/feedback_pane.h"
-#include "pages/help_pane.h"
-#include "pages/home_shell_parts/downlink_pane.h"
-#include "pages/home_shell_parts/home_pane.h"
-#include "pages/home_shell_parts/logs_pane.h"
-#include "pages/home_shell_parts/messages_pane.h"
-#include "pages/membership_pane.h"
+#include "ui/panes/download/download_pane.h"
+#include "ui/panes/feedback/feedback_pane.h"
+#include "ui/panes/help/help_pane.h"
+#include "ui/panes/downlink/downlink_pane.h"
+#include "ui/panes/home/home_pane.h"
+#include "ui/panes/logs/logs_pane.h"
+#include "ui/panes/messages/messages_pane.h"
+#include "ui/panes/membership/membership_pane.h"
 #include "pages/pane_selection.h"
 
 #include <QPointer>

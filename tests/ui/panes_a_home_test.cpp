@@ -3,8 +3,8 @@
 #if TIDEWICK_IN_PROCESS_SERVICE
 #include "dev_service.h"
 #endif
-#include "pages/home_shell_parts/home_pane.h"
-#include "pages/home_shell_parts/terminal_config_card.h"
+#include "ui/panes/home/home_pane.h"
+#include "ui/panes/terminal_config/terminal_config_card.h"
 #include "panes_a_support.h"
 #include "ui_kit/copy_button.h"
 #include "ui_kit/hoverable.h"

@@ -1,7 +1,7 @@
 // The logs pane against a controller filled with log fixtures.
 
 #include "pages/home_shell_parts/entry_lists.h"
-#include "pages/home_shell_parts/logs_pane.h"
+#include "ui/panes/logs/logs_pane.h"
 #include "panes_a_support.h"
 #include "ui_kit/empty_state.h"
 #include "ui_kit/filter_segments.h"

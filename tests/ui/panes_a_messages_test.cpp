@@ -5,7 +5,7 @@
 #include "dev_service.h"
 #endif
 #include "pages/home_shell_parts/entry_lists.h"
-#include "pages/home_shell_parts/messages_pane.h"
+#include "ui/panes/messages/messages_pane.h"
 #include "pages/message_detail_page.h"
 #include "panes_a_support.h"
 #include "ui_kit/chip.h"

@@ -2,7 +2,7 @@
 
 #include "panes_b_support.h"
 
-#include "pages/home_shell_parts/downlink_pane.h"
+#include "ui/panes/downlink/downlink_pane.h"
 
 #include "ui_kit/copy_button.h"
 #include "ui_kit/empty_state.h"

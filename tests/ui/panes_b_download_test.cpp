@@ -2,7 +2,7 @@
 
 #include "panes_b_support.h"
 
-#include "pages/download_pane.h"
+#include "ui/panes/download/download_pane.h"
 
 #include <QPushButton>
 

@@ -2,7 +2,7 @@
 
 #include "panes_b_support.h"
 
-#include "pages/feedback_pane.h"
+#include "ui/panes/feedback/feedback_pane.h"
 #include "pages/pull_refresh_area.h"
 #include "ui_kit/pager.h"
 #include "ui_kit/skeleton.h"

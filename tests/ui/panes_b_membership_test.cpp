@@ -3,7 +3,7 @@
 
 #include "panes_b_support.h"
 
-#include "pages/membership_pane.h"
+#include "ui/panes/membership/membership_pane.h"
 
 #include "pages/pull_refresh_area.h"
 #include "ui_kit/busy_ring.h"

@@ -3,10 +3,10 @@
 
 #include "panes_b_support.h"
 
-#include "pages/download_pane.h"
-#include "pages/feedback_pane.h"
-#include "pages/home_shell_parts/downlink_pane.h"
-#include "pages/membership_pane.h"
+#include "ui/panes/download/download_pane.h"
+#include "ui/panes/feedback/feedback_pane.h"
+#include "ui/panes/downlink/downlink_pane.h"
+#include "ui/panes/membership/membership_pane.h"
 #include "ui_kit/toggle_switch.h"
 
 #include <QPlainTextEdit>

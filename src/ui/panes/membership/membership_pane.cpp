@@ -1,4 +1,4 @@
-#include "pages/membership_pane.h"
+#include "ui/panes/membership/membership_pane.h"
 
 #include "api/detached.h"
 #include "api/tidewick_api.h"

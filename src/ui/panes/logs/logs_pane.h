@@ -7,7 +7,7 @@
 // new log line is one inserted row.
 
 #include "api/models.h"
-#include "pages/home_shell_parts/log_rows.h"
+#include "ui/panes/logs/log_rows.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>

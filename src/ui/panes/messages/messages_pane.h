@@ -10,7 +10,7 @@
 
 #include "api/models.h"
 #include "pages/home_panes.h"
-#include "pages/home_shell_parts/message_cards.h"
+#include "ui/panes/messages/message_cards.h"
 #include "ui_kit/cards.h"
 
 #include <QCoro/QCoroTask>

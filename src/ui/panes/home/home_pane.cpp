@@ -1,8 +1,8 @@
-#include "pages/home_shell_parts/home_pane.h"
+#include "ui/panes/home/home_pane.h"
 
 #include "api/detached.h"
 #include "api/tidewick_api.h"
-#include "pages/home_shell_parts/terminal_config_card.h"
+#include "ui/panes/terminal_config/terminal_config_card.h"
 #include "theme/tidewick_theme.h"
 #include "ui_kit/badge.h"
 #include "ui_kit/cards.h"

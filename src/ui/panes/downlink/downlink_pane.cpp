@@ -1,4 +1,4 @@
-#include "pages/home_shell_parts/downlink_pane.h"
+#include "ui/panes/downlink/downlink_pane.h"
 
 #include "api/detached.h"
 #include "api/errors.h"

@@ -1,4 +1,4 @@
-#include "pages/feedback_pane.h"
+#include "ui/panes/feedback/feedback_pane.h"
 
 #include "api/detached.h"
 #include "api/errors.h"

@@ -1,4 +1,4 @@
-#include "pages/home_shell_parts/terminal_config_card.h"
+#include "ui/panes/terminal_config/terminal_config_card.h"
 
 #include "theme/tidewick_theme.h"
 #include "ui_kit/busy_ring.h"

@@ -1,4 +1,4 @@
-#include "pages/home_shell_parts/message_cards.h"
+#include "ui/panes/messages/message_cards.h"
 
 #include "pages/home_shell_parts/entry_lists.h"
 #include "pages/message_detail_page.h"

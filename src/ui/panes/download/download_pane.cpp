@@ -1,4 +1,4 @@
-#include "pages/download_pane.h"
+#include "ui/panes/download/download_pane.h"
 
 #include "api/detached.h"
 #include "api/models.h"

@@ -1,4 +1,4 @@
-#include "pages/help_pane.h"
+#include "ui/panes/help/help_pane.h"
 
 #include "ui_kit/badge.h"
 #include "ui_kit/cards.h"

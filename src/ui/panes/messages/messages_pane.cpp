@@ -1,4 +1,4 @@
-#include "pages/home_shell_parts/messages_pane.h"
+#include "ui/panes/messages/messages_pane.h"
 
 #include "api/detached.h"
 #include "api/tidewick_api.h"

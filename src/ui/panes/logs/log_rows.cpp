@@ -1,4 +1,4 @@
-#include "pages/home_shell_parts/log_rows.h"
+#include "ui/panes/logs/log_rows.h"
 
 #include "pages/home_shell_parts/entry_lists.h"
 #include "theme/tidewick_theme.h"

@@ -1,4 +1,4 @@
-#include "pages/home_shell_parts/logs_pane.h"
+#include "ui/panes/logs/logs_pane.h"
 
 #include "api/detached.h"
 #include "api/tidewick_api.h"
