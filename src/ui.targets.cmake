@@ -14,6 +14,14 @@ set(TIDEWICK_UI_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_shell_parts/app_header_tips.h
   ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/downlink/downlink_pane.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/downlink/downlink_pane.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/downlink/downlink_text_edit.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/downlink/downlink_text_edit.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/downlink/downlink_tile.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/downlink/downlink_tile.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/terminal_config/ai_settings_card.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/terminal_config/ai_settings_card.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/failure_text.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/failure_text.h
   ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_shell_parts/entry_lists.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_shell_parts/entry_lists.h
   ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/home/home_pane.cpp

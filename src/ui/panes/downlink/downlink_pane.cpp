@@ -5,6 +5,9 @@
 #include "api/tidewick_api.h"
 #include "pages/run_when_back.h"
 #include "theme/tidewick_theme.h"
+#include "ui/panes/downlink/downlink_tile.h"
+#include "ui/panes/failure_text.h"
+#include "ui/panes/terminal_config/ai_settings_card.h"
 #include "ui_kit/badge.h"
 #include "ui_kit/busy_ring.h"
 #include "ui_kit/cards.h"
@@ -56,302 +59,6 @@ using ui::paneLabel;
 using ui::PaneText;
 using ui::TintBox;
 
-// ---- Grapheme clusters ----
-
-int graphemeCount(const QString& text) {
-    if (text.isEmpty()) {
-        return 0;
-    }
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (finder.toNextBoundary() != -1) {
-        ++count;
-    }
-    return count;
-}
-
-QString firstGraphemes(const QString& text, int count) {
-    if (count <= 0) {
-        return QString();
-    }
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int seen = 0;
-    qsizetype end = 0;
-    while (seen < count) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next == -1) {
-            return text;
-        }
-        end = next;
-        ++seen;
-    }
-    return text.left(end);
-}
-
-// ---- DownlinkTextEdit ----
-
-DownlinkTextEdit::DownlinkTextEdit(QWidget* parent) : QPlainTextEdit(parent) {
-    setObjectName(u"downlinkText"_s);
-    setTabChangesFocus(true);
-    setPlaceholderText(u"输入要让手机刷新后看到的文本（Ctrl+Enter 发送）"_s);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(document(), &QTextDocument::contentsChange, this, &DownlinkTextEdit::_enforceLimit);
-    // Between 6 and 12 lines: the field grows with its text and scrolls beyond that.
-    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
-            [this] { updateGeometry(); });
-}
-
-void DownlinkTextEdit::setCharacterLimit(int limit) {
-    _limit = std::max(0, limit);
-}
-
-int DownlinkTextEdit::_lineHeight() const {
-    return QFontMetrics(font()).lineSpacing();
-}
-
-QSize DownlinkTextEdit::sizeHint() const {
-    // The plain-text layout measures its height in lines, wrapped lines included.
-    const int lines = std::clamp(static_cast<int>(std::ceil(document()->size().height())), 6, 12);
-    const int frame = 2 * frameWidth() + static_cast<int>(2 * document()->documentMargin()) + 10;
-    return {QPlainTextEdit::sizeHint().width(), lines * _lineHeight() + frame};
-}
-
-QSize DownlinkTextEdit::minimumSizeHint() const {
-    return {120, sizeHint().height()};
-}
-
-void DownlinkTextEdit::keyPressEvent(QKeyEvent* event) {
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
-    if (enter && mods == Qt::ControlModifier) {
-        event->accept();
-        if (isEnabled() && !isReadOnly()) {
-            emit sendRequested();
-        }
-        return;
-    }
-    QPlainTextEdit::keyPressEvent(event);
-}
-
-void DownlinkTextEdit::_enforceLimit(int position, int removed, int added) {
-    Q_UNUSED(removed);
-    if (_cutting || _limit <= 0 || added <= 0) {
-        return;
-    }
-    const QString text = toPlainText();
-    if (graphemeCount(text) <= _limit) {
-        return;
-    }
-    // Keep as much of the inserted text as fits; the rest of the field stays as it was.
-    const QString inserted = text.mid(position, added);
-    const QString rest = text.left(position) + text.mid(position + added);
-    const int room = std::max(0, _limit - graphemeCount(rest));
-    const QString kept = firstGraphemes(inserted, room);
-    _cutting = true;
-    QTextCursor cursor(document());
-    cursor.setPosition(position + static_cast<int>(kept.size()));
-    cursor.setPosition(position + added, QTextCursor::KeepAnchor);
-    cursor.removeSelectedText();
-    _cutting = false;
-    QTextCursor caret = textCursor();
-    caret.setPosition(position + static_cast<int>(kept.size()));
-    setTextCursor(caret);
-}
-
-// ---- DownlinkTile ----
-
-namespace {
-
-QToolButton* iconButton(const QString& caption, QWidget* parent) {
-    auto* button = new QToolButton(parent);
-    setTwButtonStyle(button, TwButtonStyle::Icon);
-    button->setToolTip(caption);
-    button->setAccessibleName(caption);
-    button->setIconSize(QSize(18, 18));
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
-}
-
-// The widget that shows a row's messages: the pane, which outlives the rows it rebuilds.
-QWidget* messageHost(QWidget* tile) {
-    for (QWidget* w = tile; w; w = w->parentWidget()) {
-        if (qobject_cast<DownlinkPane*>(w)) {
-            return w;
-        }
-    }
-    return tile;
-}
-
-QString exceptionText(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return errorText(e);
-    } catch (...) {
-        return u"未知错误"_s;
-    }
-}
-
-} // namespace
-
-DownlinkTile::DownlinkTile(ReceiverController& controller, UiSeams& seams, const MobileInboxEntry& item,
-                           QWidget* parent)
-    : QWidget(parent), _controller(controller), _seams(seams), _item(item) {
-    setObjectName(u"downlinkTile"_s);
-    const QColor color = _color();
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 12, 12, 12);
-    row->setSpacing(12);
-    _badge = new ui::Badge(item.isFile() ? ui::Icon::File : ui::Icon::TextDoc, color, 32, 18, 8, 0.14, this);
-    row->addWidget(_badge, 0, Qt::AlignTop);
-
-    auto* column = new QVBoxLayout;
-    column->setSpacing(0);
-    _main = new ui::PaneText(mainText(), ui::paneFont(14, QFont::DemiBold), ui::ToneColor::Token::TextPrimary,
-                             3, this);
-    _main->setObjectName(u"downlinkTileMain"_s);
-    column->addWidget(_main);
-    if (item.isFile() && item.fileSize() > 0) {
-        column->addSpacing(2);
-        _size = new ui::PaneText(formatFileSize(item.fileSize()), ui::paneFont(12),
-                                 ui::ToneColor::Token::TextSecondary, 1, this);
-        _size->setObjectName(u"downlinkTileSize"_s);
-        column->addWidget(_size);
-    }
-    column->addSpacing(4);
-    _time = new ui::PaneText(formatDownlinkTime(item.createdAt()), ui::paneFont(12),
-                             ui::ToneColor::Token::TextSecondary, 1, this);
-    _time->setObjectName(u"downlinkTileTime"_s);
-    column->addWidget(_time);
-    row->addLayout(column, 1);
-
-    auto* actions = new QHBoxLayout;
-    actions->setSpacing(2);
-    if (!item.isFile() && !item.body().isEmpty()) {
-        _copy = new ui::CopyButton(item.body(), u"复制"_s, true, this);
-        _copy->setObjectName(u"downlinkCopy"_s);
-        actions->addWidget(_copy);
-    }
-    if (item.isFile() && !attachmentLink(item.body(), item.downloadUrl()).isEmpty()) {
-        _open = iconButton(u"打开下载链接"_s, this);
-        _open->setObjectName(u"downlinkOpen"_s);
-        connect(_open, &QToolButton::clicked, this, [this] { startDetached(_openAttachment()); });
-        actions->addWidget(_open);
-        _copyLink = iconButton(u"复制下载链接"_s, this);
-        _copyLink->setObjectName(u"downlinkCopyLink"_s);
-        connect(_copyLink, &QToolButton::clicked, this, [this] { startDetached(_copyAttachmentLink()); });
-        actions->addWidget(_copyLink);
-    }
-    _delete = iconButton(u"删除"_s, this);
-    _delete->setObjectName(u"downlinkDelete"_s);
-    connect(_delete, &QToolButton::clicked, this, [this] { startDetached(_confirmDelete()); });
-    actions->addWidget(_delete);
-    row->addLayout(actions);
-    row->setAlignment(actions, Qt::AlignTop);
-    _restyle();
-}
-
-QColor DownlinkTile::_color() const {
-    return QColor::fromRgba(_item.isFile() ? DownlinkPane::kCyan : DownlinkPane::kIndigo);
-}
-
-QString DownlinkTile::mainText() const {
-    if (_item.isFile()) {
-        return _item.fileName().isEmpty() ? u"文件"_s : _item.fileName();
-    }
-    return _item.body();
-}
-
-QString DownlinkTile::sizeText() const {
-    return _size ? _size->text() : QString();
-}
-
-QString DownlinkTile::timeText() const {
-    return _time->text();
-}
-
-void DownlinkTile::_restyle() {
-    const QColor text = ui::textColorOf(this);
-    if (_open) {
-        _open->setIcon(ui::icon(ui::Icon::OpenInNew, text, 18, ui::kPaneIconDisabledOpacity));
-    }
-    if (_copyLink) {
-        _copyLink->setIcon(ui::icon(ui::Icon::Link, text, 18, ui::kPaneIconDisabledOpacity));
-    }
-    _delete->setIcon(ui::icon(ui::Icon::Delete, text, 18, ui::kPaneIconDisabledOpacity));
-}
-
-void DownlinkTile::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) {
-        _restyle();
-    }
-}
-
-void DownlinkTile::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QColor color = _color();
-    painter.setBrush(withOpacity(color, 0.05));
-    painter.setPen(QPen(withOpacity(color, 0.18), 1.0));
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-}
-
-QCoro::Task<void> DownlinkTile::_confirmDelete() {
-    QPointer<QWidget> host = messageHost(this);
-    QPointer<DownlinkTile> self(this);
-    UiSeams& seams = _seams;
-    ReceiverController& controller = _controller;
-    const qint64 id = _item.id();
-    ConfirmRequest request;
-    request.title = u"删除下发记录"_s;
-    request.text = u"确定从服务端删除这条下发记录吗？此操作不可恢复。"_s;
-    request.cancelLabel = u"取消"_s;
-    request.confirmLabel = u"删除"_s;
-    QCoro::Task<bool> asked = seams.confirm(this, request);
-    const bool yes = co_await std::move(asked);
-    if (!yes || !self) {
-        co_return;
-    }
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<void> removing = controller.downlinkFeature().deleteDownlink(id);
-        co_await std::move(removing);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    // The reload after the deletion rebuilds the rows, so the message goes to the pane.
-    if (!host) {
-        co_return;
-    }
-    seams.showSnackBar(host, failure ? exceptionText(failure) : u"已删除下发记录"_s);
-}
-
-QCoro::Task<void> DownlinkTile::_openAttachment() {
-    const QString link = attachmentLink(_item.body(), _item.downloadUrl());
-    if (link.isEmpty()) {
-        _seams.showSnackBar(messageHost(this), u"没有可用的下载链接"_s);
-        co_return;
-    }
-    if (!openExternalUrl(link)) {
-        _seams.showSnackBar(messageHost(this), u"无法打开下载链接"_s);
-    }
-}
-
-QCoro::Task<void> DownlinkTile::_copyAttachmentLink() {
-    const QString link = attachmentLink(_item.body(), _item.downloadUrl());
-    if (link.isEmpty()) {
-        co_return;
-    }
-    QPointer<QWidget> host = messageHost(this);
-    UiSeams& seams = _seams;
-    QCoro::Task<bool> copying = ui::copyReportingFailure(host, seams, link);
-    const bool copied = co_await std::move(copying);
-    if (copied && host) {
-        seams.showSnackBar(host, u"下载链接已复制"_s);
-    }
-}
-
 // ---- DownlinkPane ----
 
 DownlinkPane::CounterTone DownlinkPane::counterTone(int count, qint64 limit) {
@@ -376,7 +83,8 @@ DownlinkPane::DownlinkPane(ReceiverController& controller, UiSeams& seams, std::
     outer->setContentsMargins(0, 0, 0, 0);
     const auto [scroll, content, column] = ui::paneScrollColumn(this, QMargins(0, 0, 4, 0));
     // Hidden cards take no room and no gap, so the 12-px gaps follow only the cards shown.
-    column->addWidget(_buildAICard());
+    _ai = new AISettingsCard(controller, seams, _drafts, content);
+    column->addWidget(_ai);
     column->addWidget(_buildNotice());
     column->addWidget(_buildSendCard());
     column->addWidget(_buildHint());
@@ -388,8 +96,6 @@ DownlinkPane::DownlinkPane(ReceiverController& controller, UiSeams& seams, std::
     connect(&controller, &ReceiverController::changesSettled, this, &DownlinkPane::_render);
     connect(&controller.downlinkFeature(), &DownlinkFeature::downlinksChanged, this,
             &DownlinkPane::_rebuildTiles);
-    connect(&controller.terminalConfigFeature(), &TerminalConfigFeature::terminalConfigChanged, this,
-            &DownlinkPane::_renderAI);
     _rebuildTiles();
     _render();
     _restyle();
@@ -404,20 +110,20 @@ void DownlinkPane::_runStartActions(bool loadHistory) {
     if (loadHistory) {
         startDetached(_controller.downlinkFeature().loadDownlinks());
     }
-    startDetached(_loadAIIfNeeded());
+    startDetached(_ai->loadIfNeeded());
     if (registered() && !_controller.membershipFeature().status()) {
         startDetached(_loadMembershipThenAI());
     }
 }
 
 QCoro::Task<void> DownlinkPane::_loadMembershipThenAI() {
-    QPointer<DownlinkPane> self(this);
+    QPointer<AISettingsCard> ai(_ai);
     QCoro::Task<void> membership = _controller.membershipFeature().load();
     co_await std::move(membership);
     // A plan with AI shows the AI card now: it shows the settings read from the service, never
     // values that only look saved.
-    if (self && aiAvailable() && !_aiLoaded && !_aiLoading) {
-        co_await _loadAISettings();
+    if (ai && _controller.canUseAIOptimize() && !ai->loaded() && !ai->loading()) {
+        co_await ai->loadSettings();
     }
 }
 
@@ -452,96 +158,6 @@ QString DownlinkPane::planName() const {
 }
 
 // ---- Building ----
-
-QWidget* DownlinkPane::_buildAICard() {
-    auto* card = ui::paneCard(this);
-    card->setObjectName(u"downlinkAICard"_s);
-    _aiCard = card;
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(0);
-    column->addWidget(ui::paneLabel(u"AI 文字优化校正"_s, 16, 700, QString(), card));
-    column->addSpacing(8);
-    _aiFailureRow = new QWidget(card);
-    _aiFailureRow->setObjectName(u"aiFailureRow"_s);
-    auto* failure = new QHBoxLayout(_aiFailureRow);
-    failure->setContentsMargins(0, 0, 0, 8);
-    failure->setSpacing(10);
-    _aiFailureText = ui::paneLabel(QString(), 13, 600, u"danger"_s, _aiFailureRow);
-    _aiFailureText->setObjectName(u"aiFailureText"_s);
-    _aiFailureText->setWordWrap(true);
-    _aiFailureText->setTextFormat(Qt::PlainText);
-    failure->addWidget(_aiFailureText, 1);
-    _aiRetry = new QPushButton(u"重试"_s, _aiFailureRow);
-    _aiRetry->setObjectName(u"aiRetry"_s);
-    setTwButtonStyle(_aiRetry, TwButtonStyle::CompactOutlined);
-    _aiRetry->setIconSize(QSize(16, 16));
-    connect(_aiRetry, &QPushButton::clicked, this, [this] { startDetached(_loadAISettings()); });
-    failure->addWidget(_aiRetry, 0, Qt::AlignVCenter);
-    column->addWidget(_aiFailureRow);
-    _aiSwitch = new ui::SwitchRow(u"启用 AI 文字优化校正"_s, u"未选厂商时使用平台默认 AI 渠道"_s, card);
-    _aiSwitch->setObjectName(u"aiEnabledSwitch"_s);
-    connect(_aiSwitch, &ui::SwitchRow::toggled, this, [this](bool on) {
-        _aiEnabled = on;
-        _aiEnabledEdited = true;
-        _render();
-    });
-    column->addWidget(_aiSwitch);
-
-    _aiDetails = new QWidget(card);
-    auto* details = new QVBoxLayout(_aiDetails);
-    details->setContentsMargins(0, 4, 0, 0);
-    details->setSpacing(0);
-    details->addWidget(ui::paneLabel(u"AI 方案提供商（可选）"_s, 12.5, 500, u"secondary"_s, _aiDetails));
-    details->addSpacing(4);
-    _provider = new QComboBox(_aiDetails);
-    _provider->setObjectName(u"aiProvider"_s);
-    _provider->setPlaceholderText(u"AI 方案提供商（可选）"_s);
-    connect(_provider, &QComboBox::activated, this, [this](int index) {
-        _aiProviderId = index >= 0 ? _provider->itemData(index).toLongLong() : 0;
-        _aiProviderEdited = true;
-        _render();
-    });
-    details->addWidget(_provider);
-    details->addSpacing(8);
-    details->addWidget(ui::paneLabel(u"API Key（可选）"_s, 12.5, 500, u"secondary"_s, _aiDetails));
-    details->addSpacing(4);
-    _apiKey = new QLineEdit(_aiDetails);
-    _apiKey->setObjectName(u"aiApiKey"_s);
-    _apiKey->setPlaceholderText(u"留空则使用所选厂商后台密钥"_s);
-    _apiKey->setEchoMode(QLineEdit::Password);
-    // "•" rather than the style's default mask character.
-    _apiKey->setStyleSheet(u"lineedit-password-character: 8226;"_s);
-    _apiKey->setText(_drafts->aiApiKey);
-    connect(_apiKey, &QLineEdit::textChanged, this, [this](const QString& key) { _drafts->aiApiKey = key; });
-    details->addWidget(_apiKey);
-    details->addSpacing(4);
-    _semantic = new ui::SwitchRow(u"针对性 AI 语义友好"_s, u"让优化后的内容更便于 AI 理解"_s, _aiDetails);
-    _semantic->setObjectName(u"aiSemanticSwitch"_s);
-    connect(_semantic, &ui::SwitchRow::toggled, this, [this](bool on) {
-        _aiSemanticFriendly = on;
-        _aiSemanticEdited = true;
-        _render();
-    });
-    details->addWidget(_semantic);
-    details->addSpacing(8);
-    _saveAI = new QPushButton(u"保存 AI 配置"_s, _aiDetails);
-    _saveAI->setObjectName(u"aiSave"_s);
-    setTwButtonStyle(_saveAI, TwButtonStyle::PrimaryFilled);
-    _saveAIBusy = new ui::ButtonBusy(_saveAI, 18, true);
-    connect(_saveAI, &QPushButton::clicked, this, [this] { startDetached(_saveAIConfig()); });
-    details->addWidget(_saveAI, 0, Qt::AlignLeft);
-    column->addWidget(_aiDetails);
-
-    _aiProgress = new QProgressBar(card);
-    _aiProgress->setObjectName(u"aiProgress"_s);
-    _aiProgress->setRange(0, 0);
-    _aiProgress->setTextVisible(false);
-    _aiProgress->setFixedHeight(4);
-    column->addSpacing(8);
-    column->addWidget(_aiProgress);
-    return card;
-}
 
 QWidget* DownlinkPane::_buildNotice() {
     _notice = new ui::TintBox(this);
@@ -701,8 +317,8 @@ void DownlinkPane::_render() {
     const bool textLock = textLocked();
     const bool fileLock = fileLocked();
 
-    _aiCard->setVisible(aiAvailable());
-    _renderAI();
+    _ai->setVisible(aiAvailable());
+    _ai->render();
 
     // Plan notice.
     _notice->setVisible(textLock || fileLock);
@@ -739,46 +355,6 @@ void DownlinkPane::_render() {
     if (isRegistered) {
         _renderHistory();
     }
-}
-
-void DownlinkPane::_renderAI() {
-    const TerminalConfigFeature& c = _controller.terminalConfigFeature();
-    const bool busy = c.aiConfigBusy();
-    _aiSwitch->setChecked(_aiEnabled);
-    _aiSwitch->setEnabled(!busy);
-    _aiDetails->setVisible(_aiEnabled);
-    const QList<TwAIProviderOption> providers = c.aiProviders();
-    if (providers != _providersShown || _provider->count() != providers.size()) {
-        _providersShown = providers;
-        const QSignalBlocker block(_provider);
-        _provider->clear();
-        for (const TwAIProviderOption& p : providers) {
-            _provider->addItem(p.providerName(), QVariant::fromValue<qint64>(p.id()));
-        }
-    }
-    {
-        const QSignalBlocker block(_provider);
-        const int index =
-            _aiProviderId >= 1 ? _provider->findData(QVariant::fromValue<qint64>(_aiProviderId)) : -1;
-        _provider->setCurrentIndex(index);
-    }
-    _provider->setEnabled(!busy);
-    _apiKey->setEnabled(!busy);
-    _semantic->setChecked(_aiSemanticFriendly);
-    _semantic->setEnabled(!busy);
-    // Saving sends every value: only once the service's values are in the pane.
-    _saveAI->setEnabled(!busy && _aiLoaded);
-    _saveAIBusy->setBusy(busy);
-    _aiProgress->setVisible(!_aiLoaded && (busy || _aiLoading));
-    const bool failed = !_aiLoaded && !_aiLoading && !busy && _aiLoadFailure.has_value();
-    if (failed) {
-        _aiFailureText->setText(boundedText(u"未能读取当前 AI 配置：%1"_s.arg(*_aiLoadFailure)));
-    }
-    _aiFailureRow->setVisible(failed);
-}
-
-QString DownlinkPane::aiFailureText() const {
-    return _aiFailureRow->isVisibleTo(this) ? _aiFailureText->text() : QString();
 }
 
 void DownlinkPane::_renderCounter() {
@@ -850,8 +426,6 @@ void DownlinkPane::_restyle() {
     _sendBusy->setRingColor(Qt::white);
     _upload->setIcon(ui::icon(ui::Icon::Upload, t.textPrimary, 16, ui::kPaneIconDisabledOpacity));
     _refresh->setIcon(ui::icon(ui::Icon::Refresh, t.textPrimary, 16, ui::kPaneIconDisabledOpacity));
-    _saveAIBusy->setRingColor(Qt::white);
-    _aiRetry->setIcon(ui::icon(ui::Icon::Refresh, t.textPrimary, 16, ui::kPaneIconDisabledOpacity));
     _renderCounter();
 }
 
@@ -863,89 +437,6 @@ void DownlinkPane::changeEvent(QEvent* event) {
 }
 
 // ---- Operations ----
-
-QCoro::Task<void> DownlinkPane::_loadAIIfNeeded() {
-    QPointer<DownlinkPane> self(this);
-    ReceiverController* c = &_controller;
-    if (!registered() || !aiAvailable()) {
-        co_return;
-    }
-    _aiLoading = true;
-    _render();
-    QCoro::Task<void> membership = c->membershipFeature().load();
-    co_await std::move(membership);
-    if (!self) {
-        co_return;
-    }
-    _aiLoading = false;
-    if (!c->canUseAIOptimize()) {
-        _render();
-        co_return;
-    }
-    co_await _loadAISettings();
-}
-
-QCoro::Task<void> DownlinkPane::_loadAISettings() {
-    QPointer<DownlinkPane> self(this);
-    ReceiverController* c = &_controller;
-    _aiLoading = true;
-    _aiLoadFailure.reset();
-    _render();
-    QCoro::Task<void> ai = c->terminalConfigFeature().loadAIConfig();
-    co_await std::move(ai);
-    if (!self) {
-        co_return;
-    }
-    _aiLoading = false;
-    const TerminalConfigFeature& feature = c->terminalConfigFeature();
-    const auto& config = feature.aiConfig();
-    if (feature.aiConfigError() || !config) {
-        // Nothing was read: the card says so and offers a retry; nothing is saved from it.
-        _aiLoadFailure = feature.aiConfigError().value_or(u"服务端未返回 AI 配置"_s);
-        _render();
-        co_return;
-    }
-    _aiLoaded = true;
-    if (!_aiEnabledEdited) {
-        _aiEnabled = config->aiOptimizeEnabled();
-    }
-    if (!_aiProviderEdited) {
-        _aiProviderId = config->aiProviderId();
-    }
-    if (!_aiSemanticEdited) {
-        _aiSemanticFriendly = config->aiSemanticFriendly();
-    }
-    _render();
-}
-
-QCoro::Task<void> DownlinkPane::_saveAIConfig() {
-    QPointer<DownlinkPane> self(this);
-    ReceiverController* c = &_controller;
-    UiSeams& seams = _seams;
-    const std::shared_ptr<PaneDrafts> drafts = _drafts;
-    const QString key = _apiKey->text().trimmed();
-    const std::optional<QString> apiKey = key.isEmpty() ? std::nullopt : std::optional<QString>(key);
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<void> saving =
-            c->terminalConfigFeature().saveAIConfig(apiKey, _aiEnabled, _aiProviderId, _aiSemanticFriendly);
-        co_await std::move(saving);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure) {
-        // The service holds the key now; a blank field keeps it there at the next save.
-        if (self) {
-            _apiKey->clear();
-        } else {
-            clearSentDraft(drafts->aiApiKey, key);
-        }
-    }
-    if (!self) {
-        co_return;
-    }
-    seams.showSnackBar(this, failure ? exceptionText(failure) : u"AI 语义校正配置已保存"_s);
-}
 
 QCoro::Task<void> DownlinkPane::_sendText() {
     QPointer<DownlinkPane> self(this);
@@ -1017,6 +508,55 @@ QCoro::Task<void> DownlinkPane::_pickAndUpload() {
         co_return;
     }
     seams.showSnackBar(this, failure ? exceptionText(failure) : u"文件已下发到手机"_s);
+}
+
+} // namespace tidewick::panes
+
+namespace tidewick::panes {
+
+// ---- Parts of the AI card ----
+
+QWidget* DownlinkPane::aiCard() const {
+    return _ai;
+}
+ui::SwitchRow* DownlinkPane::aiSwitch() const {
+    return _ai->findChild<ui::SwitchRow*>(u"aiEnabledSwitch"_s);
+}
+QComboBox* DownlinkPane::providerBox() const {
+    return _ai->findChild<QComboBox*>(u"aiProvider"_s);
+}
+QLineEdit* DownlinkPane::apiKeyField() const {
+    return _ai->findChild<QLineEdit*>(u"aiApiKey"_s);
+}
+ui::SwitchRow* DownlinkPane::semanticSwitch() const {
+    return _ai->findChild<ui::SwitchRow*>(u"aiSemanticSwitch"_s);
+}
+QPushButton* DownlinkPane::saveAIButton() const {
+    return _ai->findChild<QPushButton*>(u"aiSave"_s);
+}
+QProgressBar* DownlinkPane::aiProgress() const {
+    return _ai->findChild<QProgressBar*>(u"aiProgress"_s);
+}
+QWidget* DownlinkPane::aiFailureRow() const {
+    return _ai->findChild<QWidget*>(u"aiFailureRow"_s);
+}
+QString DownlinkPane::aiFailureText() const {
+    return _ai->failureText();
+}
+QPushButton* DownlinkPane::aiRetryButton() const {
+    return _ai->findChild<QPushButton*>(u"aiRetry"_s);
+}
+bool DownlinkPane::aiLoaded() const {
+    return _ai->loaded();
+}
+bool DownlinkPane::aiEnabled() const {
+    return _ai->enabled();
+}
+qint64 DownlinkPane::aiProviderId() const {
+    return _ai->providerId();
+}
+bool DownlinkPane::aiSemanticFriendly() const {
+    return _ai->semanticFriendly();
 }
 
 } // namespace tidewick::panes

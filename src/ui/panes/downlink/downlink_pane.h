@@ -7,6 +7,8 @@
 
 #include "api/service_models.h"
 #include "pages/pane_drafts.h"
+#include "ui/panes/downlink/downlink_text_edit.h"
+#include "ui/panes/downlink/downlink_tile.h"
 #include "ui_kit/cards.h"
 #include "ui_kit/wrapped_text.h"
 
@@ -44,79 +46,7 @@ class SwitchRow;
 
 namespace tidewick::panes {
 
-// Number of user-perceived characters (grapheme clusters) of a text.
-int graphemeCount(const QString& text);
-// The first `count` grapheme clusters of a text.
-QString firstGraphemes(const QString& text, int count);
-
-// The text area of the send card: refuses input beyond the body limit (pasted text is cut) and
-// sends on Ctrl+Enter (Control held, Shift, Alt and the Windows key not held).
-class DownlinkTextEdit final : public QPlainTextEdit {
-    Q_OBJECT
-public:
-    explicit DownlinkTextEdit(QWidget* parent = nullptr);
-    // 0: no limit.
-    void setCharacterLimit(int limit);
-    int characterLimit() const { return _limit; }
-
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-signals:
-    void sendRequested();
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-
-private:
-    void _enforceLimit(int position, int removed, int added);
-    int _lineHeight() const;
-
-    int _limit = 0;
-    bool _cutting = false;
-};
-
-// One sent item of the history: icon, main text, size and time, and its actions.
-class DownlinkTile final : public QWidget {
-    Q_OBJECT
-public:
-    DownlinkTile(ReceiverController& controller, UiSeams& seams, const MobileInboxEntry& item,
-                 QWidget* parent = nullptr);
-
-    const MobileInboxEntry& item() const { return _item; }
-    QString mainText() const;
-    QString sizeText() const;
-    QString timeText() const;
-    ui::CopyButton* copyButton() const { return _copy; }
-    QToolButton* openButton() const { return _open; }
-    QToolButton* copyLinkButton() const { return _copyLink; }
-    QToolButton* deleteButton() const { return _delete; }
-
-    // The row's actions (public for the tests' sake; the buttons run them).
-    QCoro::Task<void> _confirmDelete();
-    QCoro::Task<void> _copyAttachmentLink();
-    QCoro::Task<void> _openAttachment();
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void changeEvent(QEvent* event) override;
-
-private:
-    void _restyle();
-    QColor _color() const;
-
-    ReceiverController& _controller;
-    UiSeams& _seams;
-    MobileInboxEntry _item;
-    ui::Badge* _badge = nullptr;
-    ui::PaneText* _main = nullptr;
-    ui::PaneText* _size = nullptr;
-    ui::PaneText* _time = nullptr;
-    ui::CopyButton* _copy = nullptr;
-    QToolButton* _open = nullptr;
-    QToolButton* _copyLink = nullptr;
-    QToolButton* _delete = nullptr;
-};
+class AISettingsCard;
 
 class DownlinkPane final : public QWidget {
     Q_OBJECT
@@ -136,7 +66,7 @@ public:
     QString planName() const;
 
     // Parts, for tests and screenshots.
-    QWidget* aiCard() const { return _aiCard; }
+    QWidget* aiCard() const;
     QWidget* noticeCard() const { return _notice; }
     QLabel* noticeTitle() const { return _noticeTitle; }
     // The lines under the notice title that are shown now.
@@ -154,26 +84,22 @@ public:
     ui::Skeleton* skeleton() const { return _skeleton; }
     ui::EmptyState* emptyState() const { return _empty; }
     ui::Pager* pager() const { return _pager; }
-    ui::SwitchRow* aiSwitch() const { return _aiSwitch; }
-    QComboBox* providerBox() const { return _provider; }
-    QLineEdit* apiKeyField() const { return _apiKey; }
-    ui::SwitchRow* semanticSwitch() const { return _semantic; }
-    QPushButton* saveAIButton() const { return _saveAI; }
-    QProgressBar* aiProgress() const { return _aiProgress; }
+    ui::SwitchRow* aiSwitch() const;
+    QComboBox* providerBox() const;
+    QLineEdit* apiKeyField() const;
+    ui::SwitchRow* semanticSwitch() const;
+    QPushButton* saveAIButton() const;
+    QProgressBar* aiProgress() const;
     // Shown when the settings could not be read: the reason and a retry button.
-    QWidget* aiFailureRow() const { return _aiFailureRow; }
+    QWidget* aiFailureRow() const;
     QString aiFailureText() const;
-    QPushButton* aiRetryButton() const { return _aiRetry; }
-    bool aiLoaded() const { return _aiLoaded; }
-    bool aiEnabled() const { return _aiEnabled; }
-    qint64 aiProviderId() const { return _aiProviderId; }
-    bool aiSemanticFriendly() const { return _aiSemanticFriendly; }
+    QPushButton* aiRetryButton() const;
+    bool aiLoaded() const;
+    bool aiEnabled() const;
+    qint64 aiProviderId() const;
+    bool aiSemanticFriendly() const;
 
     // The pane's operations.
-    QCoro::Task<void> _loadAIIfNeeded();
-    // Reads the AI settings into the pane (the membership is known to grant AI).
-    QCoro::Task<void> _loadAISettings();
-    QCoro::Task<void> _saveAIConfig();
     QCoro::Task<void> _sendText();
     QCoro::Task<void> _pickAndUpload();
 
@@ -188,13 +114,11 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    QWidget* _buildAICard();
     QWidget* _buildNotice();
     QWidget* _buildSendCard();
     QWidget* _buildHint();
     QWidget* _buildHistory();
     void _render();
-    void _renderAI();
     void _renderHistory();
     // The tiles of the history page, built again when a page arrives.
     void _rebuildTiles();
@@ -207,30 +131,7 @@ private:
     UiSeams& _seams;
     std::shared_ptr<PaneDrafts> _drafts;
 
-    // What the user edits. A value the user changed before the settings arrived is kept.
-    bool _aiEnabled = false;
-    qint64 _aiProviderId = 0;
-    bool _aiSemanticFriendly = false;
-    bool _aiEnabledEdited = false;
-    bool _aiProviderEdited = false;
-    bool _aiSemanticEdited = false;
-    bool _aiLoaded = false;
-    bool _aiLoading = false;
-    std::optional<QString> _aiLoadFailure;
-
-    QWidget* _aiCard = nullptr;
-    ui::SwitchRow* _aiSwitch = nullptr;
-    QWidget* _aiDetails = nullptr;
-    QComboBox* _provider = nullptr;
-    QList<TwAIProviderOption> _providersShown;
-    QLineEdit* _apiKey = nullptr;
-    ui::SwitchRow* _semantic = nullptr;
-    QPushButton* _saveAI = nullptr;
-    ui::ButtonBusy* _saveAIBusy = nullptr;
-    QProgressBar* _aiProgress = nullptr;
-    QWidget* _aiFailureRow = nullptr;
-    QLabel* _aiFailureText = nullptr;
-    QPushButton* _aiRetry = nullptr;
+    AISettingsCard* _ai = nullptr;
 
     ui::TintBox* _notice = nullptr;
     QLabel* _noticeTitle = nullptr;
