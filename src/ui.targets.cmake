@@ -40,6 +40,21 @@ set(TIDEWICK_UI_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/terminal_config/terminal_config_card.h
   ${CMAKE_CURRENT_SOURCE_DIR}/pages/login_page.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/pages/login_page.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/membership/billing_tabs.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/membership/billing_tabs.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/membership/current_card.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/membership/current_card.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/membership/feature_row.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/membership/feature_row.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/membership/membership_looks.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/membership/membership_texts.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/membership/membership_texts.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/membership/plan_card.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/membership/plan_card.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/membership/summary_grid.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/membership/summary_grid.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/membership/usage_stats_card.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/membership/usage_stats_card.h
   ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/membership/membership_pane.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/membership/membership_pane.h
   ${CMAKE_CURRENT_SOURCE_DIR}/pages/message_detail_page.cpp
