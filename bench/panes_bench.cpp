@@ -6,11 +6,11 @@
 
 #include "api/tidewick_api.h"
 #include "fakes.h"
+#include "storage/desktop_store.h"
+#include "theme/tidewick_theme.h"
 #include "ui/panes/home/home_pane.h"
 #include "ui/panes/logs/logs_pane.h"
 #include "ui/panes/messages/messages_pane.h"
-#include "storage/desktop_store.h"
-#include "theme/tidewick_theme.h"
 #include "ui_kit/seams.h"
 
 #include <QApplication>
@@ -187,7 +187,7 @@ int main(int argc, char** argv) {
 
     {
         const double built = threadCpuMs();
-        auto* pane = new detail::MessagesPane(controller, seams, true, nullptr);
+        auto* pane = new panes::MessagesPane(controller, seams, true, nullptr);
         std::unique_ptr<QWidget> window(host(pane, built));
         print("messagesPane", "one new log line", measure(rounds, newLine));
         print("messagesPane", "one new message", measure(rounds, newMessage));
@@ -195,7 +195,7 @@ int main(int argc, char** argv) {
     }
     {
         const double built = threadCpuMs();
-        auto* pane = new detail::LogsPane(controller, seams);
+        auto* pane = new panes::LogsPane(controller, seams);
         std::unique_ptr<QWidget> window(host(pane, built));
         print("logsPane", "one new log line", measure(rounds, newLine));
         print("logsPane", "one new message", measure(rounds, newMessage));
@@ -203,7 +203,7 @@ int main(int argc, char** argv) {
     }
     {
         const double built = threadCpuMs();
-        auto* pane = new detail::HomePane(controller, {});
+        auto* pane = new panes::HomePane(controller, {});
         std::unique_ptr<QWidget> window(host(pane, built));
         print("homePane", "one new log line", measure(rounds, newLine));
         print("homePane", "one new message", measure(rounds, newMessage));

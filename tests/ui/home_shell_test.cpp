@@ -12,12 +12,12 @@
 #include "pages/home_shell.h"
 #include "pages/home_shell_parts/app_header_tips.h"
 #include "pages/home_shell_parts/entry_lists.h"
-#include "ui/panes/logs/logs_pane.h"
-#include "ui/panes/messages/messages_pane.h"
 #include "pages/message_detail_page.h"
 #include "pages/pane_selection.h"
 #include "screenshot.h"
 #include "storage/desktop_store.h"
+#include "ui/panes/logs/logs_pane.h"
+#include "ui/panes/messages/messages_pane.h"
 #include "ui_kit/copy_button.h"
 #include "ui_kit/filter_segments.h"
 #include "ui_kit/seams.h"
@@ -133,7 +133,7 @@ TEST_F(HomeShellTest, AShellAfterRePairingShowsThePaneChosenBefore) {
     EXPECT_EQ(choices.count(), 2);
     auto& again = makeShell(QSize(1180, 760), ThemeMode::Light, panes);
     EXPECT_EQ(again.paneIndex(), 3);
-    EXPECT_NE(qobject_cast<tidewick::detail::LogsPane*>(again.pane()), nullptr);
+    EXPECT_NE(qobject_cast<tidewick::panes::LogsPane*>(again.pane()), nullptr);
     EXPECT_TRUE(again.navigationRail()->button(3)->isSelected());
     EXPECT_FALSE(again.navigationRail()->button(0)->isSelected());
 }
@@ -142,7 +142,7 @@ TEST_F(HomeShellTest, TheLogsLevelFilterStaysThroughAPaneChange) {
     loadPaired();
     auto& home = makeShell();
     QTest::mouseClick(home.navigationRail()->button(3), Qt::LeftButton);
-    auto* logs = qobject_cast<tidewick::detail::LogsPane*>(home.pane());
+    auto* logs = qobject_cast<tidewick::panes::LogsPane*>(home.pane());
     ASSERT_NE(logs, nullptr);
     EXPECT_EQ(logs->filters()->selectedValue(), QStringLiteral("all"));
     QTest::mouseClick(logs->filters()->segmentFor(QStringLiteral("warn")), Qt::LeftButton);
@@ -151,7 +151,7 @@ TEST_F(HomeShellTest, TheLogsLevelFilterStaysThroughAPaneChange) {
     QTest::mouseClick(home.navigationRail()->button(5), Qt::LeftButton);
     ASSERT_EQ(home.paneIndex(), 5);
     QTest::mouseClick(home.navigationRail()->button(3), Qt::LeftButton);
-    auto* again = qobject_cast<tidewick::detail::LogsPane*>(home.pane());
+    auto* again = qobject_cast<tidewick::panes::LogsPane*>(home.pane());
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->filters()->selectedValue(), QStringLiteral("warn"));
     EXPECT_EQ(again->viewState().levelFilter(), QStringLiteral("warn"));
@@ -169,7 +169,7 @@ TEST_F(HomeShellTest, TheMessagesViewStaysThroughAPaneChangeAndFollowsMessagesMe
         {message(7, QStringLiteral("2025-03-06T10:00:00.000"))}, 8);
     f.controller->_pushMessage(1, QStringLiteral("第二条"), QStringLiteral("text"), {}, {}, 0);
     QTest::mouseClick(home.navigationRail()->button(1), Qt::LeftButton);
-    auto* messages = qobject_cast<tidewick::detail::MessagesPane*>(home.pane());
+    auto* messages = qobject_cast<tidewick::panes::MessagesPane*>(home.pane());
     ASSERT_NE(messages, nullptr);
     EXPECT_EQ(messages->viewState().selectedDay(), QStringLiteral("2025-03-06"));
     ASSERT_EQ(messages->shownMessages().size(), 1);
@@ -179,7 +179,7 @@ TEST_F(HomeShellTest, TheMessagesViewStaysThroughAPaneChangeAndFollowsMessagesMe
     QTest::mouseClick(home.navigationRail()->button(5), Qt::LeftButton);
     ASSERT_EQ(home.paneIndex(), 5);
     QTest::mouseClick(home.navigationRail()->button(1), Qt::LeftButton);
-    auto* again = qobject_cast<tidewick::detail::MessagesPane*>(home.pane());
+    auto* again = qobject_cast<tidewick::panes::MessagesPane*>(home.pane());
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->filters()->selectedValue(), QStringLiteral("failed"));
     EXPECT_EQ(again->viewState().statusFilter(), QStringLiteral("failed"));
@@ -327,7 +327,7 @@ TEST_F(HomeShellTest, MessageDetailPageTakesTheKeysUntilItCloses) {
     applyTestTheme(ThemeBrightness::Dark);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_2, Qt::ControlModifier);
     ASSERT_EQ(home.paneIndex(), 1);
-    auto* messages = qobject_cast<tidewick::detail::MessagesPane*>(home.pane());
+    auto* messages = qobject_cast<tidewick::panes::MessagesPane*>(home.pane());
     ASSERT_NE(messages, nullptr);
     page = messages->openDetail(received);
     QCoreApplication::processEvents();

@@ -3,9 +3,9 @@
 #if TIDEWICK_IN_PROCESS_SERVICE
 #include "dev_service.h"
 #endif
+#include "panes_a_support.h"
 #include "ui/panes/home/home_pane.h"
 #include "ui/panes/terminal_config/terminal_config_card.h"
-#include "panes_a_support.h"
 #include "ui_kit/copy_button.h"
 #include "ui_kit/hoverable.h"
 #include "ui_kit/wrapped_text.h"
@@ -19,6 +19,7 @@
 
 using namespace tidewick;
 using namespace tidewick::detail;
+using namespace tidewick::panes;
 using namespace tidewick::test;
 using namespace Qt::StringLiterals;
 

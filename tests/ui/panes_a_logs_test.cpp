@@ -1,8 +1,8 @@
 // The logs pane against a controller filled with log fixtures.
 
 #include "pages/home_shell_parts/entry_lists.h"
-#include "ui/panes/logs/logs_pane.h"
 #include "panes_a_support.h"
+#include "ui/panes/logs/logs_pane.h"
 #include "ui_kit/empty_state.h"
 #include "ui_kit/filter_segments.h"
 #include "ui_kit/labels.h"
@@ -18,6 +18,7 @@
 
 using namespace tidewick;
 using namespace tidewick::detail;
+using namespace tidewick::panes;
 using namespace tidewick::test;
 using namespace Qt::StringLiterals;
 

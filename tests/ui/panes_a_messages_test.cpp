@@ -5,9 +5,9 @@
 #include "dev_service.h"
 #endif
 #include "pages/home_shell_parts/entry_lists.h"
-#include "ui/panes/messages/messages_pane.h"
 #include "pages/message_detail_page.h"
 #include "panes_a_support.h"
+#include "ui/panes/messages/messages_pane.h"
 #include "ui_kit/chip.h"
 #include "ui_kit/empty_state.h"
 #include "ui_kit/filter_segments.h"
@@ -29,6 +29,7 @@
 
 using namespace tidewick;
 using namespace tidewick::detail;
+using namespace tidewick::panes;
 using namespace tidewick::test;
 using namespace Qt::StringLiterals;
 

@@ -4,13 +4,13 @@
 #if TIDEWICK_IN_PROCESS_SERVICE
 #include "dev_service.h"
 #endif
-#include "ui/panes/help/help_pane.h"
 #include "pages/home_shell_parts/entry_lists.h"
+#include "pages/message_detail_page.h"
+#include "panes_a_support.h"
+#include "ui/panes/help/help_pane.h"
 #include "ui/panes/home/home_pane.h"
 #include "ui/panes/logs/logs_pane.h"
 #include "ui/panes/messages/messages_pane.h"
-#include "pages/message_detail_page.h"
-#include "panes_a_support.h"
 #include "ui_kit/filter_segments.h"
 
 #include <QFileInfo>
@@ -21,6 +21,7 @@
 
 using namespace tidewick;
 using namespace tidewick::detail;
+using namespace tidewick::panes;
 using namespace tidewick::test;
 using namespace Qt::StringLiterals;
 

@@ -12,7 +12,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-namespace tidewick {
+namespace tidewick::panes {
 
 using namespace Qt::StringLiterals;
 using ui::Icon;
@@ -134,4 +134,4 @@ HelpPane::HelpPane(QWidget* parent) : QWidget(parent) {
     outer->addWidget(scroll);
 }
 
-} // namespace tidewick
+} // namespace tidewick::panes

@@ -5,7 +5,7 @@
 
 #include <QWidget>
 
-namespace tidewick {
+namespace tidewick::panes {
 
 class HelpPane final : public QWidget {
     Q_OBJECT
@@ -13,4 +13,4 @@ public:
     explicit HelpPane(QWidget* parent = nullptr);
 };
 
-} // namespace tidewick
+} // namespace tidewick::panes

@@ -2,8 +2,8 @@
 
 #include "api/detached.h"
 #include "api/tidewick_api.h"
-#include "ui/panes/terminal_config/terminal_config_card.h"
 #include "theme/tidewick_theme.h"
+#include "ui/panes/terminal_config/terminal_config_card.h"
 #include "ui_kit/badge.h"
 #include "ui_kit/cards.h"
 #include "ui_kit/chip.h"
@@ -27,7 +27,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
-namespace tidewick::detail {
+namespace tidewick::panes {
 
 using namespace Qt::StringLiterals;
 
@@ -411,4 +411,4 @@ void HomePane::_showTerminalConfig() {
     _config->setState(feature.terminalConfig(), feature.terminalConfigBusy());
 }
 
-} // namespace tidewick::detail
+} // namespace tidewick::panes

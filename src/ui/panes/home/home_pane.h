@@ -22,7 +22,6 @@ class QVariantAnimation;
 
 namespace tidewick {
 class ReceiverController;
-class TerminalConfigCard;
 namespace ui {
 class Chip;
 class CopyButton;
@@ -31,7 +30,9 @@ class PaneText;
 } // namespace ui
 } // namespace tidewick
 
-namespace tidewick::detail {
+namespace tidewick::panes {
+
+class TerminalConfigCard;
 
 // Green while connected, red otherwise: the pulse indicator, "已连接"/"未连接" with the stage chip,
 // and the last event on one line.
@@ -162,4 +163,4 @@ private:
     QString _lastBodySource;
 };
 
-} // namespace tidewick::detail
+} // namespace tidewick::panes

@@ -17,9 +17,10 @@
 #include <algorithm>
 #include <cmath>
 
-namespace tidewick::detail {
+namespace tidewick::panes {
 
 using namespace Qt::StringLiterals;
+using detail::kEntryRole;
 
 ui::ToneColor logLevelTone(const QString& level) {
     switch (logLevelOf(level).value_or(LogLevel::Info)) {
@@ -208,4 +209,4 @@ void LogRowView::keyPressEvent(QKeyEvent* event) {
     QListView::keyPressEvent(event);
 }
 
-} // namespace tidewick::detail
+} // namespace tidewick::panes

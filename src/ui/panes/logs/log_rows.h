@@ -13,7 +13,7 @@
 #include <QHash>
 #include <QStyledItemDelegate>
 
-namespace tidewick::detail {
+namespace tidewick::panes {
 
 // Level colours: error danger, warn amber, debug cyan, the rest accent.
 ui::ToneColor logLevelTone(const QString& level);
@@ -87,4 +87,4 @@ private:
     LogRowDelegate* _delegate = nullptr;
 };
 
-} // namespace tidewick::detail
+} // namespace tidewick::panes

@@ -27,9 +27,10 @@
 #include <algorithm>
 #include <cmath>
 
-namespace tidewick::detail {
+namespace tidewick::panes {
 
 using namespace Qt::StringLiterals;
+using detail::kEntryRole;
 
 namespace {
 
@@ -224,4 +225,4 @@ QCoro::Task<void> LogsPane::_confirmClearLogs() {
     _view->firstPage();
 }
 
-} // namespace tidewick::detail
+} // namespace tidewick::panes

@@ -35,10 +35,16 @@ class Pager;
 } // namespace tidewick
 
 namespace tidewick::detail {
-
 class LogListModel;
 class LogFilterModel;
 class LogViewState;
+} // namespace tidewick::detail
+
+namespace tidewick::panes {
+
+using detail::LogFilterModel;
+using detail::LogListModel;
+using detail::LogViewState;
 
 // The colour of a level (see logLevelTone).
 QColor logFilterColor(const QString& level, const TidewickTokens& tokens);
@@ -91,4 +97,4 @@ private:
     ui::Pager* _pager = nullptr;
 };
 
-} // namespace tidewick::detail
+} // namespace tidewick::panes

@@ -21,9 +21,10 @@
 #include <algorithm>
 #include <cmath>
 
-namespace tidewick::detail {
+namespace tidewick::panes {
 
 using namespace Qt::StringLiterals;
+using detail::kEntryRole;
 
 ui::ToneColor messageStatusTone(const QString& status) {
     switch (messageStatusOf(status).value_or(MessageStatus::Received)) {
@@ -187,7 +188,7 @@ MessageCardLayout layoutMessageCard(const MessageEntry& message, bool copied, in
         l.fileNameRect = QRectF(l.badgeRect.right() + 8, y,
                                 std::max(0.0, nameRight - l.badgeRect.right() - 8), kBadgeSide);
         y += kBadgeSide + kSpacing;
-        if (showsBodyUnderFile(message)) {
+        if (detail::showsBodyUnderFile(message)) {
             l.body = ui::shapeText(message.body(), f.fileBody, static_cast<int>(inner), 3);
             const double h = std::max<qsizetype>(1, l.body.lines.size()) * lineHeight(f.fileBody);
             l.bodyRect = QRectF(left, y, inner, h);
@@ -491,4 +492,4 @@ void MessageCardView::keyPressEvent(QKeyEvent* event) {
     QListView::keyPressEvent(event);
 }
 
-} // namespace tidewick::detail
+} // namespace tidewick::panes

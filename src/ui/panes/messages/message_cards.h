@@ -21,7 +21,7 @@
 #include <QRectF>
 #include <QStyledItemDelegate>
 
-namespace tidewick::detail {
+namespace tidewick::panes {
 
 // The colour of a message status: done green, copied blue, processing orange, failed danger, the
 // rest accent.
@@ -128,7 +128,7 @@ public:
     QRect actionRect(int row, MessageAction action) const;
 
 signals:
-    void actionTriggered(tidewick::detail::MessageAction action, const tidewick::MessageEntry& message);
+    void actionTriggered(tidewick::panes::MessageAction action, const tidewick::MessageEntry& message);
 
 protected:
     int actionAt(const QModelIndex& index, QPoint pointInRow) const override;
@@ -138,4 +138,4 @@ private:
     MessageCardDelegate* _delegate = nullptr;
 };
 
-} // namespace tidewick::detail
+} // namespace tidewick::panes

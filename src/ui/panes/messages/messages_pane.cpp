@@ -30,9 +30,10 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-namespace tidewick::detail {
+namespace tidewick::panes {
 
 using namespace Qt::StringLiterals;
+using detail::kEntryRole;
 
 namespace {
 
@@ -427,10 +428,10 @@ void MessagesPane::_onAction(MessageAction action, const MessageEntry& message) 
         _copyBody(message.id(), message.body());
         break;
     case MessageAction::Open:
-        openMessageAttachment(this, _seams, message.body(), message.downloadUrl());
+        detail::openMessageAttachment(this, _seams, message.body(), message.downloadUrl());
         break;
     case MessageAction::CopyLink:
-        copyMessageAttachment(this, _seams, message.body(), message.downloadUrl());
+        detail::copyMessageAttachment(this, _seams, message.body(), message.downloadUrl());
         break;
     case MessageAction::Delete:
         _controller.messageBookFeature().deleteMessage(message.id());
@@ -473,4 +474,4 @@ QCoro::Task<void> MessagesPane::_confirmClearLocalMessages() {
     seams.showSnackBar(this, u"本机消息记录已清除"_s);
 }
 
-} // namespace tidewick::detail
+} // namespace tidewick::panes

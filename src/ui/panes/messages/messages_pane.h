@@ -40,10 +40,16 @@ class Pager;
 } // namespace tidewick
 
 namespace tidewick::detail {
-
 class MessageListModel;
 class MessageFilterModel;
 class MessageViewState;
+} // namespace tidewick::detail
+
+namespace tidewick::panes {
+
+using detail::MessageFilterModel;
+using detail::MessageListModel;
+using detail::MessageViewState;
 
 // Colours of message statuses (see messageStatusTone). The filter "all" is accent.
 QColor statusColor(const QString& status, const TidewickTokens& tokens);
@@ -167,4 +173,4 @@ private:
     ui::Pager* _pager = nullptr;
 };
 
-} // namespace tidewick::detail
+} // namespace tidewick::panes

@@ -17,7 +17,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace tidewick {
+namespace tidewick::panes {
 
 using namespace Qt::StringLiterals;
 
@@ -176,4 +176,4 @@ void TerminalConfigCard::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
 }
 
-} // namespace tidewick
+} // namespace tidewick::panes

@@ -16,11 +16,11 @@ class QLabel;
 class QToolButton;
 class QVBoxLayout;
 
-namespace tidewick {
-
-namespace ui {
+namespace tidewick::ui {
 class BusyRing;
 }
+
+namespace tidewick::panes {
 
 class TerminalConfigCard final : public QWidget {
     Q_OBJECT
@@ -63,4 +63,4 @@ private:
     QList<std::pair<QString, QString>> _rowTexts;
 };
 
-} // namespace tidewick
+} // namespace tidewick::panes
