@@ -3,9 +3,9 @@
 
 #include "panes_b_support.h"
 
+#include "downlink_parts.h"
 #include "ui/panes/download/download_pane.h"
 #include "ui/panes/feedback/feedback_pane.h"
-#include "ui/panes/downlink/downlink_pane.h"
 #include "ui/panes/membership/membership_pane.h"
 #include "ui_kit/toggle_switch.h"
 
@@ -67,9 +67,9 @@ TEST_P(PanesScreenshots, Downlink) {
     TestUiSeams seams;
     PaneHost host(1000, 1250);
     auto* pane = host.hold(new panes::DownlinkPane(f.c(), seams));
-    ASSERT_TRUE(waitUntil([&] { return pane->aiLoaded() && pane->tiles().size() == 2; }));
-    pane->aiSwitch()->toggle()->click();
-    pane->textField()->setPlainText(u"今晚八点提醒我给妈妈打电话"_s);
+    ASSERT_TRUE(waitUntil([&] { return aiLoaded(pane) && tiles(pane).size() == 2; }));
+    aiSwitch(pane)->toggle()->click();
+    textField(pane)->setPlainText(u"今晚八点提醒我给妈妈打电话"_s);
     shoot(&host.window, u"panes_b_downlink_"_s + suffix());
 }
 

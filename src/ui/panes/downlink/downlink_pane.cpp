@@ -5,6 +5,7 @@
 #include "api/tidewick_api.h"
 #include "pages/run_when_back.h"
 #include "theme/tidewick_theme.h"
+#include "ui/panes/downlink/downlink_text_edit.h"
 #include "ui/panes/downlink/downlink_tile.h"
 #include "ui/panes/failure_text.h"
 #include "ui/panes/terminal_config/ai_settings_card.h"
@@ -189,6 +190,7 @@ QWidget* DownlinkPane::_buildNotice() {
     linesColumn->addSpacing(4);
     _noticeHint = ui::paneLabel(u"可在「会员」页查看方案对比，或通过手机发送端升级会员。"_s, 13, 400,
                                 u"secondary"_s, lines);
+    _noticeHint->setObjectName(u"downlinkNoticeHint"_s);
     _noticeHint->setWordWrap(true);
     linesColumn->addWidget(_noticeHint);
     column->addWidget(lines);
@@ -402,20 +404,6 @@ void DownlinkPane::_rebuildTiles() {
     }
 }
 
-QStringList DownlinkPane::noticeLines() const {
-    QStringList lines;
-    for (QLabel* label : {_noticeText, _noticeFile, _noticeHint}) {
-        if (label->isVisibleTo(_notice)) {
-            lines.append(label->text());
-        }
-    }
-    return lines;
-}
-
-QString DownlinkPane::hintText() const {
-    return _hintText->text();
-}
-
 QColor DownlinkPane::hintColor() const {
     return QColor::fromRgba(registered() ? kCyan : kAmber);
 }
@@ -508,55 +496,6 @@ QCoro::Task<void> DownlinkPane::_pickAndUpload() {
         co_return;
     }
     seams.showSnackBar(this, failure ? exceptionText(failure) : u"文件已下发到手机"_s);
-}
-
-} // namespace tidewick::panes
-
-namespace tidewick::panes {
-
-// ---- Parts of the AI card ----
-
-QWidget* DownlinkPane::aiCard() const {
-    return _ai;
-}
-ui::SwitchRow* DownlinkPane::aiSwitch() const {
-    return _ai->findChild<ui::SwitchRow*>(u"aiEnabledSwitch"_s);
-}
-QComboBox* DownlinkPane::providerBox() const {
-    return _ai->findChild<QComboBox*>(u"aiProvider"_s);
-}
-QLineEdit* DownlinkPane::apiKeyField() const {
-    return _ai->findChild<QLineEdit*>(u"aiApiKey"_s);
-}
-ui::SwitchRow* DownlinkPane::semanticSwitch() const {
-    return _ai->findChild<ui::SwitchRow*>(u"aiSemanticSwitch"_s);
-}
-QPushButton* DownlinkPane::saveAIButton() const {
-    return _ai->findChild<QPushButton*>(u"aiSave"_s);
-}
-QProgressBar* DownlinkPane::aiProgress() const {
-    return _ai->findChild<QProgressBar*>(u"aiProgress"_s);
-}
-QWidget* DownlinkPane::aiFailureRow() const {
-    return _ai->findChild<QWidget*>(u"aiFailureRow"_s);
-}
-QString DownlinkPane::aiFailureText() const {
-    return _ai->failureText();
-}
-QPushButton* DownlinkPane::aiRetryButton() const {
-    return _ai->findChild<QPushButton*>(u"aiRetry"_s);
-}
-bool DownlinkPane::aiLoaded() const {
-    return _ai->loaded();
-}
-bool DownlinkPane::aiEnabled() const {
-    return _ai->enabled();
-}
-qint64 DownlinkPane::aiProviderId() const {
-    return _ai->providerId();
-}
-bool DownlinkPane::aiSemanticFriendly() const {
-    return _ai->semanticFriendly();
 }
 
 } // namespace tidewick::panes

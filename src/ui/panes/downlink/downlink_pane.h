@@ -7,8 +7,6 @@
 
 #include "api/service_models.h"
 #include "pages/pane_drafts.h"
-#include "ui/panes/downlink/downlink_text_edit.h"
-#include "ui/panes/downlink/downlink_tile.h"
 #include "ui_kit/cards.h"
 #include "ui_kit/wrapped_text.h"
 
@@ -47,6 +45,8 @@ class SwitchRow;
 namespace tidewick::panes {
 
 class AISettingsCard;
+class DownlinkTextEdit;
+class DownlinkTile;
 
 class DownlinkPane final : public QWidget {
     Q_OBJECT
@@ -65,39 +65,8 @@ public:
     bool aiAvailable() const;
     QString planName() const;
 
-    // Parts, for tests and screenshots.
-    QWidget* aiCard() const;
-    QWidget* noticeCard() const { return _notice; }
-    QLabel* noticeTitle() const { return _noticeTitle; }
-    // The lines under the notice title that are shown now.
-    QStringList noticeLines() const;
-    DownlinkTextEdit* textField() const { return _text; }
-    QLabel* counter() const { return _counter; }
-    QPushButton* sendButton() const { return _send; }
-    QPushButton* uploadButton() const { return _upload; }
-    QWidget* hintCard() const { return _hint; }
-    QString hintText() const;
+    // The colour of the hint card: cyan once registered, amber before.
     QColor hintColor() const;
-    QWidget* historyCard() const { return _history; }
-    QPushButton* refreshButton() const { return _refresh; }
-    QList<DownlinkTile*> tiles() const { return _tiles; }
-    ui::Skeleton* skeleton() const { return _skeleton; }
-    ui::EmptyState* emptyState() const { return _empty; }
-    ui::Pager* pager() const { return _pager; }
-    ui::SwitchRow* aiSwitch() const;
-    QComboBox* providerBox() const;
-    QLineEdit* apiKeyField() const;
-    ui::SwitchRow* semanticSwitch() const;
-    QPushButton* saveAIButton() const;
-    QProgressBar* aiProgress() const;
-    // Shown when the settings could not be read: the reason and a retry button.
-    QWidget* aiFailureRow() const;
-    QString aiFailureText() const;
-    QPushButton* aiRetryButton() const;
-    bool aiLoaded() const;
-    bool aiEnabled() const;
-    qint64 aiProviderId() const;
-    bool aiSemanticFriendly() const;
 
     // The pane's operations.
     QCoro::Task<void> _sendText();

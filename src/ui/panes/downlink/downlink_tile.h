@@ -30,21 +30,16 @@ public:
     QString mainText() const;
     QString sizeText() const;
     QString timeText() const;
-    ui::CopyButton* copyButton() const { return _copy; }
-    QToolButton* openButton() const { return _open; }
-    QToolButton* copyLinkButton() const { return _copyLink; }
-    QToolButton* deleteButton() const { return _delete; }
-
-    // The row's actions (public for the tests' sake; the buttons run them).
-    QCoro::Task<void> _confirmDelete();
-    QCoro::Task<void> _copyAttachmentLink();
-    QCoro::Task<void> _openAttachment();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
+    // The row's actions (the buttons run them).
+    QCoro::Task<void> _confirmDelete();
+    QCoro::Task<void> _copyAttachmentLink();
+    QCoro::Task<void> _openAttachment();
     void _restyle();
     QColor _color() const;
 
