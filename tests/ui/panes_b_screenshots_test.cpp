@@ -4,9 +4,9 @@
 #include "panes_b_support.h"
 
 #include "downlink_parts.h"
+#include "membership_parts.h"
 #include "ui/panes/download/download_pane.h"
 #include "ui/panes/feedback/feedback_pane.h"
-#include "ui/panes/membership/membership_pane.h"
 #include "ui_kit/toggle_switch.h"
 
 #include <QPlainTextEdit>
@@ -89,7 +89,7 @@ TEST_P(PanesScreenshots, Membership) {
     ASSERT_TRUE(waitUntil(
         [&] { return !f.c().membershipFeature().loading() && !f.c().membershipFeature().usageLoading(); }));
     settle();
-    ASSERT_NE(pane->currentCard(), nullptr);
+    ASSERT_NE(currentCard(pane), nullptr);
     shoot(&host.window, u"panes_b_membership_"_s + suffix());
 }
 

@@ -71,6 +71,7 @@ MembershipPane::MembershipPane(ReceiverController& controller, std::function<voi
     errorColumn->setContentsMargins(16, 16, 16, 16);
     errorColumn->setSpacing(10);
     _errorText = ui::paneLabel(QString(), 14, 500, u"danger"_s, _errorCard);
+    _errorText->setObjectName(u"membershipErrorText"_s);
     _errorText->setWordWrap(true);
     errorColumn->addWidget(_errorText);
     _retry = new QPushButton(u"重试"_s, _errorCard);

@@ -51,19 +51,6 @@ public:
     const QString& billingCycle() const { return _cycle; }
     void setBillingCycle(const QString& cycle);
 
-    PullRefreshArea* scrollArea() const { return _scroll; }
-    QWidget* errorCard() const { return _errorCard; }
-    QLabel* errorLabel() const { return _errorText; }
-    QPushButton* retryButton() const { return _retry; }
-    MembershipSummaryGrid* summaryGrid() const { return _grid; }
-    CurrentCard* currentCard() const { return _currentCard; }
-    UsageStatsCard* statsCard() const { return _stats; }
-    ui::BusyRing* plansBusy() const { return _plansBusy; }
-    PlanCard* freeCard() const { return _freeCard; }
-    QList<PlanCard*> paidCards() const { return _paidCards; }
-    QWidget* closingCard() const { return _closing; }
-    QPushButton* supportButton() const { return _support; }
-
 protected:
     void changeEvent(QEvent* event) override;
 
