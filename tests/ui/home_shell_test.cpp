@@ -8,6 +8,7 @@
 #include "app/main_window.h"
 #include "app/receiver_desktop_app.h"
 #include "home_shell_test_support.h"
+#include "list_pane_parts.h"
 #include "pages/home_panes.h"
 #include "pages/home_shell.h"
 #include "pages/home_shell_parts/app_header_tips.h"
@@ -144,16 +145,16 @@ TEST_F(HomeShellTest, TheLogsLevelFilterStaysThroughAPaneChange) {
     QTest::mouseClick(home.navigationRail()->button(3), Qt::LeftButton);
     auto* logs = qobject_cast<tidewick::panes::LogsPane*>(home.pane());
     ASSERT_NE(logs, nullptr);
-    EXPECT_EQ(logs->filters()->selectedValue(), QStringLiteral("all"));
-    QTest::mouseClick(logs->filters()->segmentFor(QStringLiteral("warn")), Qt::LeftButton);
-    EXPECT_EQ(logs->filters()->selectedValue(), QStringLiteral("warn"));
+    EXPECT_EQ(test::filters(logs)->selectedValue(), QStringLiteral("all"));
+    QTest::mouseClick(test::filters(logs)->segmentFor(QStringLiteral("warn")), Qt::LeftButton);
+    EXPECT_EQ(test::filters(logs)->selectedValue(), QStringLiteral("warn"));
 
     QTest::mouseClick(home.navigationRail()->button(5), Qt::LeftButton);
     ASSERT_EQ(home.paneIndex(), 5);
     QTest::mouseClick(home.navigationRail()->button(3), Qt::LeftButton);
     auto* again = qobject_cast<tidewick::panes::LogsPane*>(home.pane());
     ASSERT_NE(again, nullptr);
-    EXPECT_EQ(again->filters()->selectedValue(), QStringLiteral("warn"));
+    EXPECT_EQ(test::filters(again)->selectedValue(), QStringLiteral("warn"));
     EXPECT_EQ(again->viewState().levelFilter(), QStringLiteral("warn"));
 }
 
@@ -173,7 +174,7 @@ TEST_F(HomeShellTest, TheMessagesViewStaysThroughAPaneChangeAndFollowsMessagesMe
     ASSERT_NE(messages, nullptr);
     EXPECT_EQ(messages->viewState().selectedDay(), QStringLiteral("2025-03-06"));
     ASSERT_EQ(messages->shownMessages().size(), 1);
-    QTest::mouseClick(messages->filters()->segmentFor(QStringLiteral("failed")), Qt::LeftButton);
+    QTest::mouseClick(test::filters(messages)->segmentFor(QStringLiteral("failed")), Qt::LeftButton);
     EXPECT_TRUE(messages->shownMessages().isEmpty());
 
     QTest::mouseClick(home.navigationRail()->button(5), Qt::LeftButton);
@@ -181,7 +182,7 @@ TEST_F(HomeShellTest, TheMessagesViewStaysThroughAPaneChangeAndFollowsMessagesMe
     QTest::mouseClick(home.navigationRail()->button(1), Qt::LeftButton);
     auto* again = qobject_cast<tidewick::panes::MessagesPane*>(home.pane());
     ASSERT_NE(again, nullptr);
-    EXPECT_EQ(again->filters()->selectedValue(), QStringLiteral("failed"));
+    EXPECT_EQ(test::filters(again)->selectedValue(), QStringLiteral("failed"));
     EXPECT_EQ(again->viewState().statusFilter(), QStringLiteral("failed"));
     EXPECT_EQ(again->viewState().selectedDay(), QStringLiteral("2025-03-06"));
 }

@@ -205,7 +205,6 @@ void LogsPane::_showEmptyState() {
     _emptyForAll->setVisible(empty && forAll);
     _emptyForLevel->setVisible(empty && !forAll);
     _list->setVisible(!empty);
-    _empty = !empty ? nullptr : forAll ? _emptyForAll : _emptyForLevel;
 }
 
 QCoro::Task<void> LogsPane::_confirmClearLogs() {

@@ -60,14 +60,8 @@ public:
     ~LogsPane() override;
 
     QString headerText() const;
-    QPushButton* clearButton() const { return _clear; }
-    ui::FilterSegments* filters() const { return _filters; }
-    ui::Pager* pager() const { return _pager; }
-    ui::EmptyState* emptyState() const { return _empty; }
-    // The lines of the page shown, top to bottom, and the list that shows them.
+    // The lines of the page shown, top to bottom.
     QList<LogEntry> shownLogs() const;
-    LogRowView* list() const { return _list; }
-    ui::PageProxyModel* pageModel() const { return _page; }
     const LogViewState& viewState() const { return *_view; }
     // The row of a line of the page as it is drawn now.
     LogRowLayout rowLayout(int row) const;
@@ -93,7 +87,6 @@ private:
     LogRowView* _list = nullptr;
     ui::EmptyState* _emptyForAll = nullptr;
     ui::EmptyState* _emptyForLevel = nullptr;
-    ui::EmptyState* _empty = nullptr;
     ui::Pager* _pager = nullptr;
 };
 

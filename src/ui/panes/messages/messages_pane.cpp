@@ -278,7 +278,6 @@ void MessagesPane::_showEmptyState() {
     _emptyForDay->setVisible(empty && forAll);
     _emptyForFilter->setVisible(empty && !forAll);
     _list->setVisible(!empty);
-    _empty = !empty ? nullptr : forAll ? _emptyForDay : _emptyForFilter;
 }
 
 void MessagesPane::_onAction(MessageAction action, const MessageEntry& message) {

@@ -70,23 +70,12 @@ public:
     void setWideLayout(bool wide) override;
     bool wideLayout() const { return _wide; }
 
-    DayPicker* dayPicker() const { return _dayPicker; }
     QString summaryText() const;
-    QPushButton* clearButton() const { return _clear; }
-    ui::FilterSegments* filters() const { return _filters; }
-    ui::Pager* pager() const { return _pager; }
-    // The empty state when the list is empty, else null.
-    ui::EmptyState* emptyState() const { return _empty; }
-    // The messages of the page shown, top to bottom, and the list that shows them.
+    // The messages of the page shown, top to bottom.
     QList<MessageEntry> shownMessages() const;
-    MessageCardView* list() const { return _list; }
-    ui::PageProxyModel* pageModel() const { return _page; }
     const MessageViewState& viewState() const { return *_view; }
     // The card of a row of the page as it is drawn now.
     MessageCardLayout cardLayout(int row) const;
-    QWidget* toolbarCard() const { return _toolbarCard; }
-    QWidget* dayPickerCard() const { return _dayPickerCard; }
-    QWidget* listCard() const { return _listCard; }
     MessageDetailPage* openDetail(const MessageEntry& message);
 
 protected:
@@ -121,7 +110,6 @@ private:
     MessageCardView* _list = nullptr;
     ui::EmptyState* _emptyForDay = nullptr;
     ui::EmptyState* _emptyForFilter = nullptr;
-    ui::EmptyState* _empty = nullptr;
     ui::Pager* _pager = nullptr;
 };
 
