@@ -330,6 +330,7 @@ HomePane::HomePane(ReceiverController& controller, std::function<void(Pane)> sel
     header->addWidget(_copyBody);
     lastColumn->addLayout(header);
     _noMessage = ui::paneLabel(u"暂无消息"_s, 13, 400, u"secondary"_s, last);
+    _noMessage->setObjectName(u"lastMessageNone"_s);
     lastColumn->addWidget(_noMessage);
     _lastTime = new ui::PaneText(QString(), ui::paneFont(12), ui::ToneColor::Token::TextSecondary, 1, last);
     _lastTime->setObjectName(u"lastMessageTime"_s);

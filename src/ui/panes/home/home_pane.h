@@ -138,14 +138,6 @@ public:
     HomePane(ReceiverController& controller, std::function<void(Pane)> selectPane, QWidget* parent = nullptr);
     ~HomePane() override;
 
-    ConnectionBanner* banner() const { return _banner; }
-    StatusPanel* statusPanel() const { return _panel; }
-    TerminalConfigCard* configCard() const { return _config; }
-    ui::CopyButton* copyBodyButton() const { return _copyBody; }
-    QLabel* lastMessageBody() const { return _lastBody; }
-    QLabel* noMessageLabel() const { return _noMessage; }
-    ui::PaneText* lastMessageTime() const { return _lastTime; }
-
 private:
     void _render();
     // The terminal card, the senders, the membership and the configuration card.
