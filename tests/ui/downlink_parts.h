@@ -71,11 +71,12 @@ inline QWidget* historyCard(const panes::DownlinkPane* p) {
 inline QPushButton* refreshButton(const panes::DownlinkPane* p) {
     return namedPart<QPushButton>(p, u"downlinkRefresh"_s);
 }
-// The rows of the history shown now (rows being replaced are hidden until they go).
+// The rows of the history shown now (rows being replaced are hidden on purpose until they go).
 inline QList<panes::DownlinkTile*> tiles(const panes::DownlinkPane* p) {
     QList<panes::DownlinkTile*> shown;
     for (panes::DownlinkTile* tile : p->findChildren<panes::DownlinkTile*>()) {
-        if (tile->parentWidget() && !tile->parentWidget()->isHidden()) {
+        const QWidget* row = tile->parentWidget();
+        if (row && !(row->isHidden() && row->testAttribute(Qt::WA_WState_ExplicitShowHide))) {
             shown.append(tile);
         }
     }

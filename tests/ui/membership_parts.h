@@ -11,11 +11,12 @@
 
 namespace tidewick::test {
 
-// Shown now: not one of the cards being replaced (hidden until they go).
+// Shown now: not one of the cards being replaced (hidden on purpose until they go).
 inline bool notReplaced(const QWidget* w) {
     for (; w; w = w->parentWidget()) {
-        if (w->isHidden() && (w->objectName() == u"planCard" || w->objectName() == u"paidPlans" ||
-                              w->objectName() == u"currentCard")) {
+        if (w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide) &&
+            (w->objectName() == u"planCard" || w->objectName() == u"paidPlans" ||
+             w->objectName() == u"currentCard")) {
             return false;
         }
     }

@@ -4,9 +4,9 @@
 #include "panes_b_support.h"
 
 #include "downlink_parts.h"
+#include "feedback_pane_parts.h"
 #include "membership_parts.h"
 #include "ui/panes/download/download_pane.h"
-#include "ui/panes/feedback/feedback_pane.h"
 #include "ui_kit/toggle_switch.h"
 
 #include <QPlainTextEdit>
@@ -126,9 +126,9 @@ TEST_P(PanesScreenshots, Feedback) {
     TestUiSeams seams;
     PaneHost host(1000, 640);
     auto* pane = host.hold(panes::bindFeedbackPane(f.c(), seams));
-    pane->contentField()->setPlainText(u"希望支持多个手机同时发送。"_s);
+    test::contentField(pane)->setPlainText(u"希望支持多个手机同时发送。"_s);
     shoot(&host.window, u"panes_b_feedback_form_"_s + suffix());
-    pane->tabBar()->setCurrentIndex(1);
+    test::tabBar(pane)->setCurrentIndex(1);
     shoot(&host.window, u"panes_b_feedback_history_"_s + suffix());
 }
 

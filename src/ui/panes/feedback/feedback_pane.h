@@ -93,16 +93,7 @@ public:
     const FeedbackPaneInputs& inputs() const { return _inputs; }
     bool working() const { return _inputs.busy || _submitting; }
 
-    QTabBar* tabBar() const { return _tabs; }
     int currentTab() const;
-    QLineEdit* contactField() const { return _contact; }
-    QPlainTextEdit* contentField() const { return _content; }
-    QPushButton* submitButton() const { return _submit; }
-    PullRefreshArea* historyArea() const { return _history; }
-    ui::Skeleton* skeleton() const { return _skeleton; }
-    QLabel* emptyLabel() const { return _empty; }
-    QList<FeedbackTile*> tiles() const { return _tiles; }
-    ui::Pager* pager() const { return _pager; }
 
     QCoro::Task<void> _submitForm();
 
