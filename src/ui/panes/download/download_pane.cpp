@@ -199,8 +199,6 @@ void DownloadPane::_rebuildLinks(const QList<DownloadLink>& links) {
         }
         delete item;
     }
-    _openButtons.clear();
-    _copyButtons.clear();
     for (const DownloadLink& link : links) {
         auto* row = new ui::TintBox(_linkRows);
         row->setObjectName(u"downloadLinkRow"_s);
@@ -221,17 +219,17 @@ void DownloadPane::_rebuildLinks(const QList<DownloadLink>& links) {
         texts->addWidget(address);
         line->addLayout(texts, 1);
         auto* open = new QPushButton(u"打开"_s, row);
+        open->setObjectName(u"downloadLinkOpen"_s);
         setTwButtonStyle(open, TwButtonStyle::CompactOutlined);
         const QString target = link.address;
         connect(open, &QPushButton::clicked, this, [this, target] { startDetached(_openInBrowser(target)); });
         auto* copy = new QPushButton(u"复制"_s, row);
+        copy->setObjectName(u"downloadLinkCopy"_s);
         setTwButtonStyle(copy, TwButtonStyle::CompactOutlined);
         connect(copy, &QPushButton::clicked, this, [this, target] { startDetached(_copy(target)); });
         line->addWidget(open, 0, Qt::AlignVCenter);
         line->addWidget(copy, 0, Qt::AlignVCenter);
         rows->addWidget(row);
-        _openButtons.append(open);
-        _copyButtons.append(copy);
     }
 }
 

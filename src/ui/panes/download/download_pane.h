@@ -45,11 +45,7 @@ public:
     // The latest-release line, "" when none is shown.
     QString latestText() const;
     QString notesText() const;
-    QPushButton* checkButton() const { return _check; }
-    QPushButton* downloadButton() const { return _download; }
     QList<DownloadLink> links() const { return _linksShown; }
-    QPushButton* openButton(int index) const { return _openButtons.value(index); }
-    QPushButton* copyButton(int index) const { return _copyButtons.value(index); }
 
     QCoro::Task<void> _checkUpdate();
     QCoro::Task<void> _openLatestDownload();
@@ -77,8 +73,6 @@ private:
     QPushButton* _download = nullptr;
     QWidget* _linkRows = nullptr;
     QList<DownloadLink> _linksShown;
-    QList<QPushButton*> _openButtons;
-    QList<QPushButton*> _copyButtons;
     bool _linksBuilt = false;
 };
 
