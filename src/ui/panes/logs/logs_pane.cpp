@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace tidewick::panes {
 
@@ -138,7 +139,16 @@ LogsPane::LogsPane(ReceiverController& controller, UiSeams& seams, std::shared_p
     listColumn->addWidget(_pager);
     outer->addWidget(listCard, 1);
 
-    connect(&controller, &ReceiverController::changesSettled, this, &LogsPane::_render);
+    // Redrawn once the changes of a moment are told, and only when the log changed among them.
+    const RunLogFeature* runLog = &controller.runLogFeature();
+    connect(runLog, &RunLogFeature::logPrepended, this, [this] { _logChanged = true; });
+    connect(runLog, &RunLogFeature::logRemoved, this, [this] { _logChanged = true; });
+    connect(runLog, &RunLogFeature::logsReset, this, [this] { _logChanged = true; });
+    connect(&controller, &ReceiverController::changesSettled, this, [this] {
+        if (std::exchange(_logChanged, false)) {
+            _render();
+        }
+    });
     _render();
 }
 

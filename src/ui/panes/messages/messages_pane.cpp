@@ -30,6 +30,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace tidewick::panes {
 
 using namespace Qt::StringLiterals;
@@ -143,7 +145,17 @@ MessagesPane::MessagesPane(ReceiverController& controller, UiSeams& seams, bool 
     listColumn->addWidget(_pager);
 
     _applyLayout();
-    connect(&controller, &ReceiverController::changesSettled, this, &MessagesPane::_render);
+    // Redrawn once the changes of a moment are told, and only when the messages changed among them.
+    const MessageBookFeature* book = &controller.messageBookFeature();
+    connect(book, &MessageBookFeature::messagePrepended, this, [this] { _messagesChanged = true; });
+    connect(book, &MessageBookFeature::messageReplaced, this, [this] { _messagesChanged = true; });
+    connect(book, &MessageBookFeature::messageRemoved, this, [this] { _messagesChanged = true; });
+    connect(book, &MessageBookFeature::messagesReset, this, [this] { _messagesChanged = true; });
+    connect(&controller, &ReceiverController::changesSettled, this, [this] {
+        if (std::exchange(_messagesChanged, false)) {
+            _render();
+        }
+    });
     // What the user changes in the view (day, filter, page, the copied mark) is shown at once.
     connect(_view.get(), &MessageViewState::changed, this, &MessagesPane::_render);
     _render();
