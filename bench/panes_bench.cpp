@@ -7,11 +7,11 @@
 #include "api/tidewick_api.h"
 #include "controller_test_access.h"
 #include "fakes.h"
-#include "pages/home_shell_parts/home_pane.h"
-#include "pages/home_shell_parts/logs_pane.h"
-#include "pages/home_shell_parts/messages_pane.h"
 #include "storage/desktop_store.h"
 #include "theme/tidewick_theme.h"
+#include "ui/panes/home/home_pane.h"
+#include "ui/panes/logs/logs_pane.h"
+#include "ui/panes/messages/messages_pane.h"
 #include "ui_kit/seams.h"
 
 #include <QApplication>
@@ -189,7 +189,7 @@ int main(int argc, char** argv) {
 
     {
         const double built = threadCpuMs();
-        auto* pane = new detail::MessagesPane(controller, seams, true, nullptr);
+        auto* pane = new panes::MessagesPane(controller, seams, true, nullptr);
         std::unique_ptr<QWidget> window(host(pane, built));
         print("messagesPane", "one new log line", measure(rounds, newLine));
         print("messagesPane", "one new message", measure(rounds, newMessage));
@@ -197,7 +197,7 @@ int main(int argc, char** argv) {
     }
     {
         const double built = threadCpuMs();
-        auto* pane = new detail::LogsPane(controller, seams);
+        auto* pane = new panes::LogsPane(controller, seams);
         std::unique_ptr<QWidget> window(host(pane, built));
         print("logsPane", "one new log line", measure(rounds, newLine));
         print("logsPane", "one new message", measure(rounds, newMessage));
@@ -205,7 +205,7 @@ int main(int argc, char** argv) {
     }
     {
         const double built = threadCpuMs();
-        auto* pane = new detail::HomePane(controller, {});
+        auto* pane = new panes::HomePane(controller, {});
         std::unique_ptr<QWidget> window(host(pane, built));
         print("homePane", "one new log line", measure(rounds, newLine));
         print("homePane", "one new message", measure(rounds, newMessage));

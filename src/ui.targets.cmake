@@ -1,39 +1,64 @@
 # tidewick_ui: theme, the UI kit and pages (Qt Widgets), every file by name.
 set(TIDEWICK_UI_SOURCES
-  ${CMAKE_CURRENT_SOURCE_DIR}/pages/download_pane.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/pages/download_pane.h
-  ${CMAKE_CURRENT_SOURCE_DIR}/pages/feedback_pane.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/pages/feedback_pane.h
-  ${CMAKE_CURRENT_SOURCE_DIR}/pages/help_pane.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/pages/help_pane.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/download/download_pane.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/download/download_pane.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/feedback/feedback_pane.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/feedback/feedback_pane.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/help/help_pane.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/help/help_pane.h
   ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_panes.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_panes.h
   ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_shell.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_shell.h
   ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_shell_parts/app_header_tips.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_shell_parts/app_header_tips.h
-  ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_shell_parts/downlink_pane.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_shell_parts/downlink_pane.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/downlink/downlink_pane.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/downlink/downlink_pane.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/downlink/downlink_text_edit.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/downlink/downlink_text_edit.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/downlink/downlink_tile.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/downlink/downlink_tile.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/terminal_config/ai_settings_card.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/terminal_config/ai_settings_card.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/failure_text.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/failure_text.h
   ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_shell_parts/entry_lists.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_shell_parts/entry_lists.h
-  ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_shell_parts/home_pane.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_shell_parts/home_pane.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/home/home_pane.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/home/home_pane.h
   ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_shell_parts/home_shell_widgets.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_shell_parts/home_shell_widgets.h
-  ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_shell_parts/log_rows.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_shell_parts/log_rows.h
-  ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_shell_parts/logs_pane.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_shell_parts/logs_pane.h
-  ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_shell_parts/message_cards.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_shell_parts/message_cards.h
-  ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_shell_parts/messages_pane.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_shell_parts/messages_pane.h
-  ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_shell_parts/terminal_config_card.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_shell_parts/terminal_config_card.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/logs/log_rows.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/logs/log_rows.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/logs/logs_pane.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/logs/logs_pane.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/messages/day_picker.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/messages/day_picker.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/messages/message_cards.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/messages/message_cards.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/messages/messages_pane.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/messages/messages_pane.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/terminal_config/terminal_config_card.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/terminal_config/terminal_config_card.h
   ${CMAKE_CURRENT_SOURCE_DIR}/pages/login_page.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/pages/login_page.h
-  ${CMAKE_CURRENT_SOURCE_DIR}/pages/membership_pane.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/pages/membership_pane.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/membership/billing_tabs.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/membership/billing_tabs.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/membership/current_card.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/membership/current_card.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/membership/feature_row.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/membership/feature_row.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/membership/membership_looks.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/membership/membership_texts.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/membership/membership_texts.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/membership/plan_card.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/membership/plan_card.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/membership/summary_grid.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/membership/summary_grid.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/membership/usage_stats_card.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/membership/usage_stats_card.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/membership/membership_pane.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/membership/membership_pane.h
   ${CMAKE_CURRENT_SOURCE_DIR}/pages/message_detail_page.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/pages/message_detail_page.h
   ${CMAKE_CURRENT_SOURCE_DIR}/pages/page_host.h

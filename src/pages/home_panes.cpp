@@ -1,15 +1,15 @@
 #include "pages/home_panes.h"
 
 #include "api/tidewick_api.h"
-#include "pages/download_pane.h"
-#include "pages/feedback_pane.h"
-#include "pages/help_pane.h"
-#include "pages/home_shell_parts/downlink_pane.h"
-#include "pages/home_shell_parts/home_pane.h"
-#include "pages/home_shell_parts/logs_pane.h"
-#include "pages/home_shell_parts/messages_pane.h"
-#include "pages/membership_pane.h"
 #include "pages/pane_selection.h"
+#include "ui/panes/downlink/downlink_pane.h"
+#include "ui/panes/download/download_pane.h"
+#include "ui/panes/feedback/feedback_pane.h"
+#include "ui/panes/help/help_pane.h"
+#include "ui/panes/home/home_pane.h"
+#include "ui/panes/logs/logs_pane.h"
+#include "ui/panes/membership/membership_pane.h"
+#include "ui/panes/messages/messages_pane.h"
 
 #include <QPointer>
 
@@ -25,12 +25,12 @@ QWidget* createHomePane(Pane pane, ReceiverController& controller, const HomePan
     switch (pane) {
     // ---- 首页: home pane (controller; its cards lead to other panes) ----
     case Pane::Home:
-        return new detail::HomePane(controller, select);
+        return new panes::HomePane(controller, select);
 
     // ---- 消息: messages pane (controller, context.wideLayout, context.messageView) ----
     case Pane::Messages:
-        return new detail::MessagesPane(controller, context.seams, context.wideLayout, context.shell,
-                                        context.messageView);
+        return new panes::MessagesPane(controller, context.seams, context.wideLayout, context.shell,
+                                       context.messageView);
 
     // ---- 下发: downlink pane (controller) ----
     case Pane::Downlink:
@@ -38,7 +38,7 @@ QWidget* createHomePane(Pane pane, ReceiverController& controller, const HomePan
 
     // ---- 日志: logs pane (controller, context.logView) ----
     case Pane::Logs:
-        return new detail::LogsPane(controller, context.seams, context.logView);
+        return new panes::LogsPane(controller, context.seams, context.logView);
 
     // ---- 反馈: FeedbackPane (state and operations of the controller's feedback feature) ----
     case Pane::Feedback:
@@ -46,7 +46,7 @@ QWidget* createHomePane(Pane pane, ReceiverController& controller, const HomePan
 
     // ---- 帮助: HelpPane ----
     case Pane::Help:
-        return new HelpPane;
+        return new panes::HelpPane;
 
     // ---- 下载: DownloadPane (controller) ----
     case Pane::Download:

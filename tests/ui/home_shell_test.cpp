@@ -9,16 +9,17 @@
 #include "app/receiver_desktop_app.h"
 #include "controller_test_access.h"
 #include "home_shell_test_support.h"
+#include "list_pane_parts.h"
 #include "pages/home_panes.h"
 #include "pages/home_shell.h"
 #include "pages/home_shell_parts/app_header_tips.h"
 #include "pages/home_shell_parts/entry_lists.h"
-#include "pages/home_shell_parts/logs_pane.h"
-#include "pages/home_shell_parts/messages_pane.h"
 #include "pages/message_detail_page.h"
 #include "pages/pane_selection.h"
 #include "screenshot.h"
 #include "storage/desktop_store.h"
+#include "ui/panes/logs/logs_pane.h"
+#include "ui/panes/messages/messages_pane.h"
 #include "ui_kit/copy_button.h"
 #include "ui_kit/filter_segments.h"
 #include "ui_kit/seams.h"
@@ -134,7 +135,7 @@ TEST_F(HomeShellTest, AShellAfterRePairingShowsThePaneChosenBefore) {
     EXPECT_EQ(choices.count(), 2);
     auto& again = makeShell(QSize(1180, 760), ThemeMode::Light, panes);
     EXPECT_EQ(again.paneIndex(), 3);
-    EXPECT_NE(qobject_cast<tidewick::detail::LogsPane*>(again.pane()), nullptr);
+    EXPECT_NE(qobject_cast<tidewick::panes::LogsPane*>(again.pane()), nullptr);
     EXPECT_TRUE(again.navigationRail()->button(3)->isSelected());
     EXPECT_FALSE(again.navigationRail()->button(0)->isSelected());
 }
@@ -143,18 +144,18 @@ TEST_F(HomeShellTest, TheLogsLevelFilterStaysThroughAPaneChange) {
     loadPaired();
     auto& home = makeShell();
     QTest::mouseClick(home.navigationRail()->button(3), Qt::LeftButton);
-    auto* logs = qobject_cast<tidewick::detail::LogsPane*>(home.pane());
+    auto* logs = qobject_cast<tidewick::panes::LogsPane*>(home.pane());
     ASSERT_NE(logs, nullptr);
-    EXPECT_EQ(logs->filters()->selectedValue(), QStringLiteral("all"));
-    QTest::mouseClick(logs->filters()->segmentFor(QStringLiteral("warn")), Qt::LeftButton);
-    EXPECT_EQ(logs->filters()->selectedValue(), QStringLiteral("warn"));
+    EXPECT_EQ(test::filters(logs)->selectedValue(), QStringLiteral("all"));
+    QTest::mouseClick(test::filters(logs)->segmentFor(QStringLiteral("warn")), Qt::LeftButton);
+    EXPECT_EQ(test::filters(logs)->selectedValue(), QStringLiteral("warn"));
 
     QTest::mouseClick(home.navigationRail()->button(5), Qt::LeftButton);
     ASSERT_EQ(home.paneIndex(), 5);
     QTest::mouseClick(home.navigationRail()->button(3), Qt::LeftButton);
-    auto* again = qobject_cast<tidewick::detail::LogsPane*>(home.pane());
+    auto* again = qobject_cast<tidewick::panes::LogsPane*>(home.pane());
     ASSERT_NE(again, nullptr);
-    EXPECT_EQ(again->filters()->selectedValue(), QStringLiteral("warn"));
+    EXPECT_EQ(test::filters(again)->selectedValue(), QStringLiteral("warn"));
     EXPECT_EQ(again->viewState().levelFilter(), QStringLiteral("warn"));
 }
 
@@ -171,19 +172,19 @@ TEST_F(HomeShellTest, TheMessagesViewStaysThroughAPaneChangeAndFollowsMessagesMe
     ReceiverControllerTestAccess::pushMessage(*f.controller, 1, QStringLiteral("第二条"),
                                               QStringLiteral("text"), {}, {}, 0);
     QTest::mouseClick(home.navigationRail()->button(1), Qt::LeftButton);
-    auto* messages = qobject_cast<tidewick::detail::MessagesPane*>(home.pane());
+    auto* messages = qobject_cast<tidewick::panes::MessagesPane*>(home.pane());
     ASSERT_NE(messages, nullptr);
     EXPECT_EQ(messages->viewState().selectedDay(), QStringLiteral("2025-03-06"));
     ASSERT_EQ(messages->shownMessages().size(), 1);
-    QTest::mouseClick(messages->filters()->segmentFor(QStringLiteral("failed")), Qt::LeftButton);
+    QTest::mouseClick(test::filters(messages)->segmentFor(QStringLiteral("failed")), Qt::LeftButton);
     EXPECT_TRUE(messages->shownMessages().isEmpty());
 
     QTest::mouseClick(home.navigationRail()->button(5), Qt::LeftButton);
     ASSERT_EQ(home.paneIndex(), 5);
     QTest::mouseClick(home.navigationRail()->button(1), Qt::LeftButton);
-    auto* again = qobject_cast<tidewick::detail::MessagesPane*>(home.pane());
+    auto* again = qobject_cast<tidewick::panes::MessagesPane*>(home.pane());
     ASSERT_NE(again, nullptr);
-    EXPECT_EQ(again->filters()->selectedValue(), QStringLiteral("failed"));
+    EXPECT_EQ(test::filters(again)->selectedValue(), QStringLiteral("failed"));
     EXPECT_EQ(again->viewState().statusFilter(), QStringLiteral("failed"));
     EXPECT_EQ(again->viewState().selectedDay(), QStringLiteral("2025-03-06"));
 }
@@ -329,7 +330,7 @@ TEST_F(HomeShellTest, MessageDetailPageTakesTheKeysUntilItCloses) {
     applyTestTheme(ThemeBrightness::Dark);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_2, Qt::ControlModifier);
     ASSERT_EQ(home.paneIndex(), 1);
-    auto* messages = qobject_cast<tidewick::detail::MessagesPane*>(home.pane());
+    auto* messages = qobject_cast<tidewick::panes::MessagesPane*>(home.pane());
     ASSERT_NE(messages, nullptr);
     page = messages->openDetail(received);
     QCoreApplication::processEvents();

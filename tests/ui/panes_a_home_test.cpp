@@ -4,9 +4,10 @@
 #include "dev_service.h"
 #endif
 #include "controller_test_access.h"
-#include "pages/home_shell_parts/home_pane.h"
-#include "pages/home_shell_parts/terminal_config_card.h"
+#include "home_pane_parts.h"
 #include "panes_a_support.h"
+#include "ui/panes/home/home_pane.h"
+#include "ui/panes/terminal_config/terminal_config_card.h"
 #include "ui_kit/copy_button.h"
 #include "ui_kit/hoverable.h"
 #include "ui_kit/wrapped_text.h"
@@ -20,6 +21,7 @@
 
 using namespace tidewick;
 using namespace tidewick::detail;
+using namespace tidewick::panes;
 using namespace tidewick::test;
 using namespace Qt::StringLiterals;
 
@@ -39,9 +41,9 @@ struct HomeScreen {
         pane = host.hold(new HomePane(c, [this](Pane p) { shown = p; }));
     }
     QString value(const QString& label) const {
-        for (int i = 0; i < pane->statusPanel()->count(); ++i) {
-            if (pane->statusPanel()->card(i)->label() == label) {
-                return pane->statusPanel()->card(i)->shownValue();
+        for (int i = 0; i < test::statusPanel(pane)->count(); ++i) {
+            if (test::statusPanel(pane)->card(i)->label() == label) {
+                return test::statusPanel(pane)->card(i)->shownValue();
             }
         }
         return u"<no card>"_s;
@@ -70,7 +72,7 @@ int greenAt(const QImage& image, QPoint centre, int dx) {
 
 TEST(HomePane, BannerFollowsTheConnectionWithThePulsingHalo) {
     HomeScreen s;
-    ConnectionBanner* banner = s.pane->banner();
+    ConnectionBanner* banner = test::banner(s.pane);
     EXPECT_EQ(banner->title(), u"未连接"_s);
     EXPECT_EQ(banner->stateColor(), QColor::fromRgba(0xFFDC2626));
     EXPECT_TRUE(banner->pulsing());
@@ -117,18 +119,18 @@ TEST(HomePane, CardsBeforeTheHomeContextLoads) {
     EXPECT_EQ(s.value(u"终端 ID"_s), u"-"_s);
     EXPECT_EQ(s.value(u"消息总数"_s), u"3"_s);
     EXPECT_EQ(s.value(u"日志总数"_s), u"7"_s);
-    auto* sender = s.pane->statusPanel()->card(2)->findChild<ui::PaneText*>(u"statusCardValue"_s);
+    auto* sender = test::statusPanel(s.pane)->card(2)->findChild<ui::PaneText*>(u"statusCardValue"_s);
     EXPECT_EQ(sender->shownLines(), QStringList({u"—"_s, u"—"_s}));
 
     s.c.log(LogLevel::Info, u"一条新日志"_s);
     EXPECT_EQ(s.value(u"日志总数"_s), u"8"_s);
     EXPECT_EQ(s.value(u"最后事件"_s), u"一条新日志"_s);
-    EXPECT_EQ(s.pane->banner()->eventText(), u"一条新日志"_s);
+    EXPECT_EQ(test::banner(s.pane)->eventText(), u"一条新日志"_s);
 }
 
 TEST(HomePane, StatusPanelGridAndCardTaps) {
     HomeScreen s;
-    StatusPanel* panel = s.pane->statusPanel();
+    StatusPanel* panel = test::statusPanel(s.pane);
     ASSERT_EQ(panel->count(), 8);
     EXPECT_EQ(panel->columns(), 4);
     const QRect first = panel->hoverable(0)->geometry();
@@ -159,34 +161,34 @@ TEST(HomePane, StatusPanelGridAndCardTaps) {
 
 TEST(HomePane, LastMessageCard) {
     HomeScreen empty;
-    EXPECT_TRUE(empty.pane->noMessageLabel()->isVisible());
-    EXPECT_FALSE(empty.pane->copyBodyButton()->isVisible());
-    EXPECT_FALSE(empty.pane->lastMessageBody()->isVisible());
+    EXPECT_TRUE(test::noMessageLabel(empty.pane)->isVisible());
+    EXPECT_FALSE(test::copyBodyButton(empty.pane)->isVisible());
+    EXPECT_FALSE(test::lastMessageBody(empty.pane)->isVisible());
 
     MessageEntry::Fields f;
     f.id = 4;
     f.receivedAt = u"2025-03-07T09:05:03.123"_s;
     f.day = u"2025-03-07"_s;
     HomeScreen blank({MessageEntry(f)});
-    EXPECT_FALSE(blank.pane->noMessageLabel()->isVisible());
-    EXPECT_FALSE(blank.pane->copyBodyButton()->isVisible());
-    EXPECT_TRUE(blank.pane->lastMessageBody()->isVisible());
-    EXPECT_EQ(blank.pane->lastMessageBody()->text(), QString());
-    EXPECT_EQ(blank.pane->lastMessageTime()->text(), u"03-07 09:05:03"_s);
+    EXPECT_FALSE(test::noMessageLabel(blank.pane)->isVisible());
+    EXPECT_FALSE(test::copyBodyButton(blank.pane)->isVisible());
+    EXPECT_TRUE(test::lastMessageBody(blank.pane)->isVisible());
+    EXPECT_EQ(test::lastMessageBody(blank.pane)->text(), QString());
+    EXPECT_EQ(test::lastMessageTime(blank.pane)->text(), u"03-07 09:05:03"_s);
 
     HomeScreen full(messagesOnDay(u"2025-03-07"_s, 2, 1));
-    EXPECT_TRUE(full.pane->copyBodyButton()->isVisible());
-    EXPECT_EQ(full.pane->copyBodyButton()->caption(), u"复制正文"_s);
-    EXPECT_EQ(full.pane->lastMessageBody()->text(), u"body 2"_s);
-    EXPECT_TRUE(full.pane->lastMessageBody()->textInteractionFlags() & Qt::TextSelectableByMouse);
-    clickWidget(full.pane->copyBodyButton());
-    EXPECT_TRUE(waitUntil([&] { return full.pane->copyBodyButton()->copied(); }));
+    EXPECT_TRUE(test::copyBodyButton(full.pane)->isVisible());
+    EXPECT_EQ(test::copyBodyButton(full.pane)->caption(), u"复制正文"_s);
+    EXPECT_EQ(test::lastMessageBody(full.pane)->text(), u"body 2"_s);
+    EXPECT_TRUE(test::lastMessageBody(full.pane)->textInteractionFlags() & Qt::TextSelectableByMouse);
+    clickWidget(test::copyBodyButton(full.pane));
+    EXPECT_TRUE(waitUntil([&] { return test::copyBodyButton(full.pane)->copied(); }));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), u"body 2"_s);
 
     // A selection in the body survives redraws that do not change it.
-    full.pane->lastMessageBody()->setSelection(0, 4);
+    test::lastMessageBody(full.pane)->setSelection(0, 4);
     full.c.log(LogLevel::Info, u"x"_s);
-    EXPECT_EQ(full.pane->lastMessageBody()->selectedText(), u"body"_s);
+    EXPECT_EQ(test::lastMessageBody(full.pane)->selectedText(), u"body"_s);
 }
 
 TEST(TerminalConfigCard, RowsByConfiguration) {
@@ -266,13 +268,13 @@ TEST(HomePane, WithTheServiceContextAndConfiguration) {
                !c.terminalConfigFeature().terminalConfigBusy();
     }));
     PaneHost::settle();
-    const auto rows = pane->configCard()->rows();
+    const auto rows = test::configCard(pane)->rows();
     ASSERT_EQ(rows.size(), 5);
     EXPECT_EQ(rows[0].second, u"未命名接收端"_s);
     EXPECT_EQ(rows[4].second, u"自动大写"_s);
-    EXPECT_FALSE(pane->configCard()->showsDivider());
+    EXPECT_FALSE(test::configCard(pane)->showsDivider());
 
-    StatusPanel* panel = pane->statusPanel();
+    StatusPanel* panel = test::statusPanel(pane);
     EXPECT_EQ(panel->card(0)->shownValue(), service.baseUrl().toString());
     EXPECT_EQ(panel->card(3)->shownValue(), c.config().terminalId());
     EXPECT_EQ(panel->card(7)->shownValue(), c.terminalConfigFeature().homeContext()->membershipName());
@@ -286,7 +288,7 @@ TEST(HomePane, WithTheServiceContextAndConfiguration) {
     runTask(c.terminalConfigFeature().loadHomeContext());
     EXPECT_EQ(panel->card(1)->shownValue(), u"书房电脑"_s);
     ASSERT_TRUE(waitUntil([&] { return c.status().wsConnected(); }));
-    EXPECT_EQ(pane->banner()->title(), u"已连接"_s);
+    EXPECT_EQ(test::banner(pane)->title(), u"已连接"_s);
 
     // The refresh button loads again.
     const auto configRequests = [&] {
@@ -297,7 +299,7 @@ TEST(HomePane, WithTheServiceContextAndConfiguration) {
         return n;
     };
     const int before = configRequests();
-    clickWidget(pane->configCard()->refreshButton());
+    clickWidget(test::configCard(pane)->refreshButton());
     EXPECT_TRUE(waitUntil(
         [&] { return configRequests() == before + 1 && !c.terminalConfigFeature().terminalConfigBusy(); }));
 }
@@ -312,12 +314,12 @@ TEST(HomePane, LongTextsShowABoundedBeginningAndTheWindowKeepsAnswering) {
     HomeScreen s({textMessage(2, twoMillion), textMessage(1, sixteenMiB)});
     ASSERT_TRUE(eventLoopAnswers());
     EXPECT_LE(longestShownText(&s.host.window), kPreviewChars + 32);
-    const QString shown = s.pane->lastMessageBody()->text();
+    const QString shown = test::lastMessageBody(s.pane)->text();
     EXPECT_TRUE(shown.startsWith(twoMillion.left(100)));
     EXPECT_TRUE(shown.endsWith(u"…（全文 2000000 字）"_s)) << shown.right(40).toStdString();
 
-    clickWidget(s.pane->copyBodyButton());
-    EXPECT_TRUE(waitUntil([&] { return s.pane->copyBodyButton()->copied(); }));
+    clickWidget(test::copyBodyButton(s.pane));
+    EXPECT_TRUE(waitUntil([&] { return test::copyBodyButton(s.pane)->copied(); }));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), twoMillion);
 
     // A 16 MiB text on one line arrives, then a short one. Over the history's budget on its own, it is
@@ -326,18 +328,20 @@ TEST(HomePane, LongTextsShowABoundedBeginningAndTheWindowKeepsAnswering) {
     s.c.messageBookFeature().addReceived(90, sixteenMiB, u"text"_s, QString(), QString(), 0);
     ReceiverControllerTestAccess::notifyChanged(s.c);
     EXPECT_TRUE(waitUntil(
-        [&] { return s.pane->lastMessageBody()->text().endsWith(u"…（全文 16777216 字，仅保留开头）"_s); },
+        [&] {
+            return test::lastMessageBody(s.pane)->text().endsWith(u"…（全文 16777216 字，仅保留开头）"_s);
+        },
         10000))
-        << s.pane->lastMessageBody()->text().right(40).toStdString();
+        << test::lastMessageBody(s.pane)->text().right(40).toStdString();
     ASSERT_TRUE(eventLoopAnswers());
     EXPECT_LE(longestShownText(&s.host.window), kPreviewChars + 32);
     // The last-event card and the banner show what the log says of it, bounded as well.
     s.c.log(LogLevel::Info, u"收到 "_s + sixteenMiB);
-    EXPECT_TRUE(waitUntil([&] { return s.pane->banner()->eventText().size() > kPreviewChars; }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return test::banner(s.pane)->eventText().size() > kPreviewChars; }, 10000));
     ASSERT_TRUE(eventLoopAnswers());
     EXPECT_LE(longestShownText(&s.host.window), kPreviewChars + 32);
 
     s.c.messageBookFeature().addReceived(91, u"下一条"_s, u"text"_s, QString(), QString(), 0);
     ReceiverControllerTestAccess::notifyChanged(s.c);
-    EXPECT_TRUE(waitUntil([&] { return s.pane->lastMessageBody()->text() == u"下一条"_s; }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return test::lastMessageBody(s.pane)->text() == u"下一条"_s; }, 10000));
 }

@@ -1,9 +1,10 @@
 // The logs pane against a controller filled with log fixtures.
 
 #include "controller_test_access.h"
+#include "list_pane_parts.h"
 #include "pages/home_shell_parts/entry_lists.h"
-#include "pages/home_shell_parts/logs_pane.h"
 #include "panes_a_support.h"
+#include "ui/panes/logs/logs_pane.h"
 #include "ui_kit/empty_state.h"
 #include "ui_kit/filter_segments.h"
 #include "ui_kit/labels.h"
@@ -19,6 +20,7 @@
 
 using namespace tidewick;
 using namespace tidewick::detail;
+using namespace tidewick::panes;
 using namespace tidewick::test;
 using namespace Qt::StringLiterals;
 
@@ -45,10 +47,10 @@ struct LogsScreen {
     // A click with the mouse on the delete button of a row.
     void clickDelete(int row) const {
         PaneHost::settle();
-        const QRect at = pane->list()->deleteRect(row);
+        const QRect at = test::list(pane)->deleteRect(row);
         ASSERT_FALSE(at.isEmpty()) << row;
-        ASSERT_TRUE(pane->list()->viewport()->rect().contains(at.center())) << row;
-        clickWidget(pane->list()->viewport(), at.center());
+        ASSERT_TRUE(test::list(pane)->viewport()->rect().contains(at.center())) << row;
+        clickWidget(test::list(pane)->viewport(), at.center());
     }
 };
 
@@ -61,26 +63,26 @@ TEST(LogsPane, TwoHundredFiftyLinesOverThreePages) {
     ASSERT_EQ(s.pane->shownLogs().size(), 100);
     EXPECT_EQ(s.shownIds().first(), 250);
     EXPECT_EQ(s.shownIds().last(), 151);
-    EXPECT_EQ(s.pane->pager()->pageText(), u"1 / 3"_s);
+    EXPECT_EQ(test::pager(s.pane)->pageText(), u"1 / 3"_s);
 
-    clickWidget(s.pane->pager()->nextButton());
+    clickWidget(test::pager(s.pane)->nextButton());
     EXPECT_EQ(s.pane->headerText(), u"当前累计日志 250 条，筛选后 250 条 · 当前页范围 101-200"_s);
     EXPECT_EQ(s.shownIds().first(), 150);
-    clickWidget(s.pane->pager()->nextButton());
+    clickWidget(test::pager(s.pane)->nextButton());
     EXPECT_EQ(s.pane->headerText(), u"当前累计日志 250 条，筛选后 250 条 · 当前页范围 201-250"_s);
     EXPECT_EQ(s.pane->shownLogs().size(), 50);
-    EXPECT_FALSE(s.pane->pager()->nextButton()->isEnabled());
+    EXPECT_FALSE(test::pager(s.pane)->nextButton()->isEnabled());
 
     // Counts per level over all lines; the "all" segment counts every line.
     QStringList labels;
-    for (int i = 0; i < s.pane->filters()->count(); ++i) {
-        labels.append(s.pane->filters()->segment(i)->label());
+    for (int i = 0; i < test::filters(s.pane)->count(); ++i) {
+        labels.append(test::filters(s.pane)->segment(i)->label());
     }
     EXPECT_EQ(labels, QStringList({u"全部 250"_s, u"信息 62"_s, u"警告 63"_s, u"错误 63"_s, u"调试 62"_s}));
 
-    clickWidget(s.pane->filters()->segmentFor(u"error"_s));
+    clickWidget(test::filters(s.pane)->segmentFor(u"error"_s));
     EXPECT_EQ(s.pane->headerText(), u"当前累计日志 250 条，筛选后 63 条 · 当前页范围 1-63"_s);
-    EXPECT_EQ(s.pane->filters()->segmentFor(u"error"_s)->label(), u"错误 63"_s);
+    EXPECT_EQ(test::filters(s.pane)->segmentFor(u"error"_s)->label(), u"错误 63"_s);
     ASSERT_EQ(s.pane->shownLogs().size(), 63);
     for (int row = 0; row < 63; ++row) {
         EXPECT_EQ(s.pane->rowLayout(row).levelText, u"错误"_s);
@@ -89,14 +91,14 @@ TEST(LogsPane, TwoHundredFiftyLinesOverThreePages) {
 
 TEST(LogsPane, DeletingTheOnlyLineOfTheLastPageGoesBackAPage) {
     LogsScreen s(logLines(201));
-    clickWidget(s.pane->pager()->nextButton());
-    clickWidget(s.pane->pager()->nextButton());
+    clickWidget(test::pager(s.pane)->nextButton());
+    clickWidget(test::pager(s.pane)->nextButton());
     ASSERT_EQ(s.shownIds(), QList<qint64>({1}));
     EXPECT_TRUE(s.seams.confirmRequests().isEmpty());
 
     s.clickDelete(0);
     EXPECT_EQ(s.c.logs().size(), 200);
-    EXPECT_EQ(s.pane->pager()->pageText(), u"2 / 2"_s);
+    EXPECT_EQ(test::pager(s.pane)->pageText(), u"2 / 2"_s);
     EXPECT_EQ(s.pane->headerText(), u"当前累计日志 200 条，筛选后 200 条 · 当前页范围 101-200"_s);
     EXPECT_EQ(s.pane->shownLogs().size(), 100);
     EXPECT_EQ(s.shownIds().last(), 2);
@@ -111,21 +113,21 @@ TEST(LogsPane, FilterAndPageOutliveThePane) {
     {
         PaneHost host;
         auto* pane = host.hold(new LogsPane(filled.c, seams, view));
-        clickWidget(pane->pager()->nextButton());
+        clickWidget(test::pager(pane)->nextButton());
         EXPECT_EQ(view->page(filled.c.logs()), 2);
     }
     {
         PaneHost host;
         auto* pane = host.hold(new LogsPane(filled.c, seams, view));
-        EXPECT_EQ(pane->pager()->pageText(), u"2 / 3"_s);
+        EXPECT_EQ(test::pager(pane)->pageText(), u"2 / 3"_s);
         EXPECT_EQ(pane->headerText(), u"当前累计日志 250 条，筛选后 250 条 · 当前页范围 101-200"_s);
         EXPECT_EQ(pane->shownLogs().first().id(), 150);
-        clickWidget(pane->filters()->segmentFor(u"warn"_s));
+        clickWidget(test::filters(pane)->segmentFor(u"warn"_s));
         EXPECT_EQ(view->levelFilter(), u"warn"_s);
     }
     PaneHost host;
     auto* pane = host.hold(new LogsPane(filled.c, seams, view));
-    EXPECT_EQ(pane->filters()->selectedValue(), u"warn"_s);
+    EXPECT_EQ(test::filters(pane)->selectedValue(), u"warn"_s);
     EXPECT_EQ(pane->headerText(), u"当前累计日志 250 条，筛选后 63 条 · 当前页范围 1-63"_s);
     ASSERT_EQ(pane->shownLogs().size(), 63);
     EXPECT_EQ(pane->shownLogs().first().level(), u"warn"_s);
@@ -133,15 +135,15 @@ TEST(LogsPane, FilterAndPageOutliveThePane) {
 
 TEST(LogsPane, LevelWithoutLinesShowsTheFilterEmptyState) {
     LogsScreen s(logLines(12, u"info"_s));
-    clickWidget(s.pane->filters()->segmentFor(u"warn"_s));
-    ASSERT_NE(s.pane->emptyState(), nullptr);
-    EXPECT_EQ(s.pane->emptyState()->title(), u"没有该级别的日志"_s);
-    EXPECT_EQ(s.pane->emptyState()->subtitle(), u"可以切换到「全部」或其他级别继续查看。"_s);
-    EXPECT_EQ(s.pane->emptyState()->color(), QColor::fromRgba(0xFF7C3AED));
-    EXPECT_EQ(s.pane->filters()->segmentFor(u"all"_s)->label(), u"全部 12"_s);
-    EXPECT_EQ(s.pane->filters()->segmentFor(u"warn"_s)->label(), u"警告 0"_s);
+    clickWidget(test::filters(s.pane)->segmentFor(u"warn"_s));
+    ASSERT_NE(test::emptyState(s.pane), nullptr);
+    EXPECT_EQ(test::emptyState(s.pane)->title(), u"没有该级别的日志"_s);
+    EXPECT_EQ(test::emptyState(s.pane)->subtitle(), u"可以切换到「全部」或其他级别继续查看。"_s);
+    EXPECT_EQ(test::emptyState(s.pane)->color(), QColor::fromRgba(0xFF7C3AED));
+    EXPECT_EQ(test::filters(s.pane)->segmentFor(u"all"_s)->label(), u"全部 12"_s);
+    EXPECT_EQ(test::filters(s.pane)->segmentFor(u"warn"_s)->label(), u"警告 0"_s);
     EXPECT_EQ(s.pane->headerText(), u"当前累计日志 12 条，筛选后 0 条 · 当前页范围 0-0"_s);
-    EXPECT_TRUE(s.pane->clearButton()->isEnabled());
+    EXPECT_TRUE(test::clearButton(s.pane)->isEnabled());
 }
 
 TEST(LogsPane, UnknownLevelShownInCapitalsCountedUnderAllOnly) {
@@ -152,8 +154,8 @@ TEST(LogsPane, UnknownLevelShownInCapitalsCountedUnderAllOnly) {
     const LogRowLayout row = s.pane->rowLayout(0);
     EXPECT_EQ(row.levelText, u"TRACE"_s);
     EXPECT_EQ(logFilterColor(u"trace"_s, TidewickTokens::of(s.pane)), TidewickTokens::of(s.pane).accent);
-    EXPECT_EQ(s.pane->filters()->segmentFor(u"all"_s)->label(), u"全部 4"_s);
-    EXPECT_EQ(s.pane->filters()->segmentFor(u"info"_s)->label(), u"信息 3"_s);
+    EXPECT_EQ(test::filters(s.pane)->segmentFor(u"all"_s)->label(), u"全部 4"_s);
+    EXPECT_EQ(test::filters(s.pane)->segmentFor(u"info"_s)->label(), u"信息 3"_s);
     EXPECT_EQ(row.timeText, u"03-07 11:00:00"_s);
     EXPECT_EQ(row.message.lines, QStringList({u"自定义级别"_s}));
 }
@@ -175,13 +177,13 @@ TEST(LogsPane, RowColumnsAndLongMessagesWrap) {
               QString(s.pane->shownLogs().first().message()).remove(u' '));
     EXPECT_GE(row.messageRect.height(), int(lines.size()) * QFontMetrics(ui::paneFont(13.5)).lineSpacing());
     // The row is as tall as its lines, and the list gives it that height.
-    EXPECT_EQ(s.pane->list()->visualRect(s.pane->pageModel()->index(0, 0)).height(), row.height + 8);
+    EXPECT_EQ(test::list(s.pane)->visualRect(test::pageModel(s.pane)->index(0, 0)).height(), row.height + 8);
 }
 
 TEST(LogsPane, ClearAsksAndLeavesTheEmptyState) {
     LogsScreen s(logLines(5));
     s.seams.queueConfirm(false);
-    clickWidget(s.pane->clearButton());
+    clickWidget(test::clearButton(s.pane));
     ASSERT_EQ(s.seams.confirmRequests().size(), 1);
     EXPECT_EQ(s.seams.confirmRequests().first().title, u"清除日志"_s);
     EXPECT_EQ(s.seams.confirmRequests().first().text, u"确定清除本机全部运行日志吗？此操作不可恢复。"_s);
@@ -191,25 +193,25 @@ TEST(LogsPane, ClearAsksAndLeavesTheEmptyState) {
     EXPECT_EQ(s.c.logs().size(), 5);
 
     s.seams.queueConfirm(true);
-    clickWidget(s.pane->clearButton());
+    clickWidget(test::clearButton(s.pane));
     EXPECT_TRUE(waitUntil([&] { return s.c.logs().isEmpty(); }));
     EXPECT_TRUE(s.seams.snackBars().isEmpty());
-    ASSERT_NE(s.pane->emptyState(), nullptr);
-    EXPECT_EQ(s.pane->emptyState()->title(), u"当前还没有日志"_s);
-    EXPECT_EQ(s.pane->emptyState()->subtitle(), u"完成绑定并开始连接后，这里会持续追加运行记录。"_s);
-    EXPECT_FALSE(s.pane->clearButton()->isEnabled());
+    ASSERT_NE(test::emptyState(s.pane), nullptr);
+    EXPECT_EQ(test::emptyState(s.pane)->title(), u"当前还没有日志"_s);
+    EXPECT_EQ(test::emptyState(s.pane)->subtitle(), u"完成绑定并开始连接后，这里会持续追加运行记录。"_s);
+    EXPECT_FALSE(test::clearButton(s.pane)->isEnabled());
     EXPECT_EQ(s.pane->headerText(), u"当前累计日志 0 条，筛选后 0 条 · 当前页范围 0-0"_s);
 }
 
 TEST(LogsPane, NewLinesAreOneRowEachAndOtherChangesTouchNothing) {
     LogsScreen s(logLines(150));
-    ui::PageProxyModel* page = s.pane->pageModel();
+    ui::PageProxyModel* page = test::pageModel(s.pane);
     QAbstractItemModelTester tester(page, QAbstractItemModelTester::FailureReportingMode::Fatal);
     QSignalSpy inserted(page, &QAbstractItemModel::rowsInserted);
     QSignalSpy removed(page, &QAbstractItemModel::rowsRemoved);
     QSignalSpy reset(page, &QAbstractItemModel::modelReset);
     const QList<qint64> before = s.shownIds();
-    const int laidOut = s.pane->list()->rows()->layoutsMade();
+    const int laidOut = test::list(s.pane)->rows()->layoutsMade();
     for (int i = 0; i < 20; ++i) {
         s.c.log(LogLevel::Info, u"新的一行 %1"_s.arg(i));
     }
@@ -230,7 +232,7 @@ TEST(LogsPane, NewLinesAreOneRowEachAndOtherChangesTouchNothing) {
     EXPECT_EQ(after, paged);
     PaneHost::settle();
     // Only the new rows were laid out.
-    EXPECT_EQ(s.pane->list()->rows()->layoutsMade(), laidOut + 20);
+    EXPECT_EQ(test::list(s.pane)->rows()->layoutsMade(), laidOut + 20);
     EXPECT_EQ(s.pane->headerText(), u"当前累计日志 170 条，筛选后 170 条 · 当前页范围 1-100"_s);
 
     // Changes that do not touch the log leave the list alone.
@@ -240,7 +242,7 @@ TEST(LogsPane, NewLinesAreOneRowEachAndOtherChangesTouchNothing) {
     ReceiverControllerTestAccess::pushMessage(s.c, 7, u"unrelated"_s, u"text"_s, {}, {}, 0);
     PaneHost::settle();
     EXPECT_TRUE(inserted.isEmpty() && removed.isEmpty() && reset.isEmpty());
-    EXPECT_EQ(s.pane->list()->rows()->layoutsMade(), laidOut + 20);
+    EXPECT_EQ(test::list(s.pane)->rows()->layoutsMade(), laidOut + 20);
     EXPECT_EQ(s.shownIds(), after);
 }
 
@@ -268,8 +270,8 @@ TEST(LogsPane, IconsFollowAThemeChange) {
     // furthest from the box's corner.
     const auto deleteColor = [&] {
         PaneHost::settle();
-        const QRect box = s.pane->list()->deleteRect(0);
-        const QImage image = s.pane->list()->viewport()->grab(box).toImage();
+        const QRect box = test::list(s.pane)->deleteRect(0);
+        const QImage image = test::list(s.pane)->viewport()->grab(box).toImage();
         const QColor corner = image.pixelColor(0, 0);
         QColor best = corner;
         int furthest = -1;
@@ -286,12 +288,12 @@ TEST(LogsPane, IconsFollowAThemeChange) {
         }
         return best;
     };
-    EXPECT_TRUE(near(iconColor(s.pane->clearButton()), TidewickTokens::light().textPrimary));
+    EXPECT_TRUE(near(iconColor(test::clearButton(s.pane)), TidewickTokens::light().textPrimary));
     EXPECT_TRUE(near(deleteColor(), TidewickTokens::light().textSecondary))
         << deleteColor().name().toStdString();
     useTheme(ThemeBrightness::Dark);
     PaneHost::settle();
-    EXPECT_TRUE(near(iconColor(s.pane->clearButton()), TidewickTokens::dark().textPrimary));
+    EXPECT_TRUE(near(iconColor(test::clearButton(s.pane)), TidewickTokens::dark().textPrimary));
     EXPECT_TRUE(near(deleteColor(), TidewickTokens::dark().textSecondary))
         << deleteColor().name().toStdString();
     useTheme(ThemeBrightness::Light);

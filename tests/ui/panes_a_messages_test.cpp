@@ -5,10 +5,11 @@
 #include "dev_service.h"
 #endif
 #include "controller_test_access.h"
+#include "list_pane_parts.h"
 #include "pages/home_shell_parts/entry_lists.h"
-#include "pages/home_shell_parts/messages_pane.h"
 #include "pages/message_detail_page.h"
 #include "panes_a_support.h"
+#include "ui/panes/messages/messages_pane.h"
 #include "ui_kit/chip.h"
 #include "ui_kit/empty_state.h"
 #include "ui_kit/filter_segments.h"
@@ -30,6 +31,7 @@
 
 using namespace tidewick;
 using namespace tidewick::detail;
+using namespace tidewick::panes;
 using namespace tidewick::test;
 using namespace Qt::StringLiterals;
 
@@ -86,10 +88,10 @@ struct MessagesScreen {
     // A click with the mouse where the card of the message draws the action.
     void click(qint64 id, MessageAction action) const {
         PaneHost::settle();
-        const QRect at = pane->list()->actionRect(rowOf(id), action);
+        const QRect at = test::list(pane)->actionRect(rowOf(id), action);
         ASSERT_FALSE(at.isEmpty()) << id;
-        ASSERT_TRUE(pane->list()->viewport()->rect().contains(at.center())) << id;
-        clickWidget(pane->list()->viewport(), at.center());
+        ASSERT_TRUE(test::list(pane)->viewport()->rect().contains(at.center())) << id;
+        clickWidget(test::list(pane)->viewport(), at.center());
     }
 };
 
@@ -105,21 +107,21 @@ QStringList segmentLabels(ui::FilterSegments* filters) {
 
 TEST(MessagesPane, NoMessagesAtAll) {
     MessagesScreen s({});
-    EXPECT_TRUE(s.pane->dayPicker()->showsNoDays());
-    EXPECT_TRUE(s.pane->dayPicker()->tiles().isEmpty());
+    EXPECT_TRUE(test::dayPicker(s.pane)->showsNoDays());
+    EXPECT_TRUE(test::dayPicker(s.pane)->tiles().isEmpty());
     EXPECT_EQ(s.pane->summaryText(), u"等待消息进入"_s);
-    EXPECT_FALSE(s.pane->clearButton()->isEnabled());
-    ASSERT_NE(s.pane->emptyState(), nullptr);
-    EXPECT_EQ(s.pane->emptyState()->title(), u"当前日期下还没有消息"_s);
-    EXPECT_EQ(s.pane->emptyState()->subtitle(), u"保持桌面端在线，等待发送端投递即可。"_s);
-    EXPECT_TRUE(s.pane->emptyState()->isVisible());
-    EXPECT_EQ(s.pane->pager()->pageText(), u"1 / 1"_s);
-    EXPECT_FALSE(s.pane->pager()->previousButton()->isEnabled());
-    EXPECT_FALSE(s.pane->pager()->nextButton()->isEnabled());
-    EXPECT_EQ(segmentLabels(s.pane->filters()), QStringList({u"全部 0"_s, u"已收到 0"_s, u"处理中 0"_s,
-                                                             u"已完成 0"_s, u"已复制 0"_s, u"失败 0"_s}));
+    EXPECT_FALSE(test::clearButton(s.pane)->isEnabled());
+    ASSERT_NE(test::emptyState(s.pane), nullptr);
+    EXPECT_EQ(test::emptyState(s.pane)->title(), u"当前日期下还没有消息"_s);
+    EXPECT_EQ(test::emptyState(s.pane)->subtitle(), u"保持桌面端在线，等待发送端投递即可。"_s);
+    EXPECT_TRUE(test::emptyState(s.pane)->isVisible());
+    EXPECT_EQ(test::pager(s.pane)->pageText(), u"1 / 1"_s);
+    EXPECT_FALSE(test::pager(s.pane)->previousButton()->isEnabled());
+    EXPECT_FALSE(test::pager(s.pane)->nextButton()->isEnabled());
+    EXPECT_EQ(segmentLabels(test::filters(s.pane)), QStringList({u"全部 0"_s, u"已收到 0"_s, u"处理中 0"_s,
+                                                                 u"已完成 0"_s, u"已复制 0"_s, u"失败 0"_s}));
     EXPECT_TRUE(s.pane->shownMessages().isEmpty());
-    EXPECT_FALSE(s.pane->list()->isVisible());
+    EXPECT_FALSE(test::list(s.pane)->isVisible());
 }
 
 TEST(MessagesPane, FortyFiveMessagesOnADayPageThroughWithRangeLabels) {
@@ -127,7 +129,7 @@ TEST(MessagesPane, FortyFiveMessagesOnADayPageThroughWithRangeLabels) {
     messages += messagesOnDay(u"2025-03-06"_s, 3, 1, u"done"_s);
     MessagesScreen s(messages);
 
-    const auto tiles = s.pane->dayPicker()->tiles();
+    const auto tiles = test::dayPicker(s.pane)->tiles();
     ASSERT_EQ(tiles.size(), 2);
     EXPECT_EQ(tiles[0]->label(), u"2025年3月7日"_s);
     EXPECT_EQ(tiles[0]->countText(), u"45 条"_s);
@@ -141,26 +143,26 @@ TEST(MessagesPane, FortyFiveMessagesOnADayPageThroughWithRangeLabels) {
     EXPECT_EQ(s.shownIds().first(), 144);
     EXPECT_EQ(s.shownIds().last(), 125);
     // A screen reader reads each card's body.
-    EXPECT_EQ(s.pane->pageModel()->index(0, 0).data(Qt::AccessibleTextRole).toString(), u"body 144"_s);
-    EXPECT_EQ(s.pane->pager()->pageText(), u"1 / 3"_s);
-    EXPECT_FALSE(s.pane->pager()->previousButton()->isEnabled());
+    EXPECT_EQ(test::pageModel(s.pane)->index(0, 0).data(Qt::AccessibleTextRole).toString(), u"body 144"_s);
+    EXPECT_EQ(test::pager(s.pane)->pageText(), u"1 / 3"_s);
+    EXPECT_FALSE(test::pager(s.pane)->previousButton()->isEnabled());
 
-    clickWidget(s.pane->pager()->nextButton());
+    clickWidget(test::pager(s.pane)->nextButton());
     EXPECT_EQ(s.pane->summaryText(), u"当前筛选：全部 · 2025年3月7日 · 共 45 条 · 本页 21-40"_s);
-    clickWidget(s.pane->pager()->nextButton());
+    clickWidget(test::pager(s.pane)->nextButton());
     EXPECT_EQ(s.pane->summaryText(), u"当前筛选：全部 · 2025年3月7日 · 共 45 条 · 本页 41-45"_s);
     EXPECT_EQ(s.shownIds(), QList<qint64>({104, 103, 102, 101, 100}));
-    EXPECT_EQ(s.pane->pager()->pageText(), u"3 / 3"_s);
-    EXPECT_FALSE(s.pane->pager()->nextButton()->isEnabled());
-    EXPECT_TRUE(s.pane->pager()->previousButton()->isEnabled());
+    EXPECT_EQ(test::pager(s.pane)->pageText(), u"3 / 3"_s);
+    EXPECT_FALSE(test::pager(s.pane)->nextButton()->isEnabled());
+    EXPECT_TRUE(test::pager(s.pane)->previousButton()->isEnabled());
 
     // Another day: back to page 1 of that day.
     clickWidget(tiles[1]);
     EXPECT_EQ(s.pane->viewState().selectedDay(), u"2025-03-06"_s);
     EXPECT_EQ(s.pane->summaryText(), u"当前筛选：全部 · 2025年3月6日 · 共 3 条 · 本页 1-3"_s);
-    EXPECT_TRUE(s.pane->dayPicker()->tiles()[1]->selected());
-    EXPECT_EQ(segmentLabels(s.pane->filters()), QStringList({u"全部 3"_s, u"已收到 0"_s, u"处理中 0"_s,
-                                                             u"已完成 3"_s, u"已复制 0"_s, u"失败 0"_s}));
+    EXPECT_TRUE(test::dayPicker(s.pane)->tiles()[1]->selected());
+    EXPECT_EQ(segmentLabels(test::filters(s.pane)), QStringList({u"全部 3"_s, u"已收到 0"_s, u"处理中 0"_s,
+                                                                 u"已完成 3"_s, u"已复制 0"_s, u"失败 0"_s}));
 }
 
 TEST(MessagesPane, DayFilterAndPageOutliveThePane) {
@@ -173,55 +175,55 @@ TEST(MessagesPane, DayFilterAndPageOutliveThePane) {
     {
         PaneHost host;
         auto* pane = host.hold(new MessagesPane(filled.c, seams, true, &host.window, view));
-        clickWidget(pane->pager()->nextButton());
+        clickWidget(test::pager(pane)->nextButton());
         EXPECT_EQ(view->page(filled.c.messages()), 2);
     }
     {
         PaneHost host;
         auto* pane = host.hold(new MessagesPane(filled.c, seams, true, &host.window, view));
-        EXPECT_EQ(pane->pager()->pageText(), u"2 / 3"_s);
+        EXPECT_EQ(test::pager(pane)->pageText(), u"2 / 3"_s);
         EXPECT_EQ(pane->summaryText(), u"当前筛选：全部 · 2025年3月7日 · 共 45 条 · 本页 21-40"_s);
         EXPECT_EQ(pane->shownMessages().first().id(), 124);
-        clickWidget(pane->dayPicker()->tiles()[1]);
-        clickWidget(pane->filters()->segmentFor(u"done"_s));
+        clickWidget(test::dayPicker(pane)->tiles()[1]);
+        clickWidget(test::filters(pane)->segmentFor(u"done"_s));
         EXPECT_EQ(view->selectedDay(), u"2025-03-06"_s);
         EXPECT_EQ(view->statusFilter(), u"done"_s);
     }
     PaneHost host;
     auto* pane = host.hold(new MessagesPane(filled.c, seams, true, &host.window, view));
-    EXPECT_EQ(pane->filters()->selectedValue(), u"done"_s);
-    EXPECT_TRUE(pane->dayPicker()->tiles()[1]->selected());
+    EXPECT_EQ(test::filters(pane)->selectedValue(), u"done"_s);
+    EXPECT_TRUE(test::dayPicker(pane)->tiles()[1]->selected());
     EXPECT_EQ(pane->summaryText(), u"当前筛选：已完成 · 2025年3月6日 · 共 3 条 · 本页 1-3"_s);
     EXPECT_EQ(pane->shownMessages().size(), 3);
 }
 
 TEST(MessagesPane, FailedFilterOnADayWithoutFailures) {
     MessagesScreen s(messagesOnDay(u"2025-03-07"_s, 45, 100));
-    ui::FilterSegment* failed = s.pane->filters()->segmentFor(u"failed"_s);
+    ui::FilterSegment* failed = test::filters(s.pane)->segmentFor(u"failed"_s);
     ASSERT_NE(failed, nullptr);
     clickWidget(failed);
     EXPECT_EQ(s.pane->viewState().statusFilter(), u"failed"_s);
-    EXPECT_EQ(s.pane->filters()->selectedValue(), u"failed"_s);
-    ASSERT_NE(s.pane->emptyState(), nullptr);
-    EXPECT_EQ(s.pane->emptyState()->title(), u"没有匹配的消息"_s);
-    EXPECT_EQ(s.pane->emptyState()->subtitle(), u"可以切换状态筛选或回到「全部」。"_s);
+    EXPECT_EQ(test::filters(s.pane)->selectedValue(), u"failed"_s);
+    ASSERT_NE(test::emptyState(s.pane), nullptr);
+    EXPECT_EQ(test::emptyState(s.pane)->title(), u"没有匹配的消息"_s);
+    EXPECT_EQ(test::emptyState(s.pane)->subtitle(), u"可以切换状态筛选或回到「全部」。"_s);
     EXPECT_TRUE(s.pane->shownMessages().isEmpty());
-    EXPECT_EQ(s.pane->filters()->segmentFor(u"all"_s)->label(), u"全部 45"_s);
-    EXPECT_EQ(s.pane->filters()->segmentFor(u"failed"_s)->label(), u"失败 0"_s);
+    EXPECT_EQ(test::filters(s.pane)->segmentFor(u"all"_s)->label(), u"全部 45"_s);
+    EXPECT_EQ(test::filters(s.pane)->segmentFor(u"failed"_s)->label(), u"失败 0"_s);
     EXPECT_EQ(s.pane->summaryText(), u"当前筛选：失败 · 2025年3月7日 · 共 0 条 · 本页 0-0"_s);
 
     // A message that fails now joins the list at once; the empty state goes.
     ReceiverControllerTestAccess::setMessageStatus(s.c, 120, MessageStatus::Failed, u"粘贴失败"_s);
     EXPECT_EQ(s.shownIds(), QList<qint64>({120}));
-    EXPECT_EQ(s.pane->emptyState(), nullptr);
+    EXPECT_EQ(test::emptyState(s.pane), nullptr);
     ReceiverControllerTestAccess::setMessageStatus(s.c, 120, MessageStatus::Done, QString());
     EXPECT_TRUE(s.pane->shownMessages().isEmpty());
     PaneHost::settle();
-    ASSERT_NE(s.pane->emptyState(), nullptr);
+    ASSERT_NE(test::emptyState(s.pane), nullptr);
 
     // Back to "all": the cards come back, the inbox empty state goes.
-    clickWidget(s.pane->filters()->segmentFor(u"all"_s));
-    EXPECT_EQ(s.pane->emptyState(), nullptr);
+    clickWidget(test::filters(s.pane)->segmentFor(u"all"_s));
+    EXPECT_EQ(test::emptyState(s.pane), nullptr);
     EXPECT_EQ(s.pane->shownMessages().size(), 20);
 }
 
@@ -292,7 +294,7 @@ TEST(MessagesPane, DeleteRemovesAtOnceAndClearAsksFirst) {
     EXPECT_TRUE(s.seams.confirmRequests().isEmpty());
 
     s.seams.queueConfirm(false);
-    clickWidget(s.pane->clearButton());
+    clickWidget(test::clearButton(s.pane));
     ASSERT_EQ(s.seams.confirmRequests().size(), 1);
     const ConfirmRequest& asked = s.seams.confirmRequests().first();
     EXPECT_EQ(asked.title, u"清除本机消息记录"_s);
@@ -305,12 +307,12 @@ TEST(MessagesPane, DeleteRemovesAtOnceAndClearAsksFirst) {
     EXPECT_TRUE(s.seams.snackBars().isEmpty());
 
     s.seams.queueConfirm(true);
-    clickWidget(s.pane->clearButton());
+    clickWidget(test::clearButton(s.pane));
     EXPECT_TRUE(waitUntil([&] { return s.c.messages().isEmpty(); }));
     EXPECT_EQ(s.seams.snackBarTexts(), QStringList({u"本机消息记录已清除"_s}));
     EXPECT_EQ(s.pane->summaryText(), u"等待消息进入"_s);
-    EXPECT_FALSE(s.pane->clearButton()->isEnabled());
-    EXPECT_TRUE(s.pane->dayPicker()->showsNoDays());
+    EXPECT_FALSE(test::clearButton(s.pane)->isEnabled());
+    EXPECT_TRUE(test::dayPicker(s.pane)->showsNoDays());
 }
 
 TEST(MessagesPane, ClearingFromANarrowWindowWhileADeliveryRuns) {
@@ -321,14 +323,14 @@ TEST(MessagesPane, ClearingFromANarrowWindowWhileADeliveryRuns) {
     ReceiverControllerTestAccess::setMessageStatus(s.c, running, MessageStatus::Processing, QString());
     ASSERT_TRUE(s.cardFor(running).has_value());
     s.seams.queueConfirm(true);
-    clickWidget(s.pane->clearButton());
+    clickWidget(test::clearButton(s.pane));
     ASSERT_TRUE(waitUntil([&] { return s.c.messages().isEmpty(); }));
     EXPECT_TRUE(s.pane->shownMessages().isEmpty());
     // The delivery ends later: its status change finds nothing to update.
     ReceiverControllerTestAccess::setMessageStatus(s.c, running, MessageStatus::Done, u"已粘贴"_s);
     EXPECT_TRUE(s.c.messages().isEmpty());
     EXPECT_TRUE(s.pane->shownMessages().isEmpty());
-    ASSERT_NE(s.pane->emptyState(), nullptr);
+    ASSERT_NE(test::emptyState(s.pane), nullptr);
     EXPECT_EQ(s.pane->summaryText(), u"等待消息进入"_s);
 }
 
@@ -338,7 +340,7 @@ TEST(MessagesPane, AnswerArrivingAfterThePaneIsGoneTouchesNothing) {
     auto* host = new PaneHost;
     host->hold(new MessagesPane(filled.c, seams, true, &host->window));
     auto* pane = static_cast<MessagesPane*>(host->pane);
-    clickWidget(pane->clearButton());
+    clickWidget(test::clearButton(pane));
     ASSERT_EQ(seams.pendingConfirms(), 1);
     delete host;
     ASSERT_TRUE(seams.answerConfirm(true));
@@ -357,7 +359,7 @@ TEST(MessagesPane, ChangesReachTheListRowByRow) {
         fixtures.append(message(i + 1, u"%1T00:00:%2.000"_s.arg(today).arg(i, 2, 10, QChar(u'0'))));
     }
     MessagesScreen s(fixtures);
-    ui::PageProxyModel* page = s.pane->pageModel();
+    ui::PageProxyModel* page = test::pageModel(s.pane);
     QAbstractItemModelTester tester(page, QAbstractItemModelTester::FailureReportingMode::Fatal);
     QSignalSpy inserted(page, &QAbstractItemModel::rowsInserted);
     QSignalSpy removed(page, &QAbstractItemModel::rowsRemoved);
@@ -369,7 +371,7 @@ TEST(MessagesPane, ChangesReachTheListRowByRow) {
     const QList<qint64> before = s.shownIds();
     ASSERT_EQ(before.size(), 20);
     ASSERT_EQ(before.first(), 25);
-    const MessageCardDelegate* cards = s.pane->list()->cards();
+    const MessageCardDelegate* cards = test::list(s.pane)->cards();
     const int laidOut = cards->layoutsMade();
 
     // A burst of log lines and status changes elsewhere: the list hears nothing.
@@ -523,9 +525,9 @@ TEST(MessageDetailPage, FileMessageShowsNameSizeAndLinkActions) {
 
 TEST(MessagesPane, WideAndNarrowLayouts) {
     MessagesScreen s(messagesOnDay(u"2025-03-07"_s, 3, 1), true, 1100, 760);
-    QWidget* day = s.pane->dayPickerCard();
-    QWidget* toolbar = s.pane->toolbarCard();
-    QWidget* list = s.pane->listCard();
+    QWidget* day = test::dayPickerCard(s.pane);
+    QWidget* toolbar = test::toolbarCard(s.pane);
+    QWidget* list = test::listCard(s.pane);
     EXPECT_EQ(day->width(), MessagesPane::kDayPickerWidth);
     EXPECT_LT(day->geometry().right(), toolbar->geometry().left());
     EXPECT_LT(toolbar->geometry().bottom(), list->geometry().top());
@@ -566,9 +568,9 @@ TEST(MessagesPane, AMessageFromTheServiceAppearsAsACard) {
     EXPECT_EQ(card.body.lines, QStringList({u"来自手机的一段话"_s}));
     EXPECT_EQ(card.chipText, u"已完成"_s);
     EXPECT_TRUE(pane->summaryText().contains(u"共 1 条 · 本页 1-1"_s));
-    ASSERT_EQ(pane->dayPicker()->tiles().size(), 1);
-    EXPECT_TRUE(pane->dayPicker()->tiles().first()->selected());
-    EXPECT_EQ(pane->emptyState(), nullptr);
+    ASSERT_EQ(test::dayPicker(pane)->tiles().size(), 1);
+    EXPECT_TRUE(test::dayPicker(pane)->tiles().first()->selected());
+    EXPECT_EQ(test::emptyState(pane), nullptr);
 }
 #endif
 

@@ -4,13 +4,14 @@
 #if TIDEWICK_IN_PROCESS_SERVICE
 #include "dev_service.h"
 #endif
-#include "pages/help_pane.h"
+#include "list_pane_parts.h"
 #include "pages/home_shell_parts/entry_lists.h"
-#include "pages/home_shell_parts/home_pane.h"
-#include "pages/home_shell_parts/logs_pane.h"
-#include "pages/home_shell_parts/messages_pane.h"
 #include "pages/message_detail_page.h"
 #include "panes_a_support.h"
+#include "ui/panes/help/help_pane.h"
+#include "ui/panes/home/home_pane.h"
+#include "ui/panes/logs/logs_pane.h"
+#include "ui/panes/messages/messages_pane.h"
 #include "ui_kit/filter_segments.h"
 
 #include <QFileInfo>
@@ -21,6 +22,7 @@
 
 using namespace tidewick;
 using namespace tidewick::detail;
+using namespace tidewick::panes;
 using namespace tidewick::test;
 using namespace Qt::StringLiterals;
 
@@ -153,7 +155,8 @@ TEST_P(PanesScreenshots, EveryPane) {
         shoot(&host.window, u"panes_a_messages_"_s + theme);
         // The pointer over the second card's first action: the card's hover shadow and the button's tint.
         PaneHost::settle();
-        QTest::mouseMove(pane->list()->viewport(), pane->list()->actionRect(1, MessageAction::Open).center());
+        QTest::mouseMove(test::list(pane)->viewport(),
+                         test::list(pane)->actionRect(1, MessageAction::Open).center());
         shoot(&host.window, u"panes_a_messages_hover_"_s + theme);
         QTest::mouseMove(&host.window, QPoint(2, 2));
         host.window.resize(720, 1000);
@@ -201,9 +204,9 @@ TEST_P(PanesScreenshots, EveryPane) {
         PaneHost host(1100, 760);
         auto* pane = host.hold(new LogsPane(filled.c, seams));
         shoot(&host.window, u"panes_a_logs_"_s + theme);
-        clickWidget(pane->filters()->segmentFor(u"warn"_s));
+        clickWidget(test::filters(pane)->segmentFor(u"warn"_s));
         filled.c.runLogFeature().deleteLog(1);
-        clickWidget(pane->filters()->segmentFor(u"debug"_s));
+        clickWidget(test::filters(pane)->segmentFor(u"debug"_s));
         shoot(&host.window, u"panes_a_logs_debug_"_s + theme);
         filled.c.runLogFeature().clearLogs();
         shoot(&host.window, u"panes_a_logs_empty_"_s + theme);

@@ -2,7 +2,7 @@
 
 #include "panes_b_support.h"
 
-#include "pages/home_shell_parts/downlink_pane.h"
+#include "downlink_parts.h"
 
 #include "ui_kit/copy_button.h"
 #include "ui_kit/empty_state.h"
@@ -54,21 +54,21 @@ TEST(DownlinkPane, NotRegisteredShowsTheAmberHintAndTheServiceRefusesTheSend) {
     Receiver r(s.url(), /*paired=*/false);
     DownlinkView v(r.c);
 
-    EXPECT_FALSE(v.pane->historyCard()->isVisible());
-    EXPECT_FALSE(v.pane->noticeCard()->isVisible());
-    EXPECT_FALSE(v.pane->aiCard()->isVisible());
-    EXPECT_EQ(v.pane->hintText(), u"请先在首页完成接收端绑定。"_s);
+    EXPECT_FALSE(historyCard(v.pane)->isVisible());
+    EXPECT_FALSE(noticeCard(v.pane)->isVisible());
+    EXPECT_FALSE(aiCard(v.pane)->isVisible());
+    EXPECT_EQ(hintText(v.pane), u"请先在首页完成接收端绑定。"_s);
     EXPECT_EQ(v.pane->hintColor(), QColor::fromRgba(0xFFD97706));
-    EXPECT_TRUE(v.pane->sendButton()->isEnabled());
-    EXPECT_TRUE(v.pane->uploadButton()->isEnabled());
-    EXPECT_FALSE(v.pane->counter()->isVisible());
+    EXPECT_TRUE(sendButton(v.pane)->isEnabled());
+    EXPECT_TRUE(uploadButton(v.pane)->isEnabled());
+    EXPECT_FALSE(counter(v.pane)->isVisible());
 
-    click(v.pane->sendButton());
+    click(sendButton(v.pane));
     ASSERT_TRUE(waitUntil([&] { return !v.seams.snackBars().isEmpty(); }));
     EXPECT_EQ(v.lastSnack(), u"请输入要下发的正文"_s);
 
-    typeText(v.pane->textField(), u"你好"_s);
-    click(v.pane->sendButton());
+    typeText(textField(v.pane), u"你好"_s);
+    click(sendButton(v.pane));
     ASSERT_TRUE(waitUntil([&] { return v.seams.snackBars().size() == 2; }));
     EXPECT_EQ(v.lastSnack(), u"请先完成接收端绑定"_s);
 
@@ -76,7 +76,7 @@ TEST(DownlinkPane, NotRegisteredShowsTheAmberHintAndTheServiceRefusesTheSend) {
     const QString path = dir.filePath(u"a.txt"_s);
     ASSERT_TRUE(writeFile(path, "data"));
     v.seams.queueFile(path);
-    click(v.pane->uploadButton());
+    click(uploadButton(v.pane));
     ASSERT_TRUE(waitUntil([&] { return v.seams.snackBars().size() == 3; }));
     EXPECT_EQ(v.lastSnack(), u"请先完成接收端绑定"_s);
     EXPECT_EQ(requestsTo(s.service, "POST", u"/api/agent"_s), 0);
@@ -89,25 +89,25 @@ TEST(DownlinkPane, WhileTheMembershipLoadsBothControlsAreLockedAndTheNoticeSaysS
     DownlinkView v(r.c);
     ASSERT_TRUE(waitUntil([&] { return r.c.membershipFeature().loading(); }));
     settle();
-    EXPECT_TRUE(v.pane->noticeCard()->isVisible());
-    EXPECT_EQ(v.pane->noticeTitle()->text(), u"正在加载会员信息…"_s);
-    EXPECT_TRUE(v.pane->noticeLines().isEmpty());
-    EXPECT_FALSE(v.pane->sendButton()->isEnabled());
-    EXPECT_FALSE(v.pane->uploadButton()->isEnabled());
-    EXPECT_FALSE(v.pane->textField()->isEnabled());
+    EXPECT_TRUE(noticeCard(v.pane)->isVisible());
+    EXPECT_EQ(noticeTitle(v.pane)->text(), u"正在加载会员信息…"_s);
+    EXPECT_TRUE(noticeLines(v.pane).isEmpty());
+    EXPECT_FALSE(sendButton(v.pane)->isEnabled());
+    EXPECT_FALSE(uploadButton(v.pane)->isEnabled());
+    EXPECT_FALSE(textField(v.pane)->isEnabled());
 
     // The default plan grants both: the notice goes away and the controls open.
     ASSERT_TRUE(waitUntil(
         [&] { return r.c.membershipFeature().status().has_value() && !r.c.membershipFeature().loading(); },
         tidewick::test::kPatienceMs));
     settle();
-    EXPECT_FALSE(v.pane->noticeCard()->isVisible());
-    EXPECT_TRUE(v.pane->sendButton()->isEnabled());
-    EXPECT_TRUE(v.pane->uploadButton()->isEnabled());
+    EXPECT_FALSE(noticeCard(v.pane)->isVisible());
+    EXPECT_TRUE(sendButton(v.pane)->isEnabled());
+    EXPECT_TRUE(uploadButton(v.pane)->isEnabled());
     // Medium includes AI optimisation: the card shows up and reads the settings at once (never
     // offering to save values that were not read).
-    EXPECT_TRUE(v.pane->aiCard()->isVisible());
-    ASSERT_TRUE(waitUntil([&] { return v.pane->aiLoaded(); }));
+    EXPECT_TRUE(aiCard(v.pane)->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return aiLoaded(v.pane); }));
 }
 
 TEST(DownlinkPane, AFailedMembershipLoadNamesTheFreePlanAndLocksBoth) {
@@ -118,13 +118,13 @@ TEST(DownlinkPane, AFailedMembershipLoadNamesTheFreePlanAndLocksBoth) {
     ASSERT_TRUE(waitUntil(
         [&] { return r.c.membershipFeature().error().has_value() && !r.c.membershipFeature().loading(); }));
     settle();
-    EXPECT_EQ(v.pane->noticeTitle()->text(), u"会员权益限制"_s);
-    EXPECT_EQ(v.pane->noticeLines(),
+    EXPECT_EQ(noticeTitle(v.pane)->text(), u"会员权益限制"_s);
+    EXPECT_EQ(noticeLines(v.pane),
               QStringList({u"当前方案（免费版）不支持向手机下发文本。"_s,
                            u"当前方案（免费版）不支持上传文件下发。"_s,
                            u"可在「会员」页查看方案对比，或通过手机发送端升级会员。"_s}));
-    EXPECT_FALSE(v.pane->sendButton()->isEnabled());
-    EXPECT_FALSE(v.pane->uploadButton()->isEnabled());
+    EXPECT_FALSE(sendButton(v.pane)->isEnabled());
+    EXPECT_FALSE(uploadButton(v.pane)->isEnabled());
 }
 
 // allowDownlink true, allowUpload false, a body limit of 100.
@@ -144,13 +144,13 @@ struct TextOnlyPlan {
 
 TEST(DownlinkPane, TextOnlyPlanLocksTheUploadAndNamesOnlyThatLine) {
     TextOnlyPlan t;
-    EXPECT_TRUE(t.v.pane->noticeCard()->isVisible());
-    EXPECT_EQ(t.v.pane->noticeLines(),
+    EXPECT_TRUE(noticeCard(t.v.pane)->isVisible());
+    EXPECT_EQ(noticeLines(t.v.pane),
               QStringList({u"当前方案（文本版）不支持上传文件下发。"_s,
                            u"可在「会员」页查看方案对比，或通过手机发送端升级会员。"_s}));
-    EXPECT_TRUE(t.v.pane->sendButton()->isEnabled());
-    EXPECT_FALSE(t.v.pane->uploadButton()->isEnabled());
-    EXPECT_FALSE(t.v.pane->aiCard()->isVisible());
+    EXPECT_TRUE(sendButton(t.v.pane)->isEnabled());
+    EXPECT_FALSE(uploadButton(t.v.pane)->isEnabled());
+    EXPECT_FALSE(aiCard(t.v.pane)->isVisible());
     // The pane's own check refuses an upload without asking for a file.
     runTask(t.v.pane->_pickAndUpload());
     EXPECT_EQ(t.v.lastSnack(), u"当前会员方案不支持上传文件下发，请升级会员"_s);
@@ -159,8 +159,8 @@ TEST(DownlinkPane, TextOnlyPlanLocksTheUploadAndNamesOnlyThatLine) {
 
 TEST(DownlinkPane, BodyLimitCounterTurnsAmberAt85AndRefusesThe101stCharacter) {
     TextOnlyPlan t;
-    auto* field = t.v.pane->textField();
-    auto* counter = t.v.pane->counter();
+    auto* field = textField(t.v.pane);
+    QLabel* const counter = test::counter(t.v.pane);
     ASSERT_TRUE(counter->isVisible());
     EXPECT_EQ(counter->text(), u"0 / 100 字"_s);
     const auto tone = [&] {
@@ -215,7 +215,7 @@ TEST(DownlinkPane, CtrlEnterSendsTheTrimmedTextAndEnterAloneBreaksTheLine) {
     ASSERT_TRUE(waitUntil(
         [&] { return r.c.membershipFeature().status().has_value() && !r.c.membershipFeature().loading(); }));
     settle();
-    auto* field = v.pane->textField();
+    auto* field = textField(v.pane);
     field->setFocus();
     typeText(field, u"  第一行"_s);
     QTest::keyClick(field, Qt::Key_Return);
@@ -231,7 +231,7 @@ TEST(DownlinkPane, CtrlEnterSendsTheTrimmedTextAndEnterAloneBreaksTheLine) {
     QTest::keyClick(field, Qt::Key_Return, Qt::ControlModifier);
     ASSERT_TRUE(waitUntil([&] { return r.c.downlinkFeature().downlinkBusy(); }));
     settle();
-    EXPECT_FALSE(v.pane->sendButton()->isEnabled());
+    EXPECT_FALSE(sendButton(v.pane)->isEnabled());
     EXPECT_FALSE(field->isEnabled());
     // Ctrl+Enter while busy does nothing.
     QTest::keyClick(field, Qt::Key_Return, Qt::ControlModifier);
@@ -243,11 +243,11 @@ TEST(DownlinkPane, CtrlEnterSendsTheTrimmedTextAndEnterAloneBreaksTheLine) {
     EXPECT_EQ(requestsTo(s.service, "POST", u"/api/agent/mobile-inbox"_s), 1);
 
     // The history shows page 1 with the new item.
-    ASSERT_TRUE(waitUntil([&] { return v.pane->tiles().size() == 1; }));
-    EXPECT_EQ(v.pane->tiles().first()->mainText(), u"第一行\n第二行"_s);
-    EXPECT_EQ(v.pane->pager()->pageText(), u"1 / 1"_s);
-    ASSERT_NE(v.pane->tiles().first()->copyButton(), nullptr);
-    EXPECT_EQ(v.pane->tiles().first()->openButton(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return tiles(v.pane).size() == 1; }));
+    EXPECT_EQ(tiles(v.pane).first()->mainText(), u"第一行\n第二行"_s);
+    EXPECT_EQ(pager(v.pane)->pageText(), u"1 / 1"_s);
+    ASSERT_NE(copyButton(tiles(v.pane).first()), nullptr);
+    EXPECT_EQ(openButton(tiles(v.pane).first()), nullptr);
 }
 
 TEST(DownlinkPane, FileItemsShowLinkActionsOnlyWithALink) {
@@ -266,25 +266,25 @@ TEST(DownlinkPane, FileItemsShowLinkActionsOnlyWithALink) {
     Receiver r(s.url());
     UrlRecorder urls;
     DownlinkView v(r.c);
-    ASSERT_TRUE(waitUntil([&] { return v.pane->tiles().size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return tiles(v.pane).size() == 2; }));
     settle(); // new rows are shown by a queued call
 
-    DownlinkTile* withLink = v.pane->tiles().at(0);
-    DownlinkTile* without = v.pane->tiles().at(1);
+    DownlinkTile* withLink = tiles(v.pane).at(0);
+    DownlinkTile* without = tiles(v.pane).at(1);
     EXPECT_EQ(without->mainText(), u"无链接.pdf"_s);
-    EXPECT_EQ(without->openButton(), nullptr);
-    EXPECT_EQ(without->copyLinkButton(), nullptr);
-    EXPECT_EQ(without->copyButton(), nullptr);
-    EXPECT_NE(without->deleteButton(), nullptr);
+    EXPECT_EQ(openButton(without), nullptr);
+    EXPECT_EQ(copyLinkButton(without), nullptr);
+    EXPECT_EQ(copyButton(without), nullptr);
+    EXPECT_NE(deleteButton(without), nullptr);
     EXPECT_TRUE(without->sizeText().isEmpty());
 
     EXPECT_EQ(withLink->sizeText(), u"1.5MB"_s);
-    EXPECT_EQ(withLink->openButton()->toolTip(), u"打开下载链接"_s);
-    EXPECT_EQ(withLink->copyLinkButton()->toolTip(), u"复制下载链接"_s);
-    click(withLink->openButton());
+    EXPECT_EQ(openButton(withLink)->toolTip(), u"打开下载链接"_s);
+    EXPECT_EQ(copyLinkButton(withLink)->toolTip(), u"复制下载链接"_s);
+    click(openButton(withLink));
     ASSERT_EQ(urls.opened.size(), 1);
     EXPECT_EQ(urls.opened.first(), QUrl(u"https://files.example.test/r.pdf"_s));
-    click(withLink->copyLinkButton());
+    click(copyLinkButton(withLink));
     ASSERT_TRUE(waitUntil([&] { return v.lastSnack() == u"下载链接已复制"_s; }));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), u"https://files.example.test/r.pdf"_s);
 }
@@ -298,11 +298,11 @@ TEST(DownlinkPane, DeleteAsksFirstAndOnlyYesDeletes) {
     s.service.addInboxItem(item);
     Receiver r(s.url());
     DownlinkView v(r.c);
-    ASSERT_TRUE(waitUntil([&] { return v.pane->tiles().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return tiles(v.pane).size() == 1; }));
     settle(); // new rows are shown by a queued call
 
     v.seams.queueConfirm(false);
-    click(v.pane->tiles().first()->deleteButton());
+    click(deleteButton(tiles(v.pane).first()));
     ASSERT_EQ(v.seams.confirmRequests().size(), 1);
     EXPECT_EQ(v.seams.confirmRequests().first().title, u"删除下发记录"_s);
     EXPECT_EQ(v.seams.confirmRequests().first().text, u"确定从服务端删除这条下发记录吗？此操作不可恢复。"_s);
@@ -311,13 +311,13 @@ TEST(DownlinkPane, DeleteAsksFirstAndOnlyYesDeletes) {
     EXPECT_EQ(requestsTo(s.service, "DELETE", u"/api/agent/mobile-inbox"_s), 0);
 
     v.seams.queueConfirm(true);
-    click(v.pane->tiles().first()->deleteButton());
+    click(deleteButton(tiles(v.pane).first()));
     ASSERT_TRUE(waitUntil([&] { return v.lastSnack() == u"已删除下发记录"_s; }));
     EXPECT_EQ(requestsTo(s.service, "DELETE", u"/api/agent/mobile-inbox"_s), 1);
     EXPECT_TRUE(s.service.inboxItems(kTerminal).isEmpty());
-    ASSERT_TRUE(waitUntil([&] { return v.pane->tiles().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return tiles(v.pane).isEmpty(); }));
     settle();
-    EXPECT_TRUE(v.pane->emptyState()->isVisible());
+    EXPECT_TRUE(emptyState(v.pane)->isVisible());
 }
 
 TEST(DownlinkPane, UploadGoesThroughTheFileDialogSeam) {
@@ -329,13 +329,13 @@ TEST(DownlinkPane, UploadGoesThroughTheFileDialogSeam) {
     settle();
 
     v.seams.queueFile(std::nullopt);
-    click(v.pane->uploadButton());
+    click(uploadButton(v.pane));
     ASSERT_TRUE(waitUntil([&] { return v.seams.fileRequests().size() == 1; }));
     QTest::qWait(50); // a snack-bar message, if any, would have come by now
     EXPECT_TRUE(v.seams.snackBars().isEmpty());
 
     v.seams.queueFile(QString());
-    click(v.pane->uploadButton());
+    click(uploadButton(v.pane));
     ASSERT_TRUE(waitUntil([&] { return !v.seams.snackBars().isEmpty(); }));
     EXPECT_EQ(v.lastSnack(), u"无法读取所选文件"_s);
 
@@ -343,7 +343,7 @@ TEST(DownlinkPane, UploadGoesThroughTheFileDialogSeam) {
     const QString path = dir.filePath(u"照片.png"_s);
     ASSERT_TRUE(writeFile(path, QByteArray(3000, 'p')));
     v.seams.queueFile(path);
-    click(v.pane->uploadButton());
+    click(uploadButton(v.pane));
     ASSERT_TRUE(
         waitUntil([&] { return v.lastSnack() == u"文件已下发到手机"_s; }, tidewick::test::kPatienceMs));
     const QList<devservice::InboxItem> inbox = s.service.inboxItems(kTerminal);
@@ -362,7 +362,7 @@ TEST(DownlinkPane, NoAICardWithoutAIAndTheSettingsLoadOnTheNextVisit) {
             return r.c.membershipFeature().status().has_value() && !r.c.membershipFeature().loading();
         }));
         settle();
-        EXPECT_FALSE(v.pane->aiCard()->isVisible());
+        EXPECT_FALSE(aiCard(v.pane)->isVisible());
         // No card, no gap: the send card is the first thing in the list.
         auto* sendCard = v.pane->findChild<QWidget*>(u"downlinkSendCard"_s);
         ASSERT_NE(sendCard, nullptr);
@@ -373,22 +373,22 @@ TEST(DownlinkPane, NoAICardWithoutAIAndTheSettingsLoadOnTheNextVisit) {
     runTask(r.c.membershipFeature().load());
     ASSERT_TRUE(r.c.canUseAIOptimize());
     DownlinkView v(r.c);
-    ASSERT_TRUE(waitUntil([&] { return v.pane->aiLoaded(); }));
+    ASSERT_TRUE(waitUntil([&] { return aiLoaded(v.pane); }));
     settle();
-    EXPECT_TRUE(v.pane->aiCard()->isVisible());
-    EXPECT_FALSE(v.pane->aiProgress()->isVisible());
+    EXPECT_TRUE(aiCard(v.pane)->isVisible());
+    EXPECT_FALSE(aiProgress(v.pane)->isVisible());
 
     // Switch on, pick nothing, enter a key and save.
-    v.pane->aiSwitch()->toggle()->click();
+    aiSwitch(v.pane)->toggle()->click();
     settle();
-    EXPECT_TRUE(v.pane->aiEnabled());
-    EXPECT_TRUE(v.pane->apiKeyField()->isVisible());
-    EXPECT_EQ(v.pane->apiKeyField()->echoMode(), QLineEdit::Password);
-    QTest::keyClicks(v.pane->apiKeyField(), u"  sk-123  "_s);
-    click(v.pane->saveAIButton());
+    EXPECT_TRUE(aiEnabled(v.pane));
+    EXPECT_TRUE(apiKeyField(v.pane)->isVisible());
+    EXPECT_EQ(apiKeyField(v.pane)->echoMode(), QLineEdit::Password);
+    QTest::keyClicks(apiKeyField(v.pane), u"  sk-123  "_s);
+    click(saveAIButton(v.pane));
     ASSERT_TRUE(waitUntil([&] { return v.lastSnack() == u"AI 语义校正配置已保存"_s; }));
     // The service holds the key now; a blank field keeps it there.
-    EXPECT_TRUE(v.pane->apiKeyField()->text().isEmpty());
+    EXPECT_TRUE(apiKeyField(v.pane)->text().isEmpty());
     const auto terminal = s.service.terminal(kTerminal);
     ASSERT_TRUE(terminal.has_value());
     EXPECT_TRUE(terminal->aiOptimizeEnabled);
@@ -420,34 +420,34 @@ TEST(DownlinkPane, AFailedLoadOfTheAISettingsSaysSoOffersARetryAndNeverASave) {
     AIAccount a;
     a.server().answerJson("GET", u"/api/agent/terminal-config"_s, 503, R"({"error":"配置暂不可用"})");
     DownlinkView v(a.r->c);
-    ASSERT_TRUE(waitUntil([&] { return !v.pane->aiFailureText().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !aiFailureText(v.pane).isEmpty(); }));
     settle();
-    EXPECT_EQ(v.pane->aiFailureText(), u"未能读取当前 AI 配置：配置暂不可用"_s);
-    EXPECT_TRUE(v.pane->aiRetryButton()->isVisible());
-    EXPECT_FALSE(v.pane->aiLoaded());
-    EXPECT_FALSE(v.pane->aiProgress()->isVisible());
+    EXPECT_EQ(aiFailureText(v.pane), u"未能读取当前 AI 配置：配置暂不可用"_s);
+    EXPECT_TRUE(aiRetryButton(v.pane)->isVisible());
+    EXPECT_FALSE(aiLoaded(v.pane));
+    EXPECT_FALSE(aiProgress(v.pane)->isVisible());
     // Off, no provider, off are not the service's values: they cannot be saved.
-    v.pane->aiSwitch()->toggle()->click();
+    aiSwitch(v.pane)->toggle()->click();
     settle();
-    EXPECT_TRUE(v.pane->saveAIButton()->isVisible());
-    EXPECT_FALSE(v.pane->saveAIButton()->isEnabled());
+    EXPECT_TRUE(saveAIButton(v.pane)->isVisible());
+    EXPECT_FALSE(saveAIButton(v.pane)->isEnabled());
     for (const ThemeBrightness b : {ThemeBrightness::Light, ThemeBrightness::Dark}) {
         useTheme(b);
-        shoot(v.pane->aiCard(),
+        shoot(aiCard(v.pane),
               b == ThemeBrightness::Light ? u"downlink_ai_failed_light"_s : u"downlink_ai_failed_dark"_s);
     }
     useTheme(ThemeBrightness::Light);
 
     // The retry reads them; the switch the user turned on stays on, the rest is the service's.
     a.server().answerJson("GET", u"/api/agent/terminal-config"_s, 200, AIAccount::terminal);
-    click(v.pane->aiRetryButton());
-    ASSERT_TRUE(waitUntil([&] { return v.pane->aiLoaded(); }));
+    click(aiRetryButton(v.pane));
+    ASSERT_TRUE(waitUntil([&] { return aiLoaded(v.pane); }));
     settle();
-    EXPECT_TRUE(v.pane->aiFailureText().isEmpty());
-    EXPECT_TRUE(v.pane->aiEnabled());
-    EXPECT_EQ(v.pane->aiProviderId(), 3);
-    EXPECT_TRUE(v.pane->aiSemanticFriendly());
-    EXPECT_TRUE(v.pane->saveAIButton()->isEnabled());
+    EXPECT_TRUE(aiFailureText(v.pane).isEmpty());
+    EXPECT_TRUE(aiEnabled(v.pane));
+    EXPECT_EQ(aiProviderId(v.pane), 3);
+    EXPECT_TRUE(aiSemanticFriendly(v.pane));
+    EXPECT_TRUE(saveAIButton(v.pane)->isEnabled());
     EXPECT_TRUE(a.server().requestsTo(u"/api/agent/terminal-config"_s).size() >= 2);
     for (const ScriptedRequest& req : a.server().requestsTo(u"/api/agent/terminal-config"_s)) {
         EXPECT_EQ(req.method, "GET"); // nothing was saved
@@ -463,22 +463,22 @@ TEST(DownlinkPane, SwitchesChangedWhileTheSettingsLoadAreNotReplacedByTheAnswer)
     DownlinkView v(a.r->c);
     ASSERT_TRUE(waitUntil([&] { return a.server().heldCount() == 1; }));
     settle();
-    ASSERT_TRUE(v.pane->aiCard()->isVisible());
-    EXPECT_TRUE(v.pane->aiProgress()->isVisible());
-    EXPECT_FALSE(v.pane->saveAIButton()->isEnabled());
-    v.pane->aiSwitch()->toggle()->click(); // on, where the service says off
+    ASSERT_TRUE(aiCard(v.pane)->isVisible());
+    EXPECT_TRUE(aiProgress(v.pane)->isVisible());
+    EXPECT_FALSE(saveAIButton(v.pane)->isEnabled());
+    aiSwitch(v.pane)->toggle()->click(); // on, where the service says off
     settle();
-    ASSERT_TRUE(v.pane->aiEnabled());
+    ASSERT_TRUE(aiEnabled(v.pane));
 
     a.server().releaseHeld();
-    ASSERT_TRUE(waitUntil([&] { return v.pane->aiLoaded(); }));
+    ASSERT_TRUE(waitUntil([&] { return aiLoaded(v.pane); }));
     settle();
-    EXPECT_TRUE(v.pane->aiEnabled());          // the user's
-    EXPECT_EQ(v.pane->aiProviderId(), 3);      // the service's
-    EXPECT_TRUE(v.pane->aiSemanticFriendly()); // the service's
-    EXPECT_TRUE(v.pane->semanticSwitch()->isChecked());
-    EXPECT_EQ(v.pane->providerBox()->currentText(), u"甲"_s);
-    click(v.pane->saveAIButton());
+    EXPECT_TRUE(aiEnabled(v.pane));          // the user's
+    EXPECT_EQ(aiProviderId(v.pane), 3);      // the service's
+    EXPECT_TRUE(aiSemanticFriendly(v.pane)); // the service's
+    EXPECT_TRUE(semanticSwitch(v.pane)->isChecked());
+    EXPECT_EQ(providerBox(v.pane)->currentText(), u"甲"_s);
+    click(saveAIButton(v.pane));
     ASSERT_TRUE(waitUntil([&] { return v.lastSnack() == u"AI 语义校正配置已保存"_s; }));
     const QList<ScriptedRequest> patches = [&] {
         QList<ScriptedRequest> out;
@@ -501,46 +501,46 @@ TEST(DownlinkPane, TypedTextAndKeyOutliveThePaneUntilSentOrSaved) {
     runTask(r.c.membershipFeature().load());
     auto drafts = std::make_shared<PaneDrafts>();
     auto view = std::make_unique<DownlinkView>(r.c, drafts);
-    ASSERT_TRUE(waitUntil([&] { return view->pane->aiLoaded(); }));
+    ASSERT_TRUE(waitUntil([&] { return aiLoaded(view->pane); }));
     settle();
-    typeText(view->pane->textField(), u"还没发的文字"_s);
-    view->pane->aiSwitch()->toggle()->click();
+    typeText(textField(view->pane), u"还没发的文字"_s);
+    aiSwitch(view->pane)->toggle()->click();
     settle();
-    QTest::keyClicks(view->pane->apiKeyField(), u"sk-draft"_s);
+    QTest::keyClicks(apiKeyField(view->pane), u"sk-draft"_s);
 
     // Another pane and back: a new pane with the same drafts.
     view = std::make_unique<DownlinkView>(r.c, drafts);
-    EXPECT_EQ(view->pane->textField()->toPlainText(), u"还没发的文字"_s);
-    EXPECT_EQ(view->pane->apiKeyField()->text(), u"sk-draft"_s);
+    EXPECT_EQ(textField(view->pane)->toPlainText(), u"还没发的文字"_s);
+    EXPECT_EQ(apiKeyField(view->pane)->text(), u"sk-draft"_s);
 
     // Saved: the key is with the service and leaves the field and the draft.
-    ASSERT_TRUE(waitUntil([&] { return view->pane->aiLoaded(); }));
+    ASSERT_TRUE(waitUntil([&] { return aiLoaded(view->pane); }));
     settle();
-    view->pane->aiSwitch()->toggle()->click();
+    aiSwitch(view->pane)->toggle()->click();
     settle();
-    click(view->pane->saveAIButton());
+    click(saveAIButton(view->pane));
     ASSERT_TRUE(waitUntil([&] { return view->lastSnack() == u"AI 语义校正配置已保存"_s; }));
-    EXPECT_TRUE(view->pane->apiKeyField()->text().isEmpty());
+    EXPECT_TRUE(apiKeyField(view->pane)->text().isEmpty());
     EXPECT_TRUE(drafts->aiApiKey.isEmpty());
     EXPECT_TRUE(s.service.terminal(kTerminal)->aiApiKeySet);
 
     // Sent after the pane was left: the draft does not come back for a second send.
     s.service.delayNext(u"/api/agent/mobile-inbox"_s, 1, 2000);
-    click(view->pane->sendButton());
+    click(sendButton(view->pane));
     ASSERT_TRUE(r.c.downlinkFeature().downlinkBusy());
     view.reset();
     ASSERT_TRUE(waitUntil([&] { return !r.c.downlinkFeature().downlinkBusy(); }));
     EXPECT_TRUE(drafts->downlinkText.isEmpty());
     ASSERT_EQ(s.service.inboxItems(kTerminal).size(), 1);
     view = std::make_unique<DownlinkView>(r.c, drafts);
-    EXPECT_TRUE(view->pane->textField()->toPlainText().isEmpty());
+    EXPECT_TRUE(textField(view->pane)->toPlainText().isEmpty());
 
     // A failed send keeps the text. (The new pane reloads the membership first; the send waits.)
-    ASSERT_TRUE(waitUntil([&] { return view->pane->aiLoaded() && !r.c.membershipFeature().loading(); }));
+    ASSERT_TRUE(waitUntil([&] { return aiLoaded(view->pane) && !r.c.membershipFeature().loading(); }));
     settle();
-    typeText(view->pane->textField(), u"再来一条"_s);
+    typeText(textField(view->pane), u"再来一条"_s);
     s.service.failNext(u"/api/agent/mobile-inbox"_s, 1, 500, u"暂不可用"_s);
-    click(view->pane->sendButton());
+    click(sendButton(view->pane));
     ASSERT_TRUE(waitUntil([&] { return view->lastSnack() == u"暂不可用"_s; }));
     EXPECT_EQ(drafts->downlinkText, u"再来一条"_s);
 }

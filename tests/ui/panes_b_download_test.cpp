@@ -2,7 +2,7 @@
 
 #include "panes_b_support.h"
 
-#include "pages/download_pane.h"
+#include "download_pane_parts.h"
 
 #include <QPushButton>
 
@@ -93,16 +93,16 @@ TEST(DownloadPane, RelativeLinksOfAnEmptyAddressOpenNothingButCopy) {
     EXPECT_EQ(QGuiApplication::clipboard()->text(), u"/downloads.html"_s);
 
     // The buttons of a row open and copy its address.
-    click(v.pane->openButton(3));
+    click(test::openButton(v.pane, 3));
     ASSERT_EQ(urls.opened.size(), 1);
     EXPECT_EQ(urls.opened.first(), QUrl(u"http://127.0.0.1:9/guide.html"_s));
-    click(v.pane->copyButton(0));
+    click(test::copyButton(v.pane, 0));
     ASSERT_TRUE(waitUntil([&] { return v.lastSnack() == u"已复制：http://127.0.0.1:9/"_s; }));
 
-    click(v.pane->checkButton());
+    click(test::checkButton(v.pane));
     ASSERT_TRUE(waitUntil([&] { return v.lastSnack() == u"暂时无法获取版本信息，请稍后重试"_s; }));
     EXPECT_TRUE(v.pane->latestText().isEmpty());
-    EXPECT_FALSE(v.pane->downloadButton()->isVisible());
+    EXPECT_FALSE(test::downloadButton(v.pane)->isVisible());
 }
 
 TEST(DownloadPane, VersionReadsFirstThenTheCheckFindsANewBuild) {
@@ -119,21 +119,21 @@ TEST(DownloadPane, VersionReadsFirstThenTheCheckFindsANewBuild) {
     ASSERT_TRUE(waitUntil([&] { return r.c.releasesFeature().versionInfoLoaded(); }));
     settle();
     EXPECT_EQ(v.pane->versionText(), u"当前版本：1.0.12 (15)"_s);
-    EXPECT_FALSE(v.pane->downloadButton()->isVisible());
+    EXPECT_FALSE(test::downloadButton(v.pane)->isVisible());
 
-    click(v.pane->checkButton());
+    click(test::checkButton(v.pane));
     ASSERT_TRUE(waitUntil([&] { return !v.seams.snackBars().isEmpty(); }));
     EXPECT_EQ(v.lastSnack(), u"发现新版本 1.0.13（build 16）"_s);
     EXPECT_EQ(v.pane->latestText(), u"最新版本：1.0.13（build 16）"_s);
     EXPECT_EQ(v.pane->notesText(), u"修复粘贴 · 更快的上传"_s);
-    ASSERT_TRUE(v.pane->downloadButton()->isVisible());
-    click(v.pane->downloadButton());
+    ASSERT_TRUE(test::downloadButton(v.pane)->isVisible());
+    click(test::downloadButton(v.pane));
     ASSERT_EQ(urls.opened.size(), 1);
     EXPECT_EQ(urls.opened.first(), QUrl(u"https://files.example.test/receiver-16.exe"_s));
 
     // A later failing check says it failed; the earlier release stays on the card.
     s.answer(R"({"error":"维护中"})", 500);
-    click(v.pane->checkButton());
+    click(test::checkButton(v.pane));
     ASSERT_TRUE(waitUntil([&] { return v.seams.snackBars().size() == 2; }));
     EXPECT_EQ(v.lastSnack(), u"暂时无法获取版本信息，请稍后重试"_s);
     EXPECT_EQ(v.pane->latestText(), u"最新版本：1.0.13（build 16）"_s);
@@ -145,24 +145,24 @@ TEST(DownloadPane, LatestBuildZeroIsNoUpdateAndAnEmptyDownloadAddressAsksForAChe
     Receiver r(s.url());
     r.c.releasesFeature().setVersionReader(std::make_shared<FixedVersion>(u"1.0.12+15"_s));
     DownloadView v(r.c);
-    click(v.pane->checkButton());
+    click(test::checkButton(v.pane));
     ASSERT_TRUE(waitUntil([&] { return !v.seams.snackBars().isEmpty(); }));
     EXPECT_EQ(v.lastSnack(), u"当前已是最新版本"_s);
     EXPECT_EQ(v.pane->latestText(), u"服务端记录的最新版本：1.0.9"_s);
-    EXPECT_FALSE(v.pane->downloadButton()->isVisible());
+    EXPECT_FALSE(test::downloadButton(v.pane)->isVisible());
 
     // Up to date before, unreachable now: not "当前已是最新版本" from the old answer.
     s.answer("not json");
-    click(v.pane->checkButton());
+    click(test::checkButton(v.pane));
     ASSERT_TRUE(waitUntil([&] { return v.seams.snackBars().size() == 2; }));
     EXPECT_EQ(v.lastSnack(), u"暂时无法获取版本信息，请稍后重试"_s);
     EXPECT_EQ(v.pane->latestText(), u"服务端记录的最新版本：1.0.9"_s);
 
     s.answer(feedJson(u"2.0.0"_s, 99, u"   "_s));
-    click(v.pane->checkButton());
+    click(test::checkButton(v.pane));
     ASSERT_TRUE(waitUntil([&] { return v.seams.snackBars().size() == 3; }));
-    ASSERT_TRUE(v.pane->downloadButton()->isVisible());
-    click(v.pane->downloadButton());
+    ASSERT_TRUE(test::downloadButton(v.pane)->isVisible());
+    click(test::downloadButton(v.pane));
     ASSERT_TRUE(waitUntil([&] { return v.seams.snackBars().size() == 4; }));
     EXPECT_EQ(v.lastSnack(), u"请先检测更新以获取下载链接"_s);
 }

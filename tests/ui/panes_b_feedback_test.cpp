@@ -2,7 +2,7 @@
 
 #include "panes_b_support.h"
 
-#include "pages/feedback_pane.h"
+#include "feedback_pane_parts.h"
 #include "pages/pull_refresh_area.h"
 #include "ui_kit/pager.h"
 #include "ui_kit/skeleton.h"
@@ -51,12 +51,12 @@ TEST(FeedbackPane, BlankContentIsRefusedAndTheFormStaysUsable) {
     Service s;
     Receiver r(s.url());
     FeedbackView v(r.c);
-    QTest::keyClicks(v.pane->contentField(), u"   "_s);
-    click(v.pane->submitButton());
+    QTest::keyClicks(test::contentField(v.pane), u"   "_s);
+    click(test::submitButton(v.pane));
     ASSERT_TRUE(waitUntil([&] { return !v.seams.snackBars().isEmpty(); }));
     EXPECT_EQ(v.lastSnack(), u"请输入意见建议内容"_s);
-    EXPECT_TRUE(v.pane->submitButton()->isEnabled());
-    EXPECT_TRUE(v.pane->contentField()->isEnabled());
+    EXPECT_TRUE(test::submitButton(v.pane)->isEnabled());
+    EXPECT_TRUE(test::contentField(v.pane)->isEnabled());
     EXPECT_TRUE(s.service.feedback().isEmpty());
 }
 
@@ -71,25 +71,25 @@ TEST(FeedbackPane, SubmitSwitchesToTheHistoryOnPageOneWithTheNewItem) {
     ASSERT_EQ(r.c.feedbackFeature().feedbackPage(), 2);
     FeedbackView v(r.c);
     EXPECT_EQ(v.pane->currentTab(), 0);
-    EXPECT_EQ(v.pane->pager()->pageText(), u"2 / 2"_s);
+    EXPECT_EQ(test::pager(v.pane)->pageText(), u"2 / 2"_s);
 
-    v.pane->contactField()->clear();
-    QTest::keyClicks(v.pane->contactField(), u"  qq 12345  "_s);
-    typeText(v.pane->contentField(), u"  希望支持深色托盘图标  "_s);
+    test::contactField(v.pane)->clear();
+    QTest::keyClicks(test::contactField(v.pane), u"  qq 12345  "_s);
+    typeText(test::contentField(v.pane), u"  希望支持深色托盘图标  "_s);
     s.service.delayNext(u"/api/agent/feedback"_s, 1, 300);
-    click(v.pane->submitButton());
-    EXPECT_FALSE(v.pane->submitButton()->isEnabled());
-    EXPECT_FALSE(v.pane->contentField()->isEnabled());
+    click(test::submitButton(v.pane));
+    EXPECT_FALSE(test::submitButton(v.pane)->isEnabled());
+    EXPECT_FALSE(test::contentField(v.pane)->isEnabled());
     ASSERT_TRUE(waitUntil([&] { return v.lastSnack() == u"提交成功"_s; }));
     settle();
     EXPECT_EQ(v.pane->currentTab(), 1);
-    EXPECT_TRUE(v.pane->contentField()->toPlainText().isEmpty());
-    EXPECT_EQ(v.pane->contactField()->text(), u"  qq 12345  "_s);
-    EXPECT_TRUE(v.pane->submitButton()->isEnabled());
-    EXPECT_EQ(v.pane->pager()->pageText(), u"1 / 2"_s);
-    ASSERT_FALSE(v.pane->tiles().isEmpty());
-    EXPECT_EQ(v.pane->tiles().first()->item().content(), u"希望支持深色托盘图标"_s);
-    EXPECT_EQ(v.pane->tiles().first()->item().contact(), u"qq 12345"_s);
+    EXPECT_TRUE(test::contentField(v.pane)->toPlainText().isEmpty());
+    EXPECT_EQ(test::contactField(v.pane)->text(), u"  qq 12345  "_s);
+    EXPECT_TRUE(test::submitButton(v.pane)->isEnabled());
+    EXPECT_EQ(test::pager(v.pane)->pageText(), u"1 / 2"_s);
+    ASSERT_FALSE(test::tiles(v.pane).isEmpty());
+    EXPECT_EQ(test::tiles(v.pane).first()->item().content(), u"希望支持深色托盘图标"_s);
+    EXPECT_EQ(test::tiles(v.pane).first()->item().contact(), u"qq 12345"_s);
     const auto sent = s.service.feedback();
     ASSERT_EQ(sent.size(), 26);
 }
@@ -99,14 +99,14 @@ TEST(FeedbackPane, AFailedSubmitKeepsBothFields) {
     Receiver r(s.url());
     FeedbackView v(r.c);
     s.service.failNext(u"/api/agent/feedback"_s, 1, 400, u"内容过长"_s);
-    typeText(v.pane->contentField(), u"一条建议"_s);
-    click(v.pane->submitButton());
+    typeText(test::contentField(v.pane), u"一条建议"_s);
+    click(test::submitButton(v.pane));
     ASSERT_TRUE(waitUntil([&] { return !v.seams.snackBars().isEmpty(); }));
     EXPECT_EQ(v.lastSnack(), r.c.errorMessage());
     EXPECT_FALSE(v.lastSnack().isEmpty());
-    EXPECT_EQ(v.pane->contentField()->toPlainText(), u"一条建议"_s);
+    EXPECT_EQ(test::contentField(v.pane)->toPlainText(), u"一条建议"_s);
     EXPECT_EQ(v.pane->currentTab(), 0);
-    EXPECT_TRUE(v.pane->submitButton()->isEnabled());
+    EXPECT_TRUE(test::submitButton(v.pane)->isEnabled());
 }
 
 TEST(FeedbackPane, AcceptedPostWithAFailedReloadIsSentOnceAndTheFormClears) {
@@ -117,18 +117,18 @@ TEST(FeedbackPane, AcceptedPostWithAFailedReloadIsSentOnceAndTheFormClears) {
     Receiver r(server.baseUrl());
     auto drafts = std::make_shared<PaneDrafts>();
     auto view = std::make_unique<FeedbackView>(r.c, drafts);
-    typeText(view->pane->contactField(), u"微信 tw"_s);
-    typeText(view->pane->contentField(), u"托盘菜单加一个暂停"_s);
+    typeText(test::contactField(view->pane), u"微信 tw"_s);
+    typeText(test::contentField(view->pane), u"托盘菜单加一个暂停"_s);
 
     // Another pane and back: what was typed is there again.
     view = std::make_unique<FeedbackView>(r.c, drafts);
-    EXPECT_EQ(view->pane->contactField()->text(), u"微信 tw"_s);
-    EXPECT_EQ(view->pane->contentField()->toPlainText(), u"托盘菜单加一个暂停"_s);
+    EXPECT_EQ(test::contactField(view->pane)->text(), u"微信 tw"_s);
+    EXPECT_EQ(test::contentField(view->pane)->toPlainText(), u"托盘菜单加一个暂停"_s);
 
-    click(view->pane->submitButton());
+    click(test::submitButton(view->pane));
     ASSERT_TRUE(waitUntil([&] { return !view->seams.snackBars().isEmpty(); }));
     EXPECT_EQ(view->lastSnack(), u"提交成功"_s);
-    EXPECT_TRUE(view->pane->contentField()->toPlainText().isEmpty());
+    EXPECT_TRUE(test::contentField(view->pane)->toPlainText().isEmpty());
     EXPECT_TRUE(drafts->feedbackContent.isEmpty());
     EXPECT_EQ(drafts->feedbackContact, u"微信 tw"_s);
     // The reload's failure is told on its own, in the banner.
@@ -148,8 +148,8 @@ TEST(FeedbackPane, ASubmitThatEndsAfterThePaneWasLeftClearsItsDraft) {
     Receiver r(server.baseUrl(), true, patientTimings());
     auto drafts = std::make_shared<PaneDrafts>();
     auto view = std::make_unique<FeedbackView>(r.c, drafts);
-    typeText(view->pane->contentField(), u"离开前提交的建议"_s);
-    click(view->pane->submitButton());
+    typeText(test::contentField(view->pane), u"离开前提交的建议"_s);
+    click(test::submitButton(view->pane));
     ASSERT_TRUE(waitUntil([&] { return server.heldCount() == 1; }));
     view.reset();
     EXPECT_EQ(drafts->feedbackContent, u"离开前提交的建议"_s);
@@ -157,24 +157,24 @@ TEST(FeedbackPane, ASubmitThatEndsAfterThePaneWasLeftClearsItsDraft) {
     ASSERT_TRUE(waitUntil([&] { return !r.c.feedbackFeature().feedbackBusy(); }));
     EXPECT_TRUE(drafts->feedbackContent.isEmpty());
     view = std::make_unique<FeedbackView>(r.c, drafts);
-    EXPECT_TRUE(view->pane->contentField()->toPlainText().isEmpty());
+    EXPECT_TRUE(test::contentField(view->pane)->toPlainText().isEmpty());
 }
 
 TEST(FeedbackPane, DefaultContactFillsOnlyABlankField) {
     TestUiSeams seams;
     panes::FeedbackPaneInputs in;
     FeedbackPane pane(seams, in);
-    EXPECT_TRUE(pane.contactField()->text().isEmpty());
+    EXPECT_TRUE(test::contactField(&pane)->text().isEmpty());
     in.defaultContact = u"138****8000"_s;
     pane.setInputs(in);
-    EXPECT_EQ(pane.contactField()->text(), u"138****8000"_s);
-    pane.contactField()->setText(u"  "_s);
+    EXPECT_EQ(test::contactField(&pane)->text(), u"138****8000"_s);
+    test::contactField(&pane)->setText(u"  "_s);
     pane.setInputs(in);
-    EXPECT_EQ(pane.contactField()->text(), u"138****8000"_s);
-    pane.contactField()->setText(u"我的邮箱"_s);
+    EXPECT_EQ(test::contactField(&pane)->text(), u"138****8000"_s);
+    test::contactField(&pane)->setText(u"我的邮箱"_s);
     in.defaultContact = u"别的"_s;
     pane.setInputs(in);
-    EXPECT_EQ(pane.contactField()->text(), u"我的邮箱"_s);
+    EXPECT_EQ(test::contactField(&pane)->text(), u"我的邮箱"_s);
 }
 
 TEST(FeedbackPane, HistoryShowsSkeletonEmptyTextRepliesAndOnePageDisablesThePager) {
@@ -183,31 +183,31 @@ TEST(FeedbackPane, HistoryShowsSkeletonEmptyTextRepliesAndOnePageDisablesThePage
     in.busy = true;
     PaneHost host;
     FeedbackPane* pane = host.hold(new FeedbackPane(seams, in));
-    pane->tabBar()->setCurrentIndex(1);
+    test::tabBar(pane)->setCurrentIndex(1);
     settle();
-    EXPECT_TRUE(pane->skeleton()->isVisible());
-    EXPECT_TRUE(pane->skeleton()->animating());
-    EXPECT_FALSE(pane->emptyLabel()->isVisible());
-    EXPECT_FALSE(pane->submitButton()->isEnabled());
+    EXPECT_TRUE(test::skeleton(pane)->isVisible());
+    EXPECT_TRUE(test::skeleton(pane)->animating());
+    EXPECT_FALSE(test::emptyLabel(pane)->isVisible());
+    EXPECT_FALSE(test::submitButton(pane)->isEnabled());
 
     in.busy = false;
     pane->setInputs(in);
-    EXPECT_FALSE(pane->skeleton()->isVisible());
-    EXPECT_TRUE(pane->emptyLabel()->isVisible());
-    EXPECT_EQ(pane->emptyLabel()->text(), u"暂无历史记录"_s);
-    EXPECT_EQ(pane->pager()->pageText(), u"1 / 1"_s);
-    EXPECT_FALSE(pane->pager()->previousButton()->isEnabled());
-    EXPECT_FALSE(pane->pager()->nextButton()->isEnabled());
+    EXPECT_FALSE(test::skeleton(pane)->isVisible());
+    EXPECT_TRUE(test::emptyLabel(pane)->isVisible());
+    EXPECT_EQ(test::emptyLabel(pane)->text(), u"暂无历史记录"_s);
+    EXPECT_EQ(test::pager(pane)->pageText(), u"1 / 1"_s);
+    EXPECT_FALSE(test::pager(pane)->previousButton()->isEnabled());
+    EXPECT_FALSE(test::pager(pane)->nextButton()->isEnabled());
 
     // Loading with items listed keeps the items (no skeleton) and disables the form.
     pane->setItems({FeedbackItem(u"c"_s, u"内容"_s, u"  "_s, 1741309500)});
-    EXPECT_FALSE(pane->emptyLabel()->isVisible());
+    EXPECT_FALSE(test::emptyLabel(pane)->isVisible());
     in.busy = true;
     pane->setInputs(in);
-    EXPECT_FALSE(pane->skeleton()->isVisible());
-    ASSERT_EQ(pane->tiles().size(), 1);
-    EXPECT_EQ(pane->tiles().first()->replyText(), u"暂未回复"_s);
-    EXPECT_FALSE(pane->contentField()->isEnabled());
+    EXPECT_FALSE(test::skeleton(pane)->isVisible());
+    ASSERT_EQ(test::tiles(pane).size(), 1);
+    EXPECT_EQ(test::tiles(pane).first()->replyText(), u"暂未回复"_s);
+    EXPECT_FALSE(test::contentField(pane)->isEnabled());
 }
 
 TEST(FeedbackPane, ReplyFromTheServiceAndPullToRefresh) {
@@ -215,18 +215,18 @@ TEST(FeedbackPane, ReplyFromTheServiceAndPullToRefresh) {
     Receiver r(s.url());
     runTask(r.c.feedbackFeature().submitFeedback(u"c"_s, u"第一条"_s));
     FeedbackView v(r.c);
-    v.pane->tabBar()->setCurrentIndex(1);
+    test::tabBar(v.pane)->setCurrentIndex(1);
     settle();
-    ASSERT_EQ(v.pane->tiles().size(), 1);
-    EXPECT_EQ(v.pane->tiles().first()->replyText(), u"暂未回复"_s);
+    ASSERT_EQ(test::tiles(v.pane).size(), 1);
+    EXPECT_EQ(test::tiles(v.pane).first()->replyText(), u"暂未回复"_s);
     // The same page loaded again keeps its tiles (and a selection in them).
-    panes::FeedbackTile* const shown = v.pane->tiles().first();
+    panes::FeedbackTile* const shown = test::tiles(v.pane).first();
     runTask(r.c.feedbackFeature().loadFeedback());
     settle();
-    EXPECT_EQ(v.pane->tiles(), QList<panes::FeedbackTile*>{shown});
+    EXPECT_EQ(test::tiles(v.pane), QList<panes::FeedbackTile*>{shown});
 
     ASSERT_TRUE(s.service.replyFeedback(s.service.feedback().first().id, u"已加入计划"_s));
-    panes::PullRefreshArea* area = v.pane->historyArea();
+    panes::PullRefreshArea* area = test::historyArea(v.pane);
     QWidget* target = area->viewport();
     QTest::mousePress(target, Qt::LeftButton, {}, QPoint(200, 20));
     for (int y = 50; y <= 260; y += 30) {
@@ -236,8 +236,8 @@ TEST(FeedbackPane, ReplyFromTheServiceAndPullToRefresh) {
     EXPECT_TRUE(area->refreshing());
     ASSERT_TRUE(waitUntil([&] { return !area->refreshing(); }));
     settle();
-    ASSERT_EQ(v.pane->tiles().size(), 1);
-    EXPECT_EQ(v.pane->tiles().first()->replyText(), u"已加入计划"_s);
+    ASSERT_EQ(test::tiles(v.pane).size(), 1);
+    EXPECT_EQ(test::tiles(v.pane).first()->replyText(), u"已加入计划"_s);
 }
 
 } // namespace

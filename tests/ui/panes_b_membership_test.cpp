@@ -4,7 +4,7 @@
 #include "controller_test_access.h"
 #include "panes_b_support.h"
 
-#include "pages/membership_pane.h"
+#include "membership_parts.h"
 
 #include "pages/pull_refresh_area.h"
 #include "ui_kit/busy_ring.h"
@@ -91,26 +91,26 @@ TEST(MembershipPane, WhileLoadingWithoutPlansOnlyTheProgressAndTheClosingCardSho
     MembershipView v(r.c);
     ASSERT_TRUE(waitUntil([&] { return r.c.membershipFeature().loading(); }));
     settle();
-    EXPECT_TRUE(v.pane->plansBusy()->isVisible());
-    EXPECT_FALSE(v.pane->summaryGrid()->isVisible());
-    EXPECT_FALSE(v.pane->errorCard()->isVisible());
-    EXPECT_TRUE(v.pane->closingCard()->isVisible());
+    EXPECT_TRUE(plansBusy(v.pane)->isVisible());
+    EXPECT_FALSE(summaryGrid(v.pane)->isVisible());
+    EXPECT_FALSE(errorCard(v.pane)->isVisible());
+    EXPECT_TRUE(closingCard(v.pane)->isVisible());
 
     ASSERT_TRUE(waitUntil([&] { return settled(r.c); }));
     settle();
-    EXPECT_FALSE(v.pane->plansBusy()->isVisible());
-    EXPECT_TRUE(v.pane->summaryGrid()->isVisible());
-    ASSERT_NE(v.pane->freeCard(), nullptr);
-    ASSERT_EQ(v.pane->paidCards().size(), 3);
+    EXPECT_FALSE(plansBusy(v.pane)->isVisible());
+    EXPECT_TRUE(summaryGrid(v.pane)->isVisible());
+    ASSERT_NE(freeCard(v.pane), nullptr);
+    ASSERT_EQ(paidCards(v.pane).size(), 3);
     // The stand-in's default plan is "medium".
-    EXPECT_TRUE(v.pane->paidCards().at(1)->current());
-    EXPECT_FALSE(v.pane->freeCard()->current());
-    EXPECT_EQ(v.pane->paidCards().at(1)->button()->text(), u"当前方案"_s);
-    EXPECT_EQ(v.pane->paidCards().at(0)->button()->text(), u"手机端升级"_s);
-    EXPECT_FALSE(v.pane->paidCards().at(0)->button()->isEnabled());
-    EXPECT_EQ(v.pane->currentCard()->nameText(), u"进阶版"_s);
-    EXPECT_FALSE(v.pane->currentCard()->periodText().isEmpty());
-    EXPECT_EQ(v.pane->statsCard()->tileValues().size(), 4);
+    EXPECT_TRUE(paidCards(v.pane).at(1)->current());
+    EXPECT_FALSE(freeCard(v.pane)->current());
+    EXPECT_EQ(paidCards(v.pane).at(1)->button()->text(), u"当前方案"_s);
+    EXPECT_EQ(paidCards(v.pane).at(0)->button()->text(), u"手机端升级"_s);
+    EXPECT_FALSE(paidCards(v.pane).at(0)->button()->isEnabled());
+    EXPECT_EQ(currentCard(v.pane)->nameText(), u"进阶版"_s);
+    EXPECT_FALSE(currentCard(v.pane)->periodText().isEmpty());
+    EXPECT_EQ(statsCard(v.pane)->tileValues().size(), 4);
 }
 
 TEST(MembershipPane, OnlyFreeAndAdvancedGiveTheFreeCardAndOneFullWidthPaidCard) {
@@ -122,15 +122,15 @@ TEST(MembershipPane, OnlyFreeAndAdvancedGiveTheFreeCardAndOneFullWidthPaidCard) 
                                      QDateTime::currentSecsSinceEpoch() + 86400 * 30));
     Receiver r(a.url());
     MembershipView v(r.c);
-    ASSERT_TRUE(waitUntil([&] { return settled(r.c) && v.pane->freeCard(); }));
+    ASSERT_TRUE(waitUntil([&] { return settled(r.c) && freeCard(v.pane); }));
     settle();
-    ASSERT_EQ(v.pane->paidCards().size(), 1);
-    PlanCard* advanced = v.pane->paidCards().first();
+    ASSERT_EQ(paidCards(v.pane).size(), 1);
+    PlanCard* advanced = paidCards(v.pane).first();
     EXPECT_EQ(advanced->plan().code(), u"advanced"_s);
     EXPECT_TRUE(advanced->current());
-    EXPECT_EQ(advanced->width(), v.pane->freeCard()->width());
-    EXPECT_TRUE(v.pane->freeCard()->featured());
-    EXPECT_EQ(v.pane->freeCard()->tabs(), nullptr);
+    EXPECT_EQ(advanced->width(), freeCard(v.pane)->width());
+    EXPECT_TRUE(freeCard(v.pane)->featured());
+    EXPECT_EQ(freeCard(v.pane)->tabs(), nullptr);
     // The "vip" plan is nowhere.
     for (PlanCard* card : v.pane->findChildren<PlanCard*>()) {
         EXPECT_NE(card->plan().code(), u"vip"_s);
@@ -138,12 +138,12 @@ TEST(MembershipPane, OnlyFreeAndAdvancedGiveTheFreeCardAndOneFullWidthPaidCard) 
     // AI row of a plan with AI, and the current card without its AI line (limit 0 in the membership).
     EXPECT_EQ(advanced->features().at(7)->value(), u"5万字/月"_s);
     EXPECT_EQ(advanced->features().at(7)->mark(), FeatureRow::Mark::Yes);
-    EXPECT_EQ(v.pane->freeCard()->features().at(7)->value(), u"不支持"_s);
-    EXPECT_EQ(v.pane->freeCard()->features().at(7)->mark(), FeatureRow::Mark::No);
-    for (const QString& line : v.pane->currentCard()->lines()) {
+    EXPECT_EQ(freeCard(v.pane)->features().at(7)->value(), u"不支持"_s);
+    EXPECT_EQ(freeCard(v.pane)->features().at(7)->mark(), FeatureRow::Mark::No);
+    for (const QString& line : currentCard(v.pane)->lines()) {
         EXPECT_FALSE(line.contains(u"AI"_s)) << line.toStdString();
     }
-    EXPECT_EQ(v.pane->currentCard()->lines().first(), u"今日消息：上行 2 · 下发 1 · 合计 3/100"_s);
+    EXPECT_EQ(currentCard(v.pane)->lines().first(), u"今日消息：上行 2 · 下发 1 · 合计 3/100"_s);
 }
 
 TEST(MembershipPane, YearlyOnOnePaidCardSwitchesEveryPaidCard) {
@@ -153,46 +153,46 @@ TEST(MembershipPane, YearlyOnOnePaidCardSwitchesEveryPaidCard) {
                       membershipJson(u"basic"_s, u"基础版"_s, true, true, 2000));
     Receiver r(a.url());
     MembershipView v(r.c);
-    ASSERT_TRUE(waitUntil([&] { return settled(r.c) && v.pane->paidCards().size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return settled(r.c) && paidCards(v.pane).size() == 2; }));
     settle();
-    EXPECT_EQ(v.pane->paidCards().at(0)->priceText(), u"19元/月"_s);
-    EXPECT_EQ(v.pane->paidCards().at(1)->priceText(), u"29元/月"_s);
-    EXPECT_TRUE(v.pane->paidCards().at(0)->tabs()->highlighted());
-    EXPECT_FALSE(v.pane->paidCards().at(1)->tabs()->highlighted());
+    EXPECT_EQ(paidCards(v.pane).at(0)->priceText(), u"19元/月"_s);
+    EXPECT_EQ(paidCards(v.pane).at(1)->priceText(), u"29元/月"_s);
+    EXPECT_TRUE(paidCards(v.pane).at(0)->tabs()->highlighted());
+    EXPECT_FALSE(paidCards(v.pane).at(1)->tabs()->highlighted());
 
     // "年付" on the second card.
-    panes::BillingTabs* tabs = v.pane->paidCards().at(1)->tabs();
+    panes::BillingTabs* tabs = paidCards(v.pane).at(1)->tabs();
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->segmentRect(1).center());
     settle();
     EXPECT_EQ(v.pane->billingCycle(), u"yearly"_s);
-    ASSERT_EQ(v.pane->paidCards().size(), 2);
-    EXPECT_EQ(v.pane->paidCards().at(0)->priceText(), u"238元/年"_s);
-    EXPECT_EQ(v.pane->paidCards().at(1)->priceText(), u"299元/年"_s);
-    EXPECT_EQ(v.pane->paidCards().at(0)->tabs()->cycle(), u"yearly"_s);
-    EXPECT_EQ(v.pane->freeCard()->priceText(), u"0元/月"_s);
-    EXPECT_EQ(v.pane->freeCard()->tabs(), nullptr);
+    ASSERT_EQ(paidCards(v.pane).size(), 2);
+    EXPECT_EQ(paidCards(v.pane).at(0)->priceText(), u"238元/年"_s);
+    EXPECT_EQ(paidCards(v.pane).at(1)->priceText(), u"299元/年"_s);
+    EXPECT_EQ(paidCards(v.pane).at(0)->tabs()->cycle(), u"yearly"_s);
+    EXPECT_EQ(freeCard(v.pane)->priceText(), u"0元/月"_s);
+    EXPECT_EQ(freeCard(v.pane)->tabs(), nullptr);
 }
 
 TEST(MembershipPane, PlanCardsStayThroughOtherChangesAndAreBuiltAgainForANewMembership) {
     Service s;
     Receiver r(s.url());
     MembershipView v(r.c);
-    ASSERT_TRUE(waitUntil([&] { return settled(r.c) && !v.pane->paidCards().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return settled(r.c) && !paidCards(v.pane).isEmpty(); }));
     settle();
-    const QPointer<PlanCard> card = v.pane->paidCards().first();
-    const QPointer<QWidget> current = v.pane->currentCard();
+    const QPointer<PlanCard> card = paidCards(v.pane).first();
+    const QPointer<QWidget> current = currentCard(v.pane);
     // Changes of other parts of the state redraw the pane but keep its cards.
     r.c.log(LogLevel::Info, u"unrelated"_s);
     ReceiverControllerTestAccess::pushMessage(r.c, 0, u"unrelated"_s, u"text"_s, {}, {}, 0);
     settle();
-    EXPECT_EQ(v.pane->paidCards().first(), card.data());
-    EXPECT_EQ(v.pane->currentCard(), current.data());
+    EXPECT_EQ(paidCards(v.pane).first(), card.data());
+    EXPECT_EQ(currentCard(v.pane), current.data());
     // A new load of the membership builds them again.
     runTask(r.c.membershipFeature().load());
     settle();
     EXPECT_TRUE(card.isNull());
     EXPECT_TRUE(current.isNull());
-    EXPECT_FALSE(v.pane->paidCards().isEmpty());
+    EXPECT_FALSE(paidCards(v.pane).isEmpty());
 }
 
 TEST(MembershipPane, NoMembershipAndNoErrorShowsThePlansWithTheFreeCardCurrent) {
@@ -205,12 +205,12 @@ TEST(MembershipPane, NoMembershipAndNoErrorShowsThePlansWithTheFreeCardCurrent) 
         [&] { return !r.c.membershipFeature().loading() && !r.c.membershipFeature().plans().isEmpty(); }));
     settle();
     EXPECT_FALSE(r.c.membershipFeature().status().has_value());
-    EXPECT_FALSE(v.pane->errorCard()->isVisible());
-    EXPECT_FALSE(v.pane->summaryGrid()->isVisible());
-    ASSERT_NE(v.pane->freeCard(), nullptr);
-    EXPECT_TRUE(v.pane->freeCard()->current());
-    EXPECT_EQ(v.pane->freeCard()->button()->text(), u"当前方案"_s);
-    EXPECT_TRUE(v.pane->closingCard()->isVisible());
+    EXPECT_FALSE(errorCard(v.pane)->isVisible());
+    EXPECT_FALSE(summaryGrid(v.pane)->isVisible());
+    ASSERT_NE(freeCard(v.pane), nullptr);
+    EXPECT_TRUE(freeCard(v.pane)->current());
+    EXPECT_EQ(freeCard(v.pane)->button()->text(), u"当前方案"_s);
+    EXPECT_TRUE(closingCard(v.pane)->isVisible());
 }
 
 TEST(MembershipPane, FreeMembershipShowsNoPeriodEvenWithPeriodFields) {
@@ -218,17 +218,17 @@ TEST(MembershipPane, FreeMembershipShowsNoPeriodEvenWithPeriodFields) {
                       membershipJson(u"free"_s, u"免费版"_s, false, false, 500, 0, 1740000000, 1750000000));
     Receiver r(a.url());
     MembershipView v(r.c);
-    ASSERT_TRUE(waitUntil([&] { return settled(r.c) && v.pane->currentCard(); }));
-    EXPECT_TRUE(v.pane->currentCard()->periodText().isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return settled(r.c) && currentCard(v.pane); }));
+    EXPECT_TRUE(currentCard(v.pane)->periodText().isEmpty());
 }
 
 TEST(MembershipPane, SummaryCardsStackBelow860AndStandSideBySideFrom860) {
     Service s;
     Receiver r(s.url());
     MembershipView v(r.c);
-    ASSERT_TRUE(waitUntil([&] { return settled(r.c) && v.pane->currentCard(); }));
+    ASSERT_TRUE(waitUntil([&] { return settled(r.c) && currentCard(v.pane); }));
     settle();
-    panes::MembershipSummaryGrid* grid = v.pane->summaryGrid();
+    panes::MembershipSummaryGrid* grid = summaryGrid(v.pane);
     // The window's width minus the grid's: what the margins, the scroll bar and the gaps take.
     const int around = v.host.window.width() - grid->width();
     for (const int width : {859, 860}) {
@@ -261,24 +261,24 @@ TEST(MembershipPane, ErrorCardRetriesAndStatisticsErrorsStayInTheirCard) {
     ASSERT_TRUE(
         waitUntil([&] { return r.c.membershipFeature().error() && r.c.membershipFeature().usageError(); }));
     settle();
-    EXPECT_TRUE(v.pane->errorCard()->isVisible());
-    EXPECT_EQ(v.pane->errorLabel()->text(), *r.c.membershipFeature().error());
-    EXPECT_FALSE(v.pane->summaryGrid()->isVisible());
+    EXPECT_TRUE(errorCard(v.pane)->isVisible());
+    EXPECT_EQ(errorLabel(v.pane)->text(), *r.c.membershipFeature().error());
+    EXPECT_FALSE(summaryGrid(v.pane)->isVisible());
 
-    click(v.pane->retryButton());
+    click(retryButton(v.pane));
     ASSERT_TRUE(waitUntil([&] { return settled(r.c) && r.c.membershipFeature().status().has_value(); }));
     settle();
-    EXPECT_FALSE(v.pane->errorCard()->isVisible());
-    EXPECT_TRUE(v.pane->summaryGrid()->isVisible());
+    EXPECT_FALSE(errorCard(v.pane)->isVisible());
+    EXPECT_TRUE(summaryGrid(v.pane)->isVisible());
     // The statistics error is the body of its card; refresh and the period menu stay usable.
-    EXPECT_EQ(v.pane->statsCard()->bodyMessage(), *r.c.membershipFeature().usageError());
-    EXPECT_TRUE(v.pane->statsCard()->periodButton()->isEnabled());
-    click(v.pane->statsCard()->refreshButton());
+    EXPECT_EQ(statsCard(v.pane)->bodyMessage(), *r.c.membershipFeature().usageError());
+    EXPECT_TRUE(statsCard(v.pane)->periodButton()->isEnabled());
+    click(statsCard(v.pane)->refreshButton());
     ASSERT_TRUE(waitUntil([&] {
         return !r.c.membershipFeature().usageLoading() && r.c.membershipFeature().usage().has_value();
     }));
     settle();
-    EXPECT_TRUE(v.pane->statsCard()->bodyMessage().isEmpty());
+    EXPECT_TRUE(statsCard(v.pane)->bodyMessage().isEmpty());
 }
 
 TEST(MembershipPane, PeriodMenuMarksThePeriodAndChangesIt) {
@@ -286,7 +286,7 @@ TEST(MembershipPane, PeriodMenuMarksThePeriodAndChangesIt) {
     Receiver r(s.url());
     MembershipView v(r.c);
     ASSERT_TRUE(waitUntil([&] { return settled(r.c); }));
-    std::unique_ptr<QMenu> menu(v.pane->statsCard()->buildPeriodMenu(nullptr));
+    std::unique_ptr<QMenu> menu(statsCard(v.pane)->buildPeriodMenu(nullptr));
     QStringList texts;
     for (QAction* a : menu->actions()) {
         texts.append(a->isSeparator() ? u"-"_s : a->text());
@@ -300,10 +300,10 @@ TEST(MembershipPane, PeriodMenuMarksThePeriodAndChangesIt) {
     EXPECT_EQ(r.c.membershipFeature().usagePeriod(), u"month"_s);
     ASSERT_TRUE(waitUntil([&] { return !r.c.membershipFeature().usageLoading(); }));
     settle();
-    EXPECT_EQ(v.pane->statsCard()->periodLabel(), r.c.membershipFeature().usagePeriodLabel());
-    EXPECT_EQ(v.pane->statsCard()->periodButton()->toolTip(), u"选择统计日期"_s);
+    EXPECT_EQ(statsCard(v.pane)->periodLabel(), r.c.membershipFeature().usagePeriodLabel());
+    EXPECT_EQ(statsCard(v.pane)->periodButton()->toolTip(), u"选择统计日期"_s);
 
-    click(v.pane->supportButton());
+    click(supportButton(v.pane));
     EXPECT_EQ(v.supportCalls, 1);
 }
 
@@ -313,7 +313,7 @@ TEST(MembershipPane, PullingDownWithTheMouseOrTheWheelRefreshesBoth) {
     MembershipView v(r.c);
     ASSERT_TRUE(waitUntil([&] { return settled(r.c); }));
     settle();
-    panes::PullRefreshArea* area = v.pane->scrollArea();
+    panes::PullRefreshArea* area = scrollArea(v.pane);
     ASSERT_EQ(area->verticalScrollBar()->value(), 0);
     const int membershipBefore = requestsTo(s.service, u"/api/agent/membership"_s);
     const int statsBefore = requestsTo(s.service, u"/api/agent/usage/stats"_s);

@@ -3,10 +3,10 @@
 
 #include "panes_b_support.h"
 
-#include "pages/download_pane.h"
-#include "pages/feedback_pane.h"
-#include "pages/home_shell_parts/downlink_pane.h"
-#include "pages/membership_pane.h"
+#include "downlink_parts.h"
+#include "feedback_pane_parts.h"
+#include "membership_parts.h"
+#include "ui/panes/download/download_pane.h"
 #include "ui_kit/toggle_switch.h"
 
 #include <QPlainTextEdit>
@@ -67,9 +67,9 @@ TEST_P(PanesScreenshots, Downlink) {
     TestUiSeams seams;
     PaneHost host(1000, 1250);
     auto* pane = host.hold(new panes::DownlinkPane(f.c(), seams));
-    ASSERT_TRUE(waitUntil([&] { return pane->aiLoaded() && pane->tiles().size() == 2; }));
-    pane->aiSwitch()->toggle()->click();
-    pane->textField()->setPlainText(u"今晚八点提醒我给妈妈打电话"_s);
+    ASSERT_TRUE(waitUntil([&] { return aiLoaded(pane) && tiles(pane).size() == 2; }));
+    aiSwitch(pane)->toggle()->click();
+    textField(pane)->setPlainText(u"今晚八点提醒我给妈妈打电话"_s);
     shoot(&host.window, u"panes_b_downlink_"_s + suffix());
 }
 
@@ -89,7 +89,7 @@ TEST_P(PanesScreenshots, Membership) {
     ASSERT_TRUE(waitUntil(
         [&] { return !f.c().membershipFeature().loading() && !f.c().membershipFeature().usageLoading(); }));
     settle();
-    ASSERT_NE(pane->currentCard(), nullptr);
+    ASSERT_NE(currentCard(pane), nullptr);
     shoot(&host.window, u"panes_b_membership_"_s + suffix());
 }
 
@@ -126,9 +126,9 @@ TEST_P(PanesScreenshots, Feedback) {
     TestUiSeams seams;
     PaneHost host(1000, 640);
     auto* pane = host.hold(panes::bindFeedbackPane(f.c(), seams));
-    pane->contentField()->setPlainText(u"希望支持多个手机同时发送。"_s);
+    test::contentField(pane)->setPlainText(u"希望支持多个手机同时发送。"_s);
     shoot(&host.window, u"panes_b_feedback_form_"_s + suffix());
-    pane->tabBar()->setCurrentIndex(1);
+    test::tabBar(pane)->setCurrentIndex(1);
     shoot(&host.window, u"panes_b_feedback_history_"_s + suffix());
 }
 

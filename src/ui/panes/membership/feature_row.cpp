@@ -1,0 +1,96 @@
+#include "ui/panes/membership/feature_row.h"
+
+#include "api/detached.h"
+#include "api/tidewick_api.h"
+#include "pages/pull_refresh_area.h"
+#include "theme/tidewick_theme.h"
+#include "ui/panes/membership/membership_looks.h"
+#include "ui_kit/badge.h"
+#include "ui_kit/busy_ring.h"
+#include "ui_kit/cards.h"
+#include "ui_kit/controls.h"
+#include "ui_kit/icons.h"
+#include "ui_kit/labels.h"
+#include "ui_kit/tone_color.h"
+#include "ui_kit/wrapped_text.h"
+#include "util/formatters.h"
+#include "util/text_preview.h"
+
+#include <QDateTime>
+#include <QEvent>
+#include <QGraphicsDropShadowEffect>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace tidewick::panes {
+
+using namespace Qt::StringLiterals;
+using ui::paneFont;
+using ui::paneLabel;
+using ui::PaneText;
+using namespace membership_looks;
+
+// ---- FeatureRow ----
+
+namespace {
+
+class MarkIcon final : public QWidget {
+public:
+    MarkIcon(FeatureRow::Mark mark, QWidget* parent) : QWidget(parent), _mark(mark) { setFixedSize(16, 16); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const TidewickTokens t = TidewickTokens::of(this);
+        switch (_mark) {
+        case FeatureRow::Mark::Neutral:
+            ui::paintIcon(&painter, ui::Icon::Dot, QRectF(rect()), t.textSecondary);
+            break;
+        case FeatureRow::Mark::Yes:
+            ui::paintIcon(&painter, ui::Icon::CheckCircle, QRectF(rect()), QColor::fromRgba(kGreen));
+            break;
+        case FeatureRow::Mark::No:
+            ui::paintIcon(&painter, ui::Icon::Cross, QRectF(rect()), t.danger);
+            break;
+        }
+    }
+
+private:
+    FeatureRow::Mark _mark;
+};
+
+} // namespace
+
+FeatureRow::FeatureRow(const QString& label, const QString& value, Mark mark, QWidget* parent)
+    : QWidget(parent), _mark(mark) {
+    setObjectName(u"featureRow"_s);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 3, 0, 3);
+    row->setSpacing(8);
+    row->addWidget(new MarkIcon(mark, this), 0, Qt::AlignVCenter);
+    _label = new ui::PaneText(label, ui::paneFont(13), ui::ToneColor::Token::TextSecondary, 1, this);
+    row->addWidget(_label, 1, Qt::AlignVCenter);
+    _value = ui::paneLabel(value, 13, 600, QString(), this);
+    row->addWidget(_value, 0, Qt::AlignVCenter);
+}
+
+QString FeatureRow::label() const {
+    return _label->text();
+}
+
+QString FeatureRow::value() const {
+    return _value->text();
+}
+
+} // namespace tidewick::panes

@@ -1,0 +1,50 @@
+#pragma once
+
+// Colours and small builders shared by the membership pane's cards.
+
+#include "theme/tidewick_theme.h"
+#include "ui/panes/membership/feature_row.h"
+#include "ui_kit/cards.h"
+#include "ui_kit/labels.h"
+
+#include <QColor>
+#include <QLabel>
+#include <QWidget>
+
+namespace tidewick::panes::membership_looks {
+
+using namespace Qt::StringLiterals;
+
+constexpr QRgb kHighlightLight = 0xFF7C3AED;
+constexpr QRgb kHighlightDark = 0xFFC084FC;
+constexpr QRgb kGreen = 0xFF16A34A;
+constexpr qint64 kGiB = 1073741824LL;
+
+inline bool isDark(const QWidget* widget) {
+    return TidewickTokens::of(widget).background.lightness() < 128;
+}
+
+inline QColor highlightFor(const QWidget* widget) {
+    return QColor::fromRgba(isDark(widget) ? kHighlightDark : kHighlightLight);
+}
+
+inline QString supportText(bool allowed) {
+    return allowed ? u"支持"_s : u"不支持"_s;
+}
+
+inline FeatureRow::Mark yesNo(bool allowed) {
+    return allowed ? FeatureRow::Mark::Yes : FeatureRow::Mark::No;
+}
+
+// A card of the pane: surface, border outline, radius 12.
+inline ui::TintBox* card(QWidget* parent) {
+    return ui::paneCard(parent);
+}
+
+inline QLabel* secondaryLine(const QString& text, QWidget* parent) {
+    auto* label = ui::paneLabel(text, 12.5, 400, u"secondary"_s, parent);
+    label->setWordWrap(true);
+    return label;
+}
+
+} // namespace tidewick::panes::membership_looks
