@@ -11,7 +11,7 @@
 #include "pages/home_shell_parts/messages_pane.h"
 #include "storage/desktop_store.h"
 #include "theme/tidewick_theme.h"
-#include "ui_kit/seams.h"
+#include "ui_seams.h"
 
 #include <QApplication>
 #include <QDateTime>
