@@ -12,7 +12,7 @@
 #include "ui/panes/home/home_pane.h"
 #include "ui/panes/logs/logs_pane.h"
 #include "ui/panes/messages/messages_pane.h"
-#include "ui_kit/seams.h"
+#include "ui_seams.h"
 
 #include <QApplication>
 #include <QDateTime>

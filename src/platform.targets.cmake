@@ -46,6 +46,17 @@ if(WIN32)
   target_sources(tidewick_platform PRIVATE ${TIDEWICK_DESKTOP_WIN32_SOURCES}
     ${TIDEWICK_DESKTOP_DIR}/windows_delivery_processor.h ${TIDEWICK_DESKTOP_DIR}/windows_delivery_processor.cpp)
   target_link_libraries(tidewick_platform PUBLIC user32 kernel32 shell32 advapi32 crypt32 version)
+
+  # The light/dark app preference and the dark title bar (a registry read and a DWM window
+  # attribute): read by the theme and the main window, so a target of its own that the screens
+  # link without the rest of the platform.
+  add_library(tidewick_title_bar STATIC
+    ${TIDEWICK_DESKTOP_DIR}/title_bar_theme_win.h ${TIDEWICK_DESKTOP_DIR}/title_bar_theme_win.cpp
+    ${TIDEWICK_DESKTOP_DIR}/win32/title_bar_theme.h ${TIDEWICK_DESKTOP_DIR}/win32/title_bar_theme.cpp)
+  target_include_directories(tidewick_title_bar PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(tidewick_title_bar PUBLIC Qt6::Gui advapi32 dwmapi)
+  set_target_properties(tidewick_title_bar PROPERTIES AUTOMOC OFF)
+  tidewick_warnings(tidewick_title_bar)
 else()
   find_package(X11 REQUIRED)
   if(NOT X11_XTest_FOUND)

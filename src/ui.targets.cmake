@@ -114,9 +114,8 @@ set(TIDEWICK_UI_SOURCES
 add_library(tidewick_ui STATIC ${TIDEWICK_UI_SOURCES}
   ${CMAKE_CURRENT_SOURCE_DIR}/util/external_url.h ${CMAKE_CURRENT_SOURCE_DIR}/util/external_url.cpp)
 if(WIN32)
-  # The dark title bar: a registry read and a DWM window attribute.
-  target_sources(tidewick_ui PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/host/win32/title_bar_theme.cpp)
-  target_link_libraries(tidewick_ui PUBLIC advapi32 dwmapi)
+  # The light/dark app preference of the theme and the main window's title bar (platform.targets.cmake).
+  target_link_libraries(tidewick_ui PUBLIC tidewick_title_bar)
 endif()
 target_link_libraries(tidewick_ui PUBLIC tidewick_core Qt6::Gui Qt6::Widgets)
 tidewick_warnings(tidewick_ui)

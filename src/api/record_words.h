@@ -49,4 +49,11 @@ std::optional<LogLevel> logLevelOf(QStringView word);
 // "manual_copy" and "type_text" (after trimming) are theirs; any other word is auto_paste.
 DeliveryMode deliveryModeOf(QStringView word);
 
+// The words as the screens show them. A status or level word that is none of the known ones is
+// shown as it is (a level in capitals).
+QString statusLabel(const QString& status);
+QString logLevelLabel(const QString& level);
+// The stage in words; "unbound" has none of its own.
+QString stageLabel(SessionStage stage);
+
 } // namespace tidewick

@@ -11,7 +11,7 @@
 #include <algorithm>
 
 #ifdef Q_OS_WIN
-#include "host/win32/title_bar_theme.h"
+#include "desktop/title_bar_theme_win.h"
 #endif
 
 namespace tidewick {
@@ -69,7 +69,7 @@ void MainWindow::prepare(const QString& title) {
     // window is shown (Windows) tells it now.
     const WId id = winId();
 #ifdef Q_OS_WIN
-    win32::applyTitleBarTheme(reinterpret_cast<HWND>(id));
+    applyWindowsTitleBarTheme(id);
 #else
     Q_UNUSED(id);
 #endif
@@ -213,13 +213,9 @@ bool MainWindow::event(QEvent* event) {
 
 #ifdef Q_OS_WIN
 bool MainWindow::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
-    const auto* msg = static_cast<MSG*>(message);
     // The title bar follows the app preference as the window contents do (they re-theme through
     // the system colour scheme watcher on the same announcement).
-    if (msg && (msg->message == WM_DWMCOLORIZATIONCOLORCHANGED ||
-                win32::isImmersiveColorSetChange(msg->message, msg->lParam))) {
-        win32::applyTitleBarTheme(msg->hwnd);
-    }
+    followWindowsTitleBarTheme(message);
     return QWidget::nativeEvent(eventType, message, result);
 }
 #endif

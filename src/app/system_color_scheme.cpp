@@ -1,7 +1,7 @@
 #include "app/system_color_scheme.h"
 
 #ifdef Q_OS_WIN
-#include "host/win32/title_bar_theme.h"
+#include "desktop/title_bar_theme_win.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
@@ -28,9 +28,7 @@ public:
     }
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
-        const auto* msg = static_cast<const MSG*>(message);
-        if (eventType == "windows_generic_MSG" && msg &&
-            win32::isImmersiveColorSetChange(msg->message, msg->lParam)) {
+        if (eventType == "windows_generic_MSG" && isWindowsAppThemeChange(message)) {
             _read();
         }
         return false; // the message goes on to its window (the title bar follows it there)
@@ -38,7 +36,7 @@ public:
 
 private:
     void _read() {
-        const std::optional<bool> light = win32::readAppsUseLightTheme();
+        const std::optional<bool> light = windowsAppsUseLightTheme();
         setPreference(!light   ? ColorSchemePreference::Unknown
                       : *light ? ColorSchemePreference::Light
                                : ColorSchemePreference::Dark);

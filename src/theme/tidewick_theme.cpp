@@ -9,7 +9,7 @@
 #include <QWidget>
 
 #ifdef Q_OS_WIN
-#include "host/win32/title_bar_theme.h"
+#include "desktop/title_bar_theme_win.h"
 #endif
 
 #include <optional>
@@ -312,7 +312,7 @@ void applyTidewickTheme(QWidget* root, const TidewickTheme& theme) {
 
 ThemeBrightness systemBrightness() {
 #ifdef Q_OS_WIN
-    if (const auto light = win32::readAppsUseLightTheme()) {
+    if (const auto light = windowsAppsUseLightTheme()) {
         return *light ? ThemeBrightness::Light : ThemeBrightness::Dark;
     }
 #endif

@@ -18,8 +18,8 @@
 //   const std::optional<QString> path = co_await std::move(picking);  // nullopt when cancelled
 //
 // The program uses defaultUiSeams() (QtUiSeams: a real snack bar, QDialog and QFileDialog).
-// Tests create a TestUiSeams, hand it to the screen under test (or installUiSeams() it for the
-// whole program) and answer:
+// Tests create a TestUiSeams (tests/support/ui_seams.h; it is never part of the program), hand it
+// to the screen under test (or installUiSeams() it for the whole program) and answer:
 //
 //   TestUiSeams seams;
 //   seams.queueConfirm(true);            // the next confirmation is answered yes at once
@@ -33,7 +33,6 @@
 #include <QPointer>
 #include <QString>
 
-#include <deque>
 #include <optional>
 
 class QWidget;
@@ -113,52 +112,5 @@ public:
 // text label has the objectName "twSnackBarText".
 QWidget* visibleSnackBar(QWidget* context);
 QString visibleSnackBarText(QWidget* context);
-
-// Records every request and answers from queues, or leaves requests pending until answered.
-class TestUiSeams final : public UiSeams {
-public:
-    struct SnackBar {
-        QString text;
-        int durationMs = 0;
-    };
-
-    void showSnackBar(QWidget* context, const QString& text, int durationMs = kSnackBarMs) override;
-    QCoro::Task<bool> confirm(QWidget* context, ConfirmRequest request) override;
-    QCoro::Task<std::optional<QString>> openFile(QWidget* context, FileOpenRequest request) override;
-
-    const QList<SnackBar>& snackBars() const { return _snackBars; }
-    QStringList snackBarTexts() const;
-    const QList<ConfirmRequest>& confirmRequests() const { return _confirms; }
-    const QList<FileOpenRequest>& fileRequests() const { return _files; }
-
-    // Answers for requests still to come, used in order.
-    void queueConfirm(bool answer) { _confirmAnswers.push_back(answer); }
-    void queueFile(std::optional<QString> path) { _fileAnswers.push_back(std::move(path)); }
-    // Requests waiting for an answer (the queue was empty when they came).
-    int pendingConfirms() const { return static_cast<int>(_pendingConfirms.size()); }
-    int pendingFiles() const { return static_cast<int>(_pendingFiles.size()); }
-    // Answers the oldest pending request; false when none is pending. The asking coroutine
-    // resumes from the event loop.
-    bool answerConfirm(bool answer);
-    bool answerFile(std::optional<QString> path);
-
-private:
-    struct PendingConfirm {
-        QPointer<detail::SeamAnswer> answer;
-        bool* value;
-    };
-    struct PendingFile {
-        QPointer<detail::SeamAnswer> answer;
-        std::optional<QString>* value;
-    };
-
-    QList<SnackBar> _snackBars;
-    QList<ConfirmRequest> _confirms;
-    QList<FileOpenRequest> _files;
-    std::deque<bool> _confirmAnswers;
-    std::deque<std::optional<QString>> _fileAnswers;
-    std::deque<PendingConfirm> _pendingConfirms;
-    std::deque<PendingFile> _pendingFiles;
-};
 
 } // namespace tidewick

@@ -119,58 +119,6 @@ QString pageRangeLabel(qint64 page, qint64 pageSize, qint64 total) {
     return QString::number(first) + u'-' + QString::number(last);
 }
 
-QString statusLabel(const QString& status) {
-    if (status == u"all")
-        return QStringLiteral("全部");
-    if (status == u"received")
-        return QStringLiteral("已收到");
-    if (status == u"processing")
-        return QStringLiteral("处理中");
-    if (status == u"done")
-        return QStringLiteral("已完成");
-    if (status == u"copied")
-        return QStringLiteral("已复制");
-    if (status == u"failed")
-        return QStringLiteral("失败");
-    return status;
-}
-
-QString logLevelLabel(const QString& level) {
-    if (level == u"all")
-        return QStringLiteral("全部");
-    if (level == u"info")
-        return QStringLiteral("信息");
-    if (level == u"warn")
-        return QStringLiteral("警告");
-    if (level == u"error")
-        return QStringLiteral("错误");
-    if (level == u"debug")
-        return QStringLiteral("调试");
-    return level.toUpper();
-}
-
-QString stageLabel(SessionStage stage) {
-    switch (stage) {
-    case SessionStage::Booting:
-        return QStringLiteral("启动中");
-    case SessionStage::AwaitingEnrollCode:
-        return QStringLiteral("等待绑定");
-    case SessionStage::Ready:
-        return QStringLiteral("已就绪");
-    case SessionStage::Registered:
-        return QStringLiteral("已绑定");
-    case SessionStage::Connecting:
-        return QStringLiteral("连接中");
-    case SessionStage::Connected:
-        return QStringLiteral("已连接");
-    case SessionStage::Reconnecting:
-        return QStringLiteral("重连中");
-    case SessionStage::Unbound:
-        break;
-    }
-    return wordOf(stage);
-}
-
 QString formatBytesForDisplay(qint64 bytes) {
     if (bytes < 1) {
         return QStringLiteral("0");

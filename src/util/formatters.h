@@ -1,7 +1,5 @@
 #pragma once
 
-#include "api/record_words.h"
-
 #include <QDate>
 #include <QString>
 
@@ -17,10 +15,6 @@ std::optional<QDate> parseMessageDayKey(const QString& key);
 QString formatMessageDayLabel(const QString& key);
 // "first-last" item numbers of a page, or "0-0".
 QString pageRangeLabel(qint64 page, qint64 pageSize, qint64 total);
-QString statusLabel(const QString& status);
-QString logLevelLabel(const QString& level);
-// The stage in words; "unbound" has none of its own.
-QString stageLabel(SessionStage stage);
 // Size with a unit up to TB, "0" below one byte.
 QString formatBytesForDisplay(qint64 bytes);
 // Size with a unit up to GB, "" below one byte.

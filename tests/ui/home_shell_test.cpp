@@ -22,7 +22,7 @@
 #include "ui/panes/messages/messages_pane.h"
 #include "ui_kit/copy_button.h"
 #include "ui_kit/filter_segments.h"
-#include "ui_kit/seams.h"
+#include "ui_seams.h"
 #include "util/external_url.h"
 #include "wait_until.h"
 

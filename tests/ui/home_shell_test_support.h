@@ -7,7 +7,7 @@
 #include "controller_fixture.h"
 #include "dev_service.h"
 #include "theme/tidewick_theme.h"
-#include "ui_kit/seams.h"
+#include "ui_seams.h"
 
 #include <QApplication>
 #include <QIcon>

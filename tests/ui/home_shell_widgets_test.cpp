@@ -4,7 +4,7 @@
 #include "test_support.h"
 #include "theme/tidewick_theme.h"
 #include "ui_kit/filter_segments.h"
-#include "ui_kit/seams.h"
+#include "ui_seams.h"
 #include "wait_until.h"
 
 #include <QApplication>

@@ -1,5 +1,5 @@
 # The home, message, log and help panes (offscreen; screenshots go to build/screenshots/).
-set(TIDEWICK_PANES_A_LIBS tidewick_ui tidewick_ui_test_support Qt6::Test)
+set(TIDEWICK_PANES_A_LIBS tidewick_ui tidewick_ui_test_support tidewick_ui_seams Qt6::Test)
 # The cases against the stand-in service running inside the test are built where it is (Linux).
 if(TARGET tidewick_devservice_lib)
   list(APPEND TIDEWICK_PANES_A_LIBS tidewick_devservice_lib)

@@ -7,8 +7,8 @@
 #include "controller_fixture.h"
 #include "screenshot.h"
 #include "theme/tidewick_theme.h"
-#include "ui_kit/seams.h"
 #include "ui_kit/wrapped_text.h"
+#include "ui_seams.h"
 #include "wait_until.h"
 
 #include <QAbstractButton>

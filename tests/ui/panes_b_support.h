@@ -10,7 +10,7 @@
 #include "screenshot.h"
 #include "scripted_server.h"
 #include "theme/tidewick_theme.h"
-#include "ui_kit/seams.h"
+#include "ui_seams.h"
 #include "wait_until.h"
 
 #include <QApplication>

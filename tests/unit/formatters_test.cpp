@@ -1,3 +1,4 @@
+#include "api/record_words.h"
 #include "test_support.h"
 #include "util/formatters.h"
 #include "util/terminal_labels.h"

@@ -22,6 +22,23 @@ tidewick_win32_test(win32_delivery_steps_test DISPLAY
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/delivery_steps_test.cpp ${TIDEWICK_DESKTOP_DELIVERY_WIN32}
   LIBS advapi32)
 
+# The dark title bar: the registry read of the app preference and the setting change that announces it.
+tidewick_win32_test(win32_title_bar_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/title_bar_test.cpp ${TIDEWICK_DESKTOP_WIN32}/title_bar_theme.cpp
+  LIBS advapi32 dwmapi)
+
+# The Windows branches of the Qt side that follow the app preference (the title bar of the main
+# window, the system theme) and their adapter, compiled against the host's Qt headers like the other
+# Windows Qt adapters.
+if(TARGET tidewick_windows_qt_adapters)
+  target_sources(tidewick_windows_qt_adapters PRIVATE
+    ${TIDEWICK_SOURCE_DIR}/src/desktop/title_bar_theme_win.cpp
+    ${TIDEWICK_SOURCE_DIR}/src/app/main_window.cpp
+    ${TIDEWICK_SOURCE_DIR}/src/app/system_color_scheme.cpp
+    ${TIDEWICK_SOURCE_DIR}/src/desktop/color_scheme_watcher.cpp
+    ${TIDEWICK_SOURCE_DIR}/src/theme/tidewick_theme.cpp)
+endif()
+
 tidewick_win32_test(win32_run_key_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/run_key_test.cpp ${TIDEWICK_DESKTOP_WIN32}/run_key.cpp
   LIBS advapi32)

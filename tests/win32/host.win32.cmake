@@ -1,5 +1,5 @@
 # The Windows host (tidewick_desktop.exe with its icon, manifest and version block) and its wine
-# test against stand-in application libraries; the title bar's registry read.
+# test against stand-in application libraries.
 if(WIN32)
   if(NOT TIDEWICK_VERSION_TEXT)
     file(STRINGS ${TIDEWICK_SOURCE_DIR}/CMakeLists.txt tidewick_version_line
@@ -38,21 +38,10 @@ endif()
 
 tidewick_win32_test(win32_host_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/host_test.cpp ${TIDEWICK_SOURCE_DIR}/src/host/win32/command_line.cpp
-          ${TIDEWICK_SOURCE_DIR}/src/host/win32/title_bar_theme.cpp
           ${TIDEWICK_SOURCE_DIR}/src/desktop/win32/version_reader.cpp
-  LIBS version shell32 advapi32 dwmapi
+  LIBS version shell32
   TIMEOUT 120)
 if(WIN32)
   add_dependencies(win32_host_test tidewick_desktop host_test_app host_test_noentry)
   target_compile_definitions(win32_host_test PRIVATE TIDEWICK_VERSION_TEXT="${TIDEWICK_VERSION_TEXT}")
-endif()
-
-# The Windows branches of the Qt side (title bar theme on the main window, system theme) compiled
-# against the host's Qt headers, like the other Windows Qt adapters.
-if(TARGET tidewick_windows_qt_adapters)
-  target_sources(tidewick_windows_qt_adapters PRIVATE
-    ${TIDEWICK_SOURCE_DIR}/src/app/main_window.cpp
-    ${TIDEWICK_SOURCE_DIR}/src/app/system_color_scheme.cpp
-    ${TIDEWICK_SOURCE_DIR}/src/desktop/color_scheme_watcher.cpp
-    ${TIDEWICK_SOURCE_DIR}/src/theme/tidewick_theme.cpp)
 endif()

@@ -1,9 +1,10 @@
 #pragma once
 
 // The dark title bar of the main window on Windows: the user's app theme preference
-// (AppsUseLightTheme) decides DWMWA_USE_IMMERSIVE_DARK_MODE. Qt-free Win32; the Qt side calls
-// applyTitleBarTheme at window creation and again on WM_DWMCOLORIZATIONCOLORCHANGED and when the
-// preference changes (WM_SETTINGCHANGE "ImmersiveColorSet").
+// (AppsUseLightTheme) decides DWMWA_USE_IMMERSIVE_DARK_MODE. Qt-free Win32; the Qt side (through
+// desktop/title_bar_theme_win.h) calls applyTitleBarTheme at window creation and again on
+// WM_DWMCOLORIZATIONCOLORCHANGED and when the preference changes (WM_SETTINGCHANGE
+// "ImmersiveColorSet").
 
 #include <windows.h>
 

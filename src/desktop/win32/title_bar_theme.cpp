@@ -1,4 +1,4 @@
-#include "host/win32/title_bar_theme.h"
+#include "desktop/win32/title_bar_theme.h"
 
 #include <dwmapi.h>
 
