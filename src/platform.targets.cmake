@@ -64,6 +64,7 @@ else()
   endif()
   target_sources(tidewick_platform PRIVATE
     ${TIDEWICK_DESKTOP_DIR}/x11_delivery_processor.h ${TIDEWICK_DESKTOP_DIR}/x11_delivery_processor.cpp
+    ${TIDEWICK_DESKTOP_DIR}/x11_typing_keymap.h ${TIDEWICK_DESKTOP_DIR}/x11_typing_keymap.cpp
     ${TIDEWICK_DESKTOP_DIR}/qt_clipboard.h ${TIDEWICK_DESKTOP_DIR}/qt_clipboard.cpp
     ${TIDEWICK_DESKTOP_DIR}/desktop_delivery_processor_linux.cpp
     ${TIDEWICK_DESKTOP_DIR}/wayland_delivery_processor.h ${TIDEWICK_DESKTOP_DIR}/wayland_delivery_processor.cpp

@@ -10,16 +10,16 @@
 #include <QInputMethodQueryEvent>
 #include <QWindow>
 
-#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+// It includes Xlib, whose macros must come after Qt's headers.
+#include "desktop/x11_typing_keymap.h"
+
 #include <algorithm>
 #include <exception>
-#include <optional>
-#include <unordered_map>
 #include <vector>
 
 namespace tidewick {
@@ -184,204 +184,6 @@ std::vector<KeyCode> heldModifierKeys(Display* display) {
     return held;
 }
 
-// The keyboard map while a text is typed: where each key symbol sits in the layout group that is active
-// now (with the modifiers locked now, such as Caps Lock), and the spare key codes (no symbol on them)
-// that take the symbols the layout lacks. Whatever was put on the spare codes is taken off again by
-// restore() (also by the destructor).
-class TypingKeymap {
-public:
-    explicit TypingKeymap(Display* display) : _display(display) {
-        XDisplayKeycodes(display, &_first, &_last);
-        KeySym* map = XGetKeyboardMapping(display, KeyCode(_first), _last - _first + 1, &_perCode);
-        if (map) {
-            for (int code = _first + 1; code <= _last && int(_spareCodes.size()) < maxSpare; ++code) {
-                // (The lowest code is no real key on many servers: it is left alone.)
-                const KeySym* row = map + (code - _first) * _perCode;
-                if (std::all_of(row, row + _perCode, [](KeySym k) { return k == NoSymbol; }))
-                    _spareCodes.push_back(KeyCode(code));
-            }
-            XFree(map);
-        }
-        _slots.assign(_spareCodes.size(), NoSymbol);
-        _lastUse.assign(_spareCodes.size(), 0);
-        follow();
-    }
-    ~TypingKeymap() { restore(); }
-    TypingKeymap(const TypingKeymap&) = delete;
-    TypingKeymap& operator=(const TypingKeymap&) = delete;
-
-    struct Place {
-        KeyCode code = 0;
-        bool shift = false;
-    };
-    std::optional<Place> find(KeySym keysym) const {
-        if (const auto it = _where.find(keysym); it != _where.end())
-            return it->second;
-        if (const auto it = _borrowed.find(keysym); it != _borrowed.end())
-            return Place{it->second, false};
-        return std::nullopt;
-    }
-    bool inLayout(KeySym keysym) const { return _where.contains(keysym); }
-
-    // A symbol keeps its spare code for as long as the typing lasts, unless the codes run out: a target
-    // reads a key with the map of the moment it handles the key, so a code must not change its symbol
-    // while keys typed with it may still wait in the target. needsEviction() tells whether placing the
-    // symbols takes a code from another symbol (the caller then lets the target catch up first).
-    bool needsEviction(const std::vector<KeySym>& keysyms) const {
-        const size_t free = size_t(std::count(_slots.begin(), _slots.end(), KeySym(NoSymbol)));
-        const size_t fresh = size_t(
-            std::count_if(keysyms.begin(), keysyms.end(), [&](KeySym k) { return !_borrowed.contains(k); }));
-        return fresh > free;
-    }
-    // Puts the symbols (at most spareCount() of them) on spare codes: on a free one, else on the one
-    // whose symbol was used longest ago and not in this burst.
-    void place(const std::vector<KeySym>& keysyms) {
-        ++_burst;
-        for (const KeySym k : keysyms) {
-            if (const auto it = _borrowed.find(k); it != _borrowed.end())
-                _lastUse[slotOf(it->second)] = _burst;
-        }
-        for (const KeySym k : keysyms) {
-            if (_borrowed.contains(k))
-                continue;
-            size_t slot = _slots.size();
-            for (size_t i = 0; i < _slots.size(); ++i) {
-                if (_slots[i] == NoSymbol) {
-                    slot = i;
-                    break;
-                }
-                if (_lastUse[i] < _burst && (slot == _slots.size() || _lastUse[i] < _lastUse[slot]))
-                    slot = i;
-            }
-            if (slot == _slots.size())
-                continue; // more symbols than codes: the caller never asks for that
-            if (_slots[slot] != NoSymbol)
-                _borrowed.erase(_slots[slot]);
-            _slots[slot] = k;
-            _lastUse[slot] = _burst;
-            _borrowed.emplace(k, _spareCodes[slot]);
-            // One code at a time: rewriting a range would rebuild the keys between them too.
-            KeySym row[2] = {k, k};
-            XChangeKeyboardMapping(_display, _spareCodes[slot], 2, row, 1);
-            _changed = true;
-        }
-    }
-    int spareCount() const { return int(_spareCodes.size()); }
-
-    // Reads the layout again when the user switched the group (or locked another modifier) since.
-    void follow() {
-        XkbStateRec state{};
-        const bool known = XkbGetState(_display, XkbUseCoreKbd, &state) == Success;
-        const int group = known ? state.group : 0;
-        const unsigned locked = known ? state.locked_mods : 0;
-        if (_loaded && group == _group && locked == _lockedMods)
-            return;
-        _loaded = true;
-        _group = group;
-        _lockedMods = locked;
-        _where.clear();
-        XkbDescPtr xkb = XkbGetMap(_display, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
-        if (!xkb)
-            return loadFirstGroup();
-        for (int code = std::max<int>(_first, xkb->min_key_code);
-             code <= std::min<int>(_last, xkb->max_key_code); ++code) {
-            const int groups = XkbKeyNumGroups(xkb, code);
-            if (groups == 0 || isSpare(KeyCode(code)))
-                continue;
-            const int g = effectiveGroup(XkbKeyGroupInfo(xkb, code), groups, group);
-            const XkbKeyTypePtr type = XkbKeyKeyType(xkb, code, g);
-            const int plain = levelFor(type, locked);
-            const int shifted = levelFor(type, locked | ShiftMask);
-            for (const auto& [level, shift] : {std::pair{plain, false}, std::pair{shifted, true}}) {
-                if (level >= XkbKeyGroupWidth(xkb, code, g))
-                    continue;
-                const KeySym k = XkbKeySymEntry(xkb, code, level, g);
-                if (k != NoSymbol && !_where.contains(k))
-                    _where.emplace(k, Place{KeyCode(code), shift});
-            }
-        }
-        XkbFreeKeyboard(xkb, 0, True);
-    }
-    bool changed() const { return _changed; }
-    void restore() noexcept {
-        if (!_changed)
-            return;
-        std::vector<KeySym> empty(size_t(std::max(_perCode, 1)), NoSymbol);
-        for (size_t i = 0; i < _slots.size(); ++i) {
-            if (_slots[i] != NoSymbol)
-                XChangeKeyboardMapping(_display, _spareCodes[i], int(empty.size()), empty.data(), 1);
-        }
-        XFlush(_display);
-        _borrowed.clear();
-        std::fill(_slots.begin(), _slots.end(), KeySym(NoSymbol));
-        _changed = false;
-    }
-
-private:
-    // The group a key of `groups` groups takes when `group` is active (the key's out-of-range rule).
-    static int effectiveGroup(unsigned char info, int groups, int group) {
-        if (group < groups)
-            return group;
-        switch (XkbOutOfRangeGroupAction(info)) {
-        case XkbClampIntoRange:
-            return groups - 1;
-        case XkbRedirectIntoRange: {
-            const int target = XkbOutOfRangeGroupNumber(info);
-            return target < groups ? target : 0;
-        }
-        default:
-            return group % groups;
-        }
-    }
-    // The shift level a key type gives for these modifiers.
-    static int levelFor(XkbKeyTypePtr type, unsigned mods) {
-        const unsigned relevant = mods & type->mods.mask;
-        for (int i = 0; i < type->map_count; ++i) {
-            const XkbKTMapEntryRec& entry = type->map[i];
-            if (entry.active && entry.mods.mask == relevant)
-                return entry.level;
-        }
-        return 0;
-    }
-    bool isSpare(KeyCode code) const {
-        return std::find(_spareCodes.begin(), _spareCodes.end(), code) != _spareCodes.end();
-    }
-    // Without XKB: levels one and two of the first group of the core map, plain and with Shift.
-    void loadFirstGroup() {
-        int perCode = 0;
-        KeySym* map = XGetKeyboardMapping(_display, KeyCode(_first), _last - _first + 1, &perCode);
-        if (!map)
-            return;
-        for (int code = _first; code <= _last; ++code) {
-            if (isSpare(KeyCode(code)))
-                continue;
-            const KeySym* row = map + (code - _first) * perCode;
-            for (int level = 0; level < std::min(perCode, 2); ++level) {
-                if (row[level] != NoSymbol && !_where.contains(row[level]))
-                    _where.emplace(row[level], Place{KeyCode(code), level == 1});
-            }
-        }
-        XFree(map);
-    }
-
-    static constexpr int maxSpare = 64;
-    Display* _display;
-    int _first = 0, _last = 0, _perCode = 0;
-    bool _loaded = false;
-    int _group = 0;
-    unsigned _lockedMods = 0;
-    std::vector<KeyCode> _spareCodes; // codes without any symbol
-    size_t slotOf(KeyCode code) const {
-        return size_t(std::find(_spareCodes.begin(), _spareCodes.end(), code) - _spareCodes.begin());
-    }
-    std::unordered_map<KeySym, Place> _where;
-    std::unordered_map<KeySym, KeyCode> _borrowed;
-    std::vector<KeySym> _slots;    // the symbol on each spare code
-    std::vector<quint64> _lastUse; // the burst that last used each spare code
-    quint64 _burst = 0;
-    bool _changed = false;
-};
-
 // One character of a typed text: a key symbol, or a line break (Shift+Return).
 struct TypedCharacter {
     KeySym keysym = NoSymbol;
@@ -412,7 +214,7 @@ QCoro::Task<void> typeText(Display* display, KeyPresser& keys, const QString& te
     const auto progress = [&] { return QStringLiteral("已输入 %1/%2 个字符").arg(typed).arg(total); };
 
     int revert = 0;
-    TypingKeymap keymap(display);
+    x11::TypingKeymap keymap(display);
     std::exception_ptr failure;
     try {
         while (typed < total) {
