@@ -240,16 +240,17 @@ QCoro::Task<Response> send(QNetworkAccessManager& client, Request request) {
                      [drain](qint64, qint64 total) { drain(total); });
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [drain] { drain(0); });
     const auto finished = co_await qCoro(reply, &QNetworkReply::finished, request.limit);
-    if (answer->tooLarge) {
-        throw ReceiverException(
-            u"服务端响应过大（超过 %1 MiB），已停止读取"_s.arg(answerLimit / (1024 * 1024)));
-    }
     if (!finished.has_value()) {
         // The limit passed first: the request is aborted as this call ends.
         throw TimeoutError(u"请求超时"_s);
     }
     if (!release.reply) {
         throw TransportError(u"请求已取消"_s);
+    }
+    drain(0); // what arrived with the end of the answer
+    if (answer->tooLarge) {
+        throw ReceiverException(
+            u"服务端响应过大（超过 %1 MiB），已停止读取"_s.arg(answerLimit / (1024 * 1024)));
     }
     if (reply->error() == QNetworkReply::InsecureRedirectError) {
         throw RedirectRefusedError(refusedRedirectText(request.url, reply->rawHeader("Location")));
@@ -267,11 +268,6 @@ QCoro::Task<Response> send(QNetworkAccessManager& client, Request request) {
     response.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
     if (response.contentType.isEmpty()) {
         response.contentType = reply->rawHeader("Content-Type");
-    }
-    drain(0);
-    if (answer->tooLarge) {
-        throw ReceiverException(
-            u"服务端响应过大（超过 %1 MiB），已停止读取"_s.arg(answerLimit / (1024 * 1024)));
     }
     response.raw = std::move(answer->body);
     response.text = decodeBody(response.raw, response.contentType);
