@@ -247,8 +247,18 @@ int runCommand(int argc, wchar_t** argv) {
     LARGE_INTEGER frequency, started;
     QueryPerformanceFrequency(&frequency);
     QueryPerformanceCounter(&started);
-    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, outputFile != nullptr,
-                        CREATE_UNICODE_ENVIRONMENT, block.data(), nullptr, &startup, &process)) {
+    // Wine now and then refuses to start a program whose file was written a moment ago (an installer's
+    // uninstaller) with ERROR_INTERNAL_ERROR; a later try starts it. Other errors are final.
+    BOOL created = FALSE;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        created = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, outputFile != nullptr,
+                                 CREATE_UNICODE_ENVIRONMENT, block.data(), nullptr, &startup, &process);
+        if (created || GetLastError() != ERROR_INTERNAL_ERROR) {
+            break;
+        }
+        Sleep(100);
+    }
+    if (!created) {
         return fail("run: cannot start " + utf8(commandLine) + " (error " + std::to_string(GetLastError()) +
                     ")");
     }
