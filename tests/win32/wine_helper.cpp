@@ -21,6 +21,8 @@
 //   shortcut FILE.lnk              prints "target=", "arguments=" and "app-id=" lines of a shortcut
 //   regvalue SUBKEY NAME           prints a text value under HKEY_CURRENT_USER (exit 1 when absent)
 //   kill EXE-NAME                  ends every process with that executable name
+//   wait-gone EXE-NAME MS          waits up to MS ms until no process has that executable name
+//                                  (exit 1, and the names of all running processes, when one is left)
 
 #include <windows.h>
 
@@ -679,6 +681,53 @@ int killCommand(int argc, wchar_t** argv) {
     return 0;
 }
 
+// The executable names of the running processes, one per line.
+std::string processNames() {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) {
+        return "(no process list)\n";
+    }
+    std::string names;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+        names += utf8(entry.szExeFile) + "\n";
+    }
+    CloseHandle(snapshot);
+    return names;
+}
+
+bool processRuns(const wchar_t* exeName) {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) {
+        return true;
+    }
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    bool found = false;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more && !found;
+         more = Process32NextW(snapshot, &entry)) {
+        found = CompareStringOrdinal(entry.szExeFile, -1, exeName, -1, TRUE) == CSTR_EQUAL;
+    }
+    CloseHandle(snapshot);
+    return found;
+}
+
+int waitGoneCommand(int argc, wchar_t** argv) {
+    if (argc != 4) {
+        return fail("usage: wait-gone EXE-NAME MS");
+    }
+    const ULONGLONG deadline = GetTickCount64() + _wtoi(argv[3]);
+    while (processRuns(argv[2])) {
+        if (GetTickCount64() >= deadline) {
+            print("still running; processes:\n" + processNames());
+            return 1;
+        }
+        Sleep(50);
+    }
+    return 0;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -710,7 +759,11 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"kill") {
         return killCommand(argc, argv);
     }
+    if (command == L"wait-gone") {
+        return waitGoneCommand(argc, argv);
+    }
     return fail(
-        "usage: run | target | clipboard | unprotect | window | screenshot | shortcut | regvalue | kill "
+        "usage: run | target | clipboard | unprotect | window | screenshot | shortcut | regvalue | kill | "
+        "wait-gone "
         "(see the top of wine_helper.cpp)");
 }

@@ -36,6 +36,8 @@ namespace {
 
 const QString kTitle = QStringLiteral("潮汐灯芯接收端");
 const QString kExe = QStringLiteral("tidewick_desktop.exe");
+// The copy of itself that an uninstaller started without _?= goes on from.
+const QString kUninstallerCopy = QStringLiteral("Un.exe");
 const QString kPackageName =
     QStringLiteral("tidewick-desktop-%1-windows-x64").arg(QStringLiteral(TIDEWICK_VERSION_TEXT));
 const QString kRunKey = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Run");
@@ -225,8 +227,12 @@ TEST_F(WindowsPackageTest, InstallerInstallsForTheUserAndUninstallsWhatItInstall
         _wine->helper({QStringLiteral("run"), QStringLiteral("--env"), userProfile, QStringLiteral("--"),
                        installDir + QStringLiteral("\\uninstall.exe"), QStringLiteral("/S")});
     ASSERT_EQ(uninstall.exitCode, 0) << uninstall.errors.toStdString();
-    // (Its last step removes its registration.)
+    // (Its last step removes its registration; then its copy ends. The next install and uninstall
+    // must not meet that copy still running.)
     ASSERT_TRUE(waitUntil([&] { return !regValueExists(kUninstallKey, QStringLiteral("DisplayName")); }));
+    const WineResult copyGone =
+        _wine->helper({QStringLiteral("wait-gone"), kUninstallerCopy, QStringLiteral("20000")});
+    ASSERT_EQ(copyGone.exitCode, 0) << copyGone.output.toStdString() << copyGone.errors.toStdString();
     EXPECT_FALSE(QFileInfo::exists(_wine->linuxPath(installDir)))
         << "left: " << QStringList(filesUnder(_wine->linuxPath(installDir)).keys()).join(u' ').toStdString();
     EXPECT_FALSE(QFileInfo::exists(_wine->linuxPath(shortcut)));
@@ -247,10 +253,11 @@ TEST_F(WindowsPackageTest, InstallerInstallsForTheUserAndUninstallsWhatItInstall
                        installDir + QStringLiteral("\\uninstall.exe"), QStringLiteral("/S"),
                        QStringLiteral("/DELETEDATA"), QStringLiteral("_?=") + installDir});
     // (It refuses with 2 while a window with the program's title is open.)
-    ASSERT_EQ(uninstall.exitCode, 0) << uninstall.errors.toStdString()
-                                     << (windowVisible().has_value()
-                                             ? "; a window with the program's title is open"
-                                             : "");
+    ASSERT_EQ(uninstall.exitCode, 0)
+        << uninstall.errors.toStdString()
+        << (windowVisible().has_value() ? "; a window with the program's title is open" : "") << "; "
+        << _wine->helper({QStringLiteral("wait-gone"), kUninstallerCopy, QStringLiteral("0")})
+               .output.toStdString();
     EXPECT_EQ(QStringList(filesUnder(_wine->linuxPath(installDir)).keys()),
               QStringList{QStringLiteral("uninstall.exe")});
     EXPECT_FALSE(QFileInfo::exists(profile + QStringLiteral("/.config/tidewick")));
