@@ -2,7 +2,7 @@
 
 // Small helpers shared by the receiver's benchmarks: percentiles and a state of realistic size.
 
-#include "api/models.h"
+#include "core/models.h"
 
 #include <QDateTime>
 #include <QList>

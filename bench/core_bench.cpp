@@ -1,11 +1,11 @@
 // Run-log bursts and start-up load with a full history: UI-thread time per call, file writes, and
 // the time of load. Prints figures; asserts nothing about time.
 
-#include "api/tidewick_api.h"
 #include "bench_support.h"
 #include "controller_test_access.h"
+#include "core/desktop_store.h"
 #include "fakes.h"
-#include "storage/desktop_store.h"
+#include "receiver/receiver_controller.h"
 #include "test_support.h"
 
 #include <QCoreApplication>

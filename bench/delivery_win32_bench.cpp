@@ -1,6 +1,6 @@
 // Delivery on Windows (run under wine by bench/delivery-bench): time from the start of a delivery to its
 // last key event, without the 80 ms and 40 ms waits. A window with a focused edit box takes the keys.
-#include "desktop/win32/windows_delivery.h"
+#include "platform/win32/windows_delivery.h"
 
 #include <algorithm>
 #include <cstdio>

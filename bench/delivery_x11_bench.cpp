@@ -2,7 +2,7 @@
 // waits (the processor runs with zero delays), and the typing rate: characters per second from the call
 // until a text field of this program holds the whole text. Run under an X server (bench/delivery-bench
 // runs Xvfb).
-#include "desktop/x11_delivery_processor.h"
+#include "platform/linux/x11_delivery_processor.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTask>

@@ -4,14 +4,14 @@
 //
 //   <build>/bench/tidewick_panes_bench [rounds]
 
-#include "api/tidewick_api.h"
 #include "controller_test_access.h"
+#include "core/desktop_store.h"
 #include "fakes.h"
-#include "storage/desktop_store.h"
-#include "theme/tidewick_theme.h"
+#include "receiver/receiver_controller.h"
 #include "ui/panes/home/home_pane.h"
 #include "ui/panes/logs/logs_pane.h"
 #include "ui/panes/messages/messages_pane.h"
+#include "ui/theme/tidewick_theme.h"
 #include "ui_seams.h"
 
 #include <QApplication>

@@ -5,8 +5,8 @@
 // history of 2000 messages (the newest from just now, so that today is the day the messages pane
 // shows) and 1000 log lines.
 
-#include "api/models.h"
-#include "storage/desktop_store.h"
+#include "core/desktop_store.h"
+#include "core/models.h"
 
 #include <QDateTime>
 #include <QList>

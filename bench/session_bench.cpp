@@ -1,11 +1,11 @@
 // A paste frame's trip from the stand-in service to its acknowledgement, with a full history
 // loaded and the recording delivery (no waits): latency per frame and a burst's rate.
 
-#include "api/tidewick_api.h"
 #include "bench_support.h"
+#include "core/desktop_store.h"
 #include "dev_service.h"
 #include "fakes.h"
-#include "storage/desktop_store.h"
+#include "receiver/receiver_controller.h"
 #include "test_support.h"
 
 #include <QCoreApplication>

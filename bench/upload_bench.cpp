@@ -5,9 +5,9 @@
 //
 //   upload_bench [--devservice PATH] [--size-mib N]
 
-#include "api/tidewick_api.h"
 #include "bench_support.h"
-#include "storage/desktop_store.h"
+#include "core/desktop_store.h"
+#include "receiver/receiver_controller.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroNetworkReply>

@@ -1,19 +1,19 @@
 #include "app/app_main.h"
 
-#include "api/detached.h"
-#include "api/secret_protector.h"
-#include "api/tidewick_api.h"
 #include "app/main_window.h"
 #include "app/receiver_desktop_app.h"
 #include "app/single_instance.h"
 #include "app/startup_options.h"
 #include "app/system_color_scheme.h"
-#include "desktop/desktop_delivery_processor.h"
-#include "desktop/desktop_notifications.h"
-#include "desktop/launch_at_login.h"
-#include "storage/desktop_store.h"
-#include "theme/tidewick_theme.h"
-#include "util/external_url.h"
+#include "core/desktop_store.h"
+#include "core/detached.h"
+#include "core/secret_protector.h"
+#include "platform/desktop_delivery_processor.h"
+#include "platform/desktop_notifications.h"
+#include "platform/launch_at_login.h"
+#include "receiver/receiver_controller.h"
+#include "ui/kit/external_url.h"
+#include "ui/theme/tidewick_theme.h"
 
 #include <QApplication>
 #include <QDir>
@@ -27,7 +27,7 @@
 #include <vector>
 
 #ifdef Q_OS_WIN
-#include "desktop/version_reader_win.h"
+#include "platform/windows/version_reader_win.h"
 
 #include <io.h>
 #include <windows.h>

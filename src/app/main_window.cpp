@@ -11,7 +11,7 @@
 #include <algorithm>
 
 #ifdef Q_OS_WIN
-#include "desktop/title_bar_theme_win.h"
+#include "platform/windows/title_bar_theme_win.h"
 #endif
 
 namespace tidewick {

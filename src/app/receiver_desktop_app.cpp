@@ -1,13 +1,13 @@
 #include "app/receiver_desktop_app.h"
 
-#include "api/detached.h"
-#include "api/tidewick_api.h"
 #include "app/main_window.h"
 #include "app/system_color_scheme.h"
-#include "desktop/desktop_notifications.h"
-#include "desktop/launch_at_login.h"
-#include "storage/desktop_store.h"
-#include "theme/theme_transition.h"
+#include "core/desktop_store.h"
+#include "core/detached.h"
+#include "platform/desktop_notifications.h"
+#include "platform/launch_at_login.h"
+#include "receiver/receiver_controller.h"
+#include "ui/theme/theme_transition.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -5,7 +5,7 @@
 // indicator, enrollment page or home shell), re-made whenever the controller signals a change.
 
 #include "app/shell_screens.h"
-#include "theme/tidewick_theme.h"
+#include "ui/theme/tidewick_theme.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,13 +1,13 @@
 #include "app/shell_screens.h"
 
-#include "api/tidewick_api.h"
 #include "app/main_window.h"
 #include "app/receiver_desktop_app.h"
-#include "pages/home_shell.h"
-#include "pages/home_shell_parts/entry_lists.h"
-#include "pages/login_page.h"
-#include "pages/pane_selection.h"
-#include "ui_kit/seams.h"
+#include "receiver/receiver_controller.h"
+#include "ui/kit/seams.h"
+#include "ui/shell/entry_lists.h"
+#include "ui/shell/home_shell.h"
+#include "ui/shell/login_page.h"
+#include "ui/shell/pane_selection.h"
 
 #include <QPointer>
 #include <QProgressBar>

@@ -1,7 +1,7 @@
 #pragma once
 
 // The three screens the shell chooses between, as factories, so that the pages are built where
-// they live (src/pages/) and tests can put their own in. shell_screens.cpp holds the standard set.
+// they live (src/ui/shell/) and tests can put their own in. shell_screens.cpp holds the standard set.
 //
 // To wire a page: replace its factory body in shell_screens.cpp, e.g.
 //   screens.home = [](ReceiverController& c, ReceiverDesktopApp& shell) { return new HomeShell(c, shell); };

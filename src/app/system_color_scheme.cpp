@@ -1,12 +1,12 @@
 #include "app/system_color_scheme.h"
 
 #ifdef Q_OS_WIN
-#include "desktop/title_bar_theme_win.h"
+#include "platform/windows/title_bar_theme_win.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #else
-#include "desktop/portal_color_scheme_watcher.h"
+#include "platform/linux/portal_color_scheme_watcher.h"
 #endif
 
 namespace tidewick {

@@ -4,8 +4,8 @@
 // freedesktop portal's appearance setting on Linux, the personalisation setting
 // (AppsUseLightTheme, announced by WM_SETTINGCHANGE "ImmersiveColorSet") on Windows.
 
-#include "desktop/color_scheme_watcher.h"
-#include "theme/tidewick_theme.h"
+#include "platform/color_scheme_watcher.h"
+#include "ui/theme/tidewick_theme.h"
 
 #include <memory>
 

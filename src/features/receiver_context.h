@@ -6,9 +6,9 @@
 // starting a task without waiting. A feature holds a ReceiverContext&, never the object behind it,
 // so each can be built and tested with a small fake of its own.
 
-#include "api/error_message.h"
-#include "api/models.h"
-#include "api/timings.h"
+#include "core/error_message.h"
+#include "core/models.h"
+#include "core/timings.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

@@ -2,10 +2,10 @@
 
 // A controller on a temporary state folder with recording fakes, for controller tests.
 
-#include "api/tidewick_api.h"
 #include "controller_test_access.h"
+#include "core/desktop_store.h"
 #include "fakes.h"
-#include "storage/desktop_store.h"
+#include "receiver/receiver_controller.h"
 #include "test_support.h"
 
 #include <QCoro/QCoroTask>

@@ -4,7 +4,7 @@
 // session (a status change, a received message and its status) or of the event loop (the scheduled
 // snapshot written now, a change told), without a service.
 
-#include "api/tidewick_api.h"
+#include "receiver/receiver_controller.h"
 
 namespace tidewick {
 

@@ -2,9 +2,9 @@
 
 // Fakes of the platform collaborators for controller tests.
 
-#include "api/delivery_processor.h"
-#include "api/notification_service.h"
-#include "api/secret_protector.h"
+#include "core/delivery_processor.h"
+#include "core/notification_service.h"
+#include "core/secret_protector.h"
 
 #include <QCoreApplication>
 #include <QList>

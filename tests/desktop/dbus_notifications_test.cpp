@@ -1,6 +1,6 @@
 // The D-Bus notification backend against our fake notification server on a private session bus.
-#include "desktop/dbus_notification_facility.h"
 #include "fake_notification_server.h"
+#include "platform/linux/dbus_notification_facility.h"
 #include "test_support.h"
 
 #include <QCoro/QCoroTask>

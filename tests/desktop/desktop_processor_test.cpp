@@ -1,6 +1,6 @@
 // The environment snapshot, the platform choice and the Linux secret protector.
-#include "api/secret_protector.h"
-#include "desktop/desktop_delivery_processor.h"
+#include "core/secret_protector.h"
+#include "platform/desktop_delivery_processor.h"
 #include "test_support.h"
 
 #include <QCoro/QCoroTask>

@@ -1,6 +1,6 @@
 // Start at login: off until switched on, the entry written and removed, and where it lives (the Run
 // key on Windows, read back with the registry API; the XDG autostart folder on Linux).
-#include "desktop/launch_at_login.h"
+#include "platform/launch_at_login.h"
 #include "test_support.h"
 
 #include <QDir>

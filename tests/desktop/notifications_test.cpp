@@ -1,5 +1,5 @@
 // The manual-paste hint: preview, body, identifiers, clicks, facility failures, the stale shortcut.
-#include "desktop/desktop_notifications.h"
+#include "platform/desktop_notifications.h"
 #include "test_support.h"
 
 #include <QCoro/QCoroTask>

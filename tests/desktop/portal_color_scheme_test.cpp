@@ -1,5 +1,5 @@
 // The desktop's colour scheme from a portal of our own on a private session bus (scripts/with-dbus).
-#include "desktop/portal_color_scheme_watcher.h"
+#include "platform/linux/portal_color_scheme_watcher.h"
 
 #include <QDBusConnection>
 #include <QDBusContext>

@@ -1,6 +1,6 @@
 // Windows: the manual-paste hints are balloons of the program's own tray icon. A click on the icon's
 // balloon reaches the hint's service; without a shown icon a hint fails with the facility's error.
-#include "desktop/desktop_notifications.h"
+#include "platform/desktop_notifications.h"
 #include "test_support.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 // Delivery on Wayland sessions: a headless sway with a Wayland-native terminal (foot) as the target,
 // small compositors of our own that offer no usable protocol or refuse it, and a remote-desktop portal
 // of our own on the private session bus (the test runs under scripts/with-dbus, with-xvfb, with-sway).
-#include "desktop/desktop_delivery_processor.h"
-#include "desktop/wayland_delivery_processor.h"
+#include "platform/desktop_delivery_processor.h"
+#include "platform/linux/wayland_delivery_processor.h"
 #include "test_support.h"
 
 #include <QClipboard>

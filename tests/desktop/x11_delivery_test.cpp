@@ -1,6 +1,6 @@
 // The X11 delivery under Xvfb: a separate Qt program with a focused text field receives the text.
-#include "desktop/delivery_target.h"
-#include "desktop/x11_delivery_processor.h"
+#include "platform/delivery_target.h"
+#include "platform/linux/x11_delivery_processor.h"
 #include "test_support.h"
 
 #include <QClipboard>

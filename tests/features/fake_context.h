@@ -5,10 +5,10 @@
 // records what a feature writes (the run log, the status, saves, change notices) instead of keeping
 // a whole receiver, so that a test sees exactly what the feature did.
 
-#include "api/detached.h"
+#include "core/desktop_store.h"
+#include "core/detached.h"
 #include "fakes.h"
 #include "features/receiver_context.h"
-#include "storage/desktop_store.h"
 #include "test_support.h"
 
 #include <QCoro/QCoroTask>

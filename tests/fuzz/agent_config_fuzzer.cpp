@@ -2,9 +2,9 @@
 // normalised delivery mode and a service address that is not blank; a protected credential that
 // cannot be unprotected leaves the receiver unpaired.
 
+#include "core/desktop_store.h"
 #include "fakes.h"
 #include "fuzz_support.h"
-#include "storage/desktop_store.h"
 
 using tidewick::AgentConfig;
 using tidewick::FileReceiverStore;

@@ -1,8 +1,8 @@
 // desktop-state.json as read at start: any text either fails with the format error or gives a state
 // that survives its own encoding unchanged.
 
-#include "api/errors.h"
-#include "api/models.h"
+#include "core/errors.h"
+#include "core/models.h"
 #include "fuzz_support.h"
 
 using tidewick::ReceiverPersistedState;

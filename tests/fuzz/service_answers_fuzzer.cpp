@@ -4,10 +4,10 @@
 // write itself reads its own JSON back unchanged. The error text of a refusal and the charset
 // decoding are fed the same bytes.
 
-#include "api/errors.h"
-#include "api/json_read.h"
-#include "api/service_http.h"
-#include "api/service_models.h"
+#include "core/errors.h"
+#include "core/json_read.h"
+#include "core/service_http.h"
+#include "core/service_models.h"
 #include "fuzz_support.h"
 
 #include <exception>

@@ -7,7 +7,7 @@
 #include "controller_test_access.h"
 
 #ifdef Q_OS_WIN
-#include "api/secret_protector.h"
+#include "core/secret_protector.h"
 #endif
 
 #include <QEventLoop>

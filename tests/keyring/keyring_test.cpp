@@ -3,8 +3,8 @@
 // gnome-keyring-daemon); WithoutKeyring.* runs with a session bus address that leads nowhere.
 
 #include "controller_fixture.h"
-#include "desktop/keyring_secret_protector.h"
-#include "storage/desktop_store.h"
+#include "core/desktop_store.h"
+#include "platform/linux/keyring_secret_protector.h"
 #include "test_support.h"
 
 #include <QDBusArgument>

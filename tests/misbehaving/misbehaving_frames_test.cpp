@@ -3,9 +3,9 @@
 // and floods. After each, a normal paste must be acknowledged promptly, the process's memory must
 // come back near where it was, and the history file must be whole.
 
-#include "api/text_bounds.h"
 #include "controller_fixture.h"
 #include "controller_test_access.h"
+#include "core/text_bounds.h"
 
 #include <QCryptographicHash>
 #include <QFile>

@@ -1,8 +1,8 @@
 // A process that saves in a loop is killed at random moments: the files always parse and always
 // hold one complete snapshot.
 
+#include "core/desktop_store.h"
 #include "fakes.h"
-#include "storage/desktop_store.h"
 #include "test_support.h"
 
 #include <QDir>

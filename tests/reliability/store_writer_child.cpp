@@ -3,9 +3,9 @@
 // snapshot. Once the first snapshot of both files is on disk it prints "saved" on a line of its own,
 // so the parent kills it only while it is really writing, however slow the machine is.
 
-#include "api/models.h"
+#include "core/desktop_store.h"
+#include "core/models.h"
 #include "fakes.h"
-#include "storage/desktop_store.h"
 #include "test_support.h"
 
 #include <QCoreApplication>

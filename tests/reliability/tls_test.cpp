@@ -2,8 +2,8 @@
 // self-signed, expired or for another host all fail closed. A certificate from the test CA for
 // the right host is the control: the same calls then go through.
 
-#include "api/service_http.h"
 #include "controller_fixture.h"
+#include "core/service_http.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -3,8 +3,8 @@
 // A controller on a temporary state folder, paired with a service address, for the tests of the
 // service features. Waiting helpers drive the event loop until a condition holds.
 
-#include "api/tidewick_api.h"
-#include "storage/desktop_store.h"
+#include "core/desktop_store.h"
+#include "receiver/receiver_controller.h"
 #include "test_support.h"
 
 #include <QCoro/QCoroTask>

@@ -1,7 +1,7 @@
-#include "api/errors.h"
-#include "api/executable_version.h"
-#include "api/json_read.h"
-#include "api/service_models.h"
+#include "core/errors.h"
+#include "core/executable_version.h"
+#include "core/json_read.h"
+#include "core/service_models.h"
 #include "test_support.h"
 
 #include <QJsonDocument>

@@ -1,4 +1,4 @@
-#include "api/usage_period.h"
+#include "core/usage_period.h"
 #include "test_support.h"
 
 #include <QDate>

@@ -4,7 +4,7 @@
 // and answers them from queues, or leaves them pending until the test answers. Linked into the
 // screen tests only; the program has the Qt seams of ui_kit/seams.h.
 
-#include "ui_kit/seams.h"
+#include "ui/kit/seams.h"
 
 #include <QList>
 #include <QPointer>

@@ -2,14 +2,14 @@
 
 // The downlink pane's parts, found by their object names.
 
+#include "ui/kit/copy_button.h"
+#include "ui/kit/empty_state.h"
+#include "ui/kit/pager.h"
+#include "ui/kit/toggle_switch.h"
 #include "ui/panes/downlink/downlink_pane.h"
 #include "ui/panes/downlink/downlink_text_edit.h"
 #include "ui/panes/downlink/downlink_tile.h"
 #include "ui/panes/terminal_config/ai_settings_card.h"
-#include "ui_kit/copy_button.h"
-#include "ui_kit/empty_state.h"
-#include "ui_kit/pager.h"
-#include "ui_kit/toggle_switch.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,13 +1,13 @@
 // The enrollment page: pairing against the stand-in service, validation and service errors shown in
 // the card and as a snack-bar message, the busy button, fields that survive redraws, screenshots.
 
-#include "api/errors.h"
 #include "app/main_window.h"
 #include "app/receiver_desktop_app.h"
 #include "controller_test_access.h"
+#include "core/errors.h"
 #include "home_shell_test_support.h"
-#include "pages/login_page.h"
 #include "screenshot.h"
+#include "ui/shell/login_page.h"
 #include "wait_until.h"
 
 #include <QLabel>

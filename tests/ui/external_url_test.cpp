@@ -1,5 +1,5 @@
 #include "test_support.h"
-#include "util/external_url.h"
+#include "ui/kit/external_url.h"
 
 #include <QClipboard>
 #include <QCoro/QCoroTask>

@@ -2,10 +2,10 @@
 
 // The feedback pane's parts, found by their object names and types.
 
-#include "pages/pull_refresh_area.h"
+#include "ui/kit/pager.h"
+#include "ui/kit/skeleton.h"
 #include "ui/panes/feedback/feedback_pane.h"
-#include "ui_kit/pager.h"
-#include "ui_kit/skeleton.h"
+#include "ui/shell/pull_refresh_area.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -2,10 +2,10 @@
 
 // The home pane's parts, found by their object names and types.
 
+#include "ui/kit/copy_button.h"
+#include "ui/kit/wrapped_text.h"
 #include "ui/panes/home/home_pane.h"
 #include "ui/panes/terminal_config/terminal_config_card.h"
-#include "ui_kit/copy_button.h"
-#include "ui_kit/wrapped_text.h"
 
 #include <QLabel>
 

@@ -3,10 +3,10 @@
 // Shared set-up of the enrollment page and home shell tests: a controller on a temporary folder,
 // the stand-in service on a free port, the theme, the application icon and recording seams.
 
-#include "api/tidewick_api.h"
 #include "controller_fixture.h"
 #include "dev_service.h"
-#include "theme/tidewick_theme.h"
+#include "receiver/receiver_controller.h"
+#include "ui/theme/tidewick_theme.h"
 #include "ui_seams.h"
 
 #include <QApplication>

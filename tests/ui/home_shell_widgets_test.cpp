@@ -2,8 +2,8 @@
 
 #include "screenshot.h"
 #include "test_support.h"
-#include "theme/tidewick_theme.h"
-#include "ui_kit/filter_segments.h"
+#include "ui/kit/filter_segments.h"
+#include "ui/theme/tidewick_theme.h"
 #include "ui_seams.h"
 #include "wait_until.h"
 

@@ -6,8 +6,8 @@
 
 #include "controller_fixture.h"
 #include "controller_test_access.h"
-#include "pages/home_shell_parts/entry_lists.h"
-#include "ui_kit/page_proxy_model.h"
+#include "ui/kit/page_proxy_model.h"
+#include "ui/shell/entry_lists.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>

@@ -2,12 +2,12 @@
 
 // The messages and logs panes' parts, found by their object names and types.
 
+#include "ui/kit/empty_state.h"
+#include "ui/kit/filter_segments.h"
+#include "ui/kit/page_proxy_model.h"
+#include "ui/kit/pager.h"
 #include "ui/panes/logs/logs_pane.h"
 #include "ui/panes/messages/messages_pane.h"
-#include "ui_kit/empty_state.h"
-#include "ui_kit/filter_segments.h"
-#include "ui_kit/page_proxy_model.h"
-#include "ui_kit/pager.h"
 
 #include <QPushButton>
 

@@ -2,9 +2,9 @@
 
 // The membership pane's parts, found by their object names and types.
 
-#include "pages/pull_refresh_area.h"
+#include "ui/kit/busy_ring.h"
 #include "ui/panes/membership/membership_pane.h"
-#include "ui_kit/busy_ring.h"
+#include "ui/shell/pull_refresh_area.h"
 
 #include <QLabel>
 #include <QPushButton>

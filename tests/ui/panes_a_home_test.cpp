@@ -4,14 +4,14 @@
 #include "dev_service.h"
 #endif
 #include "controller_test_access.h"
+#include "core/util/text_preview.h"
 #include "home_pane_parts.h"
 #include "panes_a_support.h"
+#include "ui/kit/copy_button.h"
+#include "ui/kit/hoverable.h"
+#include "ui/kit/wrapped_text.h"
 #include "ui/panes/home/home_pane.h"
 #include "ui/panes/terminal_config/terminal_config_card.h"
-#include "ui_kit/copy_button.h"
-#include "ui_kit/hoverable.h"
-#include "ui_kit/wrapped_text.h"
-#include "util/text_preview.h"
 
 #include <QClipboard>
 #include <QLabel>

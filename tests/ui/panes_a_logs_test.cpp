@@ -2,14 +2,14 @@
 
 #include "controller_test_access.h"
 #include "list_pane_parts.h"
-#include "pages/home_shell_parts/entry_lists.h"
 #include "panes_a_support.h"
+#include "ui/kit/empty_state.h"
+#include "ui/kit/filter_segments.h"
+#include "ui/kit/labels.h"
+#include "ui/kit/page_proxy_model.h"
+#include "ui/kit/pager.h"
 #include "ui/panes/logs/logs_pane.h"
-#include "ui_kit/empty_state.h"
-#include "ui_kit/filter_segments.h"
-#include "ui_kit/labels.h"
-#include "ui_kit/page_proxy_model.h"
-#include "ui_kit/pager.h"
+#include "ui/shell/entry_lists.h"
 
 #include <QAbstractItemModelTester>
 #include <QImage>

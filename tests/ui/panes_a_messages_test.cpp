@@ -5,18 +5,18 @@
 #include "dev_service.h"
 #endif
 #include "controller_test_access.h"
+#include "core/util/formatters.h"
+#include "core/util/text_preview.h"
 #include "list_pane_parts.h"
-#include "pages/home_shell_parts/entry_lists.h"
-#include "pages/message_detail_page.h"
 #include "panes_a_support.h"
+#include "ui/kit/chip.h"
+#include "ui/kit/empty_state.h"
+#include "ui/kit/filter_segments.h"
+#include "ui/kit/page_proxy_model.h"
+#include "ui/kit/pager.h"
 #include "ui/panes/messages/messages_pane.h"
-#include "ui_kit/chip.h"
-#include "ui_kit/empty_state.h"
-#include "ui_kit/filter_segments.h"
-#include "ui_kit/page_proxy_model.h"
-#include "ui_kit/pager.h"
-#include "util/formatters.h"
-#include "util/text_preview.h"
+#include "ui/shell/entry_lists.h"
+#include "ui/shell/message_detail_page.h"
 
 #include <QAbstractItemModelTester>
 #include <QClipboard>

@@ -5,14 +5,14 @@
 #include "dev_service.h"
 #endif
 #include "list_pane_parts.h"
-#include "pages/home_shell_parts/entry_lists.h"
-#include "pages/message_detail_page.h"
 #include "panes_a_support.h"
+#include "ui/kit/filter_segments.h"
 #include "ui/panes/help/help_pane.h"
 #include "ui/panes/home/home_pane.h"
 #include "ui/panes/logs/logs_pane.h"
 #include "ui/panes/messages/messages_pane.h"
-#include "ui_kit/filter_segments.h"
+#include "ui/shell/entry_lists.h"
+#include "ui/shell/message_detail_page.h"
 
 #include <QFileInfo>
 #include <QLabel>

@@ -3,11 +3,11 @@
 // Shared pieces of the home, message, log and help pane tests: a controller filled with fixtures,
 // a themed host window for a pane, and input helpers.
 
-#include "api/tidewick_api.h"
 #include "controller_fixture.h"
+#include "receiver/receiver_controller.h"
 #include "screenshot.h"
-#include "theme/tidewick_theme.h"
-#include "ui_kit/wrapped_text.h"
+#include "ui/kit/wrapped_text.h"
+#include "ui/theme/tidewick_theme.h"
 #include "ui_seams.h"
 #include "wait_until.h"
 

@@ -4,10 +4,10 @@
 
 #include "downlink_parts.h"
 
-#include "ui_kit/copy_button.h"
-#include "ui_kit/empty_state.h"
-#include "ui_kit/pager.h"
-#include "ui_kit/toggle_switch.h"
+#include "ui/kit/copy_button.h"
+#include "ui/kit/empty_state.h"
+#include "ui/kit/pager.h"
+#include "ui/kit/toggle_switch.h"
 
 #include <QComboBox>
 #include <QLabel>

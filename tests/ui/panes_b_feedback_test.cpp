@@ -3,9 +3,9 @@
 #include "panes_b_support.h"
 
 #include "feedback_pane_parts.h"
-#include "pages/pull_refresh_area.h"
-#include "ui_kit/pager.h"
-#include "ui_kit/skeleton.h"
+#include "ui/kit/pager.h"
+#include "ui/kit/skeleton.h"
+#include "ui/shell/pull_refresh_area.h"
 
 #include <QLabel>
 #include <QLineEdit>

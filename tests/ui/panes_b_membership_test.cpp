@@ -6,8 +6,8 @@
 
 #include "membership_parts.h"
 
-#include "pages/pull_refresh_area.h"
-#include "ui_kit/busy_ring.h"
+#include "ui/kit/busy_ring.h"
+#include "ui/shell/pull_refresh_area.h"
 
 #include <QLabel>
 #include <QMenu>

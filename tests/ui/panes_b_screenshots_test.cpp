@@ -6,8 +6,8 @@
 #include "downlink_parts.h"
 #include "feedback_pane_parts.h"
 #include "membership_parts.h"
+#include "ui/kit/toggle_switch.h"
 #include "ui/panes/download/download_pane.h"
-#include "ui_kit/toggle_switch.h"
 
 #include <QPlainTextEdit>
 #include <QTabBar>

@@ -4,12 +4,12 @@
 // with the stand-in service (or with a scripted server for answers the stand-in never gives), a
 // themed host window, the opened-URL recorder and input helpers.
 
-#include "api/tidewick_api.h"
 #include "controller_fixture.h"
 #include "dev_service.h"
+#include "receiver/receiver_controller.h"
 #include "screenshot.h"
 #include "scripted_server.h"
-#include "theme/tidewick_theme.h"
+#include "ui/theme/tidewick_theme.h"
 #include "ui_seams.h"
 #include "wait_until.h"
 

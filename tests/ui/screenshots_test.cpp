@@ -1,11 +1,11 @@
 #include "screenshot.h"
 #include "test_support.h"
-#include "theme/tidewick_theme.h"
-#include "ui_kit/controls.h"
-#include "ui_kit/copy_button.h"
-#include "ui_kit/empty_state.h"
-#include "ui_kit/hoverable.h"
-#include "ui_kit/pager.h"
+#include "ui/kit/controls.h"
+#include "ui/kit/copy_button.h"
+#include "ui/kit/empty_state.h"
+#include "ui/kit/hoverable.h"
+#include "ui/kit/pager.h"
+#include "ui/theme/tidewick_theme.h"
 
 #include <QApplication>
 #include <QEnterEvent>
@@ -20,8 +20,8 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
-#include "ui_kit/icons.h"
-#include "ui_kit/skeleton.h"
+#include "ui/kit/icons.h"
+#include "ui/kit/skeleton.h"
 #include "wait_until.h"
 
 using namespace tidewick;

@@ -7,7 +7,7 @@
 #include "app/startup_options.h"
 #include "app/system_color_scheme.h"
 #include "controller_fixture.h"
-#include "desktop/launch_at_login.h"
+#include "platform/launch_at_login.h"
 #include "screenshot.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "test_support.h"
-#include "theme/theme_transition.h"
-#include "theme/tidewick_theme.h"
-#include "ui_kit/controls.h"
+#include "ui/kit/controls.h"
+#include "ui/theme/theme_transition.h"
+#include "ui/theme/tidewick_theme.h"
 #include "wait_until.h"
 
 #include <QApplication>

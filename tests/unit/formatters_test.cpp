@@ -1,7 +1,7 @@
-#include "api/record_words.h"
+#include "core/record_words.h"
+#include "core/util/formatters.h"
+#include "core/util/terminal_labels.h"
 #include "test_support.h"
-#include "util/formatters.h"
-#include "util/terminal_labels.h"
 
 #include <QDateTime>
 #include <gtest/gtest.h>

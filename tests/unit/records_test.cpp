@@ -1,6 +1,6 @@
-#include "api/errors.h"
-#include "api/json_read.h"
-#include "api/models.h"
+#include "core/errors.h"
+#include "core/json_read.h"
+#include "core/models.h"
 #include "test_support.h"
 
 #include <QJsonDocument>

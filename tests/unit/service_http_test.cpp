@@ -1,5 +1,5 @@
-#include "api/errors.h"
-#include "api/service_http.h"
+#include "core/errors.h"
+#include "core/service_http.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

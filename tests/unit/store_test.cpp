@@ -1,6 +1,6 @@
-#include "api/errors.h"
+#include "core/desktop_store.h"
+#include "core/errors.h"
 #include "fakes.h"
-#include "storage/desktop_store.h"
 #include "test_support.h"
 
 #include <QCoro/QCoroTask>

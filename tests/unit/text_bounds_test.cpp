@@ -1,9 +1,9 @@
 // What a run-log line and the history may hold: long lines cut with their length noted, older long
 // texts kept as a beginning within the history's budget, in memory, in the file and at load.
 
-#include "api/text_bounds.h"
 #include "controller_fixture.h"
 #include "controller_test_access.h"
+#include "core/text_bounds.h"
 
 #include <QFile>
 #include <QFileInfo>

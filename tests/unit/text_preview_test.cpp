@@ -1,6 +1,6 @@
 // Bounded previews of long texts and the pages of the detail view.
 
-#include "util/text_preview.h"
+#include "core/util/text_preview.h"
 
 #include <gtest/gtest.h>
 

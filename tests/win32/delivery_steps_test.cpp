@@ -1,8 +1,8 @@
 // The Windows delivery steps against recorded and failing system functions, and the real clipboard.
-#include "desktop/delivery_target.h"
-#include "desktop/win32/delivery_error.h"
-#include "desktop/win32/text_typer.h"
-#include "desktop/win32/windows_delivery.h"
+#include "platform/delivery_target.h"
+#include "platform/win32/delivery_error.h"
+#include "platform/win32/text_typer.h"
+#include "platform/win32/windows_delivery.h"
 #include "win32_check.h"
 
 #include <algorithm>

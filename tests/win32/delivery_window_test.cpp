@@ -1,8 +1,8 @@
 // A real top-level window with edit controls receives deliveries: clipboard, focus verdict, paste chord,
 // Enter.
-#include "desktop/delivery_target.h"
-#include "desktop/win32/delivery_error.h"
-#include "desktop/win32/windows_delivery.h"
+#include "platform/delivery_target.h"
+#include "platform/win32/delivery_error.h"
+#include "platform/win32/windows_delivery.h"
 #include "win32_check.h"
 
 #include <richedit.h>

@@ -1,5 +1,5 @@
-# Wine tests of the Qt-free Win32 code of src/desktop/win32.
-set(TIDEWICK_DESKTOP_WIN32 ${TIDEWICK_SOURCE_DIR}/src/desktop/win32)
+# Wine tests of the Qt-free Win32 code of src/platform/win32.
+set(TIDEWICK_DESKTOP_WIN32 ${TIDEWICK_SOURCE_DIR}/src/platform/win32)
 
 tidewick_win32_test(win32_dpapi_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/dpapi_test.cpp ${TIDEWICK_DESKTOP_WIN32}/dpapi_protection.cpp
@@ -32,11 +32,11 @@ tidewick_win32_test(win32_title_bar_test
 # Windows Qt adapters.
 if(TARGET tidewick_windows_qt_adapters)
   target_sources(tidewick_windows_qt_adapters PRIVATE
-    ${TIDEWICK_SOURCE_DIR}/src/desktop/title_bar_theme_win.cpp
+    ${TIDEWICK_SOURCE_DIR}/src/platform/windows/title_bar_theme_win.cpp
     ${TIDEWICK_SOURCE_DIR}/src/app/main_window.cpp
     ${TIDEWICK_SOURCE_DIR}/src/app/system_color_scheme.cpp
-    ${TIDEWICK_SOURCE_DIR}/src/desktop/color_scheme_watcher.cpp
-    ${TIDEWICK_SOURCE_DIR}/src/theme/tidewick_theme.cpp)
+    ${TIDEWICK_SOURCE_DIR}/src/platform/color_scheme_watcher.cpp
+    ${TIDEWICK_SOURCE_DIR}/src/ui/theme/tidewick_theme.cpp)
 endif()
 
 tidewick_win32_test(win32_run_key_test

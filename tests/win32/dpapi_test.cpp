@@ -1,5 +1,5 @@
 // The credential protection of agent.json under the user-scoped data protection API.
-#include "desktop/win32/dpapi_protection.h"
+#include "platform/win32/dpapi_protection.h"
 #include "win32_check.h"
 
 using namespace tidewick::win32;

@@ -38,7 +38,7 @@ endif()
 
 tidewick_win32_test(win32_host_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/host_test.cpp ${TIDEWICK_SOURCE_DIR}/src/host/win32/command_line.cpp
-          ${TIDEWICK_SOURCE_DIR}/src/desktop/win32/version_reader.cpp
+          ${TIDEWICK_SOURCE_DIR}/src/platform/win32/version_reader.cpp
   LIBS version shell32
   TIMEOUT 120)
 if(WIN32)

@@ -2,9 +2,9 @@
 // formed beside the executable, a missing library or entry point ends with exit code 1, and the
 // resources (version block, icon 101, manifest) read back.
 
-#include "desktop/win32/version_reader.h"
 #include "host/app_entry.h"
 #include "host/win32/command_line.h"
+#include "platform/win32/version_reader.h"
 #include "win32_check.h"
 
 #include <windows.h>

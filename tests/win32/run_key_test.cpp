@@ -1,6 +1,6 @@
 // Start at login: the string value of the current user's Run key, read back with the plain registry
 // API so that the code under test does not check itself.
-#include "desktop/win32/run_key.h"
+#include "platform/win32/run_key.h"
 #include "win32_check.h"
 
 #include <optional>

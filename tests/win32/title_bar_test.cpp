@@ -1,7 +1,7 @@
 // The dark title bar's Win32 side under wine: the current user's AppsUseLightTheme read from the
 // registry, the window attribute it gives, and which setting change announces a new preference.
 
-#include "desktop/win32/title_bar_theme.h"
+#include "platform/win32/title_bar_theme.h"
 #include "win32_check.h"
 
 #include <windows.h>

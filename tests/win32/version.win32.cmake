@@ -19,7 +19,7 @@ if(WIN32)
 endif()
 
 tidewick_win32_test(win32_version_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/version_test.cpp ${TIDEWICK_SOURCE_DIR}/src/desktop/win32/version_reader.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/version_test.cpp ${TIDEWICK_SOURCE_DIR}/src/platform/win32/version_reader.cpp
           ${CMAKE_CURRENT_BINARY_DIR}/version_test.rc
   LIBS version)
 if(WIN32)

@@ -1,5 +1,5 @@
 // The product version of an executable, read from its version resource.
-#include "desktop/win32/version_reader.h"
+#include "platform/win32/version_reader.h"
 #include "win32_check.h"
 
 #include <windows.h>

@@ -39,7 +39,7 @@ if(NOT WIN32 AND TARGET windows_package_test AND TARGET tidewick_windows)
 
   # The Run value that the program's tray menu sets for the start at login: the installer must
   # write the same one.
-  file(STRINGS ${CMAKE_SOURCE_DIR}/src/desktop/launch_at_login.cpp tidewick_autostart_line
+  file(STRINGS ${CMAKE_SOURCE_DIR}/src/platform/launch_at_login.cpp tidewick_autostart_line
        REGEX "LaunchAtLogin::entryName = ")
   string(REGEX REPLACE ".*entryName = u\"([^\"]+)\".*" "\\1" TIDEWICK_AUTOSTART_VALUE "${tidewick_autostart_line}")
 

@@ -4,7 +4,7 @@
 // uploading a file through the object store, and deleting an entry. One object of the receiver's
 // core, owned by its context's owner.
 
-#include "api/service_models.h"
+#include "core/service_models.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

@@ -1,7 +1,7 @@
 #include "features/feedback/feedback_feature.h"
 
-#include "api/load_reporting.h"
-#include "api/tidewick_api_mobile_requests.h"
+#include "core/load_reporting.h"
+#include "core/mobile_requests.h"
 #include "features/receiver_context.h"
 
 #include <QPointer>

@@ -3,7 +3,7 @@
 // Feedback: the history of the suggestions sent, page by page, with the service's replies, and
 // sending a new one. One object of the receiver's core, owned by its context's owner.
 
-#include "api/service_models.h"
+#include "core/service_models.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

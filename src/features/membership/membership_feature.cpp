@@ -1,8 +1,8 @@
 #include "features/membership/membership_feature.h"
 
-#include "api/load_reporting.h"
-#include "api/tidewick_api_mobile_requests.h"
-#include "api/usage_period.h"
+#include "core/load_reporting.h"
+#include "core/mobile_requests.h"
+#include "core/usage_period.h"
 #include "features/receiver_context.h"
 
 #include <QPointer>

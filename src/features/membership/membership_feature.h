@@ -3,7 +3,7 @@
 // Membership and usage: the service's plans, the account's membership, and the usage statistics of
 // a chosen period. One object of the receiver's core, owned by its context's owner.
 
-#include "api/service_models.h"
+#include "core/service_models.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>

@@ -1,5 +1,5 @@
 // The history sync: the service's delivery history merged into the message book.
-#include "api/service_http.h"
+#include "core/service_http.h"
 #include "features/message_book/message_book_feature.h"
 #include "features/receiver_context.h"
 

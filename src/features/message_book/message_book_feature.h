@@ -7,7 +7,7 @@
 // book merges the service's history into itself (the history sync, history_sync.cpp); the screens read the
 // messages, follow them row by row and delete or clear them.
 
-#include "api/models.h"
+#include "core/models.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

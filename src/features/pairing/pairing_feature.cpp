@@ -1,9 +1,9 @@
 #include "features/pairing/pairing_feature.h"
 
-#include "api/errors.h"
-#include "api/service_http.h"
+#include "core/desktop_store.h"
+#include "core/errors.h"
+#include "core/service_http.h"
 #include "features/receiver_context.h"
-#include "storage/desktop_store.h"
 
 #include <QPointer>
 #include <QRandomGenerator>

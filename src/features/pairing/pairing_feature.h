@@ -7,7 +7,7 @@
 // again at refresh and while the session loop waits. One object of the receiver's core: its context
 // keeps the configuration, the status, the run log and errorMessage.
 
-#include "api/secret_protector.h"
+#include "core/secret_protector.h"
 #include "features/receiver_context.h"
 
 #include <QCoro/QCoroTask>

@@ -3,8 +3,8 @@
 // The running program's version and the check for a newer published release. One object of the
 // receiver's core, owned by its context's owner.
 
-#include "api/executable_version.h"
-#include "api/service_models.h"
+#include "core/executable_version.h"
+#include "core/service_models.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

@@ -1,6 +1,6 @@
 #include "features/run_log/run_log_feature.h"
 
-#include "api/text_bounds.h"
+#include "core/text_bounds.h"
 #include "features/receiver_context.h"
 
 #include <QDateTime>

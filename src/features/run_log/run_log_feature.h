@@ -5,7 +5,7 @@
 // (its context's log) and hands it the stored history; the screens read the lines,
 // follow them row by row and delete or clear them.
 
-#include "api/models.h"
+#include "core/models.h"
 
 #include <QList>
 #include <QObject>

@@ -7,8 +7,8 @@
 // through it; the message book takes the messages of the frames; the pairing gives the credential
 // (and is asked for it again while the loop waits).
 
-#include "api/json_read.h"
-#include "api/models.h"
+#include "core/json_read.h"
+#include "core/models.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

@@ -1,7 +1,7 @@
 #include "features/terminal_config/terminal_config_feature.h"
 
-#include "api/load_reporting.h"
-#include "api/tidewick_api_mobile_requests.h"
+#include "core/load_reporting.h"
+#include "core/mobile_requests.h"
 #include "features/membership/membership_feature.h"
 #include "features/receiver_context.h"
 

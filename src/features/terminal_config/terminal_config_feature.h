@@ -4,7 +4,7 @@
 // senders), the terminal configuration and its AI settings with the AI providers to choose from. One
 // object of the receiver's core, owned by its context's owner.
 
-#include "api/service_models.h"
+#include "core/service_models.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

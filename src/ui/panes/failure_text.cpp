@@ -1,6 +1,6 @@
 #include "ui/panes/failure_text.h"
 
-#include "api/errors.h"
+#include "core/errors.h"
 
 namespace tidewick::panes {
 

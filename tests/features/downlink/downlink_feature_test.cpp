@@ -1,7 +1,7 @@
 // The downlink alone: the phone's inbox page by page, sending a text (which reloads the first
 // page) and deleting an entry, and blank, unpaired and refused sends.
 
-#include "api/errors.h"
+#include "core/errors.h"
 #include "fake_context.h"
 #include "features/downlink/downlink_feature.h"
 #include "scripted_server.h"

@@ -1,7 +1,7 @@
 // The feedback alone: the history page by page, sending a suggestion (which reloads the first
 // page), and blank, unpaired and refused sends.
 
-#include "api/errors.h"
+#include "core/errors.h"
 #include "fake_context.h"
 #include "features/feedback/feedback_feature.h"
 #include "scripted_server.h"

@@ -1,7 +1,7 @@
 // The pairing alone: enrolling against a scripted server, its refusals and blank input, and the
 // reset; what it starts and ends besides itself goes through its links, which the test records.
 
-#include "api/errors.h"
+#include "core/errors.h"
 #include "fake_context.h"
 #include "features/pairing/pairing_feature.h"
 #include "scripted_server.h"

@@ -1,7 +1,7 @@
 // The run log alone: lines newest first with their own numbers, the cap, deleting and clearing,
 // and what it asks of its context (a save and a change notice for each change of the user's).
 
-#include "api/text_bounds.h"
+#include "core/text_bounds.h"
 #include "fake_context.h"
 #include "features/run_log/run_log_feature.h"
 

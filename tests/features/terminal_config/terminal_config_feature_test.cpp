@@ -2,7 +2,7 @@
 // the AI settings only while the membership grants them, and what an unpaired receiver or a bad
 // answer leaves. The membership is a real feature on the same fake context.
 
-#include "api/errors.h"
+#include "core/errors.h"
 #include "fake_context.h"
 #include "features/membership/membership_feature.h"
 #include "features/terminal_config/terminal_config_feature.h"

@@ -5,10 +5,10 @@
 // rights (membership) gate the send and upload controls. Everything shown is read from the
 // controller at each redraw; the pane itself keeps only what the user is typing or editing.
 
-#include "api/service_models.h"
-#include "pages/pane_drafts.h"
-#include "ui_kit/cards.h"
-#include "ui_kit/wrapped_text.h"
+#include "core/service_models.h"
+#include "ui/kit/cards.h"
+#include "ui/kit/wrapped_text.h"
+#include "ui/shell/pane_drafts.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

@@ -5,8 +5,8 @@
 // home shell hands it the feedback state and callbacks (FeedbackPaneInputs) at every redraw and the
 // history page's items whenever they change; bindFeedbackPane does that for a controller.
 
-#include "api/service_models.h"
-#include "pages/pane_drafts.h"
+#include "core/service_models.h"
+#include "ui/shell/pane_drafts.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

@@ -1,10 +1,10 @@
 #include "ui/panes/help/help_pane.h"
 
-#include "ui_kit/badge.h"
-#include "ui_kit/cards.h"
-#include "ui_kit/icons.h"
-#include "ui_kit/labels.h"
-#include "ui_kit/tone_color.h"
+#include "ui/kit/badge.h"
+#include "ui/kit/cards.h"
+#include "ui/kit/icons.h"
+#include "ui/kit/labels.h"
+#include "ui/kit/tone_color.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

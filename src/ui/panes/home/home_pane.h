@@ -5,9 +5,9 @@
 // from the controller at each redraw; the only actions are navigation, copying and reloading the
 // terminal configuration.
 
-#include "api/panes.h"
-#include "api/record_words.h"
-#include "ui_kit/icons.h"
+#include "core/panes.h"
+#include "core/record_words.h"
+#include "ui/kit/icons.h"
 
 #include <QColor>
 #include <QList>

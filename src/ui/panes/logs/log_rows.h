@@ -5,10 +5,10 @@
 // level colour), the message wrapped in the remaining width, and a delete button, on a box tinted
 // with the level colour. A row is laid out once per line and width.
 
-#include "api/models.h"
-#include "ui_kit/card_list_view.h"
-#include "ui_kit/tone_color.h"
-#include "ui_kit/wrapped_text.h"
+#include "core/models.h"
+#include "ui/kit/card_list_view.h"
+#include "ui/kit/tone_color.h"
+#include "ui/kit/wrapped_text.h"
 
 #include <QHash>
 #include <QStyledItemDelegate>

@@ -2,11 +2,11 @@
 
 // The logs pane (tab 3): the run log, a header card with the counts, "清除日志" and the level
 // filter, and a card with the current page of log lines and a pager. Filter and page are a
-// LogViewState that outlives the pane (pages/home_shell_parts/entry_lists.h). The list is a view of
+// LogViewState that outlives the pane (ui/shell/entry_lists.h). The list is a view of
 // item models that follow the run log line by line (the lines, filtered to the level, one page): a
 // new log line is one inserted row.
 
-#include "api/models.h"
+#include "core/models.h"
 #include "ui/panes/logs/log_rows.h"
 
 #include <QCoro/QCoroTask>

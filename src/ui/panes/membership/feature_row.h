@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api/service_models.h"
+#include "core/service_models.h"
 
 #include <QList>
 #include <QPointer>

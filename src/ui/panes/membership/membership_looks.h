@@ -2,10 +2,10 @@
 
 // Colours and small builders shared by the membership pane's cards.
 
-#include "theme/tidewick_theme.h"
+#include "ui/kit/cards.h"
+#include "ui/kit/labels.h"
 #include "ui/panes/membership/feature_row.h"
-#include "ui_kit/cards.h"
-#include "ui_kit/labels.h"
+#include "ui/theme/tidewick_theme.h"
 
 #include <QColor>
 #include <QLabel>

@@ -6,7 +6,7 @@
 // The pane keeps only the billing cycle shown on the paid plans; everything else is read from the
 // controller at each redraw. Pulling the list down reloads the membership and the statistics.
 
-#include "api/service_models.h"
+#include "core/service_models.h"
 #include "ui/panes/membership/billing_tabs.h"
 #include "ui/panes/membership/current_card.h"
 #include "ui/panes/membership/feature_row.h"

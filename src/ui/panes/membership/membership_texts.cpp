@@ -1,6 +1,6 @@
 #include "ui/panes/membership/membership_texts.h"
 
-#include "util/formatters.h"
+#include "core/util/formatters.h"
 
 #include <QDateTime>
 

@@ -1,15 +1,15 @@
 #include "ui/panes/messages/message_cards.h"
 
-#include "pages/home_shell_parts/entry_lists.h"
-#include "pages/message_detail_page.h"
-#include "theme/tidewick_theme.h"
-#include "ui_kit/chip.h"
-#include "ui_kit/icons.h"
-#include "ui_kit/labels.h"
-#include "ui_kit/tone_color.h"
-#include "ui_kit/wrapped_text.h"
-#include "util/formatters.h"
-#include "util/text_preview.h"
+#include "core/util/formatters.h"
+#include "core/util/text_preview.h"
+#include "ui/kit/chip.h"
+#include "ui/kit/icons.h"
+#include "ui/kit/labels.h"
+#include "ui/kit/tone_color.h"
+#include "ui/kit/wrapped_text.h"
+#include "ui/shell/entry_lists.h"
+#include "ui/shell/message_detail_page.h"
+#include "ui/theme/tidewick_theme.h"
 
 #include <QFontMetricsF>
 #include <QHelpEvent>

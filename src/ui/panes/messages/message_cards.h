@@ -9,12 +9,12 @@
 // and "复制链接", and the delete button); the status detail; the body in a tinted box (six lines
 // at most), or for a file the file's name and size and the body under it (three lines at most).
 
-#include "api/models.h"
-#include "ui_kit/chip.h"
-#include "ui_kit/tone_color.h"
-#include "ui_kit/wrapped_text.h"
+#include "core/models.h"
+#include "ui/kit/chip.h"
+#include "ui/kit/tone_color.h"
+#include "ui/kit/wrapped_text.h"
 
-#include "ui_kit/card_list_view.h"
+#include "ui/kit/card_list_view.h"
 
 #include <QHash>
 #include <QPixmap>

@@ -3,16 +3,16 @@
 // The messages pane (tab 1): the received messages one day at a time. A day picker, a toolbar with
 // the summary, "清除本机记录" and the status filter, and a paged list of message cards. Day, filter,
 // page and copy feedback are a MessageViewState that outlives the pane
-// (pages/home_shell_parts/entry_lists.h). The list is a view of item models that follow the
+// (ui/shell/entry_lists.h). The list is a view of item models that follow the
 // controller row by row (the messages, filtered to the day and status, one page of them): a new
 // message is one inserted row, a status change one changed row, and a burst of log lines does not
 // touch the list.
 
-#include "api/models.h"
-#include "pages/home_panes.h"
+#include "core/models.h"
+#include "ui/kit/cards.h"
 #include "ui/panes/messages/day_picker.h"
 #include "ui/panes/messages/message_cards.h"
-#include "ui_kit/cards.h"
+#include "ui/shell/home_panes.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>

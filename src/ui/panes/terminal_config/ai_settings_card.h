@@ -5,9 +5,9 @@
 // the service and keeps what the user changed before they arrived; saving sends every value, so it
 // is possible only once they are in.
 
-#include "api/service_models.h"
-#include "pages/pane_drafts.h"
-#include "ui_kit/cards.h"
+#include "core/service_models.h"
+#include "ui/kit/cards.h"
+#include "ui/shell/pane_drafts.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

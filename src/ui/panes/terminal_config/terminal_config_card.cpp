@@ -1,12 +1,12 @@
 #include "ui/panes/terminal_config/terminal_config_card.h"
 
-#include "theme/tidewick_theme.h"
-#include "ui_kit/busy_ring.h"
-#include "ui_kit/controls.h"
-#include "ui_kit/icons.h"
-#include "ui_kit/tone_color.h"
-#include "util/terminal_labels.h"
-#include "util/text_preview.h"
+#include "core/util/terminal_labels.h"
+#include "core/util/text_preview.h"
+#include "ui/kit/busy_ring.h"
+#include "ui/kit/controls.h"
+#include "ui/kit/icons.h"
+#include "ui/kit/tone_color.h"
+#include "ui/theme/tidewick_theme.h"
 
 #include <QEvent>
 #include <QFrame>

@@ -4,7 +4,7 @@
 // service keeps it (edited in the phone app; shown here read-only), with a refresh button, or an
 // 18-px busy ring while it loads.
 
-#include "api/service_models.h"
+#include "core/service_models.h"
 
 #include <QList>
 #include <QWidget>

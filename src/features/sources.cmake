@@ -1,0 +1,22 @@
+# The features, one folder each, and the narrow context they are given. Every file by name.
+set(TIDEWICK_FEATURE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/downlink/downlink_feature.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/downlink/downlink_feature.h
+  ${CMAKE_CURRENT_LIST_DIR}/feedback/feedback_feature.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/feedback/feedback_feature.h
+  ${CMAKE_CURRENT_LIST_DIR}/membership/membership_feature.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/membership/membership_feature.h
+  ${CMAKE_CURRENT_LIST_DIR}/message_book/history_sync.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/message_book/message_book_feature.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/message_book/message_book_feature.h
+  ${CMAKE_CURRENT_LIST_DIR}/pairing/pairing_feature.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pairing/pairing_feature.h
+  ${CMAKE_CURRENT_LIST_DIR}/releases/releases_feature.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/releases/releases_feature.h
+  ${CMAKE_CURRENT_LIST_DIR}/run_log/run_log_feature.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/run_log/run_log_feature.h
+  ${CMAKE_CURRENT_LIST_DIR}/receiver_context.h
+  ${CMAKE_CURRENT_LIST_DIR}/session/session_feature.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/session/session_feature.h
+  ${CMAKE_CURRENT_LIST_DIR}/terminal_config/terminal_config_feature.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/terminal_config/terminal_config_feature.h)

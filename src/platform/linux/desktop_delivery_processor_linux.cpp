@@ -1,0 +1,103 @@
+#include "platform/desktop_delivery_processor.h"
+
+#include "platform/linux/qt_clipboard.h"
+#include "platform/linux/wayland_delivery_processor.h"
+#include "platform/linux/x11_delivery_processor.h"
+
+#include <QDir>
+
+namespace tidewick {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+enum class Backend { X11, Wayland, Unknown };
+
+Backend backendFor(const DesktopEnvironment& environment) {
+    const QString backend = environment.clipboardBackend().toLower();
+    if (backend == u"x11")
+        return Backend::X11;
+    if (backend == u"wayland")
+        return Backend::Wayland;
+    if (!backend.isEmpty() && backend != u"auto")
+        return Backend::Unknown;
+    return environment.isWaylandSession() ? Backend::Wayland : Backend::X11;
+}
+
+DeliveryException unknownBackend(const DesktopEnvironment& environment) {
+    return DeliveryException(u"不支持的剪贴板后端 TIDEWICK_CLIPBOARD_BACKEND="_s +
+                             environment.clipboardBackend());
+}
+
+std::unique_ptr<DeliveryProcessor> makePlatform(Backend backend, const DesktopEnvironment& environment,
+                                                const QString& stateFolder) {
+    if (backend == Backend::X11)
+        return std::make_unique<X11DeliveryProcessor>(environment.display());
+    WaylandDeliveryProcessor::Settings settings;
+    settings.waylandDisplay = environment.waylandDisplay();
+    if (!stateFolder.isEmpty())
+        settings.portalTokenPath = QDir(stateFolder).filePath(u"remote-desktop-token"_s);
+    return std::make_unique<WaylandDeliveryProcessor>(std::move(settings));
+}
+
+} // namespace
+
+DesktopDeliveryProcessor::DesktopDeliveryProcessor(DesktopEnvironment environment, QString stateFolder)
+    : _environment(std::move(environment)), _stateFolder(std::move(stateFolder)) {}
+
+DesktopDeliveryProcessor::~DesktopDeliveryProcessor() = default;
+
+QCoro::Task<DeliveryResult> DesktopDeliveryProcessor::process(QString text, qint64 deliveryId,
+                                                              DeliveryOptions options) {
+    const Backend backend = backendFor(_environment);
+    if (backend == Backend::Unknown)
+        throw unknownBackend(_environment);
+    if (!_platform)
+        _platform = makePlatform(backend, _environment, _stateFolder);
+    co_return co_await _platform->process(std::move(text), deliveryId, std::move(options));
+}
+
+QCoro::Task<void> DesktopDeliveryProcessor::writeClipboard(QString text, bool keepOutOfHistory) {
+    const Backend backend = backendFor(_environment);
+    if (backend == Backend::Unknown)
+        throw unknownBackend(_environment);
+    if (backend == Backend::X11) {
+        co_await writeQtClipboard(std::move(text), keepOutOfHistory);
+        co_return;
+    }
+    if (!_platform)
+        _platform = makePlatform(backend, _environment, _stateFolder);
+    co_await static_cast<WaylandDeliveryProcessor*>(_platform.get())
+        ->writeClipboard(std::move(text), keepOutOfHistory);
+}
+
+QString DesktopDeliveryProcessor::clipboardHistoryHintLimit() const {
+    if (backendFor(_environment) != Backend::Wayland || !_platform)
+        return {};
+    return static_cast<const WaylandDeliveryProcessor*>(_platform.get())->clipboardHistoryHintLimit();
+}
+
+QCoro::Task<QStringList> DesktopDeliveryProcessor::startupReport() {
+    QStringList lines{u"会话类型: "_s + _environment.sessionTypeLabel()};
+    const Backend backend = backendFor(_environment);
+    if (backend == Backend::Unknown) {
+        lines.append(u"投递方式: 无（"_s + unknownBackend(_environment).message() + u"）"_s);
+        co_return lines;
+    }
+    if (backend == Backend::X11) {
+        lines.append(u"投递方式: X11 剪贴板 + XTEST 按键"_s);
+        co_return lines;
+    }
+    // The same processor serves the deliveries, so the path logged is the path used.
+    if (!_platform)
+        _platform = makePlatform(backend, _environment, _stateFolder);
+    auto* wayland = static_cast<WaylandDeliveryProcessor*>(_platform.get());
+    const WaylandDeliveryPlan plan = co_await wayland->plan();
+    lines.append(u"投递方式: "_s + plan.description());
+    if (const QString limit = wayland->clipboardHistoryHintLimit(); !limit.isEmpty())
+        lines.append(u"不留剪贴板历史: 此桌面无法实现（"_s + limit + u"）"_s);
+    co_return lines;
+}
+
+} // namespace tidewick

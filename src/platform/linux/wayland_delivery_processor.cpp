@@ -1,0 +1,385 @@
+#include "platform/linux/wayland_delivery_processor.h"
+
+#include "core/clipboard_writer.h"
+#include "platform/blank_text.h"
+#include "platform/linux/qt_clipboard.h"
+#include "platform/linux/wayland_globals.h"
+#include "platform/typed_text.h"
+
+#include <QCoro/QCoroProcess>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <exception>
+
+namespace tidewick {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString virtualKeyboardGlobal = u"zwp_virtual_keyboard_manager_v1"_s;
+const QString dataControlGlobal = u"zwlr_data_control_manager_v1"_s;
+const QString textType = u"text/plain;charset=utf-8"_s;
+const QString focusUnknown = u"Wayland 会话无法确认焦点控件是否可编辑"_s;
+constexpr std::chrono::milliseconds keymapSettle{100};
+// Characters typed by one wtype run (each run waits keymapSettle first); a new message is looked for
+// between runs.
+constexpr qsizetype typingRunCharacters = 256;
+
+// Keysyms of the keys a delivery presses.
+constexpr quint32 keysymControlL = 0xffe3;
+constexpr quint32 keysymShiftL = 0xffe1;
+constexpr quint32 keysymV = 0x0076;
+constexpr quint32 keysymReturn = 0xff0d;
+
+QString firstLine(const QByteArray& output) {
+    const QString text = QString::fromLocal8Bit(output).trimmed();
+    return text.section(u'\n', 0, 0).trimmed();
+}
+
+} // namespace
+
+QString WaylandDeliveryPlan::description() const {
+    const QString clipboard = dataControl ? u"剪贴板控制协议 (wl-copy)"_s : u"Qt 剪贴板"_s;
+    switch (keys) {
+    case WaylandKeyPath::VirtualKeyboard:
+        return u"虚拟键盘协议 (wtype) + "_s + clipboard;
+    case WaylandKeyPath::RemoteDesktopPortal:
+        return u"远程桌面门户 (org.freedesktop.portal.RemoteDesktop) + "_s + clipboard;
+    case WaylandKeyPath::None:
+        break;
+    }
+    return u"仅复制到剪贴板并提醒手动粘贴（"_s + reason + u"）"_s;
+}
+
+WaylandDeliveryProcessor::WaylandDeliveryProcessor(Settings settings) : _settings(std::move(settings)) {}
+
+WaylandDeliveryProcessor::~WaylandDeliveryProcessor() = default;
+
+QCoro::Task<WaylandDeliveryPlan> WaylandDeliveryProcessor::choosePlan(QString waylandDisplay,
+                                                                      QDBusConnection bus) {
+    WaylandDeliveryPlan plan;
+    const WaylandGlobals globals = probeWaylandGlobals(waylandDisplay);
+    plan.wtype = QStandardPaths::findExecutable(u"wtype"_s);
+    plan.wlCopy = QStandardPaths::findExecutable(u"wl-copy"_s);
+    plan.wlPaste = QStandardPaths::findExecutable(u"wl-paste"_s);
+    const bool tools = !plan.wlCopy.isEmpty() && !plan.wlPaste.isEmpty();
+    plan.dataControl = globals.has(dataControlGlobal) && tools;
+    const bool virtualKeyboard = globals.has(virtualKeyboardGlobal);
+    if (virtualKeyboard && plan.dataControl && !plan.wtype.isEmpty()) {
+        plan.keys = WaylandKeyPath::VirtualKeyboard;
+        co_return plan;
+    }
+
+    const RemoteDesktopPortalInfo portal = co_await RemoteDesktopPortal::probe(bus);
+    if (portal.available) {
+        plan.keys = WaylandKeyPath::RemoteDesktopPortal;
+        plan.portalVersion = portal.version;
+        co_return plan;
+    }
+
+    if (!globals.connected) {
+        const QString shown =
+            waylandDisplay.isEmpty() ? qEnvironmentVariable("WAYLAND_DISPLAY") : waylandDisplay;
+        plan.reason = u"无法连接 Wayland 合成器 WAYLAND_DISPLAY="_s + shown + u"："_s + globals.error;
+    } else if (virtualKeyboard && globals.has(dataControlGlobal)) {
+        plan.reason = u"合成器支持虚拟键盘协议，但没有安装 wtype 和 wl-clipboard"_s;
+    } else if (virtualKeyboard) {
+        plan.reason = u"合成器不提供剪贴板控制协议，桌面也没有可用的远程桌面门户"_s;
+    } else {
+        plan.reason = u"合成器不提供虚拟键盘协议，桌面也没有可用的远程桌面门户"_s;
+    }
+    co_return plan;
+}
+
+QCoro::Task<WaylandDeliveryPlan> WaylandDeliveryProcessor::plan() {
+    if (_plan && _plan->keys != WaylandKeyPath::None) {
+        WaylandDeliveryPlan kept = *_plan; // a copy: GCC 12 moves from the operand of co_return
+        co_return kept;
+    }
+    WaylandDeliveryPlan chosen = co_await choosePlan(_settings.waylandDisplay, _settings.bus);
+    _plan = chosen;
+    co_return chosen;
+}
+
+QCoro::Task<QByteArray> WaylandDeliveryProcessor::runTool(QString program, QStringList arguments,
+                                                          QByteArray input) {
+    const QString name = program.section(u'/', -1);
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    if (!_settings.waylandDisplay.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"WAYLAND_DISPLAY"_s, _settings.waylandDisplay);
+        process.setProcessEnvironment(environment);
+    }
+    const bool started = co_await qCoro(process).start();
+    if (!started)
+        throw DeliveryException(u"无法启动 "_s + name + u"："_s + process.errorString());
+    if (!input.isEmpty())
+        process.write(input);
+    process.closeWriteChannel();
+    const bool finished = co_await qCoro(process).waitForFinished(_settings.toolLimit);
+    if (!finished) {
+        process.kill();
+        process.waitForFinished(1000);
+        throw DeliveryException(name + u" 在 "_s + QString::number(_settings.toolLimit.count() / 1000) +
+                                u" 秒内没有完成"_s);
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        QString message = name + u" 失败（退出码 "_s + QString::number(process.exitCode()) + u"）"_s;
+        if (const QString line = firstLine(process.readAllStandardError()); !line.isEmpty())
+            message += u"："_s + line;
+        throw DeliveryException(message);
+    }
+    co_return process.readAllStandardOutput();
+}
+
+QString WaylandDeliveryProcessor::clipboardHistoryHintLimit() const {
+    if (!_plan || !_plan->dataControl)
+        return {};
+    return u"剪贴板经 wl-copy 写入，它只能以一种文本类型提供内容，无法附带不留剪贴板历史的标记"_s;
+}
+
+QCoro::Task<void> WaylandDeliveryProcessor::writeClipboard(QString text, bool keepOutOfHistory) {
+    const WaylandDeliveryPlan chosen = co_await plan();
+    co_await writeClipboardOn(chosen, std::move(text), keepOutOfHistory);
+}
+
+QCoro::Task<WaylandDeliveryProcessor::ClipboardTry>
+WaylandDeliveryProcessor::tryClipboard(WaylandDeliveryPlan plan, QString text, bool keepOutOfHistory) {
+    const QByteArray bytes = text.toUtf8();
+    // (Argument lists are built before each co_await: GCC 12 cannot keep an initializer list alive
+    // across one.)
+    const QStringList copyArguments{u"--type"_s, textType};
+    const QStringList pasteArguments{u"--no-newline"_s, u"--type"_s, textType};
+    if (plan.dataControl) {
+        try {
+            co_await runTool(plan.wlCopy, copyArguments, bytes);
+        } catch (const DeliveryException& e) {
+            co_return ClipboardTry{e.message()};
+        }
+    } else {
+        try {
+            if (!trySetQtClipboard(text, keepOutOfHistory))
+                co_return ClipboardTry{u"另一个程序立即取走了剪贴板"_s};
+        } catch (const DeliveryException& e) {
+            co_return ClipboardTry{e.message(), false};
+        }
+        if (plan.wlPaste.isEmpty()) {
+            // On XWayland the X server grants the selection whatever the focus, and the desktop
+            // carries it over; Qt's own Wayland clipboard cannot be trusted without a reader.
+            if (QGuiApplication::platformName() == u"xcb")
+                co_return ClipboardTry{};
+            co_return ClipboardTry{u"无法确认剪贴板内容：没有找到 wl-paste（请安装 wl-clipboard）"_s, false};
+        }
+    }
+    // An independent reader proves that the compositor took the selection: wl-copy serves it from a
+    // process of its own, and a compositor cancels a selection of a client without focus while Qt
+    // still believes it holds it.
+    QByteArray back;
+    try {
+        back = co_await runTool(plan.wlPaste, pasteArguments, QByteArray());
+    } catch (const DeliveryException& e) {
+        if (plan.dataControl)
+            co_return ClipboardTry{e.message()};
+        co_return ClipboardTry{u"无法读回剪贴板："_s + e.message()};
+    }
+    if (back == bytes)
+        co_return ClipboardTry{};
+    if (plan.dataControl)
+        co_return ClipboardTry{u"剪贴板内容与收到的文本不一致"_s};
+    co_return ClipboardTry{
+        u"剪贴板中不是收到的文本，合成器没有接受本程序的剪贴板内容（本程序窗口没有焦点时常见）"_s};
+}
+
+QCoro::Task<void> WaylandDeliveryProcessor::writeClipboardOn(WaylandDeliveryPlan plan, QString text,
+                                                             bool keepOutOfHistory) {
+    QElapsedTimer clock;
+    clock.start();
+    ClipboardTry attempt;
+    for (;;) {
+        attempt = co_await tryClipboard(plan, text, keepOutOfHistory);
+        if (attempt.failure.isEmpty())
+            co_return;
+        if (!attempt.worthRepeating || clock.elapsed() >= clipboardRetryLimit.count())
+            break;
+        co_await waitWithoutBlocking(clipboardRetryInterval);
+    }
+    if (plan.dataControl) {
+        // The delivery has failed; the text still goes on the clipboard where this process can put
+        // it, so that the user can paste it by hand.
+        try {
+            trySetQtClipboard(text, keepOutOfHistory);
+        } catch (const DeliveryException&) {
+        }
+    }
+    throw DeliveryException(u"写入剪贴板失败："_s + attempt.failure);
+}
+
+QCoro::Task<void> WaylandDeliveryProcessor::sendPortalKeys(QList<quint32> keysyms) {
+    // Pressed in order, released in reverse; whatever was pressed is released on every path.
+    QList<quint32> held;
+    QPointer<RemoteDesktopPortal> portal(_portal.get());
+    std::exception_ptr failure;
+    try {
+        for (const quint32 keysym : keysyms) {
+            co_await _portal->notifyKeysym(keysym, true);
+            held.append(keysym);
+        }
+        while (!held.isEmpty()) {
+            co_await _portal->notifyKeysym(held.last(), false);
+            held.removeLast();
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return;
+    while (portal && portal->hasSession() && !held.isEmpty()) {
+        try {
+            co_await portal->notifyKeysym(held.takeLast(), false);
+        } catch (const DeliveryException&) {
+            break; // the session is gone, and with it every key it held
+        }
+    }
+    std::rethrow_exception(failure);
+}
+
+QCoro::Task<void> WaylandDeliveryProcessor::typeWithWtype(QString wtype, QString text,
+                                                          DeliveryOptions options) {
+    // The text line by line: a line break is typed as Shift+Return, which starts a new line without
+    // sending the message.
+    QList<std::u32string> lines{std::u32string()};
+    const std::u32string points = typedCodePoints(text.toStdU32String());
+    const qsizetype total = qsizetype(points.size());
+    for (const char32_t c : points) {
+        if (c == U'\n')
+            lines.append(std::u32string());
+        else
+            lines.last().push_back(c);
+    }
+    qsizetype typed = 0;
+    const auto progress = [&] { return u"已输入 %1/%2 个字符"_s.arg(typed).arg(total); };
+    const QString settle = QString::number(keymapSettle.count());
+
+    // One run per piece of a line (the text on standard input, never in the arguments), ending with
+    // the line break when the piece ends its line.
+    for (qsizetype line = 0; line < lines.size(); ++line) {
+        const std::u32string& piece = lines[line];
+        const bool breakAfter = line + 1 < lines.size();
+        size_t from = 0;
+        do {
+            if (const TypingStop stop = options.interrupted ? options.interrupted() : TypingStop::NotStopped;
+                stop != TypingStop::NotStopped)
+                throw DeliveryException(
+                    QString::fromStdString(typingStoppedText(stop, size_t(typed), size_t(total))));
+            const size_t count = std::min(piece.size() - from, size_t(typingRunCharacters));
+            const bool last = from + count == piece.size();
+            QStringList arguments{u"-s"_s, settle};
+            if (count > 0)
+                arguments << u"-"_s;
+            if (last && breakAfter)
+                arguments << u"-M"_s << u"shift"_s << u"-k"_s << u"Return"_s << u"-m"_s << u"shift"_s;
+            if (arguments.size() > 2) {
+                const QByteArray input = QString::fromStdU32String(piece.substr(from, count)).toUtf8();
+                try {
+                    co_await runTool(wtype, arguments, input);
+                } catch (const DeliveryException& e) {
+                    throw DeliveryException(u"模拟键入失败："_s + e.message() + u"，"_s + progress() +
+                                            u"；全文已在剪贴板"_s);
+                }
+            }
+            typed += qsizetype(count) + (last && breakAfter ? 1 : 0);
+            from += count;
+        } while (from < piece.size());
+    }
+    if (options.autoEnter) {
+        const auto wait = std::max(keymapSettle, _settings.delays.beforeEnter);
+        const QStringList enter{u"-s"_s, QString::number(wait.count()), u"-k"_s, u"Return"_s};
+        try {
+            co_await runTool(wtype, enter, QByteArray());
+        } catch (const DeliveryException& e) {
+            throw DeliveryException(u"模拟按键失败："_s + e.message());
+        }
+    }
+}
+
+QCoro::Task<DeliveryResult> WaylandDeliveryProcessor::process(QString text, qint64 deliveryId,
+                                                              DeliveryOptions options) {
+    Q_UNUSED(deliveryId);
+    if (isBlankText(
+            std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size()))))
+        co_return DeliveryResult{};
+
+    const WaylandDeliveryPlan chosen = co_await plan();
+    co_await writeClipboardOn(chosen, text, options.keepOutOfClipboardHistory);
+    if (options.manualCopy)
+        co_return DeliveryResult{true, true, false, u"手动粘贴模式"_s};
+    if (chosen.keys == WaylandKeyPath::None)
+        co_return DeliveryResult{true, true, false, chosen.reason};
+
+    if (options.typeText && chosen.keys == WaylandKeyPath::VirtualKeyboard) {
+        co_await typeWithWtype(chosen.wtype, text, options);
+        co_return DeliveryResult{true, false, true, focusUnknown};
+    }
+    if (options.typeText) {
+        // The portal takes keysyms only in the desktop's keyboard layout and drops the others without
+        // a word, so typed text could arrive with holes; the user pastes by hand instead.
+        throw DeliveryException(u"此桌面不支持模拟键入；文本已在剪贴板，请手动粘贴"_s,
+                                u"此桌面不支持模拟键入。"_s);
+    }
+
+    const bool ctrlV = options.pasteShortcut == u"ctrl_v"_s;
+    if (chosen.keys == WaylandKeyPath::VirtualKeyboard) {
+        co_await waitWithoutBlocking(_settings.delays.beforePaste);
+        // One wtype run for the chord and Enter: each run brings a virtual keyboard with a keymap of its
+        // own, and a compositor may drop the first key that follows a new keymap, so the run first
+        // lets the keymap settle. The wait before Enter happens inside the run.
+        const auto ms = [](std::chrono::milliseconds wait) { return QString::number(wait.count()); };
+        QStringList keys{u"-s"_s, ms(keymapSettle), u"-M"_s, u"ctrl"_s};
+        if (!ctrlV)
+            keys << u"-M"_s << u"shift"_s;
+        keys << u"-k"_s << u"v"_s;
+        if (!ctrlV)
+            keys << u"-m"_s << u"shift"_s;
+        keys << u"-m"_s << u"ctrl"_s;
+        if (options.autoEnter)
+            keys << u"-s"_s << ms(_settings.delays.beforeEnter) << u"-k"_s << u"Return"_s;
+        try {
+            co_await runTool(chosen.wtype, keys, QByteArray());
+        } catch (const DeliveryException& e) {
+            throw DeliveryException(u"模拟按键失败："_s + e.message());
+        }
+        co_return DeliveryResult{true, false, true, focusUnknown};
+    }
+
+    if (!_portal) {
+        RemoteDesktopPortal::Settings portal;
+        portal.tokenPath = _settings.portalTokenPath;
+        portal.consentLimit = _settings.consentLimit;
+        portal.persist = chosen.portalVersion >= 2;
+        _portal = std::make_unique<RemoteDesktopPortal>(_settings.bus, portal);
+    }
+    co_await _portal->ensureSession(); // asks the user the first time
+    co_await waitWithoutBlocking(_settings.delays.beforePaste);
+    QList<quint32> chord{keysymControlL};
+    if (!ctrlV)
+        chord.append(keysymShiftL);
+    chord.append(keysymV);
+    co_await sendPortalKeys(chord);
+    if (options.autoEnter) {
+        co_await waitWithoutBlocking(_settings.delays.beforeEnter);
+        const QList<quint32> enter{keysymReturn};
+        co_await sendPortalKeys(enter);
+    }
+    co_return DeliveryResult{true, false, true, focusUnknown};
+}
+
+} // namespace tidewick

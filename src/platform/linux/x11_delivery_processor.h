@@ -1,0 +1,75 @@
+#pragma once
+
+#include "core/delivery_processor.h"
+#include "platform/delivery_delay.h"
+
+#include <QList>
+#include <QString>
+
+#include <chrono>
+#include <memory>
+
+namespace tidewick {
+
+// The verdict on the control that has the keyboard focus.
+struct X11FocusResult {
+    bool editable = false;
+    QString reason;
+
+    bool operator==(const X11FocusResult&) const = default;
+};
+
+// Delivery on an X11 desktop: the text goes to the clipboard through Qt (this long-running process
+// keeps ownership and answers paste requests), the keys through the XTEST extension, and the focus is
+// inspected through Xlib (the focus window and the WM_CLASS of it or its nearest ancestor).
+//
+// X11 cannot tell whether the focused widget inside another program's window accepts text, so only a
+// text field of this process itself (a widget that takes input) is reported as editable; otherwise the
+// keys are sent and the result carries focusUncertain with the reason naming the window's class.
+//
+// Before the keys, modifiers the user still holds get up to modifierWait to come up; what is still down
+// then is released. The keys go only to the focus window of the moment the delivery began, and only
+// within staleKeysMs of it (platform/delivery_target.h): otherwise the delivery fails with the text on
+// the clipboard and the reason to paste by hand; the same before Enter. The typing mode sends each
+// character as a key: symbols the active layout group has on the level that no modifier or Shift alone
+// selects are typed with their key (and Shift), the others are put on the spare key codes (each keeps
+// its code while the typing lasts, as long as there are codes enough) and taken off again when the
+// typing ends; a line break is Shift+Return. Each burst first asks options.interrupted, checks that the
+// focus is still the window typing began in, and follows a switch of the layout group.
+class X11DeliveryProcessor final : public DeliveryProcessor {
+public:
+    // displayName "" means the DISPLAY of the environment. The connection is opened on first need.
+    explicit X11DeliveryProcessor(QString displayName = {}, DeliveryDelays delays = {});
+    ~X11DeliveryProcessor() override;
+    X11DeliveryProcessor(const X11DeliveryProcessor&) = delete;
+    X11DeliveryProcessor& operator=(const X11DeliveryProcessor&) = delete;
+
+    // Throws DeliveryException: clipboard unavailable, no X display, no XTEST, a failed key event (the
+    // rest of the keys are not sent, and every key already pressed is released first).
+    QCoro::Task<DeliveryResult> process(QString text, qint64 deliveryId, DeliveryOptions options) override;
+
+    // The focus of this moment; throws DeliveryException only when there is no X display.
+    X11FocusResult detectFocus();
+
+    // Typing: characters per burst, the pause between bursts, the wait for held modifiers and how
+    // often it looks, the pause before borrowed key symbols leave the keyboard map, and the pause before
+    // a spare key code takes another symbol.
+    static constexpr size_t burstCharacters = 32;
+    static constexpr std::chrono::milliseconds typingPause{10};
+    static constexpr std::chrono::milliseconds modifierWait{500};
+    static constexpr std::chrono::milliseconds modifierPoll{10};
+    static constexpr std::chrono::milliseconds restoreDelay{200};
+    static constexpr std::chrono::milliseconds remapSettle{200};
+
+private:
+    class Connection;
+    // The class of this process's focused text-taking widget when the X focus is in its window, else "".
+    QString ownEditableFocus(const QList<unsigned long>& focusChain) const;
+    Connection& connection();
+
+    QString _displayName;
+    DeliveryDelays _delays;
+    std::unique_ptr<Connection> _connection;
+};
+
+} // namespace tidewick
