@@ -63,7 +63,7 @@ TintBox* paneCard(QWidget* parent) {
     auto* card = new TintBox(parent);
     card->setFill(ToneColor::Token::Surface, 1.0, 1.0);
     card->setOutline(ToneColor::Token::Border, 1.0);
-    card->setRadius(12);
+    card->setRadius(radius::card);
     return card;
 }
 

@@ -40,7 +40,7 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
     const double d = track.height() - 6;
     const double x = on ? track.right() - 3 - d : track.left() + 3;
     painter.setPen(Qt::NoPen);
-    painter.setBrush(on ? QColor(Qt::white) : t.textSecondary);
+    painter.setBrush(on ? t.tones.onAccent : t.textSecondary);
     painter.drawEllipse(QRectF(x, track.top() + 3, d, d));
     if (hasFocus()) {
         painter.setBrush(Qt::NoBrush);
@@ -58,10 +58,10 @@ SwitchRow::SwitchRow(const QString& title, const QString& subtitle, QWidget* par
     row->setSpacing(12);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* titleLabel = paneLabel(title, 14, 500, QString(), this);
+    auto* titleLabel = paneLabel(title, TextStyle{FontSize::Body, QFont::Medium}, this);
     titleLabel->setObjectName(u"switchTitle"_s);
     texts->addWidget(titleLabel);
-    auto* subtitleLabel = paneLabel(subtitle, 12.5, 400, u"secondary"_s, this);
+    auto* subtitleLabel = paneLabel(subtitle, text::note, this);
     subtitleLabel->setObjectName(u"switchSubtitle"_s);
     subtitleLabel->setWordWrap(true);
     texts->addWidget(subtitleLabel);

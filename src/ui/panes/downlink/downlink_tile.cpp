@@ -142,7 +142,8 @@ DownlinkTile::DownlinkTile(ReceiverController& controller, UiSeams& seams, const
 }
 
 QColor DownlinkTile::_color() const {
-    return QColor::fromRgba(_item.isFile() ? DownlinkPane::kCyan : DownlinkPane::kIndigo);
+    const TidewickTones tones = TidewickTokens::of(this).tones;
+    return _item.isFile() ? tones.cyan : tones.indigo;
 }
 
 QString DownlinkTile::mainText() const {
@@ -184,7 +185,7 @@ void DownlinkTile::paintEvent(QPaintEvent*) {
     const QColor color = _color();
     painter.setBrush(withOpacity(color, 0.05));
     painter.setPen(QPen(withOpacity(color, 0.18), 1.0));
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius::control, radius::control);
 }
 
 QCoro::Task<void> DownlinkTile::_confirmDelete() {

@@ -96,7 +96,7 @@ void BillingTabs::paintEvent(QPaintEvent*) {
         QColor text = t.textPrimary;
         if (_highlighted) {
             fill = on ? h : QColor(Qt::transparent);
-            text = on ? QColor(Qt::white) : h;
+            text = on ? t.tones.onAccent : h;
         } else if (on) {
             fill = withOpacity(t.accent, 0.15);
             text = t.accent;

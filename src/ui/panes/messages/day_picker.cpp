@@ -95,7 +95,7 @@ void DayTile::paintEvent(QPaintEvent*) {
                                    : t.background;
     painter.setBrush(fill);
     painter.setPen(QPen(_selected ? t.accent : t.border, border));
-    painter.drawRoundedRect(box, 10, 10);
+    painter.drawRoundedRect(box, radius::control, radius::control);
 
     const QFont chipFont = ui::paneFont(12, QFont::DemiBold);
     const QString chip = countText();
@@ -127,8 +127,8 @@ DayPicker::DayPicker(QWidget* parent) : QWidget(parent) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(14, 14, 8, 14);
     outer->setSpacing(10);
-    outer->addWidget(ui::paneLabel(u"按天查看"_s, 15, 700, QString(), this));
-    _noDays = ui::paneLabel(u"暂无消息日期"_s, 13, 400, u"secondary"_s, this);
+    outer->addWidget(ui::paneLabel(u"按天查看"_s, text::sectionTitle, this));
+    _noDays = ui::paneLabel(u"暂无消息日期"_s, text::secondary, this);
     _noDays->setObjectName(u"dayPickerEmpty"_s);
     _noDays->setAlignment(Qt::AlignCenter);
     outer->addWidget(_noDays, 1);
