@@ -370,6 +370,8 @@ double fontPx(FontSize size) {
         return 13.5;
     case FontSize::Body:
         break;
+    case FontSize::Lead:
+        return 14.5;
     case FontSize::Subtitle:
         return 15;
     case FontSize::Title:

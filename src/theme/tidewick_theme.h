@@ -139,6 +139,7 @@ enum class FontSize {
     Small,    // 13: secondary lines, empty notes
     Label,    // 13.5: toolbar summaries, numbered steps
     Body,     // 14: body text
+    Lead,     // 14.5: the values of the status cards
     Subtitle, // 15: small section titles
     Title,    // 16: card titles
     Headline, // 17: a page's title bar
@@ -172,6 +173,17 @@ inline constexpr TextStyle secondary{FontSize::Small, QFont::Normal, TextTone::S
 inline constexpr TextStyle summary{FontSize::Label, QFont::Medium};
 inline constexpr TextStyle value{FontSize::Display, QFont::ExtraBold};
 } // namespace text
+
+// Gaps between the items of a layout, in logical pixels.
+namespace spacing {
+inline constexpr int hairline = 2; // a title and its subtitle
+inline constexpr int tight = 4;
+inline constexpr int small = 6;
+inline constexpr int regular = 8; // items of a row or a list
+inline constexpr int medium = 10;
+inline constexpr int large = 12; // an icon and its text, the sections of a card
+inline constexpr int wide = 14;  // a dialog's parts
+} // namespace spacing
 
 // Corner radii in logical pixels.
 namespace radius {

@@ -76,7 +76,7 @@ ScrollColumn paneScrollColumn(QWidget* page, const QMargins& margins) {
     body.content = new QWidget(body.scroll);
     body.column = new QVBoxLayout(body.content);
     body.column->setContentsMargins(margins);
-    body.column->setSpacing(12);
+    body.column->setSpacing(spacing::large);
     return body;
 }
 

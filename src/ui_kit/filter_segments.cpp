@@ -139,7 +139,7 @@ FilterSegments::FilterSegments(QStringList values, QString selected, LabelFn lab
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     _row = new QHBoxLayout(this);
     _row->setContentsMargins(0, 0, 0, 0);
-    _row->setSpacing(8);
+    _row->setSpacing(spacing::regular);
     _rebuild();
 }
 

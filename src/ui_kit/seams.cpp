@@ -152,7 +152,7 @@ QCoro::Task<bool> QtUiSeams::confirm(QWidget* context, ConfirmRequest request) {
     dialog->setModal(true);
     auto* column = new QVBoxLayout(dialog);
     column->setContentsMargins(24, 22, 24, 18);
-    column->setSpacing(14);
+    column->setSpacing(spacing::wide);
     auto* title = new QLabel(dialog);
     title->setTextFormat(Qt::PlainText);
     title->setText(boundedText(request.title));
@@ -170,7 +170,7 @@ QCoro::Task<bool> QtUiSeams::confirm(QWidget* context, ConfirmRequest request) {
                             .arg(cssColor(TidewickTokens::of(parent ? parent : context).textSecondary)));
     column->addWidget(text);
     auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
+    buttons->setSpacing(spacing::regular);
     buttons->addStretch(1);
     auto* cancel = new QPushButton(request.cancelLabel, dialog);
     cancel->setObjectName(QStringLiteral("twConfirmCancel"));

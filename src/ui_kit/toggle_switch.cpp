@@ -55,9 +55,9 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
 SwitchRow::SwitchRow(const QString& title, const QString& subtitle, QWidget* parent) : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 6, 0, 6);
-    row->setSpacing(12);
+    row->setSpacing(spacing::large);
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    texts->setSpacing(spacing::hairline);
     auto* titleLabel = paneLabel(title, TextStyle{FontSize::Body, QFont::Medium}, this);
     titleLabel->setObjectName(u"switchTitle"_s);
     texts->addWidget(titleLabel);

@@ -100,7 +100,8 @@ ConnectionBanner::ConnectionBanner(QWidget* parent) : QWidget(parent) {
     first->addWidget(_stage, 0, Qt::AlignVCenter);
     first->addStretch(1);
     column->addLayout(first);
-    _event = new ui::PaneText(QString(), ui::paneFont(12.5), ui::ToneColor::Token::TextSecondary, 1, this);
+    _event = new ui::PaneText(QString(), ui::paneFont(FontSize::Footnote),
+                              ui::ToneColor::Token::TextSecondary, 1, this);
     _event->setObjectName(u"connectionEvent"_s);
     column->addWidget(_event);
     row->addLayout(column, 1);
@@ -182,11 +183,12 @@ StatusCard::StatusCard(const StatusCardData& data, QWidget* parent)
     row->addWidget(new ui::Badge(data.icon, _color, 36, 20, 10, 0.16, this), 0, Qt::AlignVCenter);
     auto* column = new QVBoxLayout;
     column->setSpacing(4);
-    _label = new ui::PaneText(data.label, ui::paneFont(12), ui::ToneColor::Token::TextSecondary, 1, this);
+    _label = new ui::PaneText(data.label, ui::paneFont(FontSize::Caption),
+                              ui::ToneColor::Token::TextSecondary, 1, this);
     _label->setObjectName(u"statusCardLabel"_s);
     column->addWidget(_label);
-    _value = new ui::PaneText(QString(), ui::paneFont(14.5, QFont::Bold), ui::ToneColor::Token::TextPrimary,
-                              2, this);
+    _value = new ui::PaneText(QString(), ui::paneFont(FontSize::Lead, QFont::Bold),
+                              ui::ToneColor::Token::TextPrimary, 2, this);
     _value->setObjectName(u"statusCardValue"_s);
     column->addWidget(_value);
     auto* centred = new QVBoxLayout;
@@ -335,7 +337,8 @@ HomePane::HomePane(ReceiverController& controller, std::function<void(Pane)> sel
     _noMessage = ui::paneLabel(u"暂无消息"_s, text::secondary, last);
     _noMessage->setObjectName(u"lastMessageNone"_s);
     lastColumn->addWidget(_noMessage);
-    _lastTime = new ui::PaneText(QString(), ui::paneFont(12), ui::ToneColor::Token::TextSecondary, 1, last);
+    _lastTime = new ui::PaneText(QString(), ui::paneFont(FontSize::Caption),
+                                 ui::ToneColor::Token::TextSecondary, 1, last);
     _lastTime->setObjectName(u"lastMessageTime"_s);
     lastColumn->addWidget(_lastTime);
     _lastBody = new ui::WrapLabel(last);

@@ -51,15 +51,15 @@ constexpr int kDeleteAction = 1;
 constexpr int kRowAction = -1;
 
 const QFont& timeFont() {
-    static const QFont font = ui::paneFont(12);
+    static const QFont font = ui::paneFont(FontSize::Caption);
     return font;
 }
 const QFont& levelFont() {
-    static const QFont font = ui::paneFont(13, QFont::Bold);
+    static const QFont font = ui::paneFont(FontSize::Small, QFont::Bold);
     return font;
 }
 const QFont& messageFont() {
-    static const QFont font = ui::paneFont(13.5);
+    static const QFont font = ui::paneFont(FontSize::Label);
     return font;
 }
 int lineHeight(const QFont& font) {

@@ -87,7 +87,7 @@ void BillingTabs::paintEvent(QPaintEvent*) {
     QPainterPath outline;
     outline.addRoundedRect(box, r, r);
     painter.setClipPath(outline);
-    QFont font = ui::paneFont(13, QFont::DemiBold);
+    QFont font = ui::paneFont(FontSize::Small, QFont::DemiBold);
     painter.setFont(font);
     for (int i = 0; i < 2; ++i) {
         const QRectF seg = QRectF(segmentRect(i));

@@ -79,7 +79,8 @@ FeatureRow::FeatureRow(const QString& label, const QString& value, Mark mark, QW
     row->setContentsMargins(0, 3, 0, 3);
     row->setSpacing(8);
     row->addWidget(new MarkIcon(mark, this), 0, Qt::AlignVCenter);
-    _label = new ui::PaneText(label, ui::paneFont(13), ui::ToneColor::Token::TextSecondary, 1, this);
+    _label =
+        new ui::PaneText(label, ui::paneFont(FontSize::Small), ui::ToneColor::Token::TextSecondary, 1, this);
     row->addWidget(_label, 1, Qt::AlignVCenter);
     _value = ui::paneLabel(value, TextStyle{FontSize::Small, QFont::DemiBold}, this);
     row->addWidget(_value, 0, Qt::AlignVCenter);

@@ -59,7 +59,8 @@ UsageStatsCard::UsageStatsCard(ReceiverController& controller, QWidget* parent)
     header->setSpacing(6);
     header->addWidget(ui::paneLabel(u"数据统计"_s, TextStyle{FontSize::Heading, QFont::ExtraBold}, box));
     header->addStretch(1);
-    _period = new ui::PaneText(QString(), ui::paneFont(13), ui::ToneColor::Token::TextSecondary, 1, box);
+    _period = new ui::PaneText(QString(), ui::paneFont(FontSize::Small), ui::ToneColor::Token::TextSecondary,
+                               1, box);
     _period->setObjectName(u"usagePeriod"_s);
     header->addWidget(_period, 0, Qt::AlignVCenter);
     _periodButton = new QToolButton(box);

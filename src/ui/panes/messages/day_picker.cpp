@@ -97,7 +97,7 @@ void DayTile::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(_selected ? t.accent : t.border, border));
     painter.drawRoundedRect(box, radius::control, radius::control);
 
-    const QFont chipFont = ui::paneFont(12, QFont::DemiBold);
+    const QFont chipFont = ui::paneFont(FontSize::Caption, QFont::DemiBold);
     const QString chip = countText();
     const QFontMetricsF chipMetrics(chipFont);
     const double chipWidth = chipMetrics.horizontalAdvance(chip) + 16;
@@ -112,7 +112,7 @@ void DayTile::paintEvent(QPaintEvent*) {
     painter.setFont(chipFont);
     painter.drawText(chipBox, Qt::AlignCenter, chip);
 
-    const QFont font = ui::paneFont(14, _selected ? QFont::Bold : QFont::Medium);
+    const QFont font = ui::paneFont(FontSize::Body, _selected ? QFont::Bold : QFont::Medium);
     painter.setFont(font);
     painter.setPen(_selected ? t.accent : t.textPrimary);
     const QRectF textBox(box.left() + 12, box.top(), chipBox.left() - box.left() - 20, box.height());

@@ -63,16 +63,16 @@ constexpr double kBoxPadY = 10;
 const QString kDeleteTip = u"从本机列表移除"_s;
 
 struct Fonts {
-    QFont time = ui::paneFont(12);
-    QFont chip = ui::paneFont(12, 600);
-    QFont deliveryId = ui::paneFont(12.5);
-    QFont button = ui::paneFont(14, QFont::DemiBold);
-    QFont detail = ui::paneFont(13);
-    QFont detailBold = ui::paneFont(13, QFont::Bold);
-    QFont fileName = ui::paneFont(14, QFont::DemiBold);
-    QFont fileSize = ui::paneFont(12.5);
-    QFont fileBody = ui::paneFont(13);
-    QFont body = ui::paneFont(14);
+    QFont time = ui::paneFont(FontSize::Caption);
+    QFont chip = ui::paneFont(FontSize::Caption, QFont::DemiBold);
+    QFont deliveryId = ui::paneFont(FontSize::Footnote);
+    QFont button = ui::paneFont(FontSize::Body, QFont::DemiBold);
+    QFont detail = ui::paneFont(FontSize::Small);
+    QFont detailBold = ui::paneFont(FontSize::Small, QFont::Bold);
+    QFont fileName = ui::paneFont(FontSize::Body, QFont::DemiBold);
+    QFont fileSize = ui::paneFont(FontSize::Footnote);
+    QFont fileBody = ui::paneFont(FontSize::Small);
+    QFont body = ui::paneFont(FontSize::Body);
 };
 const Fonts& fonts() {
     static const Fonts f;
