@@ -7,3 +7,10 @@ endif()
 if(NOT WIN32)
   add_test(NAME app_symbols_test COMMAND ${CMAKE_CURRENT_LIST_DIR}/app_symbols_test ${CMAKE_NM} $<TARGET_FILE:app>)
 endif()
+# No colour is written outside the theme (a check of the source tree, in the Linux build), and the
+# check itself against small trees of its own.
+if(NOT WIN32)
+  add_test(NAME raw_colours_test COMMAND ${CMAKE_CURRENT_LIST_DIR}/raw_colours_test ${CMAKE_SOURCE_DIR})
+  add_test(NAME raw_colours_cases COMMAND ${CMAKE_CURRENT_LIST_DIR}/raw_colours_cases
+    ${CMAKE_CURRENT_LIST_DIR}/raw_colours_test)
+endif()

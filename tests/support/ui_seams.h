@@ -2,7 +2,7 @@
 
 // The test double of the screens' seams: it records every snack bar, confirmation and file request
 // and answers them from queues, or leaves them pending until the test answers. Linked into the
-// screen tests only; the program has the Qt seams of ui_kit/seams.h.
+// screen tests only; the program has the Qt seams of ui/kit/seams.h.
 
 #include "ui/kit/seams.h"
 

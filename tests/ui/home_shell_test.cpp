@@ -223,7 +223,7 @@ TEST_F(HomeShellTest, DestinationsInTheirOrderAndColours) {
     ASSERT_EQ(items.size(), kPaneCount);
     for (int i = 0; i < kPaneCount; ++i) {
         EXPECT_EQ(items[i].label, labels[i]);
-        EXPECT_EQ(items[i].color.rgba(), colours[i]) << i;
+        EXPECT_EQ(items[i].color.resolve(TidewickTokens::light()).rgba(), colours[i]) << i;
     }
     for (int i = 0; i < kPaneCount; ++i) {
         // Each pane goes again before the controller it shows.

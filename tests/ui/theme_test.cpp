@@ -1,7 +1,9 @@
 #include "test_support.h"
-#include "ui/kit/controls.h"
 #include "ui/theme/theme_transition.h"
 #include "ui/theme/tidewick_theme.h"
+#include "ui/kit/controls.h"
+#include "ui/kit/labels.h"
+#include "ui/kit/tone_color.h"
 #include "wait_until.h"
 
 #include <QApplication>
@@ -40,6 +42,90 @@ TEST(Theme, LerpBlendsEveryToken) {
     EXPECT_NEAR(mid.surface.red(), (255 + 0x18) / 2, 1);
     EXPECT_NEAR(mid.accent.blue(), (0xEB + 0xFF) / 2, 1);
     EXPECT_NEAR(mid.danger.green(), (0x1C + 0x71) / 2, 1);
+}
+
+TEST(Theme, ToneValuesInBothThemes) {
+    const TidewickTones light = TidewickTones::light();
+    const TidewickTones dark = TidewickTones::dark();
+    struct Row {
+        ThemeTone tone;
+        QColor TidewickTones::*member;
+        quint32 light;
+        quint32 dark;
+    };
+    const Row rows[] = {
+        {ThemeTone::OnAccent, &TidewickTones::onAccent, 0xFFFFFFFF, 0xFFFFFFFF},
+        {ThemeTone::Success, &TidewickTones::success, 0xFF059669, 0xFF059669},
+        {ThemeTone::Warning, &TidewickTones::warning, 0xFFD97706, 0xFFD97706},
+        {ThemeTone::Info, &TidewickTones::info, 0xFF0891B2, 0xFF0891B2},
+        {ThemeTone::Alert, &TidewickTones::alert, 0xFFDC2626, 0xFFDC2626},
+        {ThemeTone::Positive, &TidewickTones::positive, 0xFF16A34A, 0xFF16A34A},
+        {ThemeTone::Highlight, &TidewickTones::highlight, 0xFF7C3AED, 0xFFC084FC},
+        {ThemeTone::Blue, &TidewickTones::blue, 0xFF2563EB, 0xFF2563EB},
+        {ThemeTone::Emerald, &TidewickTones::emerald, 0xFF059669, 0xFF059669},
+        {ThemeTone::Amber, &TidewickTones::amber, 0xFFD97706, 0xFFD97706},
+        {ThemeTone::Violet, &TidewickTones::violet, 0xFF7C3AED, 0xFF7C3AED},
+        {ThemeTone::Pink, &TidewickTones::pink, 0xFFDB2777, 0xFFDB2777},
+        {ThemeTone::Cyan, &TidewickTones::cyan, 0xFF0891B2, 0xFF0891B2},
+        {ThemeTone::Orange, &TidewickTones::orange, 0xFFEA580C, 0xFFEA580C},
+        {ThemeTone::Purple, &TidewickTones::purple, 0xFF9333EA, 0xFF9333EA},
+        {ThemeTone::Indigo, &TidewickTones::indigo, 0xFF6366F1, 0xFF6366F1},
+        {ThemeTone::MessageDone, &TidewickTones::messageDone, 0xFF388E3C, 0xFF388E3C},
+        {ThemeTone::MessageCopied, &TidewickTones::messageCopied, 0xFF1976D2, 0xFF1976D2},
+        {ThemeTone::MessageProcessing, &TidewickTones::messageProcessing, 0xFFF57C00, 0xFFF57C00},
+        {ThemeTone::WeChat, &TidewickTones::weChat, 0xFF07A35A, 0xFF07A35A},
+    };
+    ASSERT_EQ(std::size(rows), static_cast<size_t>(kThemeToneCount));
+    for (const Row& row : rows) {
+        const int i = static_cast<int>(row.tone);
+        // The name reaches its own member, with the value the screens have always shown.
+        EXPECT_EQ(light.color(row.tone), light.*row.member) << i;
+        EXPECT_EQ(dark.color(row.tone), dark.*row.member) << i;
+        EXPECT_EQ(light.color(row.tone).rgba(), row.light) << i;
+        EXPECT_EQ(dark.color(row.tone).rgba(), row.dark) << i;
+        // A tone resolves against the tokens it is painted with, and blends with them.
+        EXPECT_EQ(ui::ToneColor(row.tone).resolve(TidewickTokens::dark()).rgba(), row.dark) << i;
+        const QColor mid =
+            TidewickTokens::lerp(TidewickTokens::light(), TidewickTokens::dark(), 0.5).tones.color(row.tone);
+        EXPECT_NEAR(mid.red(), (qRed(row.light) + qRed(row.dark)) / 2, 1) << i;
+        EXPECT_NEAR(mid.blue(), (qBlue(row.light) + qBlue(row.dark)) / 2, 1) << i;
+    }
+    EXPECT_EQ(TidewickTokens::light().tones, light);
+    EXPECT_EQ(TidewickTokens::dark().tones, dark);
+}
+
+TEST(Theme, LabelsTakeTheirLookFromTheTextStyle) {
+    QWidget parent;
+    applyTidewickTheme(&parent, buildTidewickTheme(ThemeBrightness::Dark));
+    const struct {
+        TextStyle style;
+        const char* role;
+        QString css;
+    } rows[] = {
+        {text::body, nullptr, u"font-size: 14px; font-weight: 400;"_qs},
+        {text::cardTitle, nullptr, u"font-size: 16px; font-weight: 700;"_qs},
+        {text::fieldLabel, "secondary", u"font-size: 9.375pt; font-weight: 500;"_qs},
+        {text::caption, "secondary", u"font-size: 12px; font-weight: 400;"_qs},
+        {text::value, nullptr, u"font-size: 20px; font-weight: 800;"_qs},
+        {TextStyle{FontSize::Label, QFont::Bold, TextTone::Danger}, "danger",
+         u"font-size: 10.125pt; font-weight: 700;"_qs},
+        {TextStyle{FontSize::Heading, QFont::Bold, TextTone::Accent}, "accent",
+         u"font-size: 18px; font-weight: 700;"_qs},
+        {TextStyle{FontSize::Headline, QFont::Bold}, nullptr, u"font-size: 17px; font-weight: 700;"_qs},
+    };
+    for (const auto& row : rows) {
+        QLabel* label = ui::paneLabel(u"<b>x</b>"_qs, row.style, &parent);
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        EXPECT_EQ(label->styleSheet(), row.css);
+        EXPECT_EQ(label->property("twRole").toString(), row.role ? QString::fromLatin1(row.role) : QString())
+            << row.css.toStdString();
+    }
+    // In a tone's colour: resolved for the parent's theme, with no role that could override it.
+    QLabel* toned =
+        ui::paneLabel(u"1."_qs, TextStyle{FontSize::Label, QFont::Bold}, ThemeTone::Highlight, &parent);
+    EXPECT_EQ(toned->styleSheet(),
+              u"font-size: 10.125pt; font-weight: 700; color: rgba(192, 132, 252, 255);"_qs);
+    EXPECT_FALSE(toned->property("twRole").isValid());
 }
 
 TEST(Theme, ModeNamesAndCycle) {

@@ -76,7 +76,7 @@ void BusyRing::hideEvent(QHideEvent* event) {
 
 ButtonBusy::ButtonBusy(QAbstractButton* button, int ringSize, bool hideCaption)
     : QObject(button), _button(button), _ringSize(ringSize), _hideCaption(hideCaption), _icon(button->icon()),
-      _caption(button->text()), _ringColor(Qt::white) {
+      _caption(button->text()), _ringColor(ThemeTone::OnAccent) {
     _turn = makeTurn(this);
     connect(_turn, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         _angle = v.toDouble();
@@ -95,6 +95,13 @@ void ButtonBusy::setIdle(const QIcon& icon, const QString& caption) {
 
 void ButtonBusy::setRingColor(const QColor& color) {
     _ringColor = color;
+    if (_busy) {
+        _frame();
+    }
+}
+
+void ButtonBusy::setRingColor(ThemeTone tone) {
+    _ringColor = tone;
     if (_busy) {
         _frame();
     }
@@ -133,7 +140,7 @@ void ButtonBusy::_frame() {
         return pixmap;
     };
     QIcon icon;
-    icon.addPixmap(ring(_ringColor), QIcon::Normal);
+    icon.addPixmap(ring(_ringColor.resolve(_button.data())), QIcon::Normal);
     icon.addPixmap(ring(twBusyRingOnDisabledFill(TidewickTokens::of(_button))), QIcon::Disabled);
     _button->setIcon(icon);
 }

@@ -55,6 +55,8 @@ public:
     // The ring's colour on the enabled button: its text colour. On the disabled button (a primary
     // button is disabled while its work runs) the ring takes the theme's colour for the disabled fill.
     void setRingColor(const QColor& color);
+    // A tone of the theme, resolved for the button's theme on every frame.
+    void setRingColor(ThemeTone tone);
 
 private:
     void _frame();
@@ -65,7 +67,7 @@ private:
     bool _busy = false;
     QIcon _icon;
     QString _caption;
-    QColor _ringColor;
+    ToneColor _ringColor;
     double _angle = 0;
     QVariantAnimation* _turn = nullptr;
 };

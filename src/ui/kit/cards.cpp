@@ -63,7 +63,7 @@ TintBox* paneCard(QWidget* parent) {
     auto* card = new TintBox(parent);
     card->setFill(ToneColor::Token::Surface, 1.0, 1.0);
     card->setOutline(ToneColor::Token::Border, 1.0);
-    card->setRadius(12);
+    card->setRadius(radius::card);
     return card;
 }
 
@@ -76,7 +76,7 @@ ScrollColumn paneScrollColumn(QWidget* page, const QMargins& margins) {
     body.content = new QWidget(body.scroll);
     body.column = new QVBoxLayout(body.content);
     body.column->setContentsMargins(margins);
-    body.column->setSpacing(12);
+    body.column->setSpacing(spacing::large);
     return body;
 }
 

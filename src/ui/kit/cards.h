@@ -3,6 +3,7 @@
 // The panes' boxes: a rounded box with a flat or gradient fill and an outline (TintBox), the plain
 // card, and the scrolling column a page lays its cards in.
 
+#include "ui/theme/tidewick_theme.h"
 #include "ui/kit/tone_color.h"
 
 #include <QMargins>
@@ -36,7 +37,7 @@ private:
     ToneColor _outline = ToneColor::Token::Border;
     double _outlineOpacity = 1.0;
     double _outlineWidth = 1.0;
-    double _radius = 12.0;
+    double _radius = radius::card;
 };
 
 // A card of the panes: surface fill, border outline, radius 12.

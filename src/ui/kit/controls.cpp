@@ -50,7 +50,7 @@ QColor twBusyRingOnDisabledFill(const TidewickTokens& t) {
 QString twPrimaryFilledButtonStyle(const TidewickTokens& t) {
     const QColor hover = t.accent.lightness() > 128 ? t.accent.lighter(110) : t.accent.darker(110);
     return QStringLiteral("QPushButton[twButton=\"primaryFilled\"], QToolButton[twButton=\"primaryFilled\"] {"
-                          " background: %1; color: white; border: 1px solid %1; border-radius: 10px; "
+                          " background: %1; color: %5; border: 1px solid %1; border-radius: %6px; "
                           "padding: 8px 18px; }\n"
                           "QPushButton[twButton=\"primaryFilled\"]:hover, "
                           "QToolButton[twButton=\"primaryFilled\"]:hover {"
@@ -59,13 +59,14 @@ QString twPrimaryFilledButtonStyle(const TidewickTokens& t) {
                           "QToolButton[twButton=\"primaryFilled\"]:disabled {"
                           " background: %3; border-color: %3; color: %4; }\n")
         .arg(cssColor(t.accent), cssColor(hover), cssColor(twPrimaryDisabledFill(t)),
-             cssColor(withOpacity(t.textSecondary, 0.7)));
+             cssColor(withOpacity(t.textSecondary, 0.7)), cssColor(t.tones.onAccent),
+             QString::number(radius::control));
 }
 
 QString twCompactOutlinedButtonStyle(const TidewickTokens& t) {
     return QStringLiteral(
                "QPushButton[twButton=\"compactOutlined\"], QToolButton[twButton=\"compactOutlined\"] {"
-               " background: transparent; color: %1; border: 1px solid %2; border-radius: 10px;"
+               " background: transparent; color: %1; border: 1px solid %2; border-radius: %6px;"
                " padding: 8px 12px; margin: 0px; min-height: 0px; font-size: 14px; font-weight: 600; }\n"
                "QPushButton[twButton=\"compactOutlined\"]:hover, "
                "QToolButton[twButton=\"compactOutlined\"]:hover {"
@@ -74,7 +75,8 @@ QString twCompactOutlinedButtonStyle(const TidewickTokens& t) {
                "QToolButton[twButton=\"compactOutlined\"]:disabled {"
                " color: %4; border-color: %5; background: transparent; }\n")
         .arg(cssColor(t.textPrimary), cssColor(t.border), cssColor(withOpacity(t.textPrimary, 0.06)),
-             cssColor(withOpacity(t.textSecondary, 0.6)), cssColor(withOpacity(t.border, 0.6)));
+             cssColor(withOpacity(t.textSecondary, 0.6)), cssColor(withOpacity(t.border, 0.6)),
+             QString::number(radius::control));
 }
 
 } // namespace tidewick

@@ -16,8 +16,8 @@ EmptyState::EmptyState(ui::Icon icon, const QString& title, const QString& subti
     _build(icon, color, title, subtitle);
 }
 
-EmptyState::EmptyState(ui::Icon icon, const QString& title, const QString& subtitle, const QColor& color,
-                       QWidget* parent)
+EmptyState::EmptyState(ui::Icon icon, const QString& title, const QString& subtitle,
+                       const ui::ToneColor& color, QWidget* parent)
     : QWidget(parent) {
     _build(icon, color, title, subtitle);
 }

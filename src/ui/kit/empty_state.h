@@ -24,7 +24,7 @@ class EmptyState final : public QWidget {
 public:
     EmptyState(ui::Icon icon, const QString& title, const QString& subtitle, Tone tone = Tone::Accent,
                QWidget* parent = nullptr);
-    EmptyState(ui::Icon icon, const QString& title, const QString& subtitle, const QColor& color,
+    EmptyState(ui::Icon icon, const QString& title, const QString& subtitle, const ui::ToneColor& color,
                QWidget* parent = nullptr);
 
     QString title() const;

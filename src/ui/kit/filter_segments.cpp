@@ -92,7 +92,7 @@ void FilterSegment::paintEvent(QPaintEvent*) {
     const double lineWidth = 1.0 + 0.4 * _t;
     const QRectF box = QRectF(rect()).adjusted(lineWidth / 2, lineWidth / 2, -lineWidth / 2, -lineWidth / 2);
     QPainterPath path;
-    path.addRoundedRect(box, 10, 10);
+    path.addRoundedRect(box, radius::control, radius::control);
     // The tint goes over the page colour so it reads the same on any background.
     p.fillPath(path, tokens.background);
     p.fillPath(path, fill);
@@ -100,7 +100,7 @@ void FilterSegment::paintEvent(QPaintEvent*) {
     p.drawPath(path);
     if (hasFocus() && _keyboardFocus) {
         p.setPen(QPen(withOpacity(tokens.accent, 0.6), 1.0, Qt::DashLine));
-        p.drawRoundedRect(box.adjusted(2, 2, -2, -2), 8, 8);
+        p.drawRoundedRect(box.adjusted(2, 2, -2, -2), radius::input, radius::input);
     }
 
     // Dot and label, centred together; the label is cut with an ellipsis when the row is narrow.
@@ -139,7 +139,7 @@ FilterSegments::FilterSegments(QStringList values, QString selected, LabelFn lab
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     _row = new QHBoxLayout(this);
     _row->setContentsMargins(0, 0, 0, 0);
-    _row->setSpacing(8);
+    _row->setSpacing(spacing::regular);
     _rebuild();
 }
 

@@ -54,7 +54,7 @@ private:
     static constexpr double kBlur = 14.0;
     static constexpr double kOffsetY = 4.0;
     QColor _color = Qt::transparent;
-    double _radius = 12.0;
+    double _radius = radius::card;
 };
 
 Hoverable::Hoverable(QWidget* child, int cornerRadius, bool clickable, QWidget* parent)

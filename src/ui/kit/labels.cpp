@@ -18,6 +18,10 @@ QFont paneFont(double px, int weight) {
     return font;
 }
 
+QFont paneFont(FontSize size, int weight) {
+    return paneFont(fontPx(size), weight);
+}
+
 namespace {
 
 QString sizeCss(double px) {
@@ -40,27 +44,29 @@ int WrapLabel::heightForWidth(int width) const {
     return _height;
 }
 
-QLabel* paneLabel(const QString& text, double px, int weight, const QString& role, QWidget* parent) {
+QLabel* paneLabel(const QString& text, TextStyle style, QWidget* parent) {
     auto* label = new WrapLabel(parent);
     // Texts of the service and the phone are never markup; a label of our own that wants rich text
     // says so.
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
-    if (!role.isEmpty()) {
+    if (const QString role = textToneRole(style.tone); !role.isEmpty()) {
         label->setProperty("twRole", role);
     }
-    label->setStyleSheet(QStringLiteral("font-size: %1; font-weight: %2;").arg(sizeCss(px)).arg(weight));
+    label->setStyleSheet(QStringLiteral("font-size: %1; font-weight: %2;")
+                             .arg(sizeCss(fontPx(style.size)))
+                             .arg(static_cast<int>(style.weight)));
     return label;
 }
 
-QLabel* paneLabel(const QString& text, double px, int weight, const QColor& color, QWidget* parent) {
+QLabel* paneLabel(const QString& text, TextStyle style, const ToneColor& color, QWidget* parent) {
     auto* label = new WrapLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
     label->setStyleSheet(QStringLiteral("font-size: %1; font-weight: %2; color: %3;")
-                             .arg(sizeCss(px))
-                             .arg(weight)
-                             .arg(cssColor(color)));
+                             .arg(sizeCss(fontPx(style.size)))
+                             .arg(static_cast<int>(style.weight))
+                             .arg(cssColor(color.resolve(parent))));
     return label;
 }
 

@@ -4,6 +4,9 @@
 // application's style sheet sets one font on every widget (it would override setFont), so a label's
 // size and weight go into its own style sheet.
 
+#include "ui/theme/tidewick_theme.h"
+#include "ui/kit/tone_color.h"
+
 #include <QColor>
 #include <QFont>
 #include <QLabel>
@@ -33,11 +36,14 @@ private:
 
 // The theme's font family at a size in logical pixels (fractions allowed) and a weight.
 QFont paneFont(double px, int weight = QFont::Normal);
+// The same at a named size.
+QFont paneFont(FontSize size, int weight = QFont::Normal);
 
-// A plain-text QLabel with its own size and weight; its colour comes from the theme role ("secondary",
-// "danger", "accent") or, when the role is empty, the normal text colour.
-QLabel* paneLabel(const QString& text, double px, int weight, const QString& role, QWidget* parent);
-// As above, in a fixed colour.
-QLabel* paneLabel(const QString& text, double px, int weight, const QColor& color, QWidget* parent);
+// A plain-text QLabel in a text style: its size and weight, and its colour from the theme's role for
+// the style's tone.
+QLabel* paneLabel(const QString& text, TextStyle style, QWidget* parent);
+// As above, in the colour of a tone or token instead of the style's tone (resolved for the parent's
+// theme when the label is made).
+QLabel* paneLabel(const QString& text, TextStyle style, const ToneColor& color, QWidget* parent);
 
 } // namespace tidewick::ui

@@ -1,5 +1,6 @@
 #include "ui/kit/pager.h"
 
+#include "ui/theme/tidewick_theme.h"
 #include "ui/kit/controls.h"
 
 #include <QHBoxLayout>
@@ -11,7 +12,7 @@ namespace tidewick::ui {
 Pager::Pager(QWidget* parent) : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(10);
+    row->setSpacing(spacing::medium);
     row->addStretch(1);
     _previous = new QPushButton(QStringLiteral("上一页"), this);
     _next = new QPushButton(QStringLiteral("下一页"), this);

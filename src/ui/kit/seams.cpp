@@ -71,7 +71,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius::input, radius::input);
         // The inverse of the page: dark on a light theme, light on a dark one.
         p.fillPath(path, t.textPrimary);
     }
@@ -152,7 +152,7 @@ QCoro::Task<bool> QtUiSeams::confirm(QWidget* context, ConfirmRequest request) {
     dialog->setModal(true);
     auto* column = new QVBoxLayout(dialog);
     column->setContentsMargins(24, 22, 24, 18);
-    column->setSpacing(14);
+    column->setSpacing(spacing::wide);
     auto* title = new QLabel(dialog);
     title->setTextFormat(Qt::PlainText);
     title->setText(boundedText(request.title));
@@ -170,7 +170,7 @@ QCoro::Task<bool> QtUiSeams::confirm(QWidget* context, ConfirmRequest request) {
                             .arg(cssColor(TidewickTokens::of(parent ? parent : context).textSecondary)));
     column->addWidget(text);
     auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
+    buttons->setSpacing(spacing::regular);
     buttons->addStretch(1);
     auto* cancel = new QPushButton(request.cancelLabel, dialog);
     cancel->setObjectName(QStringLiteral("twConfirmCancel"));
@@ -180,8 +180,8 @@ QCoro::Task<bool> QtUiSeams::confirm(QWidget* context, ConfirmRequest request) {
     setTwButtonStyle(ok, TwButtonStyle::PrimaryFilled);
     if (request.destructive) {
         const TidewickTokens t = TidewickTokens::of(dialog);
-        ok->setStyleSheet(QStringLiteral("QPushButton { background: %1; border-color: %1; color: white; }")
-                              .arg(cssColor(t.danger)));
+        ok->setStyleSheet(QStringLiteral("QPushButton { background: %1; border-color: %1; color: %2; }")
+                              .arg(cssColor(t.danger), cssColor(t.tones.onAccent)));
     }
     // Enter must not confirm by itself: no default button.
     cancel->setAutoDefault(false);

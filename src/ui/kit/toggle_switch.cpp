@@ -40,7 +40,7 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
     const double d = track.height() - 6;
     const double x = on ? track.right() - 3 - d : track.left() + 3;
     painter.setPen(Qt::NoPen);
-    painter.setBrush(on ? QColor(Qt::white) : t.textSecondary);
+    painter.setBrush(on ? t.tones.onAccent : t.textSecondary);
     painter.drawEllipse(QRectF(x, track.top() + 3, d, d));
     if (hasFocus()) {
         painter.setBrush(Qt::NoBrush);
@@ -55,13 +55,13 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
 SwitchRow::SwitchRow(const QString& title, const QString& subtitle, QWidget* parent) : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 6, 0, 6);
-    row->setSpacing(12);
+    row->setSpacing(spacing::large);
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    auto* titleLabel = paneLabel(title, 14, 500, QString(), this);
+    texts->setSpacing(spacing::hairline);
+    auto* titleLabel = paneLabel(title, TextStyle{FontSize::Body, QFont::Medium}, this);
     titleLabel->setObjectName(u"switchTitle"_s);
     texts->addWidget(titleLabel);
-    auto* subtitleLabel = paneLabel(subtitle, 12.5, 400, u"secondary"_s, this);
+    auto* subtitleLabel = paneLabel(subtitle, text::note, this);
     subtitleLabel->setObjectName(u"switchSubtitle"_s);
     subtitleLabel->setWordWrap(true);
     texts->addWidget(subtitleLabel);

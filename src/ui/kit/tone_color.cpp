@@ -24,6 +24,8 @@ QColor ToneColor::resolve(const TidewickTokens& t) const {
         return t.background;
     case Token::Surface:
         return t.surface;
+    case Token::Tone:
+        return t.tones.color(_tone);
     }
     return _fixed;
 }

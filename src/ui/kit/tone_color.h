@@ -1,7 +1,7 @@
 #pragma once
 
-// Colours of the kit's pieces: a colour of the theme, resolved when painting (so that a theme
-// change needs no bookkeeping), or a fixed colour.
+// Colours of the kit's pieces: a token or a tone of the theme, resolved when painting (so that a
+// theme change needs no bookkeeping), or a fixed colour.
 
 #include <QColor>
 #include <QMetaType>
@@ -11,18 +11,21 @@ class QWidget;
 
 namespace tidewick {
 class TidewickTokens;
-}
+enum class ThemeTone;
+} // namespace tidewick
 
 namespace tidewick::ui {
 
 class ToneColor {
 public:
-    enum class Token { Fixed, TextPrimary, TextSecondary, Accent, Danger, Border, Background, Surface };
+    // Tone: one of the theme's tones (TidewickTones).
+    enum class Token { Fixed, TextPrimary, TextSecondary, Accent, Danger, Border, Background, Surface, Tone };
 
     ToneColor() = default;
-    ToneColor(Token token) : _token(token) {}                // NOLINT: implicit on purpose
-    ToneColor(const QColor& color) : _fixed(color) {}        // NOLINT: implicit on purpose
-    ToneColor(QRgb argb) : _fixed(QColor::fromRgba(argb)) {} // NOLINT: implicit on purpose
+    ToneColor(Token token) : _token(token) {}                       // NOLINT: implicit on purpose
+    ToneColor(ThemeTone tone) : _token(Token::Tone), _tone(tone) {} // NOLINT: implicit on purpose
+    ToneColor(const QColor& color) : _fixed(color) {}               // NOLINT: implicit on purpose
+    ToneColor(QRgb argb) : _fixed(QColor::fromRgba(argb)) {}        // NOLINT: implicit on purpose
 
     QColor resolve(const TidewickTokens& tokens) const;
     QColor resolve(const QWidget* widget) const;
@@ -30,6 +33,7 @@ public:
 
 private:
     Token _token = Token::Fixed;
+    ThemeTone _tone{};
     QColor _fixed;
 };
 

@@ -17,10 +17,10 @@ constexpr int kTipsHeight = 22;
 constexpr int kGlyph = 14;
 constexpr int kGlyphGap = 3;
 
-const QColor kOrange = QColor::fromRgba(0xFFEA580C);
-const QColor kPurple = QColor::fromRgba(0xFF9333EA);
-const QColor kWeChatGreen = QColor::fromRgba(0xFF07A35A);
-const QColor kDoubaoBlue = QColor::fromRgba(0xFF2563EB);
+constexpr ThemeTone kOrange = ThemeTone::Orange;
+constexpr ThemeTone kPurple = ThemeTone::Purple;
+constexpr ThemeTone kWeChatGreen = ThemeTone::WeChat;
+constexpr ThemeTone kDoubaoBlue = ThemeTone::Blue;
 
 void paintGlyph(QPainter* p, int glyph, const QRectF& rect, const QColor& color) {
     p->save();
@@ -135,7 +135,7 @@ HeaderTipsRow::HeaderTipsRow(HeaderTipsActions actions, QWidget* parent)
             }
         };
     };
-    const QColor none;
+    const ui::ToneColor none{QColor()};
     _pieces = {
         {Kind::Icon, {}, Glyph::ThumbUp, kOrange, {}},
         {Kind::Accent, QStringLiteral("强烈推荐"), Glyph::None, kOrange, {}},
@@ -282,8 +282,8 @@ void HeaderTipsRow::paintEvent(QPaintEvent*) {
     // The faint orange-to-purple band, as long as the row's content.
     const qreal bandWidth = std::min<qreal>(width(), sizeHint().width());
     QLinearGradient band(0, 0, bandWidth, 0);
-    band.setColorAt(0, withOpacity(kOrange, 0.10));
-    band.setColorAt(1, withOpacity(kPurple, 0.10));
+    band.setColorAt(0, withOpacity(t.tones.color(kOrange), 0.10));
+    band.setColorAt(1, withOpacity(t.tones.color(kPurple), 0.10));
     p.setPen(Qt::NoPen);
     p.setBrush(band);
     p.drawRoundedRect(QRectF(0, 0, bandWidth, height()), 6, 6);
@@ -297,15 +297,15 @@ void HeaderTipsRow::paintEvent(QPaintEvent*) {
         }
         const Piece& piece = _pieces[placed.piece];
         if (piece.kind == Kind::Icon) {
-            paintGlyph(&p, static_cast<int>(piece.glyph), placed.rect, piece.color);
+            paintGlyph(&p, static_cast<int>(piece.glyph), placed.rect, piece.color.resolve(t));
             continue;
         }
         p.setFont(_fontFor(piece.kind));
         QColor color = t.textSecondary;
         if (piece.kind == Kind::Bold) {
             color = t.textPrimary;
-        } else if (piece.color.isValid()) {
-            color = piece.color;
+        } else if (const QColor own = piece.color.resolve(t); own.isValid()) {
+            color = own;
             // The fixed colours are made for a light page; lift them on a dark one.
             if (t.background.lightness() < 128) {
                 color = color.lighter(135);

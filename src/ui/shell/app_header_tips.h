@@ -11,6 +11,7 @@
 // action. Tests find a link's place with linkRect(text) and click it with QTest.
 
 #include "core/panes.h"
+#include "ui/kit/tone_color.h"
 
 #include <QColor>
 #include <QList>
@@ -83,7 +84,7 @@ private:
         Kind kind;
         QString text;
         Glyph glyph = Glyph::None;
-        QColor color;                 // accent, link and icon colour; invalid for the text colour
+        ui::ToneColor color; // accent, link and icon colour; a fixed invalid colour for the text colour
         std::function<void()> action; // links only
     };
     struct Placed {

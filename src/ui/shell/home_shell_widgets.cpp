@@ -16,14 +16,14 @@ namespace tidewick::shell {
 
 const QList<NavItem>& navItems() {
     static const QList<NavItem> items = {
-        {ui::Icon::Home, QStringLiteral("首页"), QColor::fromRgba(0xFF2563EB)},
-        {ui::Icon::Mail, QStringLiteral("消息"), QColor::fromRgba(0xFF059669)},
-        {ui::Icon::SendToMobile, QStringLiteral("下发"), QColor::fromRgba(0xFFD97706)},
-        {ui::Icon::Receipt, QStringLiteral("日志"), QColor::fromRgba(0xFF7C3AED)},
-        {ui::Icon::Feedback, QStringLiteral("反馈"), QColor::fromRgba(0xFFDB2777)},
-        {ui::Icon::Help, QStringLiteral("帮助"), QColor::fromRgba(0xFF0891B2)},
-        {ui::Icon::Download, QStringLiteral("下载"), QColor::fromRgba(0xFFEA580C)},
-        {ui::Icon::Premium, QStringLiteral("会员"), QColor::fromRgba(0xFF9333EA)},
+        {ui::Icon::Home, QStringLiteral("首页"), ThemeTone::Blue},
+        {ui::Icon::Mail, QStringLiteral("消息"), ThemeTone::Emerald},
+        {ui::Icon::SendToMobile, QStringLiteral("下发"), ThemeTone::Amber},
+        {ui::Icon::Receipt, QStringLiteral("日志"), ThemeTone::Violet},
+        {ui::Icon::Feedback, QStringLiteral("反馈"), ThemeTone::Pink},
+        {ui::Icon::Help, QStringLiteral("帮助"), ThemeTone::Cyan},
+        {ui::Icon::Download, QStringLiteral("下载"), ThemeTone::Orange},
+        {ui::Icon::Premium, QStringLiteral("会员"), ThemeTone::Purple},
     };
     return items;
 }
@@ -74,9 +74,10 @@ void NavButton::paintEvent(QPaintEvent*) {
     const int indicatorWidth = std::min(indicatorSize.width(), width() - 4);
     const QRectF indicator((width() - indicatorWidth) / 2.0, top, indicatorWidth, indicatorSize.height());
     const QColor base = t.background;
+    const QColor itemColor = _item.color.resolve(t);
     if (_selected) {
         p.setPen(Qt::NoPen);
-        p.setBrush(withOpacity(_item.color, 0.16));
+        p.setBrush(withOpacity(itemColor, 0.16));
         p.drawRoundedRect(indicator, indicator.height() / 2, indicator.height() / 2);
     } else if (_hovered || _pressed) {
         p.setPen(Qt::NoPen);
@@ -91,18 +92,18 @@ void NavButton::paintEvent(QPaintEvent*) {
     }
     // The selected icon is the filled one; its details show the indicator's tint on the page colour.
     const QColor cutout =
-        QColor::fromRgbF(static_cast<float>(base.redF() * 0.84 + _item.color.redF() * 0.16),
-                         static_cast<float>(base.greenF() * 0.84 + _item.color.greenF() * 0.16),
-                         static_cast<float>(base.blueF() * 0.84 + _item.color.blueF() * 0.16));
+        QColor::fromRgbF(static_cast<float>(base.redF() * 0.84 + itemColor.redF() * 0.16),
+                         static_cast<float>(base.greenF() * 0.84 + itemColor.greenF() * 0.16),
+                         static_cast<float>(base.blueF() * 0.84 + itemColor.blueF() * 0.16));
     const QRectF iconRect(indicator.center().x() - kIconSize / 2.0, indicator.center().y() - kIconSize / 2.0,
                           kIconSize, kIconSize);
-    ui::paintIcon(&p, _item.icon, iconRect, _item.color, _selected, cutout);
+    ui::paintIcon(&p, _item.icon, iconRect, itemColor, _selected, cutout);
 
     QFont f = font();
     f.setPixelSize(13);
     f.setWeight(_selected ? QFont::Bold : QFont::Medium);
     p.setFont(f);
-    p.setPen(_selected ? _item.color : t.textPrimary);
+    p.setPen(_selected ? itemColor : t.textPrimary);
     const QRectF labelRect(0, indicator.bottom() + 3, width(), QFontMetrics(f).height() + 2);
     p.drawText(labelRect, Qt::AlignHCenter | Qt::AlignTop,
                QFontMetrics(f).elidedText(_item.label, Qt::ElideRight, width()));
@@ -254,7 +255,7 @@ void ErrorBanner::paintEvent(QPaintEvent*) {
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     p.setPen(QPen(withOpacity(t.danger, 0.20), 1.0));
     p.setBrush(withOpacity(t.danger, 0.08));
-    p.drawRoundedRect(box, 10, 10);
+    p.drawRoundedRect(box, radius::control, radius::control);
     const double iconTop = std::min<double>((height() - 22) / 2.0, 10.0);
     ui::paintIcon(&p, ui::Icon::Error, QRectF(14, iconTop, 22, 22), t.danger);
 }

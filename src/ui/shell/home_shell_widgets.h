@@ -5,6 +5,7 @@
 // together; they read no controller state themselves.
 
 #include "ui/kit/icons.h"
+#include "ui/kit/tone_color.h"
 
 #include <QColor>
 #include <QIcon>
@@ -23,7 +24,7 @@ namespace tidewick::shell {
 struct NavItem {
     ui::Icon icon;
     QString label;
-    QColor color;
+    ui::ToneColor color;
 };
 
 // The eight destinations in the order of their index (core/panes.h: Pane).

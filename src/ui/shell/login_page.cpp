@@ -41,7 +41,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         QPainterPath clip;
-        clip.addRoundedRect(QRectF(rect()), 10, 10);
+        clip.addRoundedRect(QRectF(rect()), radius::control, radius::control);
         p.setClipPath(clip);
         const QIcon icon = QGuiApplication::windowIcon();
         const QPixmap pixmap = icon.pixmap(size(), devicePixelRatioF());

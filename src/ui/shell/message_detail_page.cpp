@@ -97,7 +97,8 @@ MessageDetailPage::MessageDetailPage(MessageEntry message, UiSeams& seams, QWidg
     _back->setCursor(Qt::PointingHandCursor);
     connect(_back, &QToolButton::clicked, this, &MessageDetailPage::goBack);
     barRow->addWidget(_back);
-    _title = ui::paneLabel(boundedText(title(), kPreviewChars, 1), 17, 700, QString(), bar);
+    _title = ui::paneLabel(boundedText(title(), kPreviewChars, 1), TextStyle{FontSize::Headline, QFont::Bold},
+                           bar);
     _title->setObjectName(u"messageDetailTitle"_s);
     _title->setMinimumWidth(40);
     barRow->addWidget(_title, 1);
@@ -112,8 +113,7 @@ MessageDetailPage::MessageDetailPage(MessageEntry message, UiSeams& seams, QWidg
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(20, 16, 20, 20);
     column->setSpacing(12);
-    auto* id =
-        ui::paneLabel(u"delivery_id=%1"_s.arg(_message.deliveryId()), 12, 400, u"secondary"_s, content);
+    auto* id = ui::paneLabel(u"delivery_id=%1"_s.arg(_message.deliveryId()), text::caption, content);
     id->setObjectName(u"messageDetailDeliveryId"_s);
     id->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(id);
@@ -130,13 +130,13 @@ MessageDetailPage::MessageDetailPage(MessageEntry message, UiSeams& seams, QWidg
         head->addWidget(new ui::Badge(ui::Icon::File, ui::ToneColor::Token::Accent, 36, 20, 10, 0.12, card));
         auto* names = new QVBoxLayout;
         names->setSpacing(2);
-        auto* name = ui::paneLabel(boundedText(_message.fileName()), 16, 700, QString(), card);
+        auto* name = ui::paneLabel(boundedText(_message.fileName()), text::cardTitle, card);
         name->setObjectName(u"messageDetailFileName"_s);
         name->setWordWrap(true);
         name->setTextInteractionFlags(Qt::TextSelectableByMouse);
         names->addWidget(name);
         if (_message.fileSize() > 0) {
-            auto* size = ui::paneLabel(formatFileSize(_message.fileSize()), 13, 400, u"secondary"_s, card);
+            auto* size = ui::paneLabel(formatFileSize(_message.fileSize()), text::secondary, card);
             size->setObjectName(u"messageDetailFileSize"_s);
             names->addWidget(size);
         }
@@ -144,7 +144,8 @@ MessageDetailPage::MessageDetailPage(MessageEntry message, UiSeams& seams, QWidg
         cardColumn->addLayout(head);
         auto* actions = new QHBoxLayout;
         actions->setSpacing(8);
-        _open = new QPushButton(ui::icon(ui::Icon::OpenInNew, Qt::white, 16), u"打开下载链接"_s, card);
+        _open = new QPushButton(ui::icon(ui::Icon::OpenInNew, TidewickTokens::of(card).tones.onAccent, 16),
+                                u"打开下载链接"_s, card);
         _open->setObjectName(u"messageDetailOpen"_s);
         setTwButtonStyle(_open, TwButtonStyle::PrimaryFilled);
         _copy = new QPushButton(u"复制下载链接"_s, card);
@@ -186,8 +187,8 @@ MessageDetailPage::MessageDetailPage(MessageEntry message, UiSeams& seams, QWidg
         column->addWidget(_pager);
         if (_message.textTruncated()) {
             // The history keeps only the beginning of an old long text: say how long it was.
-            auto* kept = ui::paneLabel(u"全文 %1 字，仅保留开头"_s.arg(_message.textLength()), 12, 400,
-                                       u"secondary"_s, content);
+            auto* kept =
+                ui::paneLabel(u"全文 %1 字，仅保留开头"_s.arg(_message.textLength()), text::caption, content);
             kept->setObjectName(u"messageDetailKeptNote"_s);
             column->addWidget(kept);
         }

@@ -12,6 +12,7 @@
 #include "platform/windows/title_bar_theme_win.h"
 #endif
 
+#include <iterator>
 #include <optional>
 
 namespace tidewick {
@@ -33,9 +34,60 @@ QColor blend(const QColor& a, const QColor& b, double t) {
                             mix(a.alphaF(), b.alphaF()));
 }
 
+// The members of TidewickTones in the order of ThemeTone.
+constexpr QColor TidewickTones::*kToneMembers[] = {
+    &TidewickTones::onAccent,
+    &TidewickTones::success,
+    &TidewickTones::warning,
+    &TidewickTones::info,
+    &TidewickTones::alert,
+    &TidewickTones::positive,
+    &TidewickTones::highlight,
+    &TidewickTones::blue,
+    &TidewickTones::emerald,
+    &TidewickTones::amber,
+    &TidewickTones::violet,
+    &TidewickTones::pink,
+    &TidewickTones::cyan,
+    &TidewickTones::orange,
+    &TidewickTones::purple,
+    &TidewickTones::indigo,
+    &TidewickTones::messageDone,
+    &TidewickTones::messageCopied,
+    &TidewickTones::messageProcessing,
+    &TidewickTones::weChat,
+};
+static_assert(std::size(kToneMembers) == kThemeToneCount);
+
+// The tones both themes share; the dark theme changes only those that need it.
+TidewickTones commonTones() {
+    TidewickTones t;
+    t.onAccent = argb(0xFFFFFFFF);
+    t.blue = argb(0xFF2563EB);
+    t.emerald = argb(0xFF059669);
+    t.amber = argb(0xFFD97706);
+    t.violet = argb(0xFF7C3AED);
+    t.pink = argb(0xFFDB2777);
+    t.cyan = argb(0xFF0891B2);
+    t.orange = argb(0xFFEA580C);
+    t.purple = argb(0xFF9333EA);
+    t.indigo = argb(0xFF6366F1);
+    t.success = t.emerald;
+    t.warning = t.amber;
+    t.info = t.cyan;
+    t.alert = argb(0xFFDC2626);
+    t.positive = argb(0xFF16A34A);
+    t.highlight = t.violet;
+    t.messageDone = argb(0xFF388E3C);
+    t.messageCopied = argb(0xFF1976D2);
+    t.messageProcessing = argb(0xFFF57C00);
+    t.weChat = argb(0xFF07A35A);
+    return t;
+}
+
 QPalette buildPalette(const TidewickTokens& t) {
     QPalette p;
-    const QColor white(Qt::white);
+    const QColor onAccent = t.tones.onAccent;
     for (const auto group : {QPalette::Active, QPalette::Inactive}) {
         p.setColor(group, QPalette::Window, t.background);
         p.setColor(group, QPalette::WindowText, t.textPrimary);
@@ -46,7 +98,7 @@ QPalette buildPalette(const TidewickTokens& t) {
         p.setColor(group, QPalette::ButtonText, t.textPrimary);
         p.setColor(group, QPalette::BrightText, t.danger);
         p.setColor(group, QPalette::Highlight, t.accent);
-        p.setColor(group, QPalette::HighlightedText, white);
+        p.setColor(group, QPalette::HighlightedText, onAccent);
         p.setColor(group, QPalette::Link, t.accent);
         p.setColor(group, QPalette::LinkVisited, t.accent);
         p.setColor(group, QPalette::PlaceholderText, withOpacity(t.textSecondary, 0.85));
@@ -84,15 +136,15 @@ QLabel[twRole="heading"] { font-size: 18px; font-weight: 700; }
 QLabel[twRole="danger"] { color: %DANGER%; }
 QLabel[twRole="accent"] { color: %ACCENT%; }
 QLabel:disabled { color: %DISABLED%; }
-QFrame[twRole="card"] { background: %SURFACE%; border: 1px solid %BORDER%; border-radius: 12px; }
-QFrame[twRole="panel"] { background: %SURFACE%; border: none; border-radius: 12px; }
+QFrame[twRole="card"] { background: %SURFACE%; border: 1px solid %BORDER%; border-radius: %RCARD%px; }
+QFrame[twRole="panel"] { background: %SURFACE%; border: none; border-radius: %RCARD%px; }
 QFrame[twRole="divider"] { background: %BORDER%; border: none; min-height: 1px; max-height: 1px; }
-QFrame[twRole="banner-error"] { background: %DANGER10%; border: 1px solid %DANGER40%; border-radius: 10px; }
+QFrame[twRole="banner-error"] { background: %DANGER10%; border: 1px solid %DANGER40%; border-radius: %RCONTROL%px; }
 QFrame[twRole="card"] QLabel, QFrame[twRole="panel"] QLabel, QFrame[twRole="banner-error"] QLabel { border: none; }
 
 QLineEdit, QPlainTextEdit, QTextEdit, QComboBox, QSpinBox, QDoubleSpinBox {
-  background: transparent; border: 1px solid %BORDER%; border-radius: 8px; padding: 6px 8px;
-  selection-background-color: %ACCENT%; selection-color: white;
+  background: transparent; border: 1px solid %BORDER%; border-radius: %RINPUT%px; padding: 6px 8px;
+  selection-background-color: %ACCENT%; selection-color: %ONACCENT%;
 }
 QPlainTextEdit, QTextEdit { padding: 4px 6px; }
 QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QComboBox:focus, QSpinBox:focus, QDoubleSpinBox:focus {
@@ -107,14 +159,14 @@ QComboBox QAbstractItemView {
 }
 
 QPushButton, QToolButton[twButton] {
-  background: transparent; color: %TEXT%; border: 1px solid %BORDER%; border-radius: 10px;
+  background: transparent; color: %TEXT%; border: 1px solid %BORDER%; border-radius: %RCONTROL%px;
   padding: 8px 16px; min-height: 20px; font-size: 14px; font-weight: 600;
 }
 QPushButton:hover, QToolButton[twButton]:hover { background: %TEXT6%; }
 QPushButton:pressed, QToolButton[twButton]:pressed { background: %TEXT12%; }
 QPushButton:disabled, QToolButton[twButton]:disabled { color: %DISABLED%; border-color: %BORDER60%; background: transparent; }
 QPushButton:focus, QToolButton[twButton]:focus { outline: none; }
-QPushButton[twButton="filled"] { background: %ACCENT%; color: white; border: 1px solid %ACCENT%; }
+QPushButton[twButton="filled"] { background: %ACCENT%; color: %ONACCENT%; border: 1px solid %ACCENT%; }
 QPushButton[twButton="filled"]:hover { background: %ACCENTHOVER%; }
 QPushButton[twButton="filled"]:disabled { background: %BORDER%; border-color: %BORDER%; color: %DISABLED%; }
 QPushButton[twButton="text"], QToolButton[twButton="text"] {
@@ -123,10 +175,10 @@ QPushButton[twButton="text"], QToolButton[twButton="text"] {
 }
 QPushButton[twButton="text"]:hover, QToolButton[twButton="text"]:hover { background: %ACCENT10%; }
 QPushButton[twButton="text"]:disabled, QToolButton[twButton="text"]:disabled { color: %DISABLED%; background: transparent; }
-QToolButton[twButton="icon"] { border: none; padding: 4px; border-radius: 8px; min-height: 0px; }
+QToolButton[twButton="icon"] { border: none; padding: 4px; border-radius: %RINPUT%px; min-height: 0px; }
 QToolButton[twButton="icon"]:hover { background: %TEXT6%; }
 QToolButton[twButton="nav"], QPushButton[twButton="nav"] {
-  border: none; border-radius: 16px; padding: 6px 14px; font-weight: 500; color: %TEXT2%;
+  border: none; border-radius: %RPILL%px; padding: 6px 14px; font-weight: 500; color: %TEXT2%;
 }
 QToolButton[twButton="nav"]:checked, QPushButton[twButton="nav"]:checked {
   background: %ACCENT15%; color: %ACCENT%; font-weight: 600;
@@ -153,7 +205,7 @@ QScrollBar::handle:horizontal { min-width: 24px; }
 QScrollBar::handle:hover { background: %TEXT2%; }
 QScrollBar::add-line, QScrollBar::sub-line { width: 0px; height: 0px; }
 QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }
-QListView, QTreeView, QTableView { background: %SURFACE%; border: 1px solid %BORDER%; border-radius: 10px; outline: none; }
+QListView, QTreeView, QTableView { background: %SURFACE%; border: 1px solid %BORDER%; border-radius: %RCONTROL%px; outline: none; }
 QListView::item:selected, QTreeView::item:selected, QTableView::item:selected { background: %ACCENT15%; color: %TEXT%; }
 )");
     const QColor accentHover = t.accent.lightness() > 128 ? t.accent.lighter(110) : t.accent.darker(110);
@@ -175,6 +227,11 @@ QListView::item:selected, QTreeView::item:selected, QTableView::item:selected { 
         {"%DANGER10%", cssColor(withOpacity(t.danger, 0.10))},
         {"%DANGER40%", cssColor(withOpacity(t.danger, 0.40))},
         {"%DANGER%", cssColor(t.danger)},
+        {"%ONACCENT%", cssColor(t.tones.onAccent)},
+        {"%RINPUT%", QString::number(radius::input)},
+        {"%RCONTROL%", QString::number(radius::control)},
+        {"%RCARD%", QString::number(radius::card)},
+        {"%RPILL%", QString::number(radius::pill)},
     };
     for (const auto& [key, value] : values) {
         css.replace(QLatin1String(key), value);
@@ -218,14 +275,37 @@ ThemeMode nextThemeMode(ThemeMode mode) {
     return ThemeMode::System;
 }
 
+QColor TidewickTones::color(ThemeTone tone) const {
+    const int index = static_cast<int>(tone);
+    return index >= 0 && index < kThemeToneCount ? this->*kToneMembers[index] : QColor();
+}
+
+TidewickTones TidewickTones::light() {
+    return commonTones();
+}
+
+TidewickTones TidewickTones::dark() {
+    TidewickTones t = commonTones();
+    t.highlight = argb(0xFFC084FC);
+    return t;
+}
+
+TidewickTones TidewickTones::lerp(const TidewickTones& a, const TidewickTones& b, double t) {
+    TidewickTones mixed;
+    for (const auto member : kToneMembers) {
+        mixed.*member = blend(a.*member, b.*member, t);
+    }
+    return mixed;
+}
+
 TidewickTokens TidewickTokens::light() {
     return {argb(0xFFF4F5F7), argb(0xFFFFFFFF), argb(0xFFD9DEE8), argb(0xFF1A1F29),
-            argb(0xFF5C6578), argb(0xFF2563EB), argb(0xFFB91C1C)};
+            argb(0xFF5C6578), argb(0xFF2563EB), argb(0xFFB91C1C), TidewickTones::light()};
 }
 
 TidewickTokens TidewickTokens::dark() {
     return {argb(0xFF0F1115), argb(0xFF181C24), argb(0xFF2A3140), argb(0xFFE8EAEF),
-            argb(0xFF9AA3B5), argb(0xFF5B8CFF), argb(0xFFF07178)};
+            argb(0xFF9AA3B5), argb(0xFF5B8CFF), argb(0xFFF07178), TidewickTones::dark()};
 }
 
 TidewickTokens TidewickTokens::forBrightness(ThemeBrightness brightness) {
@@ -239,7 +319,8 @@ TidewickTokens TidewickTokens::lerp(const TidewickTokens& a, const TidewickToken
             blend(a.textPrimary, b.textPrimary, t),
             blend(a.textSecondary, b.textSecondary, t),
             blend(a.accent, b.accent, t),
-            blend(a.danger, b.danger, t)};
+            blend(a.danger, b.danger, t),
+            TidewickTones::lerp(a.tones, b.tones, t)};
 }
 
 TidewickTokens TidewickTokens::of(const QWidget* widget) {
@@ -275,6 +356,48 @@ QString cssColor(const QColor& color) {
         .arg(color.green())
         .arg(color.blue())
         .arg(color.alpha());
+}
+
+double fontPx(FontSize size) {
+    switch (size) {
+    case FontSize::Caption:
+        return 12;
+    case FontSize::Footnote:
+        return 12.5;
+    case FontSize::Small:
+        return 13;
+    case FontSize::Label:
+        return 13.5;
+    case FontSize::Body:
+        break;
+    case FontSize::Lead:
+        return 14.5;
+    case FontSize::Subtitle:
+        return 15;
+    case FontSize::Title:
+        return 16;
+    case FontSize::Headline:
+        return 17;
+    case FontSize::Heading:
+        return 18;
+    case FontSize::Display:
+        return 20;
+    }
+    return 14;
+}
+
+QString textToneRole(TextTone tone) {
+    switch (tone) {
+    case TextTone::Secondary:
+        return QStringLiteral("secondary");
+    case TextTone::Danger:
+        return QStringLiteral("danger");
+    case TextTone::Accent:
+        return QStringLiteral("accent");
+    case TextTone::Primary:
+        break;
+    }
+    return QString();
 }
 
 TidewickTheme buildTidewickTheme(ThemeBrightness brightness) {

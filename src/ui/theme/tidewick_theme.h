@@ -1,14 +1,18 @@
 #pragma once
 
-// The receiver's look: seven colour tokens for light and dark, and the theme built from them
-// (a QPalette, a generated style sheet and the tokens themselves for custom painting).
+// The receiver's look, all in one place: seven colour tokens for light and dark, the tones and hues
+// beyond them, the named text styles, radii and spacings, and the theme built from them (a QPalette,
+// a generated style sheet and the tokens themselves for custom painting). No colour is written
+// anywhere else.
 //
 // Screens use it like this:
 //   - read colours for custom painting with `TidewickTokens::of(this)` inside paintEvent, so a theme
 //     change (which repaints everything) is picked up without any bookkeeping;
 //   - mark widgets with the role properties below instead of writing colours into their own style
 //     sheets: `label->setProperty("twRole", "secondary")`, a QFrame with twRole "card", and so on;
-//   - give buttons one of the shared looks with `setTwButtonStyle` (ui/kit/controls.h).
+//   - give buttons one of the shared looks with `setTwButtonStyle` (ui/kit/controls.h);
+//   - make labels with `ui::paneLabel(text, TextStyle, parent)` (ui/kit/labels.h) and a named style;
+//   - for a colour beyond the seven tokens, name its tone (`ThemeTone::Warning`, `TidewickTones`).
 //
 // Role properties understood by the generated style sheet:
 //   QLabel    twRole = "secondary" | "title" | "heading" | "danger" | "accent"
@@ -38,6 +42,66 @@ ThemeMode themeModeFromString(const QString& text);
 // system → light → dark → system.
 ThemeMode nextThemeMode(ThemeMode mode);
 
+// Colours beyond the seven tokens: the tones of states, the hues that tell destinations and cards
+// apart, and the text on accent fills. In the order of the members of TidewickTones.
+enum class ThemeTone {
+    OnAccent,
+    Success,
+    Warning,
+    Info,
+    Alert,
+    Positive,
+    Highlight,
+    Blue,
+    Emerald,
+    Amber,
+    Violet,
+    Pink,
+    Cyan,
+    Orange,
+    Purple,
+    Indigo,
+    MessageDone,
+    MessageCopied,
+    MessageProcessing,
+    WeChat,
+};
+inline constexpr int kThemeToneCount = static_cast<int>(ThemeTone::WeChat) + 1;
+
+class TidewickTones {
+public:
+    QColor onAccent;  // text, icons and rings on accent and tone fills
+    QColor success;   // connected; nothing is waiting
+    QColor warning;   // a limit reached, a step the user should take, warning log lines
+    QColor info;      // neutral notices, debug log lines
+    QColor alert;     // disconnected
+    QColor positive;  // a right the plan includes
+    QColor highlight; // the featured plan and its marks
+    // Hues that tell destinations, status cards and help sections apart.
+    QColor blue;
+    QColor emerald;
+    QColor amber;
+    QColor violet;
+    QColor pink;
+    QColor cyan;
+    QColor orange;
+    QColor purple;
+    QColor indigo;
+    // The statuses of a message.
+    QColor messageDone;
+    QColor messageCopied;
+    QColor messageProcessing;
+    QColor weChat; // the link to the WeChat input method, in its own green
+
+    QColor color(ThemeTone tone) const;
+
+    static TidewickTones light();
+    static TidewickTones dark();
+    static TidewickTones lerp(const TidewickTones& a, const TidewickTones& b, double t);
+
+    friend bool operator==(const TidewickTones&, const TidewickTones&) = default;
+};
+
 class TidewickTokens {
 public:
     QColor background;    // page and app-bar background
@@ -47,6 +111,7 @@ public:
     QColor textSecondary; // labels, hints, secondary text
     QColor accent;        // primary buttons, links, focus ring, selection
     QColor danger;        // errors, destructive actions
+    TidewickTones tones;  // the colours beyond the seven tokens
 
     static TidewickTokens light();
     static TidewickTokens dark();
@@ -66,6 +131,67 @@ public:
 QColor withOpacity(const QColor& color, double opacity);
 // "#aarrggbb"-free CSS form that Qt style sheets accept: rgba(r, g, b, a).
 QString cssColor(const QColor& color);
+
+// Text sizes in logical pixels, by name (fractions are allowed: labels take them through points).
+enum class FontSize {
+    Caption,  // 12: meta lines, captions under values
+    Footnote, // 12.5: field labels, hints under a title
+    Small,    // 13: secondary lines, empty notes
+    Label,    // 13.5: toolbar summaries, numbered steps
+    Body,     // 14: body text
+    Lead,     // 14.5: the values of the status cards
+    Subtitle, // 15: small section titles
+    Title,    // 16: card titles
+    Headline, // 17: a page's title bar
+    Heading,  // 18: large card titles, prices
+    Display,  // 20: the large values of a card
+};
+double fontPx(FontSize size);
+
+// The colour of a label's text, by the theme's role for it.
+enum class TextTone { Primary, Secondary, Danger, Accent };
+// The style sheet's twRole for the tone ("" for the primary text colour).
+QString textToneRole(TextTone tone);
+
+// A label's look: size, weight and tone.
+struct TextStyle {
+    FontSize size = FontSize::Body;
+    QFont::Weight weight = QFont::Normal;
+    TextTone tone = TextTone::Primary;
+    friend bool operator==(const TextStyle&, const TextStyle&) = default;
+};
+
+// The styles that recur across the panes.
+namespace text {
+inline constexpr TextStyle body{};
+inline constexpr TextStyle cardTitle{FontSize::Title, QFont::Bold};
+inline constexpr TextStyle sectionTitle{FontSize::Subtitle, QFont::Bold};
+inline constexpr TextStyle fieldLabel{FontSize::Footnote, QFont::Medium, TextTone::Secondary};
+inline constexpr TextStyle note{FontSize::Footnote, QFont::Normal, TextTone::Secondary};
+inline constexpr TextStyle caption{FontSize::Caption, QFont::Normal, TextTone::Secondary};
+inline constexpr TextStyle secondary{FontSize::Small, QFont::Normal, TextTone::Secondary};
+inline constexpr TextStyle summary{FontSize::Label, QFont::Medium};
+inline constexpr TextStyle value{FontSize::Display, QFont::ExtraBold};
+} // namespace text
+
+// Gaps between the items of a layout, in logical pixels.
+namespace spacing {
+inline constexpr int hairline = 2; // a title and its subtitle
+inline constexpr int tight = 4;
+inline constexpr int small = 6;
+inline constexpr int regular = 8; // items of a row or a list
+inline constexpr int medium = 10;
+inline constexpr int large = 12; // an icon and its text, the sections of a card
+inline constexpr int wide = 14;  // a dialog's parts
+} // namespace spacing
+
+// Corner radii in logical pixels.
+namespace radius {
+inline constexpr int input = 8;    // text fields, icon buttons
+inline constexpr int control = 10; // buttons, segments, banners
+inline constexpr int card = 12;    // cards and panels
+inline constexpr int pill = 16;    // navigation pills
+} // namespace radius
 
 struct TidewickTheme {
     ThemeBrightness brightness = ThemeBrightness::Light;

@@ -165,11 +165,12 @@ QWidget* DownlinkPane::_buildNotice() {
     _notice->setObjectName(u"downlinkNotice"_s);
     _notice->setFill(ui::ToneColor::Token::Danger, 0.06, 0.06);
     _notice->setOutline(ui::ToneColor::Token::Danger, 0.22);
-    _notice->setRadius(12);
+    _notice->setRadius(radius::card);
     auto* column = new QVBoxLayout(_notice);
     column->setContentsMargins(14, 14, 14, 14);
     column->setSpacing(0);
-    _noticeTitle = ui::paneLabel(QString(), 14, 700, u"danger"_s, _notice);
+    _noticeTitle =
+        ui::paneLabel(QString(), TextStyle{FontSize::Body, QFont::Bold, TextTone::Danger}, _notice);
     _noticeTitle->setObjectName(u"downlinkNoticeTitle"_s);
     column->addWidget(_noticeTitle);
     auto* lines = new QWidget(_notice);
@@ -178,7 +179,7 @@ QWidget* DownlinkPane::_buildNotice() {
     linesColumn->setContentsMargins(0, 6, 0, 0);
     linesColumn->setSpacing(2);
     const auto lineLabel = [lines](const QString& name) {
-        auto* label = ui::paneLabel(QString(), 14, 400, QString(), lines);
+        auto* label = ui::paneLabel(QString(), text::body, lines);
         label->setObjectName(name);
         label->setWordWrap(true);
         return label;
@@ -188,8 +189,8 @@ QWidget* DownlinkPane::_buildNotice() {
     linesColumn->addWidget(_noticeText);
     linesColumn->addWidget(_noticeFile);
     linesColumn->addSpacing(4);
-    _noticeHint = ui::paneLabel(u"可在「会员」页查看方案对比，或通过手机发送端升级会员。"_s, 13, 400,
-                                u"secondary"_s, lines);
+    _noticeHint =
+        ui::paneLabel(u"可在「会员」页查看方案对比，或通过手机发送端升级会员。"_s, text::secondary, lines);
     _noticeHint->setObjectName(u"downlinkNoticeHint"_s);
     _noticeHint->setWordWrap(true);
     linesColumn->addWidget(_noticeHint);
@@ -203,7 +204,7 @@ QWidget* DownlinkPane::_buildSendCard() {
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(0);
-    column->addWidget(ui::paneLabel(u"下发到手机"_s, 16, 700, QString(), card));
+    column->addWidget(ui::paneLabel(u"下发到手机"_s, text::cardTitle, card));
     column->addSpacing(12);
     _text = new DownlinkTextEdit(card);
     // The draft goes in before any body limit applies: text over a lowered limit is kept (the
@@ -222,7 +223,7 @@ QWidget* DownlinkPane::_buildSendCard() {
         }
     });
     column->addWidget(_text);
-    _counter = ui::paneLabel(QString(), 12.5, 500, u"secondary"_s, card);
+    _counter = ui::paneLabel(QString(), text::fieldLabel, card);
     _counter->setObjectName(u"downlinkCounter"_s);
     _counter->setAlignment(Qt::AlignRight);
     column->addSpacing(4);
@@ -251,13 +252,13 @@ QWidget* DownlinkPane::_buildSendCard() {
 QWidget* DownlinkPane::_buildHint() {
     _hint = new ui::TintBox(this);
     _hint->setObjectName(u"downlinkHint"_s);
-    _hint->setRadius(12);
+    _hint->setRadius(radius::card);
     auto* row = new QHBoxLayout(_hint);
     row->setContentsMargins(14, 14, 14, 14);
     row->setSpacing(12);
-    _hintBadge = new ui::Badge(ui::Icon::Help, QColor::fromRgba(kCyan), 34, 20, 9, 0.16, _hint);
+    _hintBadge = new ui::Badge(ui::Icon::Help, ThemeTone::Cyan, 34, 20, 9, 0.16, _hint);
     row->addWidget(_hintBadge, 0, Qt::AlignVCenter);
-    _hintText = ui::paneLabel(QString(), 14, 400, QString(), _hint);
+    _hintText = ui::paneLabel(QString(), text::body, _hint);
     _hintText->setObjectName(u"downlinkHintText"_s);
     _hintText->setWordWrap(true);
     row->addWidget(_hintText, 1);
@@ -273,9 +274,9 @@ QWidget* DownlinkPane::_buildHistory() {
     column->setSpacing(0);
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
-    auto* icon = new ui::Badge(ui::Icon::History, QColor::fromRgba(kIndigo), 18, 18, 0, 0, card);
+    auto* icon = new ui::Badge(ui::Icon::History, ThemeTone::Indigo, 18, 18, 0, 0, card);
     header->addWidget(icon);
-    header->addWidget(ui::paneLabel(u"下发历史"_s, 16, 700, QString(), card));
+    header->addWidget(ui::paneLabel(u"下发历史"_s, text::cardTitle, card));
     header->addStretch(1);
     _refresh = new QPushButton(u"刷新"_s, card);
     _refresh->setObjectName(u"downlinkRefresh"_s);
@@ -294,8 +295,8 @@ QWidget* DownlinkPane::_buildHistory() {
     _skeleton = new ui::Skeleton({}, _historyBody);
     _historyLayout->addWidget(_skeleton);
     _empty = new ui::EmptyState(ui::Icon::Send, u"暂无下发记录"_s,
-                                u"在上方输入文本或选择文件发送，下发记录会出现在这里。"_s,
-                                QColor::fromRgba(kAmber), _historyBody);
+                                u"在上方输入文本或选择文件发送，下发记录会出现在这里。"_s, ThemeTone::Amber,
+                                _historyBody);
     _empty->setObjectName(u"downlinkEmpty"_s);
     _historyLayout->addWidget(_empty);
     column->addWidget(_historyBody);
@@ -369,13 +370,14 @@ void DownlinkPane::_renderCounter() {
     const CounterTone tone = counterTone(count, limit);
     const TidewickTokens t = TidewickTokens::of(this);
     const QColor color = tone == CounterTone::Over      ? t.danger
-                         : tone == CounterTone::Warning ? QColor::fromRgba(kAmber)
+                         : tone == CounterTone::Warning ? t.tones.warning
                                                         : t.textSecondary;
     const int weight = tone == CounterTone::Normal ? 500 : 700;
     _counter->setText(u"%1 / %2 字"_s.arg(count).arg(limit));
-    _counter->setStyleSheet(u"font-size: %1pt; font-weight: %2; color: %3;"_s.arg(12.5 * 72.0 / 96.0)
-                                .arg(weight)
-                                .arg(cssColor(color)));
+    _counter->setStyleSheet(
+        u"font-size: %1pt; font-weight: %2; color: %3;"_s.arg(fontPx(FontSize::Footnote) * 72.0 / 96.0)
+            .arg(weight)
+            .arg(cssColor(color)));
     _counter->setProperty("tone", static_cast<int>(tone));
 }
 
@@ -405,13 +407,15 @@ void DownlinkPane::_rebuildTiles() {
 }
 
 QColor DownlinkPane::hintColor() const {
-    return QColor::fromRgba(registered() ? kCyan : kAmber);
+    const TidewickTones tones = TidewickTokens::of(this).tones;
+    return registered() ? tones.info : tones.warning;
 }
 
 void DownlinkPane::_restyle() {
     const TidewickTokens t = TidewickTokens::of(this);
-    _sendBusy->setIdle(ui::icon(ui::Icon::Send, Qt::white, 16, ui::kPaneIconDisabledOpacity), u"发送文本"_s);
-    _sendBusy->setRingColor(Qt::white);
+    _sendBusy->setIdle(ui::icon(ui::Icon::Send, t.tones.onAccent, 16, ui::kPaneIconDisabledOpacity),
+                       u"发送文本"_s);
+    _sendBusy->setRingColor(ThemeTone::OnAccent);
     _upload->setIcon(ui::icon(ui::Icon::Upload, t.textPrimary, 16, ui::kPaneIconDisabledOpacity));
     _refresh->setIcon(ui::icon(ui::Icon::Refresh, t.textPrimary, 16, ui::kPaneIconDisabledOpacity));
     _renderCounter();

@@ -73,9 +73,6 @@ public:
     QCoro::Task<void> _pickAndUpload();
 
     // Counter colours: danger above the limit, amber from 85 % of it (rounded down), else secondary.
-    static constexpr QRgb kAmber = 0xFFD97706;
-    static constexpr QRgb kCyan = 0xFF0891B2;
-    static constexpr QRgb kIndigo = 0xFF6366F1;
     enum class CounterTone { Normal, Warning, Over };
     static CounterTone counterTone(int count, qint64 limit);
 

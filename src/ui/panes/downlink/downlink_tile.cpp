@@ -97,19 +97,19 @@ DownlinkTile::DownlinkTile(ReceiverController& controller, UiSeams& seams, const
 
     auto* column = new QVBoxLayout;
     column->setSpacing(0);
-    _main = new ui::PaneText(mainText(), ui::paneFont(14, QFont::DemiBold), ui::ToneColor::Token::TextPrimary,
-                             3, this);
+    _main = new ui::PaneText(mainText(), ui::paneFont(FontSize::Body, QFont::DemiBold),
+                             ui::ToneColor::Token::TextPrimary, 3, this);
     _main->setObjectName(u"downlinkTileMain"_s);
     column->addWidget(_main);
     if (item.isFile() && item.fileSize() > 0) {
         column->addSpacing(2);
-        _size = new ui::PaneText(formatFileSize(item.fileSize()), ui::paneFont(12),
+        _size = new ui::PaneText(formatFileSize(item.fileSize()), ui::paneFont(FontSize::Caption),
                                  ui::ToneColor::Token::TextSecondary, 1, this);
         _size->setObjectName(u"downlinkTileSize"_s);
         column->addWidget(_size);
     }
     column->addSpacing(4);
-    _time = new ui::PaneText(formatDownlinkTime(item.createdAt()), ui::paneFont(12),
+    _time = new ui::PaneText(formatDownlinkTime(item.createdAt()), ui::paneFont(FontSize::Caption),
                              ui::ToneColor::Token::TextSecondary, 1, this);
     _time->setObjectName(u"downlinkTileTime"_s);
     column->addWidget(_time);
@@ -142,7 +142,8 @@ DownlinkTile::DownlinkTile(ReceiverController& controller, UiSeams& seams, const
 }
 
 QColor DownlinkTile::_color() const {
-    return QColor::fromRgba(_item.isFile() ? DownlinkPane::kCyan : DownlinkPane::kIndigo);
+    const TidewickTones tones = TidewickTokens::of(this).tones;
+    return _item.isFile() ? tones.cyan : tones.indigo;
 }
 
 QString DownlinkTile::mainText() const {
@@ -184,7 +185,7 @@ void DownlinkTile::paintEvent(QPaintEvent*) {
     const QColor color = _color();
     painter.setBrush(withOpacity(color, 0.05));
     painter.setPen(QPen(withOpacity(color, 0.18), 1.0));
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius::control, radius::control);
 }
 
 QCoro::Task<void> DownlinkTile::_confirmDelete() {

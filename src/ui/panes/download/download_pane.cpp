@@ -34,13 +34,9 @@ using ui::paneLabel;
 
 namespace {
 
-constexpr QRgb kBlue = 0xFF2563EB;
-constexpr QRgb kOrange = 0xFFEA580C;
-constexpr QRgb kAmber = 0xFFD97706;
-
 // A card with an icon on a tinted square and a title; the caller adds the rest to the column.
-QVBoxLayout* titledCard(QWidget* parent, const QString& name, ui::Icon icon, QRgb color, const QString& title,
-                        QWidget** cardOut) {
+QVBoxLayout* titledCard(QWidget* parent, const QString& name, ui::Icon icon, ThemeTone color,
+                        const QString& title, QWidget** cardOut) {
     auto* card = ui::paneCard(parent);
     card->setObjectName(name);
     auto* column = new QVBoxLayout(card);
@@ -48,8 +44,8 @@ QVBoxLayout* titledCard(QWidget* parent, const QString& name, ui::Icon icon, QRg
     column->setSpacing(10);
     auto* header = new QHBoxLayout;
     header->setSpacing(12);
-    header->addWidget(new ui::Badge(icon, QColor::fromRgba(color), 36, 20, 10, 0.14, card));
-    header->addWidget(ui::paneLabel(title, 16, 700, QString(), card), 1);
+    header->addWidget(new ui::Badge(icon, color, 36, 20, 10, 0.14, card));
+    header->addWidget(ui::paneLabel(title, text::cardTitle, card), 1);
     column->addLayout(header);
     *cardOut = card;
     return column;
@@ -76,16 +72,16 @@ DownloadPane::DownloadPane(ReceiverController& controller, UiSeams& seams, QWidg
     const auto [scroll, content, column] = ui::paneScrollColumn(this, QMargins(0, 0, 4, 0));
 
     QWidget* versionCard = nullptr;
-    QVBoxLayout* version = titledCard(content, u"downloadVersionCard"_s, ui::Icon::Desktop, kBlue,
+    QVBoxLayout* version = titledCard(content, u"downloadVersionCard"_s, ui::Icon::Desktop, ThemeTone::Blue,
                                       u"本机桌面接收端"_s, &versionCard);
-    _version = ui::paneLabel(QString(), 14, 400, QString(), versionCard);
+    _version = ui::paneLabel(QString(), text::body, versionCard);
     _version->setObjectName(u"downloadVersion"_s);
     version->addWidget(_version);
-    _latest = ui::paneLabel(QString(), 14, 400, QString(), versionCard);
+    _latest = ui::paneLabel(QString(), text::body, versionCard);
     _latest->setObjectName(u"downloadLatest"_s);
     _latest->setWordWrap(true);
     version->addWidget(_latest);
-    _notes = ui::paneLabel(QString(), 13, 400, u"secondary"_s, versionCard);
+    _notes = ui::paneLabel(QString(), text::secondary, versionCard);
     _notes->setObjectName(u"downloadNotes"_s);
     _notes->setWordWrap(true);
     version->addWidget(_notes);
@@ -109,19 +105,19 @@ DownloadPane::DownloadPane(ReceiverController& controller, UiSeams& seams, QWidg
     column->addWidget(versionCard);
 
     QWidget* clientCard = nullptr;
-    QVBoxLayout* client = titledCard(content, u"downloadClientCard"_s, ui::Icon::Download, kOrange,
+    QVBoxLayout* client = titledCard(content, u"downloadClientCard"_s, ui::Icon::Download, ThemeTone::Orange,
                                      u"获取发送端与其他客户端"_s, &clientCard);
     auto* clientText =
         ui::paneLabel(u"手机发送端 App 可在各大应用商店搜索「潮汐灯芯」下载；也可通过下方链接访问官网下载页，"
                       u"获取 Android APK、桌面版与命令行版。"_s,
-                      14, 400, QString(), clientCard);
+                      text::body, clientCard);
     clientText->setWordWrap(true);
     client->addWidget(clientText);
     column->addWidget(clientCard);
 
     QWidget* linksCard = nullptr;
-    QVBoxLayout* links =
-        titledCard(content, u"downloadLinksCard"_s, ui::Icon::Link, kAmber, u"官网与下载地址"_s, &linksCard);
+    QVBoxLayout* links = titledCard(content, u"downloadLinksCard"_s, ui::Icon::Link, ThemeTone::Amber,
+                                    u"官网与下载地址"_s, &linksCard);
     _linkRows = new QWidget(linksCard);
     auto* rows = new QVBoxLayout(_linkRows);
     rows->setContentsMargins(0, 0, 0, 0);
@@ -162,8 +158,8 @@ void DownloadPane::_showRelease() {
         const AppRelease& latest = feed->latest();
         if (update) {
             _latest->setText(u"最新版本：%1（build %2）"_s.arg(latest.version()).arg(latest.buildNumber()));
-            _latest->setStyleSheet(
-                u"font-size: 14px; font-weight: 700; color: %1;"_s.arg(cssColor(QColor::fromRgba(kAmber))));
+            _latest->setStyleSheet(u"font-size: 14px; font-weight: 700; color: %1;"_s.arg(
+                cssColor(TidewickTokens::of(this).tones.warning)));
             _latest->setProperty("twRole", QVariant());
         } else {
             _latest->setText(u"服务端记录的最新版本："_s + latest.version());
@@ -204,14 +200,15 @@ void DownloadPane::_rebuildLinks(const QList<DownloadLink>& links) {
         row->setObjectName(u"downloadLinkRow"_s);
         row->setFill(ui::ToneColor::Token::Background, 1, 1);
         row->setOutline(ui::ToneColor::Token::Border, 1);
-        row->setRadius(10);
+        row->setRadius(radius::control);
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(14, 10, 12, 10);
         line->setSpacing(8);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        texts->addWidget(ui::paneLabel(link.label, 14, 600, QString(), row));
-        auto* address = ui::paneLabel(link.address, 13, 400, u"accent"_s, row);
+        texts->addWidget(ui::paneLabel(link.label, TextStyle{FontSize::Body, QFont::DemiBold}, row));
+        auto* address =
+            ui::paneLabel(link.address, TextStyle{FontSize::Small, QFont::Normal, TextTone::Accent}, row);
         address->setObjectName(u"downloadLinkAddress"_s);
         address->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         address->setCursor(Qt::IBeamCursor);
@@ -247,9 +244,9 @@ QString DownloadPane::notesText() const {
 
 void DownloadPane::_restyle() {
     const TidewickTokens t = TidewickTokens::of(this);
-    _checkBusy->setIdle(ui::icon(ui::Icon::Update, Qt::white, 16, ui::kPaneIconDisabledOpacity),
+    _checkBusy->setIdle(ui::icon(ui::Icon::Update, t.tones.onAccent, 16, ui::kPaneIconDisabledOpacity),
                         u"检测更新"_s);
-    _checkBusy->setRingColor(Qt::white);
+    _checkBusy->setRingColor(ThemeTone::OnAccent);
     _download->setIcon(ui::icon(ui::Icon::Download, t.textPrimary, 16, ui::kPaneIconDisabledOpacity));
 }
 

@@ -73,26 +73,26 @@ FeedbackTile::FeedbackTile(const FeedbackItem& item, QWidget* parent) : QWidget(
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(6);
-    auto* content = ui::paneLabel(boundedText(item.content()), 14, 600, QString(), card);
+    auto* content =
+        ui::paneLabel(boundedText(item.content()), TextStyle{FontSize::Body, QFont::DemiBold}, card);
     content->setObjectName(u"feedbackContent"_s);
     content->setWordWrap(true);
     content->setTextFormat(Qt::PlainText);
     content->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(content);
-    _meta =
-        ui::paneLabel(boundedText(feedbackMetaText(item), kPreviewChars, 1), 12, 400, u"secondary"_s, card);
+    _meta = ui::paneLabel(boundedText(feedbackMetaText(item), kPreviewChars, 1), text::caption, card);
     _meta->setObjectName(u"feedbackMeta"_s);
     _meta->setTextFormat(Qt::PlainText);
     column->addWidget(_meta);
     if (item.hasReply()) {
         column->addSpacing(2);
-        _replyLabel = ui::paneLabel(u"回复"_s, 12, 400, u"secondary"_s, card);
+        _replyLabel = ui::paneLabel(u"回复"_s, text::caption, card);
         column->addWidget(_replyLabel);
-        _reply = ui::paneLabel(boundedText(item.reply()), 14, 400, QString(), card);
+        _reply = ui::paneLabel(boundedText(item.reply()), text::body, card);
         _reply->setTextFormat(Qt::PlainText);
         _reply->setTextInteractionFlags(Qt::TextSelectableByMouse);
     } else {
-        _reply = ui::paneLabel(u"暂未回复"_s, 13, 400, u"secondary"_s, card);
+        _reply = ui::paneLabel(u"暂未回复"_s, text::secondary, card);
     }
     _reply->setObjectName(u"feedbackReply"_s);
     _reply->setWordWrap(true);
@@ -162,9 +162,9 @@ FeedbackPane::FeedbackPane(UiSeams& seams, FeedbackPaneInputs inputs, std::share
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(18, 16, 18, 18);
     column->setSpacing(6);
-    column->addWidget(ui::paneLabel(u"意见建议"_s, 16, 700, QString(), card));
+    column->addWidget(ui::paneLabel(u"意见建议"_s, text::cardTitle, card));
     column->addSpacing(6);
-    column->addWidget(ui::paneLabel(u"联系方式"_s, 12.5, 500, u"secondary"_s, card));
+    column->addWidget(ui::paneLabel(u"联系方式"_s, text::fieldLabel, card));
     _contact = new QLineEdit(card);
     _contact->setObjectName(u"feedbackContact"_s);
     // A contact typed earlier wins over the service's suggestion.
@@ -174,7 +174,7 @@ FeedbackPane::FeedbackPane(UiSeams& seams, FeedbackPaneInputs inputs, std::share
             [this](const QString& text) { _drafts->feedbackContact = text; });
     column->addWidget(_contact);
     column->addSpacing(6);
-    column->addWidget(ui::paneLabel(u"内容"_s, 12.5, 500, u"secondary"_s, card));
+    column->addWidget(ui::paneLabel(u"内容"_s, text::fieldLabel, card));
     _content = new ContentEdit(card);
     _content->setObjectName(u"feedbackContentField"_s);
     if (!_drafts->feedbackContent.isEmpty()) {
@@ -218,7 +218,8 @@ FeedbackPane::FeedbackPane(UiSeams& seams, FeedbackPaneInputs inputs, std::share
     _skeleton = new ui::Skeleton({.count = 4, .height = 72, .gap = 10, .radius = 12, .width = 320}, list);
     _skeleton->setObjectName(u"feedbackSkeleton"_s);
     _historyLayout->addWidget(_skeleton);
-    _empty = ui::paneLabel(u"暂无历史记录"_s, 14, 400, u"secondary"_s, list);
+    _empty =
+        ui::paneLabel(u"暂无历史记录"_s, TextStyle{FontSize::Body, QFont::Normal, TextTone::Secondary}, list);
     _empty->setObjectName(u"feedbackEmpty"_s);
     _empty->setAlignment(Qt::AlignCenter);
     _empty->setMinimumHeight(120);
@@ -287,8 +288,10 @@ void FeedbackPane::setItems(const QList<FeedbackItem>& items) {
 }
 
 void FeedbackPane::_restyle() {
-    _submitBusy->setIdle(ui::icon(ui::Icon::Send, Qt::white, 16, ui::kPaneIconDisabledOpacity), u"提交"_s);
-    _submitBusy->setRingColor(Qt::white);
+    const TidewickTokens t = TidewickTokens::of(this);
+    _submitBusy->setIdle(ui::icon(ui::Icon::Send, t.tones.onAccent, 16, ui::kPaneIconDisabledOpacity),
+                         u"提交"_s);
+    _submitBusy->setRingColor(ThemeTone::OnAccent);
 }
 
 void FeedbackPane::changeEvent(QEvent* event) {

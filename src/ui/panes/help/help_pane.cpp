@@ -21,8 +21,9 @@ namespace {
 
 // A wrapped paragraph whose lines are `lineHeight` times the font size apart (rich text only for the
 // line height; the text itself is escaped).
-QLabel* paragraph(const QString& text, double px, double lineHeight, const QString& role, QWidget* parent) {
-    auto* label = ui::paneLabel(QString(), px, 400, role, parent);
+QLabel* paragraph(const QString& text, TextStyle style, double lineHeight, QWidget* parent) {
+    const double px = fontPx(style.size);
+    auto* label = ui::paneLabel(QString(), style, parent);
     label->setObjectName(u"helpParagraph"_s);
     label->setWordWrap(true);
     label->setTextFormat(Qt::RichText);
@@ -41,23 +42,23 @@ QWidget* introCard(QWidget* parent) {
     auto* head = new QHBoxLayout;
     head->setSpacing(12);
     head->addWidget(new ui::Badge(ui::Icon::Info, ui::ToneColor::Token::Accent, 40, 22, 10, 0.12, card));
-    auto* title = ui::paneLabel(u"潮汐灯芯是什么？"_s, 16, 800, QString(), card);
+    auto* title = ui::paneLabel(u"潮汐灯芯是什么？"_s, TextStyle{FontSize::Title, QFont::ExtraBold}, card);
     title->setObjectName(u"helpTitle"_s);
     head->addWidget(title, 1);
     column->addLayout(head);
     column->addWidget(paragraph(
         u"潮汐灯芯（输入中转器）让你用手机发送端 App 发送文字，一键送到电脑桌面、命令行工具或另一台手机。"
         u"适合日常办公、多设备协作、临时传地址/验证码等场景，减少复制粘贴与窗口切换。"_s,
-        14, 1.6, QString(), card));
+        text::body, 1.6, card));
     column->addWidget(
-        paragraph(u"上手三步：① 登录发送端 → ② 生成匹配码并绑定接收端 → ③ 选择接收端并发送正文。"_s, 13, 1.5,
-                  u"secondary"_s, card));
+        paragraph(u"上手三步：① 登录发送端 → ② 生成匹配码并绑定接收端 → ③ 选择接收端并发送正文。"_s,
+                  text::secondary, 1.5, card));
     return card;
 }
 
 struct HelpSection {
     ui::Icon icon;
-    QRgb color;
+    ThemeTone color;
     QString title;
     QStringList items;
 };
@@ -71,21 +72,21 @@ QWidget* sectionCard(const HelpSection& section, QWidget* parent) {
     auto* head = new QHBoxLayout;
     head->setSpacing(12);
     head->addWidget(new ui::Badge(section.icon, section.color, 36, 20, 9, 0.12, card));
-    auto* title = ui::paneLabel(section.title, 15, 700, QString(), card);
+    auto* title = ui::paneLabel(section.title, text::sectionTitle, card);
     title->setObjectName(u"helpSectionTitle"_s);
     head->addWidget(title, 1);
     column->addLayout(head);
     column->addSpacing(4);
-    const QColor color = QColor::fromRgba(section.color);
     // The numbers come from the position of the item.
     for (qsizetype i = 0; i < section.items.size(); ++i) {
         auto* row = new QHBoxLayout;
         row->setSpacing(8);
-        auto* number = ui::paneLabel(u"%1."_s.arg(i + 1), 13.5, 700, color, card);
+        auto* number =
+            ui::paneLabel(u"%1."_s.arg(i + 1), TextStyle{FontSize::Label, QFont::Bold}, section.color, card);
         number->setObjectName(u"helpItemNumber"_s);
         number->setAlignment(Qt::AlignTop | Qt::AlignLeft);
         row->addWidget(number, 0, Qt::AlignTop);
-        auto* text = paragraph(section.items.at(i), 13.5, 1.5, QString(), card);
+        auto* text = paragraph(section.items.at(i), TextStyle{FontSize::Label}, 1.5, card);
         text->setObjectName(u"helpItemText"_s);
         row->addWidget(text, 1);
         column->addLayout(row);
@@ -104,14 +105,14 @@ HelpPane::HelpPane(QWidget* parent) : QWidget(parent) {
 
     const HelpSection sections[] = {
         {ui::Icon::Smartphone,
-         0xFF2563EB,
+         ThemeTone::Blue,
          u"手机端（发送端）怎么用"_s,
          {u"安装发送端 App 并登录。"_s, u"底部有「发送、接收、消息、我的」四个入口。"_s,
           u"在「接收」页生成匹配码，用于绑定电脑或手机接收端。"_s,
           u"在「发送」页输入正文、选择目标接收端，点击发送即可投递。"_s,
           u"可在「消息」页查看发送记录与送达状态。"_s}},
         {ui::Icon::Desktop,
-         0xFF059669,
+         ThemeTone::Emerald,
          u"桌面版（本软件）怎么用"_s,
          {u"首次启动输入服务端地址与匹配码，完成接收端绑定。"_s,
           u"绑定成功后保持在线，发送端投递的内容会出现在「消息」页。"_s,
@@ -119,7 +120,7 @@ HelpPane::HelpPane(QWidget* parent) : QWidget(parent) {
           u"「下发」页可将文本或文件发送到手机端消息列表。"_s,
           u"关闭窗口会最小化到系统托盘，右键托盘可退出程序。"_s}},
         {ui::Icon::Terminal,
-         0xFF7C3AED,
+         ThemeTone::Violet,
          u"命令行版怎么用"_s,
          {u"从下载页获取对应系统的命令行接收端程序。"_s,
           u"首次运行同样输入匹配码完成绑定，之后以后台进程方式常驻。"_s,

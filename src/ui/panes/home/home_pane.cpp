@@ -32,8 +32,9 @@ namespace tidewick::panes {
 using namespace Qt::StringLiterals;
 
 namespace {
-constexpr QRgb kStatusColors[] = {0xFF0891B2, 0xFF059669, 0xFF2563EB, 0xFF7C3AED,
-                                  0xFF059669, 0xFFD97706, 0xFFDB2777, 0xFF9333EA};
+constexpr ThemeTone kStatusTones[] = {ThemeTone::Cyan,   ThemeTone::Emerald, ThemeTone::Blue,
+                                      ThemeTone::Violet, ThemeTone::Emerald, ThemeTone::Amber,
+                                      ThemeTone::Pink,   ThemeTone::Purple};
 // The status cards, in their order on the panel.
 enum StatusCardIndex : int {
     kServerCard,
@@ -94,12 +95,13 @@ ConnectionBanner::ConnectionBanner(QWidget* parent) : QWidget(parent) {
     _title->setTextFormat(Qt::PlainText);
     _title->setObjectName(u"connectionTitle"_s);
     first->addWidget(_title);
-    _stage = new ui::Chip(QString(), QColor(kDisconnected), ui::Chip::Mark::None, 12, 600, this);
+    _stage = new ui::Chip(QString(), ThemeTone::Alert, ui::Chip::Mark::None, 12, 600, this);
     _stage->setObjectName(u"connectionStage"_s);
     first->addWidget(_stage, 0, Qt::AlignVCenter);
     first->addStretch(1);
     column->addLayout(first);
-    _event = new ui::PaneText(QString(), ui::paneFont(12.5), ui::ToneColor::Token::TextSecondary, 1, this);
+    _event = new ui::PaneText(QString(), ui::paneFont(FontSize::Footnote),
+                              ui::ToneColor::Token::TextSecondary, 1, this);
     _event->setObjectName(u"connectionEvent"_s);
     column->addWidget(_event);
     row->addLayout(column, 1);
@@ -126,7 +128,8 @@ bool ConnectionBanner::pulsing() const {
 }
 
 QColor ConnectionBanner::stateColor() const {
-    return QColor::fromRgba(_connected ? kConnected : kDisconnected);
+    const TidewickTones tones = TidewickTokens::of(this).tones;
+    return _connected ? tones.success : tones.alert;
 }
 
 void ConnectionBanner::setState(bool connected, std::optional<SessionStage> stage, const QString& lastEvent) {
@@ -166,13 +169,13 @@ void ConnectionBanner::paintEvent(QPaintEvent*) {
     gradient.setColorAt(1, withOpacity(color, 0.03));
     painter.setBrush(gradient);
     painter.setPen(QPen(withOpacity(color, 0.30), 1.0));
-    painter.drawRoundedRect(box, 12, 12);
+    painter.drawRoundedRect(box, radius::card, radius::card);
 }
 
 // ---- StatusCard ----
 
 StatusCard::StatusCard(const StatusCardData& data, QWidget* parent)
-    : QWidget(parent), _color(QColor::fromRgba(data.color)), _onTap(data.onTap) {
+    : QWidget(parent), _color(data.color), _onTap(data.onTap) {
     setObjectName(u"statusCard"_s);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 12, 14, 12);
@@ -180,11 +183,12 @@ StatusCard::StatusCard(const StatusCardData& data, QWidget* parent)
     row->addWidget(new ui::Badge(data.icon, _color, 36, 20, 10, 0.16, this), 0, Qt::AlignVCenter);
     auto* column = new QVBoxLayout;
     column->setSpacing(4);
-    _label = new ui::PaneText(data.label, ui::paneFont(12), ui::ToneColor::Token::TextSecondary, 1, this);
+    _label = new ui::PaneText(data.label, ui::paneFont(FontSize::Caption),
+                              ui::ToneColor::Token::TextSecondary, 1, this);
     _label->setObjectName(u"statusCardLabel"_s);
     column->addWidget(_label);
-    _value = new ui::PaneText(QString(), ui::paneFont(14.5, QFont::Bold), ui::ToneColor::Token::TextPrimary,
-                              2, this);
+    _value = new ui::PaneText(QString(), ui::paneFont(FontSize::Lead, QFont::Bold),
+                              ui::ToneColor::Token::TextPrimary, 2, this);
     _value->setObjectName(u"statusCardValue"_s);
     column->addWidget(_value);
     auto* centred = new QVBoxLayout;
@@ -217,12 +221,13 @@ void StatusCard::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect());
+    const QColor color = _color.resolve(this);
     QLinearGradient gradient(box.topLeft(), box.bottomRight());
-    gradient.setColorAt(0, withOpacity(_color, 0.10));
-    gradient.setColorAt(1, withOpacity(_color, 0.02));
+    gradient.setColorAt(0, withOpacity(color, 0.10));
+    gradient.setColorAt(1, withOpacity(color, 0.02));
     painter.setBrush(gradient);
-    painter.setPen(QPen(withOpacity(_color, 0.16), 1.0));
-    painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    painter.setPen(QPen(withOpacity(color, 0.16), 1.0));
+    painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), radius::card, radius::card);
 }
 
 // ---- StatusPanel ----
@@ -300,14 +305,14 @@ HomePane::HomePane(ReceiverController& controller, std::function<void(Pane)> sel
         };
     };
     const QList<StatusCardData> cards = {
-        {u"服务端"_s, QString(), ui::Icon::Server, kStatusColors[0], {}},
-        {u"终端"_s, QString(), ui::Icon::Desktop, kStatusColors[1], {}},
-        {u"发送端"_s, QString(), ui::Icon::Smartphone, kStatusColors[2], {}},
-        {u"终端 ID"_s, QString(), ui::Icon::Fingerprint, kStatusColors[3], {}},
-        {u"消息总数"_s, QString(), ui::Icon::MailUnread, kStatusColors[4], show(Pane::Messages)},
-        {u"日志总数"_s, QString(), ui::Icon::Receipt, kStatusColors[5], show(Pane::Logs)},
-        {u"最后事件"_s, QString(), ui::Icon::Bolt, kStatusColors[6], {}},
-        {u"会员等级"_s, QString(), ui::Icon::Premium, kStatusColors[7], show(Pane::Membership)},
+        {u"服务端"_s, QString(), ui::Icon::Server, kStatusTones[0], {}},
+        {u"终端"_s, QString(), ui::Icon::Desktop, kStatusTones[1], {}},
+        {u"发送端"_s, QString(), ui::Icon::Smartphone, kStatusTones[2], {}},
+        {u"终端 ID"_s, QString(), ui::Icon::Fingerprint, kStatusTones[3], {}},
+        {u"消息总数"_s, QString(), ui::Icon::MailUnread, kStatusTones[4], show(Pane::Messages)},
+        {u"日志总数"_s, QString(), ui::Icon::Receipt, kStatusTones[5], show(Pane::Logs)},
+        {u"最后事件"_s, QString(), ui::Icon::Bolt, kStatusTones[6], {}},
+        {u"会员等级"_s, QString(), ui::Icon::Premium, kStatusTones[7], show(Pane::Membership)},
     };
     _panel = new StatusPanel(cards, content);
     column->addWidget(_panel);
@@ -324,15 +329,16 @@ HomePane::HomePane(ReceiverController& controller, std::function<void(Pane)> sel
     lastColumn->setContentsMargins(18, 16, 18, 16);
     lastColumn->setSpacing(8);
     auto* header = new QHBoxLayout;
-    header->addWidget(ui::paneLabel(u"最后一条消息"_s, 16, 700, QString(), last), 1);
+    header->addWidget(ui::paneLabel(u"最后一条消息"_s, text::cardTitle, last), 1);
     _copyBody = new ui::CopyButton(QString(), u"复制正文"_s, false, last);
     _copyBody->setObjectName(u"lastMessageCopy"_s);
     header->addWidget(_copyBody);
     lastColumn->addLayout(header);
-    _noMessage = ui::paneLabel(u"暂无消息"_s, 13, 400, u"secondary"_s, last);
+    _noMessage = ui::paneLabel(u"暂无消息"_s, text::secondary, last);
     _noMessage->setObjectName(u"lastMessageNone"_s);
     lastColumn->addWidget(_noMessage);
-    _lastTime = new ui::PaneText(QString(), ui::paneFont(12), ui::ToneColor::Token::TextSecondary, 1, last);
+    _lastTime = new ui::PaneText(QString(), ui::paneFont(FontSize::Caption),
+                                 ui::ToneColor::Token::TextSecondary, 1, last);
     _lastTime->setObjectName(u"lastMessageTime"_s);
     lastColumn->addWidget(_lastTime);
     _lastBody = new ui::WrapLabel(last);

@@ -39,8 +39,6 @@ class TerminalConfigCard;
 class ConnectionBanner final : public QWidget {
     Q_OBJECT
 public:
-    static constexpr QRgb kConnected = 0xFF059669;
-    static constexpr QRgb kDisconnected = 0xFFDC2626;
     static constexpr int kPulseHalfMs = 1200;
 
     explicit ConnectionBanner(QWidget* parent = nullptr);
@@ -79,7 +77,7 @@ struct StatusCardData {
     QString label;
     QString value;
     ui::Icon icon;
-    QRgb color;
+    ThemeTone color;
     std::function<void()> onTap; // empty: the card does nothing on a click
 };
 
@@ -99,7 +97,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QColor _color;
+    ui::ToneColor _color;
     ui::PaneText* _label = nullptr;
     ui::PaneText* _value = nullptr;
     std::function<void()> _onTap;

@@ -27,9 +27,9 @@ ui::ToneColor logLevelTone(const QString& level) {
     case LogLevel::Error:
         return ui::ToneColor::Token::Danger;
     case LogLevel::Warn:
-        return QRgb(0xFFD97706);
+        return ThemeTone::Warning;
     case LogLevel::Debug:
-        return QRgb(0xFF0891B2);
+        return ThemeTone::Info;
     case LogLevel::Info:
         break;
     }
@@ -51,15 +51,15 @@ constexpr int kDeleteAction = 1;
 constexpr int kRowAction = -1;
 
 const QFont& timeFont() {
-    static const QFont font = ui::paneFont(12);
+    static const QFont font = ui::paneFont(FontSize::Caption);
     return font;
 }
 const QFont& levelFont() {
-    static const QFont font = ui::paneFont(13, QFont::Bold);
+    static const QFont font = ui::paneFont(FontSize::Small, QFont::Bold);
     return font;
 }
 const QFont& messageFont() {
-    static const QFont font = ui::paneFont(13.5);
+    static const QFont font = ui::paneFont(FontSize::Label);
     return font;
 }
 int lineHeight(const QFont& font) {
@@ -129,10 +129,10 @@ void LogRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     const QRectF box = QRectF(0, 0, l.width, l.height).adjusted(0.5, 0.5, -0.5, -0.5);
     painter->setPen(Qt::NoPen);
     painter->setBrush(t.surface);
-    painter->drawRoundedRect(box, 12, 12);
+    painter->drawRoundedRect(box, radius::card, radius::card);
     painter->setBrush(withOpacity(color, hovered ? 0.09 : 0.05));
     painter->setPen(QPen(withOpacity(color, hovered ? 0.45 : 0.30), 1.0));
-    painter->drawRoundedRect(box, 12, 12);
+    painter->drawRoundedRect(box, radius::card, radius::card);
 
     painter->setPen(t.textSecondary);
     ui::drawShapedText(painter, l.time, timeFont(), l.timeRect.topLeft());
@@ -145,7 +145,7 @@ void LogRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     if (hovered && _view->hoveredAction() == kDeleteAction) {
         painter->setPen(Qt::NoPen);
         painter->setBrush(withOpacity(t.textPrimary, _view->pressedOnHover() ? 0.12 : 0.06));
-        painter->drawRoundedRect(QRectF(l.deleteRect), 8, 8);
+        painter->drawRoundedRect(QRectF(l.deleteRect), radius::input, radius::input);
     }
     const QRectF icon(l.deleteRect.center().x() + 0.5 - kDeleteIcon / 2.0,
                       l.deleteRect.center().y() + 0.5 - kDeleteIcon / 2.0, kDeleteIcon, kDeleteIcon);

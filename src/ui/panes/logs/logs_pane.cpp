@@ -36,7 +36,6 @@ using detail::kEntryRole;
 namespace {
 
 const QStringList kLevelFilters = {u"all"_s, u"info"_s, u"warn"_s, u"error"_s, u"debug"_s};
-constexpr QRgb kEmptyColor = 0xFF7C3AED;
 
 } // namespace
 
@@ -66,7 +65,7 @@ LogsPane::LogsPane(ReceiverController& controller, UiSeams& seams, std::shared_p
     headerColumn->setSpacing(10);
     auto* top = new QHBoxLayout;
     top->setSpacing(10);
-    _header = ui::paneLabel(QString(), 13.5, 500, QString(), headerCard);
+    _header = ui::paneLabel(QString(), text::summary, headerCard);
     _header->setObjectName(u"logHeader"_s);
     _header->setWordWrap(true);
     top->addWidget(_header, 1);
@@ -111,12 +110,12 @@ LogsPane::LogsPane(ReceiverController& controller, UiSeams& seams, std::shared_p
     });
     listColumn->addWidget(_list, 1);
     // The empty state in place of the list: no lines at all, or none of the level chosen.
-    _emptyForAll = new ui::EmptyState(ui::Icon::List, u"当前还没有日志"_s,
-                                      u"完成绑定并开始连接后，这里会持续追加运行记录。"_s,
-                                      QColor(kEmptyColor), listCard);
+    _emptyForAll =
+        new ui::EmptyState(ui::Icon::List, u"当前还没有日志"_s,
+                           u"完成绑定并开始连接后，这里会持续追加运行记录。"_s, ThemeTone::Violet, listCard);
     _emptyForLevel =
         new ui::EmptyState(ui::Icon::FilterOff, u"没有该级别的日志"_s,
-                           u"可以切换到「全部」或其他级别继续查看。"_s, QColor(kEmptyColor), listCard);
+                           u"可以切换到「全部」或其他级别继续查看。"_s, ThemeTone::Violet, listCard);
     for (ui::EmptyState* empty : {_emptyForAll, _emptyForLevel}) {
         empty->setObjectName(u"logEmptyState"_s);
         empty->hide();

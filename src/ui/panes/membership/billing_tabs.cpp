@@ -87,7 +87,7 @@ void BillingTabs::paintEvent(QPaintEvent*) {
     QPainterPath outline;
     outline.addRoundedRect(box, r, r);
     painter.setClipPath(outline);
-    QFont font = ui::paneFont(13, QFont::DemiBold);
+    QFont font = ui::paneFont(FontSize::Small, QFont::DemiBold);
     painter.setFont(font);
     for (int i = 0; i < 2; ++i) {
         const QRectF seg = QRectF(segmentRect(i));
@@ -96,7 +96,7 @@ void BillingTabs::paintEvent(QPaintEvent*) {
         QColor text = t.textPrimary;
         if (_highlighted) {
             fill = on ? h : QColor(Qt::transparent);
-            text = on ? QColor(Qt::white) : h;
+            text = on ? t.tones.onAccent : h;
         } else if (on) {
             fill = withOpacity(t.accent, 0.15);
             text = t.accent;

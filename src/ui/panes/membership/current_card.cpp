@@ -56,12 +56,12 @@ CurrentCard::CurrentCard(const TwMembershipStatus& m, QWidget* parent) : QWidget
     if (m.code() != u"free") {
         _period = membershipPeriodText(m);
     }
-    auto* head = ui::paneLabel(_period.isEmpty() ? u"当前方案"_s : u"当前方案　"_s + _period, 13, 400,
-                               u"secondary"_s, box);
+    auto* head =
+        ui::paneLabel(_period.isEmpty() ? u"当前方案"_s : u"当前方案　"_s + _period, text::secondary, box);
     head->setObjectName(u"currentHead"_s);
     head->setWordWrap(true);
     column->addWidget(head);
-    _name = ui::paneLabel(boundedText(m.name(), kPreviewChars, 1), 20, 800, QString(), box);
+    _name = ui::paneLabel(boundedText(m.name(), kPreviewChars, 1), text::value, box);
     _name->setObjectName(u"currentName"_s);
     column->addWidget(_name);
     const auto b = [](qint64 n) { return formatBytesForDisplay(n); };
@@ -91,8 +91,8 @@ CurrentCard::CurrentCard(const TwMembershipStatus& m, QWidget* parent) : QWidget
         row->setSpacing(6);
         row->addWidget(
             new ui::Badge(ui::Icon::Support, ui::ToneColor::Token::Accent, 16, 16, 0, 0, _support));
-        auto* text =
-            ui::paneLabel(u"专属客服微信："_s + m.exclusiveSupportWechat(), 13, 700, QString(), _support);
+        auto* text = ui::paneLabel(u"专属客服微信："_s + m.exclusiveSupportWechat(),
+                                   TextStyle{FontSize::Small, QFont::Bold}, _support);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
         row->addWidget(text, 1);
         column->addWidget(_support);

@@ -58,7 +58,7 @@ protected:
             ui::paintIcon(&painter, ui::Icon::Dot, QRectF(rect()), t.textSecondary);
             break;
         case FeatureRow::Mark::Yes:
-            ui::paintIcon(&painter, ui::Icon::CheckCircle, QRectF(rect()), QColor::fromRgba(kGreen));
+            ui::paintIcon(&painter, ui::Icon::CheckCircle, QRectF(rect()), t.tones.positive);
             break;
         case FeatureRow::Mark::No:
             ui::paintIcon(&painter, ui::Icon::Cross, QRectF(rect()), t.danger);
@@ -79,9 +79,10 @@ FeatureRow::FeatureRow(const QString& label, const QString& value, Mark mark, QW
     row->setContentsMargins(0, 3, 0, 3);
     row->setSpacing(8);
     row->addWidget(new MarkIcon(mark, this), 0, Qt::AlignVCenter);
-    _label = new ui::PaneText(label, ui::paneFont(13), ui::ToneColor::Token::TextSecondary, 1, this);
+    _label =
+        new ui::PaneText(label, ui::paneFont(FontSize::Small), ui::ToneColor::Token::TextSecondary, 1, this);
     row->addWidget(_label, 1, Qt::AlignVCenter);
-    _value = ui::paneLabel(value, 13, 600, QString(), this);
+    _value = ui::paneLabel(value, TextStyle{FontSize::Small, QFont::DemiBold}, this);
     row->addWidget(_value, 0, Qt::AlignVCenter);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// Colours and small builders shared by the membership pane's cards.
+// The highlight colour and small builders shared by the membership pane's cards.
 
 #include "ui/kit/cards.h"
 #include "ui/kit/labels.h"
@@ -15,17 +15,10 @@ namespace tidewick::panes::membership_looks {
 
 using namespace Qt::StringLiterals;
 
-constexpr QRgb kHighlightLight = 0xFF7C3AED;
-constexpr QRgb kHighlightDark = 0xFFC084FC;
-constexpr QRgb kGreen = 0xFF16A34A;
 constexpr qint64 kGiB = 1073741824LL;
 
-inline bool isDark(const QWidget* widget) {
-    return TidewickTokens::of(widget).background.lightness() < 128;
-}
-
 inline QColor highlightFor(const QWidget* widget) {
-    return QColor::fromRgba(isDark(widget) ? kHighlightDark : kHighlightLight);
+    return TidewickTokens::of(widget).tones.highlight;
 }
 
 inline QString supportText(bool allowed) {
@@ -42,7 +35,7 @@ inline ui::TintBox* card(QWidget* parent) {
 }
 
 inline QLabel* secondaryLine(const QString& text, QWidget* parent) {
-    auto* label = ui::paneLabel(text, 12.5, 400, u"secondary"_s, parent);
+    auto* label = ui::paneLabel(text, text::note, parent);
     label->setWordWrap(true);
     return label;
 }

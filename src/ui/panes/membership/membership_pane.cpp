@@ -70,7 +70,8 @@ MembershipPane::MembershipPane(ReceiverController& controller, std::function<voi
     auto* errorColumn = new QVBoxLayout(_errorCard);
     errorColumn->setContentsMargins(16, 16, 16, 16);
     errorColumn->setSpacing(10);
-    _errorText = ui::paneLabel(QString(), 14, 500, u"danger"_s, _errorCard);
+    _errorText =
+        ui::paneLabel(QString(), TextStyle{FontSize::Body, QFont::Medium, TextTone::Danger}, _errorCard);
     _errorText->setObjectName(u"membershipErrorText"_s);
     _errorText->setWordWrap(true);
     errorColumn->addWidget(_errorText);
@@ -104,7 +105,7 @@ MembershipPane::MembershipPane(ReceiverController& controller, std::function<voi
     closing->setContentsMargins(16, 16, 16, 16);
     closing->setSpacing(10);
     auto* closingText =
-        ui::paneLabel(u"升级会员请在手机发送端 App 操作：我的 → 高级会员。"_s, 14, 400, QString(), _closing);
+        ui::paneLabel(u"升级会员请在手机发送端 App 操作：我的 → 高级会员。"_s, text::body, _closing);
     closingText->setWordWrap(true);
     closing->addWidget(closingText);
     _support = new QPushButton(u"功能扩展需求 · 联系客服"_s, _closing);

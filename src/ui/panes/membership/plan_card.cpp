@@ -53,7 +53,8 @@ PlanCard::PlanCard(const TwMembershipPlan& plan, bool featured, bool current, co
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(8);
     auto* name =
-        ui::paneLabel(boundedText(plan.name(), kPreviewChars, 1), featured ? 18 : 16, 800, QString(), this);
+        ui::paneLabel(boundedText(plan.name(), kPreviewChars, 1),
+                      TextStyle{featured ? FontSize::Heading : FontSize::Title, QFont::ExtraBold}, this);
     name->setObjectName(u"planName"_s);
     column->addWidget(name);
     if (plan.monthlyPriceCents() > 0 && canChangeCycle) {
@@ -61,7 +62,8 @@ PlanCard::PlanCard(const TwMembershipPlan& plan, bool featured, bool current, co
         connect(_tabs, &BillingTabs::cycleChosen, this, &PlanCard::cycleChosen);
         column->addWidget(_tabs);
     }
-    _price = ui::paneLabel(planPriceText(plan, featured ? u"monthly"_s : cycle), 18, 700, u"accent"_s, this);
+    _price = ui::paneLabel(planPriceText(plan, featured ? u"monthly"_s : cycle),
+                           TextStyle{FontSize::Heading, QFont::Bold, TextTone::Accent}, this);
     _price->setObjectName(u"planPrice"_s);
     _price->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     column->addWidget(_price);
@@ -140,7 +142,7 @@ void PlanCard::paintEvent(QPaintEvent*) {
     const QRectF box = QRectF(rect()).adjusted(width / 2, width / 2, -width / 2, -width / 2);
     painter.setBrush(t.surface);
     painter.setPen(QPen(_current ? highlightFor(this) : t.border, width));
-    painter.drawRoundedRect(box, 12, 12);
+    painter.drawRoundedRect(box, radius::card, radius::card);
 }
 
 } // namespace tidewick::panes

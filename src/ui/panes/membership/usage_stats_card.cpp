@@ -57,9 +57,10 @@ UsageStatsCard::UsageStatsCard(ReceiverController& controller, QWidget* parent)
 
     auto* header = new QHBoxLayout;
     header->setSpacing(6);
-    header->addWidget(ui::paneLabel(u"数据统计"_s, 18, 800, QString(), box));
+    header->addWidget(ui::paneLabel(u"数据统计"_s, TextStyle{FontSize::Heading, QFont::ExtraBold}, box));
     header->addStretch(1);
-    _period = new ui::PaneText(QString(), ui::paneFont(13), ui::ToneColor::Token::TextSecondary, 1, box);
+    _period = new ui::PaneText(QString(), ui::paneFont(FontSize::Small), ui::ToneColor::Token::TextSecondary,
+                               1, box);
     _period->setObjectName(u"usagePeriod"_s);
     header->addWidget(_period, 0, Qt::AlignVCenter);
     _periodButton = new QToolButton(box);
@@ -87,7 +88,7 @@ UsageStatsCard::UsageStatsCard(ReceiverController& controller, QWidget* parent)
     header->addWidget(_refresh);
     column->addLayout(header);
 
-    _message = ui::paneLabel(QString(), 14, 400, QString(), box);
+    _message = ui::paneLabel(QString(), text::body, box);
     _message->setObjectName(u"usageMessage"_s);
     _message->setWordWrap(true);
     column->addWidget(_message);
@@ -105,12 +106,12 @@ UsageStatsCard::UsageStatsCard(ReceiverController& controller, QWidget* parent)
         auto* tile = new ui::TintBox(_tiles);
         tile->setFill(ui::ToneColor::Token::Surface, 0, 0);
         tile->setOutline(ui::ToneColor::Token::Border, 1.0);
-        tile->setRadius(10);
+        tile->setRadius(radius::control);
         auto* tileColumn = new QVBoxLayout(tile);
         tileColumn->setContentsMargins(12, 10, 12, 10);
         tileColumn->setSpacing(4);
-        tileColumn->addWidget(ui::paneLabel(labels[i], 12, 400, u"secondary"_s, tile));
-        auto* value = ui::paneLabel(QString(), 20, 800, QString(), tile);
+        tileColumn->addWidget(ui::paneLabel(labels[i], text::caption, tile));
+        auto* value = ui::paneLabel(QString(), text::value, tile);
         value->setObjectName(u"usageTileValue"_s);
         tileColumn->addWidget(value);
         _tileValues.append(value);
@@ -120,13 +121,13 @@ UsageStatsCard::UsageStatsCard(ReceiverController& controller, QWidget* parent)
     panel->setObjectName(u"usagePanel"_s);
     panel->setFill(ui::ToneColor::Token::Border, 0.14, 0.14);
     panel->setOutline(ui::ToneColor::Token::Border, 0.35);
-    panel->setRadius(10);
+    panel->setRadius(radius::control);
     _panel = panel;
     auto* panelColumn = new QVBoxLayout(panel);
     panelColumn->setSpacing(6);
     for (int i = 0; i < 4; ++i) {
-        auto* label = ui::paneLabel(QString(), i == 0 ? 13 : 12.5, i == 0 ? 700 : 400,
-                                    i == 0 ? QString() : u"secondary"_s, panel);
+        auto* label =
+            ui::paneLabel(QString(), i == 0 ? TextStyle{FontSize::Small, QFont::Bold} : text::note, panel);
         label->setWordWrap(true);
         panelColumn->addWidget(label);
         _panelLabels.append(label);

@@ -95,9 +95,9 @@ void DayTile::paintEvent(QPaintEvent*) {
                                    : t.background;
     painter.setBrush(fill);
     painter.setPen(QPen(_selected ? t.accent : t.border, border));
-    painter.drawRoundedRect(box, 10, 10);
+    painter.drawRoundedRect(box, radius::control, radius::control);
 
-    const QFont chipFont = ui::paneFont(12, QFont::DemiBold);
+    const QFont chipFont = ui::paneFont(FontSize::Caption, QFont::DemiBold);
     const QString chip = countText();
     const QFontMetricsF chipMetrics(chipFont);
     const double chipWidth = chipMetrics.horizontalAdvance(chip) + 16;
@@ -112,7 +112,7 @@ void DayTile::paintEvent(QPaintEvent*) {
     painter.setFont(chipFont);
     painter.drawText(chipBox, Qt::AlignCenter, chip);
 
-    const QFont font = ui::paneFont(14, _selected ? QFont::Bold : QFont::Medium);
+    const QFont font = ui::paneFont(FontSize::Body, _selected ? QFont::Bold : QFont::Medium);
     painter.setFont(font);
     painter.setPen(_selected ? t.accent : t.textPrimary);
     const QRectF textBox(box.left() + 12, box.top(), chipBox.left() - box.left() - 20, box.height());
@@ -127,8 +127,8 @@ DayPicker::DayPicker(QWidget* parent) : QWidget(parent) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(14, 14, 8, 14);
     outer->setSpacing(10);
-    outer->addWidget(ui::paneLabel(u"按天查看"_s, 15, 700, QString(), this));
-    _noDays = ui::paneLabel(u"暂无消息日期"_s, 13, 400, u"secondary"_s, this);
+    outer->addWidget(ui::paneLabel(u"按天查看"_s, text::sectionTitle, this));
+    _noDays = ui::paneLabel(u"暂无消息日期"_s, text::secondary, this);
     _noDays->setObjectName(u"dayPickerEmpty"_s);
     _noDays->setAlignment(Qt::AlignCenter);
     outer->addWidget(_noDays, 1);

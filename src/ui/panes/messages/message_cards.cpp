@@ -29,11 +29,11 @@ using detail::kEntryRole;
 ui::ToneColor messageStatusTone(const QString& status) {
     switch (messageStatusOf(status).value_or(MessageStatus::Received)) {
     case MessageStatus::Done:
-        return QRgb(0xFF388E3C);
+        return ThemeTone::MessageDone;
     case MessageStatus::Copied:
-        return QRgb(0xFF1976D2);
+        return ThemeTone::MessageCopied;
     case MessageStatus::Processing:
-        return QRgb(0xFFF57C00);
+        return ThemeTone::MessageProcessing;
     case MessageStatus::Failed:
         return ui::ToneColor::Token::Danger;
     case MessageStatus::Received:
@@ -63,16 +63,16 @@ constexpr double kBoxPadY = 10;
 const QString kDeleteTip = u"从本机列表移除"_s;
 
 struct Fonts {
-    QFont time = ui::paneFont(12);
-    QFont chip = ui::paneFont(12, 600);
-    QFont deliveryId = ui::paneFont(12.5);
-    QFont button = ui::paneFont(14, QFont::DemiBold);
-    QFont detail = ui::paneFont(13);
-    QFont detailBold = ui::paneFont(13, QFont::Bold);
-    QFont fileName = ui::paneFont(14, QFont::DemiBold);
-    QFont fileSize = ui::paneFont(12.5);
-    QFont fileBody = ui::paneFont(13);
-    QFont body = ui::paneFont(14);
+    QFont time = ui::paneFont(FontSize::Caption);
+    QFont chip = ui::paneFont(FontSize::Caption, QFont::DemiBold);
+    QFont deliveryId = ui::paneFont(FontSize::Footnote);
+    QFont button = ui::paneFont(FontSize::Body, QFont::DemiBold);
+    QFont detail = ui::paneFont(FontSize::Small);
+    QFont detailBold = ui::paneFont(FontSize::Small, QFont::Bold);
+    QFont fileName = ui::paneFont(FontSize::Body, QFont::DemiBold);
+    QFont fileSize = ui::paneFont(FontSize::Footnote);
+    QFont fileBody = ui::paneFont(FontSize::Small);
+    QFont body = ui::paneFont(FontSize::Body);
 };
 const Fonts& fonts() {
     static const Fonts f;
@@ -285,10 +285,10 @@ void MessageCardDelegate::_paintCard(QPainter* painter, const Card& card, Messag
     const QRectF box = QRectF(0, 0, l.width, l.height).adjusted(0.5, 0.5, -0.5, -0.5);
     painter->setBrush(t.surface);
     painter->setPen(Qt::NoPen);
-    painter->drawRoundedRect(box, 12, 12);
+    painter->drawRoundedRect(box, radius::card, radius::card);
     painter->setBrush(withOpacity(color, l.failed ? 0.09 : 0.045));
     painter->setPen(QPen(withOpacity(color, l.failed ? 0.55 : 0.35), 1.0));
-    painter->drawRoundedRect(box, 12, 12);
+    painter->drawRoundedRect(box, radius::card, radius::card);
 
     drawLine(painter, l.timeRect, l.timeText, f.time, t.textSecondary);
 
@@ -350,7 +350,7 @@ void MessageCardDelegate::_paintCard(QPainter* painter, const Card& card, Messag
     if (l.file) {
         painter->setPen(Qt::NoPen);
         painter->setBrush(withOpacity(t.accent, 0.12));
-        painter->drawRoundedRect(l.badgeRect, 8, 8);
+        painter->drawRoundedRect(l.badgeRect, radius::input, radius::input);
         ui::paintIcon(painter, ui::Icon::File, l.badgeRect.adjusted(6, 6, -6, -6), t.accent);
         drawLine(painter, l.fileNameRect, l.fileNameText, f.fileName, t.textPrimary);
         if (!l.fileSizeText.isEmpty()) {
@@ -369,7 +369,7 @@ void MessageCardDelegate::_paintCard(QPainter* painter, const Card& card, Messag
             painter->setBrush(withOpacity(t.border, 0.30));
             painter->setPen(QPen(withOpacity(t.border, 0.9), 1.0));
         }
-        painter->drawRoundedRect(bodyBox, 10, 10);
+        painter->drawRoundedRect(bodyBox, radius::control, radius::control);
         painter->setPen(t.textPrimary);
         ui::drawShapedText(painter, l.body, f.body, l.bodyRect.topLeft());
     }
@@ -419,7 +419,7 @@ void MessageCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         painter->setRenderHint(QPainter::Antialiasing);
         painter->setPen(QPen(TidewickTokens::of(_view).accent, 2));
         painter->setBrush(Qt::NoBrush);
-        painter->drawRoundedRect(QRectF(target).adjusted(1, 1, -1, -1), 12, 12);
+        painter->drawRoundedRect(QRectF(target).adjusted(1, 1, -1, -1), radius::card, radius::card);
         painter->restore();
     }
 }

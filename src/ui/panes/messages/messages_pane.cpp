@@ -41,7 +41,6 @@ namespace {
 
 const QStringList kStatusFilters = {u"all"_s,  u"received"_s, u"processing"_s,
                                     u"done"_s, u"copied"_s,   u"failed"_s};
-constexpr QRgb kEmptyColor = 0xFF059669;
 
 } // namespace
 
@@ -74,7 +73,7 @@ MessagesPane::MessagesPane(ReceiverController& controller, UiSeams& seams, bool 
     toolbar->setSpacing(10);
     auto* top = new QHBoxLayout;
     top->setSpacing(10);
-    _summary = ui::paneLabel(QString(), 13.5, 500, QString(), _toolbarCard);
+    _summary = ui::paneLabel(QString(), text::summary, _toolbarCard);
     _summary->setObjectName(u"messageSummary"_s);
     _summary->setWordWrap(true);
     top->addWidget(_summary, 1);
@@ -124,10 +123,10 @@ MessagesPane::MessagesPane(ReceiverController& controller, UiSeams& seams, bool 
     // The empty state in place of the list: nothing on the day, or nothing of the status chosen.
     _emptyForDay =
         new ui::EmptyState(ui::Icon::Inbox, u"当前日期下还没有消息"_s,
-                           u"保持桌面端在线，等待发送端投递即可。"_s, QColor(kEmptyColor), _listCard);
+                           u"保持桌面端在线，等待发送端投递即可。"_s, ThemeTone::Emerald, _listCard);
     _emptyForFilter =
         new ui::EmptyState(ui::Icon::FilterOff, u"没有匹配的消息"_s, u"可以切换状态筛选或回到「全部」。"_s,
-                           QColor(kEmptyColor), _listCard);
+                           ThemeTone::Emerald, _listCard);
     for (ui::EmptyState* empty : {_emptyForDay, _emptyForFilter}) {
         empty->setObjectName(u"messageEmptyState"_s);
         empty->hide();

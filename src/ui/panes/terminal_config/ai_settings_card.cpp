@@ -60,7 +60,7 @@ AISettingsCard::AISettingsCard(ReceiverController& controller, UiSeams& seams,
     // The look of a pane card.
     setFill(ui::ToneColor::Token::Surface, 1.0, 1.0);
     setOutline(ui::ToneColor::Token::Border, 1.0);
-    setRadius(12);
+    setRadius(radius::card);
     setObjectName(u"downlinkAICard"_s);
     _build();
     connect(&controller.terminalConfigFeature(), &TerminalConfigFeature::terminalConfigChanged, this,
@@ -73,14 +73,15 @@ void AISettingsCard::_build() {
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(0);
-    column->addWidget(ui::paneLabel(u"AI 文字优化校正"_s, 16, 700, QString(), card));
+    column->addWidget(ui::paneLabel(u"AI 文字优化校正"_s, text::cardTitle, card));
     column->addSpacing(8);
     _aiFailureRow = new QWidget(card);
     _aiFailureRow->setObjectName(u"aiFailureRow"_s);
     auto* failure = new QHBoxLayout(_aiFailureRow);
     failure->setContentsMargins(0, 0, 0, 8);
     failure->setSpacing(10);
-    _aiFailureText = ui::paneLabel(QString(), 13, 600, u"danger"_s, _aiFailureRow);
+    _aiFailureText = ui::paneLabel(QString(), TextStyle{FontSize::Small, QFont::DemiBold, TextTone::Danger},
+                                   _aiFailureRow);
     _aiFailureText->setObjectName(u"aiFailureText"_s);
     _aiFailureText->setWordWrap(true);
     _aiFailureText->setTextFormat(Qt::PlainText);
@@ -105,7 +106,7 @@ void AISettingsCard::_build() {
     auto* details = new QVBoxLayout(_aiDetails);
     details->setContentsMargins(0, 4, 0, 0);
     details->setSpacing(0);
-    details->addWidget(ui::paneLabel(u"AI 方案提供商（可选）"_s, 12.5, 500, u"secondary"_s, _aiDetails));
+    details->addWidget(ui::paneLabel(u"AI 方案提供商（可选）"_s, text::fieldLabel, _aiDetails));
     details->addSpacing(4);
     _provider = new QComboBox(_aiDetails);
     _provider->setObjectName(u"aiProvider"_s);
@@ -117,7 +118,7 @@ void AISettingsCard::_build() {
     });
     details->addWidget(_provider);
     details->addSpacing(8);
-    details->addWidget(ui::paneLabel(u"API Key（可选）"_s, 12.5, 500, u"secondary"_s, _aiDetails));
+    details->addWidget(ui::paneLabel(u"API Key（可选）"_s, text::fieldLabel, _aiDetails));
     details->addSpacing(4);
     _apiKey = new QLineEdit(_aiDetails);
     _apiKey->setObjectName(u"aiApiKey"_s);
@@ -157,7 +158,7 @@ void AISettingsCard::_build() {
 
 void AISettingsCard::_restyle() {
     const TidewickTokens t = TidewickTokens::of(this);
-    _saveAIBusy->setRingColor(Qt::white);
+    _saveAIBusy->setRingColor(ThemeTone::OnAccent);
     _aiRetry->setIcon(ui::icon(ui::Icon::Refresh, t.textPrimary, 16, ui::kPaneIconDisabledOpacity));
 }
 

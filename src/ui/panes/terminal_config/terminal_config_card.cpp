@@ -173,7 +173,7 @@ void TerminalConfigCard::paintEvent(QPaintEvent*) {
     const TidewickTokens tokens = TidewickTokens::of(this);
     painter.setPen(QPen(tokens.border, 1.0));
     painter.setBrush(tokens.surface);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius::card, radius::card);
 }
 
 } // namespace tidewick::panes
