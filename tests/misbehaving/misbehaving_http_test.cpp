@@ -258,7 +258,7 @@ TEST(MisbehavingSession, RefusedUpgradesAreRetriedAfterTheDelay) {
         const auto failures = [&] {
             int n = 0;
             for (const LogEntry& l : s.c.logs()) {
-                n += l.level() == u"error" && l.message().startsWith(u"连接失败："_s) ? 1 : 0;
+                n += l.level() == u"error" && l.message().startsWith(u"连接失败"_s) ? 1 : 0;
             }
             return n;
         };
