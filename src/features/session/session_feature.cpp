@@ -23,6 +23,7 @@
 
 #include <coroutine>
 #include <deque>
+#include <memory>
 
 #ifdef Q_OS_LINUX
 #include <time.h>
@@ -484,6 +485,16 @@ QCoro::Task<bool> SessionFeature::_runAttempt(quint64 generation) {
         QNetworkRequest request(url);
         request.setRawHeader("Authorization", "Bearer " + _context.config().secret().toUtf8());
         const auto openLimit = _context.timings().sessionOpenLimit;
+        // The socket tells of a refused upgrade only through its signal (its error() stays unset).
+        auto told = std::make_shared<std::optional<QAbstractSocket::SocketError>>();
+        connect(socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), box,
+                [told](QAbstractSocket::SocketError error) {
+                    if (!*told) {
+                        *told = error;
+                    }
+                });
+        QElapsedTimer openClock;
+        openClock.start();
         opened = co_await qCoro(socket.data()).open(request, openLimit);
         if (!self || !_isCurrentLoop(generation)) {
             // Replaced or reset while connecting: close what was made without announcing it.
@@ -493,7 +504,10 @@ QCoro::Task<bool> SessionFeature::_runAttempt(quint64 generation) {
             }
             co_return false;
         }
-        if (!opened && socket && socket->state() != QAbstractSocket::UnconnectedState) {
+        // A refused upgrade also leaves the socket in its closing states for a moment, with its
+        // error told: only a wait that ended without one, or lasted its whole limit, is a time-out.
+        if (!opened && socket && socket->state() != QAbstractSocket::UnconnectedState &&
+            (!*told || openClock.elapsed() >= openLimit.count())) {
             // Still opening when the limit passed: given up (the socket is ended below).
             throw TimeoutError(u"WebSocket 连接超时：%1 秒内未完成连接与握手"_s.arg(
                 QString::number(static_cast<double>(openLimit.count()) / 1000.0)));
@@ -501,9 +515,9 @@ QCoro::Task<bool> SessionFeature::_runAttempt(quint64 generation) {
         if (!opened || !socket || socket->state() != QAbstractSocket::ConnectedState) {
             opened = false;
             const QString reason = socket ? socket->errorString() : u"连接已关闭"_s;
-            throw ConnectionError(
-                openFailureText(socket ? socket->error() : QAbstractSocket::RemoteHostClosedError,
-                                http::withoutAddressSecrets(reason, url)));
+            const QAbstractSocket::SocketError error =
+                told->value_or(socket ? socket->error() : QAbstractSocket::RemoteHostClosedError);
+            throw ConnectionError(openFailureText(error, http::withoutAddressSecrets(reason, url)));
         }
         _socket = socket;
         _setConnection(u"WebSocket 已连接"_s, {.wsConnected = true, .stage = SessionStage::Connected});
