@@ -15,13 +15,15 @@ add_library(tidewick_platform STATIC
   ${TIDEWICK_DESKTOP_DIR}/color_scheme_watcher.h ${TIDEWICK_DESKTOP_DIR}/color_scheme_watcher.cpp
   ${TIDEWICK_DESKTOP_DIR}/desktop_delivery_processor.h
   ${TIDEWICK_DESKTOP_DIR}/desktop_notifications.h ${TIDEWICK_DESKTOP_DIR}/desktop_notifications.cpp
-  ${TIDEWICK_DESKTOP_DIR}/launch_at_login.h ${TIDEWICK_DESKTOP_DIR}/launch_at_login.cpp)
+  ${TIDEWICK_DESKTOP_DIR}/launch_at_login.h ${TIDEWICK_DESKTOP_DIR}/launch_at_login.cpp
+  ${TIDEWICK_DESKTOP_DIR}/system_events.h ${TIDEWICK_DESKTOP_DIR}/system_events.cpp)
 
 if(WIN32)
   set(TIDEWICK_DESKTOP_WIN32_SOURCES
     ${TIDEWICK_DESKTOP_DIR}/desktop_delivery_processor_win.cpp
     ${TIDEWICK_DESKTOP_DIR}/secret_protector_win.cpp
     ${TIDEWICK_DESKTOP_DIR}/tray_notification_facility_win.cpp
+    ${TIDEWICK_DESKTOP_DIR}/system_events_win.cpp
     ${TIDEWICK_DESKTOP_DIR}/version_reader_win.cpp
     ${TIDEWICK_DESKTOP_DIR}/version_reader_win.h
     ${TIDEWICK_DESKTOP_DIR}/win32/clipboard_writer.cpp
@@ -35,6 +37,8 @@ if(WIN32)
     ${TIDEWICK_DESKTOP_DIR}/win32/integrity_level.h
     ${TIDEWICK_DESKTOP_DIR}/win32/key_sender.cpp
     ${TIDEWICK_DESKTOP_DIR}/win32/key_sender.h
+    ${TIDEWICK_DESKTOP_DIR}/win32/power_events.cpp
+    ${TIDEWICK_DESKTOP_DIR}/win32/power_events.h
     ${TIDEWICK_DESKTOP_DIR}/win32/run_key.cpp
     ${TIDEWICK_DESKTOP_DIR}/win32/run_key.h
     ${TIDEWICK_DESKTOP_DIR}/win32/text_typer.cpp
@@ -73,6 +77,8 @@ else()
     ${TIDEWICK_DESKTOP_DIR}/dbus_notification_facility.h ${TIDEWICK_DESKTOP_DIR}/dbus_notification_facility.cpp
     ${TIDEWICK_DESKTOP_DIR}/portal_color_scheme_watcher.h ${TIDEWICK_DESKTOP_DIR}/portal_color_scheme_watcher.cpp
     ${TIDEWICK_DESKTOP_DIR}/secret_protector_linux.cpp
+    ${TIDEWICK_DESKTOP_DIR}/system_events_linux.cpp
+    ${TIDEWICK_DESKTOP_DIR}/logind_sleep_watch.h ${TIDEWICK_DESKTOP_DIR}/logind_sleep_watch.cpp
     ${TIDEWICK_DESKTOP_DIR}/keyring_secret_protector.h ${TIDEWICK_DESKTOP_DIR}/keyring_secret_protector.cpp)
   target_link_libraries(tidewick_platform PRIVATE X11::X11 X11::Xtst)
   # Wayland sessions: the compositor's globals are listed with libwayland-client (libwayland-dev).

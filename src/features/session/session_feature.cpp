@@ -5,6 +5,7 @@
 #include "api/errors.h"
 #include "api/notification_service.h"
 #include "api/service_http.h"
+#include "api/system_events.h"
 #include "api/text_bounds.h"
 #include "features/message_book/message_book_feature.h"
 #include "features/pairing/pairing_feature.h"
@@ -238,6 +239,13 @@ void SessionFeature::checkLink(LinkCheck why) {
     } else if (_wait) {
         _wait->wake();
     }
+}
+
+void SessionFeature::followSystemEvents(SystemEvents& events) {
+    connect(&events, &SystemEvents::resumed, this, [this] { checkLink(LinkCheck::Resumed); });
+    connect(&events, &SystemEvents::networkChanged, this, [this] { checkLink(LinkCheck::NetworkChanged); });
+    connect(&events, &SystemEvents::unavailable, this,
+            [this](const QString& line) { _context.log(LogLevel::Info, line); });
 }
 
 void SessionFeature::retryNow() {

@@ -29,6 +29,7 @@ class MessageBookFeature;
 class PairingFeature;
 class ReceiverContext;
 class LoopWait;
+class SystemEvents;
 
 // Why the link is looked at out of turn.
 enum class LinkCheck {
@@ -72,6 +73,9 @@ public:
     // A refresh: the reconnection delay comes back to its first value, and a loop waiting to connect
     // again connects now.
     void retryNow();
+    // Follows the system's wake-ups and network changes (checkLink), and logs the sources it
+    // cannot follow. The events must outlive the session or be deleted first.
+    void followSystemEvents(SystemEvents& events);
     // Failed attempts since the session was last open.
     int failuresSinceConnected() const { return _failuresSinceConnected; }
     // The clock the session compares its timer with to notice a sleep nobody told of; it must run
