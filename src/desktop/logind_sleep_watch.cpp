@@ -23,7 +23,8 @@ QString unavailableLine(const QString& why) {
 
 } // namespace
 
-LogindSleepWatch::LogindSleepWatch(QDBusConnection bus, QObject* parent) : QObject(parent), _bus(std::move(bus)) {
+LogindSleepWatch::LogindSleepWatch(QDBusConnection bus, QObject* parent)
+    : QObject(parent), _bus(std::move(bus)) {
     if (!_bus.isConnected()) {
         const QString why = _bus.lastError().isValid() ? _bus.lastError().message() : u"无法连接系统总线"_s;
         QMetaObject::invokeMethod(

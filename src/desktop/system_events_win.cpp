@@ -33,8 +33,9 @@ void watchPowerEvents(SystemEvents& events) {
     if (holder->window().window() && holder->window().notified()) {
         return;
     }
-    const QString line = u"无法得知系统何时从睡眠中唤醒（系统错误 %1），唤醒后将按心跳与重连计时发现连接问题"_s.arg(
-        holder->window().error());
+    const QString line =
+        u"无法得知系统何时从睡眠中唤醒（系统错误 %1），唤醒后将按心跳与重连计时发现连接问题"_s.arg(
+            holder->window().error());
     SystemEvents* target = &events;
     QMetaObject::invokeMethod(
         target, [target, line] { Q_EMIT target->unavailable(line); }, Qt::QueuedConnection);

@@ -81,3 +81,10 @@ tidewick_desktop_wrapped_test(desktop_wayland_delivery_test GUI
   ENV QT_QPA_PLATFORM=xcb)
 target_compile_definitions(desktop_wayland_delivery_test PRIVATE
   TIDEWICK_GTK_TARGET="${TIDEWICK_DESKTOP_TESTS}/gtk_type_target.py")
+
+# The wake-up from logind, with a logind of the test's own on a private bus.
+tidewick_desktop_wrapped_test(desktop_logind_sleep_watch_test
+  WRAPPER ${CMAKE_SOURCE_DIR}/scripts/with-dbus
+  SOURCES ${TIDEWICK_DESKTOP_TESTS}/logind_sleep_watch_test.cpp
+  LIBS tidewick_platform
+  ENV QT_QPA_PLATFORM=offscreen)

@@ -23,7 +23,8 @@ std::optional<PowerChange> powerChangeOf(UINT message, WPARAM wParam) {
     }
 }
 
-PowerEventWindow::PowerEventWindow(std::function<void(PowerChange)> onChange) : _onChange(std::move(onChange)) {
+PowerEventWindow::PowerEventWindow(std::function<void(PowerChange)> onChange)
+    : _onChange(std::move(onChange)) {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof(windowClass);

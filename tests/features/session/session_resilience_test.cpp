@@ -2,6 +2,7 @@
 // grows after repeated failures and the log stays quiet, the texts say why, a refresh or a system
 // event connects again at once, and a link that answers nothing is ended soon after a keep-alive.
 
+#include "api/system_events.h"
 #include "fake_context.h"
 #include "fault_relay.h"
 #include "features/message_book/message_book_feature.h"
@@ -32,6 +33,7 @@ struct Resilient {
     MessageBookFeature* book = nullptr;
     PairingFeature* pairing = nullptr;
     SessionFeature* session = nullptr;
+    SystemEvents events;
 
     explicit Resilient(const std::function<void(ControllerTimings&)>& adjust) {
         ctx.limits.sessionOpenLimit = 1500ms;
@@ -40,6 +42,7 @@ struct Resilient {
         pairing = new PairingFeature(
             ctx, {.stopSession = [] {}, .startPairedWork = [] {}, .forgetServiceData = [] {}});
         session = new SessionFeature(ctx, *book, *pairing);
+        session->followSystemEvents(events);
         book->historyLoaded();
     }
     ~Resilient() { session->stop(); }
@@ -122,6 +125,10 @@ TEST(SessionResilience, ARefusingServiceIsAskedLessAndLessOftenWithAQuietLogAndT
     const int failed = front.upgradeAttempts() - 1;
     EXPECT_EQ(r.linesStartingWith(u"已恢复连接，期间失败 %1 次"_s.arg(failed)), 1);
     EXPECT_EQ(r.session->failuresSinceConnected(), 0);
+
+    // A source of system events that cannot be followed is said in the log.
+    Q_EMIT r.events.unavailable(u"无法得知系统何时从睡眠中唤醒（测试）"_s);
+    EXPECT_TRUE(r.ctx.logged(u"无法得知系统何时从睡眠中唤醒（测试）"_s));
 }
 
 TEST(SessionResilience, RefusalsAndUnreachableServicesSayWhyInWordsBeforeTheTechnicalText) {
@@ -170,15 +177,17 @@ TEST(SessionResilience, RefusalsAndUnreachableServicesSayWhyInWordsBeforeTheTech
 TEST(SessionResilience, AnEventOrARetryWhileWaitingConnectsAtOnceAndTheDelayStartsOver) {
     struct Case {
         const char* name;
-        std::function<void(SessionFeature&)> poke;
+        std::function<void(Resilient&)> poke;
         QString line; // "" for none
     };
     const Case cases[] = {
-        {"network changed", [](SessionFeature& s) { s.checkLink(LinkCheck::NetworkChanged); },
+        {"told by the system", [](Resilient& r) { Q_EMIT r.events.networkChanged(); },
          u"网络已变化，正在检查连接"_s},
-        {"resumed", [](SessionFeature& s) { s.checkLink(LinkCheck::Resumed); },
+        {"network changed", [](Resilient& r) { r.session->checkLink(LinkCheck::NetworkChanged); },
+         u"网络已变化，正在检查连接"_s},
+        {"resumed", [](Resilient& r) { r.session->checkLink(LinkCheck::Resumed); },
          u"系统已唤醒，正在检查连接"_s},
-        {"refresh", [](SessionFeature& s) { s.retryNow(); }, {}},
+        {"refresh", [](Resilient& r) { r.session->retryNow(); }, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -195,7 +204,7 @@ TEST(SessionResilience, AnEventOrARetryWhileWaitingConnectsAtOnceAndTheDelayStar
         ASSERT_TRUE(QTest::qWaitFor([&] { return front.upgradeAttempts() >= 6; }, 10000));
         // Now waiting at least 60 ms × 2^6 / 2 ≈ 1.9 s before the 7th attempt.
         const int before = front.upgradeAttempts();
-        c.poke(*r.session);
+        c.poke(r);
         if (!c.line.isEmpty()) {
             EXPECT_EQ(r.linesStartingWith(c.line), 1);
         }
