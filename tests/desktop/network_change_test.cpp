@@ -61,8 +61,8 @@ struct FakeNetworkManager {
     }
     void changeState(uint state) {
         manager->setState(state);
-        QDBusMessage signal =
-            QDBusMessage::createSignal(kManagerPath, u"org.freedesktop.DBus.Properties"_s, u"PropertiesChanged"_s);
+        QDBusMessage signal = QDBusMessage::createSignal(kManagerPath, u"org.freedesktop.DBus.Properties"_s,
+                                                         u"PropertiesChanged"_s);
         signal << kManagerName
                << QVariantMap{{u"State"_s, QVariant::fromValue(state)},
                               {u"Connectivity"_s, QVariant::fromValue(manager->connectivity())}}
@@ -86,7 +86,10 @@ TEST(NetworkChanges, AChangeOfTheManagersStateIsANetworkChange) {
     watchNetworkChanges(events);
     ASSERT_NE(QNetworkInformation::instance(), nullptr) << "the NetworkManager backend is not installed";
     EXPECT_TRUE(QTest::qWaitFor(
-        [] { return QNetworkInformation::instance()->reachability() == QNetworkInformation::Reachability::Online; },
+        [] {
+            return QNetworkInformation::instance()->reachability() ==
+                   QNetworkInformation::Reachability::Online;
+        },
         3000));
     QTest::qWait(200);
     EXPECT_EQ(changed.count(), 0); // the first state is no change

@@ -436,7 +436,16 @@ QCoro::Task<bool> SessionFeature::_pauseBeforeAttempt(quint64 generation, std::c
         }
         const qint64 step = announced ? remaining : remaining - (seconds - 1) * 1000;
         co_await wait->sleep(std::chrono::milliseconds(std::max<qint64>(step, 1)));
-        if (!self || !_isCurrentLoop(generation) || !wait) {
+        if (!self) {
+            co_return false;
+        }
+        if (!_isCurrentLoop(generation) || !wait) {
+            if (wait) {
+                if (_wait == wait) {
+                    _wait = nullptr;
+                }
+                wait->deleteLater();
+            }
             co_return false;
         }
         if (wait->woken) {
