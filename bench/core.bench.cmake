@@ -9,3 +9,7 @@ if(TARGET tidewick_devservice_lib)
   target_include_directories(tidewick_session_bench PRIVATE ${CMAKE_CURRENT_LIST_DIR})
   tidewick_warnings(tidewick_session_bench)
 endif()
+# Many receivers reconnecting to a service that was down, simulated with the session's delay policy.
+add_executable(tidewick_reconnect_sim_bench ${CMAKE_CURRENT_LIST_DIR}/reconnect_sim_bench.cpp)
+target_link_libraries(tidewick_reconnect_sim_bench PRIVATE tidewick_core)
+tidewick_warnings(tidewick_reconnect_sim_bench)

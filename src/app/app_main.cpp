@@ -11,6 +11,7 @@
 #include "platform/desktop_delivery_processor.h"
 #include "platform/desktop_notifications.h"
 #include "platform/launch_at_login.h"
+#include "platform/system_events.h"
 #include "receiver/receiver_controller.h"
 #include "ui/kit/external_url.h"
 #include "ui/theme/tidewick_theme.h"
@@ -48,12 +49,14 @@ struct Application {
     std::shared_ptr<FileReceiverStore> store;
     std::shared_ptr<DesktopReceiverNotificationService> notifications;
     std::unique_ptr<ReceiverController> controller;
+    std::unique_ptr<SystemEvents> systemEvents;
     std::unique_ptr<ReceiverDesktopApp> shell;
 
     ~Application() {
         shell.reset();
         window.reset();
         installClipboardWriter(nullptr, {});
+        systemEvents.reset();
         controller.reset();
     }
 };
@@ -165,6 +168,9 @@ QCoro::Task<void> startUp(Application* app, QString executableDir, QString asset
     app->controller->releasesFeature().setVersionReader(std::make_shared<Win32ExecutableVersionReader>());
 #endif
     co_await app->controller->load();
+    // Wake-ups and network changes make the session look at its link at once.
+    app->systemEvents = createSystemEvents();
+    app->controller->sessionFeature().followSystemEvents(*app->systemEvents);
     if (!options.pairCodeFile.isEmpty()) {
         co_await pairFromOptions(app->controller.get(), options);
     }

@@ -26,6 +26,7 @@ set(TIDEWICK_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/service_http.h
   ${CMAKE_CURRENT_LIST_DIR}/service_models.cpp
   ${CMAKE_CURRENT_LIST_DIR}/service_models.h
+  ${CMAKE_CURRENT_LIST_DIR}/system_events.h
   ${CMAKE_CURRENT_LIST_DIR}/text_bounds.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text_bounds.h
   ${CMAKE_CURRENT_LIST_DIR}/mobile_requests.h

@@ -11,6 +11,21 @@ struct ControllerTimings {
     std::chrono::milliseconds idleCheck{5'000};
     std::chrono::milliseconds idleLimit{120'000};
     std::chrono::milliseconds reconnectDelay{2'000};
+    // After this many failed attempts in a row the delay doubles with each further failure, with
+    // random jitter, up to the cap; a success, a refresh, a network change or a wake-up bring it
+    // back to reconnectDelay.
+    int reconnectSteadyFailures = 5;
+    std::chrono::milliseconds reconnectDelayCap{30'000};
+    // With each keep-alive a protocol-level ping goes too; when nothing at all came back this long
+    // after it, the link is ended (the read-idle limit stays the outer bound).
+    std::chrono::milliseconds keepAliveAnswerLimit{10'000};
+    // After a wake-up or a network change the link gets this long to answer a keep-alive; without
+    // an answer it is ended and the next attempt starts at once.
+    std::chrono::milliseconds linkCheckLimit{5'000};
+    // The session looks at a clock that runs on through sleep this often; a look that comes this
+    // much later than asked was a sleep the system did not tell of, and counts as a wake-up.
+    std::chrono::milliseconds clockJumpCheck{5'000};
+    std::chrono::milliseconds clockJumpLimit{30'000};
     std::chrono::milliseconds requestLimit{15'000};
     std::chrono::milliseconds uploadLimit{60'000};
     // The whole opening of the session's socket: connection, TLS and the upgrade's answer. The

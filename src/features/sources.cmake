@@ -16,6 +16,8 @@ set(TIDEWICK_FEATURE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/run_log/run_log_feature.cpp
   ${CMAKE_CURRENT_LIST_DIR}/run_log/run_log_feature.h
   ${CMAKE_CURRENT_LIST_DIR}/receiver_context.h
+  ${CMAKE_CURRENT_LIST_DIR}/session/reconnect_backoff.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/session/reconnect_backoff.h
   ${CMAKE_CURRENT_LIST_DIR}/session/session_feature.cpp
   ${CMAKE_CURRENT_LIST_DIR}/session/session_feature.h
   ${CMAKE_CURRENT_LIST_DIR}/terminal_config/terminal_config_feature.cpp

@@ -14,12 +14,16 @@ add_library(tidewick_platform STATIC
   ${CMAKE_CURRENT_LIST_DIR}/color_scheme_watcher.h ${CMAKE_CURRENT_LIST_DIR}/color_scheme_watcher.cpp
   ${CMAKE_CURRENT_LIST_DIR}/desktop_delivery_processor.h
   ${CMAKE_CURRENT_LIST_DIR}/desktop_notifications.h ${CMAKE_CURRENT_LIST_DIR}/desktop_notifications.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/launch_at_login.h ${CMAKE_CURRENT_LIST_DIR}/launch_at_login.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/launch_at_login.h ${CMAKE_CURRENT_LIST_DIR}/launch_at_login.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/system_events.h ${CMAKE_CURRENT_LIST_DIR}/system_events.cpp)
 
 if(WIN32)
   set(TIDEWICK_DESKTOP_WIN32_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/windows/desktop_delivery_processor_win.cpp
     ${CMAKE_CURRENT_LIST_DIR}/windows/secret_protector_win.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/windows/system_events_win.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/win32/power_events.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/win32/power_events.h
     ${CMAKE_CURRENT_LIST_DIR}/windows/tray_notification_facility_win.cpp
     ${CMAKE_CURRENT_LIST_DIR}/windows/version_reader_win.cpp
     ${CMAKE_CURRENT_LIST_DIR}/windows/version_reader_win.h
@@ -72,6 +76,8 @@ else()
     ${CMAKE_CURRENT_LIST_DIR}/linux/dbus_notification_facility.h ${CMAKE_CURRENT_LIST_DIR}/linux/dbus_notification_facility.cpp
     ${CMAKE_CURRENT_LIST_DIR}/linux/portal_color_scheme_watcher.h ${CMAKE_CURRENT_LIST_DIR}/linux/portal_color_scheme_watcher.cpp
     ${CMAKE_CURRENT_LIST_DIR}/linux/secret_protector_linux.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/linux/system_events_linux.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/linux/logind_sleep_watch.h ${CMAKE_CURRENT_LIST_DIR}/linux/logind_sleep_watch.cpp
     ${CMAKE_CURRENT_LIST_DIR}/linux/keyring_secret_protector.h ${CMAKE_CURRENT_LIST_DIR}/linux/keyring_secret_protector.cpp)
   target_link_libraries(tidewick_platform PRIVATE X11::X11 X11::Xtst)
   # Wayland sessions: the compositor's globals are listed with libwayland-client (libwayland-dev).

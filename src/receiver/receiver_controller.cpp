@@ -437,6 +437,8 @@ void ReceiverController::clearError() {
 
 QCoro::Task<void> ReceiverController::refreshPane(Pane pane, std::function<bool(Pane)> stillShown) {
     QPointer<ReceiverController> self(this);
+    // A session waiting to connect again connects now, and its delay starts from the first again.
+    _sessionFeature->retryNow();
     // A credential that its keyring could not give or take is asked for again first.
     co_await _pairingFeature->retryCredential(SecretRead::MayAsk);
     if (!self) {

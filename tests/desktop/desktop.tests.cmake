@@ -81,3 +81,19 @@ tidewick_desktop_wrapped_test(desktop_wayland_delivery_test GUI
   ENV QT_QPA_PLATFORM=xcb)
 target_compile_definitions(desktop_wayland_delivery_test PRIVATE
   TIDEWICK_GTK_TARGET="${TIDEWICK_DESKTOP_TESTS}/gtk_type_target.py")
+
+# The wake-up from logind, with a logind of the test's own on a private bus.
+tidewick_desktop_wrapped_test(desktop_logind_sleep_watch_test
+  WRAPPER ${CMAKE_SOURCE_DIR}/scripts/with-dbus
+  SOURCES ${TIDEWICK_DESKTOP_TESTS}/logind_sleep_watch_test.cpp
+  LIBS tidewick_platform
+  ENV QT_QPA_PLATFORM=offscreen)
+
+# Network changes from Qt's network information backend, with a NetworkManager of the test's own on
+# a private bus standing in for the system bus.
+tidewick_desktop_wrapped_test(desktop_network_change_test
+  WRAPPER ${CMAKE_SOURCE_DIR}/scripts/with-dbus
+  SOURCES ${TIDEWICK_DESKTOP_TESTS}/network_change_test.cpp
+  LIBS tidewick_platform Qt6::DBus
+  ENV QT_QPA_PLATFORM=offscreen)
+set_target_properties(desktop_network_change_test PROPERTIES AUTOMOC ON)

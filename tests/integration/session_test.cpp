@@ -410,7 +410,7 @@ TEST(Session, RefusedConnectionIsRetriedAfterEachDelay) {
     const auto failures = [&] {
         int n = 0;
         for (const LogEntry& l : f.controller->logs()) {
-            n += l.level() == u"error" && l.message().startsWith(u"连接失败："_s) ? 1 : 0;
+            n += l.level() == u"error" && l.message().startsWith(u"连接失败"_s) ? 1 : 0;
         }
         return n;
     };

@@ -19,6 +19,7 @@
 using namespace tidewick;
 using namespace tidewick::test;
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -258,7 +259,7 @@ TEST(MisbehavingSession, RefusedUpgradesAreRetriedAfterTheDelay) {
         const auto failures = [&] {
             int n = 0;
             for (const LogEntry& l : s.c.logs()) {
-                n += l.level() == u"error" && l.message().startsWith(u"连接失败："_s) ? 1 : 0;
+                n += l.level() == u"error" && l.message().startsWith(u"连接失败"_s) ? 1 : 0;
             }
             return n;
         };
@@ -297,5 +298,25 @@ TEST(MisbehavingSession, ALinkThatGoesSilentIsGivenUpByTheReadIdleLimit) {
     s.front->setAnswerPings(true);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return s.front->sessionsOpened() >= 2 && s.front->session() != nullptr; }, kPatienceMs));
+    s.expectHealthy();
+}
+
+TEST(MisbehavingSession, ARefreshConnectsAtOnceWhenTheDelayHasGrown) {
+    ControllerTimings t = shortTimings();
+    t.reconnectDelay = 60ms;
+    t.reconnectSteadyFailures = 0;
+    t.reconnectDelayCap = 20s;
+    Misbehaving s(t);
+    s.front->setUpgrade(ServiceFront::Upgrade::Refuse,
+                        "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
+    s.f.load();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.front->upgradeAttempts() >= 6; }, kPatienceMs));
+    // The next attempt is now at least about 1.9 s away; the refresh brings it forward.
+    const int before = s.front->upgradeAttempts();
+    s.front->setUpgrade(ServiceFront::Upgrade::Accept);
+    auto refresh = s.c.refreshPane(Pane::Logs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.c.status().stage() == SessionStage::Connected; }, 1000));
+    EXPECT_EQ(s.front->upgradeAttempts(), before + 1);
+    EXPECT_EQ(timesLogged(s.c, u"已恢复连接，期间失败 %1 次"_s.arg(before)), 1);
     s.expectHealthy();
 }

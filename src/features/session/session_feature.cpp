@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "core/notification_service.h"
 #include "core/service_http.h"
+#include "core/system_events.h"
 #include "core/text_bounds.h"
 #include "features/message_book/message_book_feature.h"
 #include "features/pairing/pairing_feature.h"
@@ -13,14 +14,21 @@
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
 #include <QCoro/QCoroWebSocket>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QNetworkRequest>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTimer>
 #include <QWebSocket>
 
 #include <coroutine>
 #include <deque>
+#include <memory>
+
+#ifdef Q_OS_LINUX
+#include <time.h>
+#endif
 
 namespace tidewick {
 
@@ -89,6 +97,52 @@ QUrl sessionUrl(const AgentConfig& config) {
     return url;
 }
 
+// Why an opening failed, in words a person can act on, with the socket's own text after them.
+QString openFailureText(QAbstractSocket::SocketError error, const QString& technical) {
+    static const QRegularExpression statusCode(u"status code: (\\d{3})"_s);
+    const QRegularExpressionMatch match = statusCode.match(technical);
+    if (match.hasMatch()) {
+        const int status = match.captured(1).toInt();
+        if (status == 401 || status == 403) {
+            return u"服务端拒绝了本终端的凭据（HTTP %1），请通过窗口顶部的“终端与绑定”重新绑定终端。（%2）"_s
+                .arg(QString::number(status), technical);
+        }
+        if (status >= 500) {
+            return u"服务端繁忙，暂时无法建立会话，稍后会自动重试（HTTP %1）。（%2）"_s.arg(
+                QString::number(status), technical);
+        }
+        return u"服务端拒绝了会话连接（HTTP %1）。（%2）"_s.arg(QString::number(status), technical);
+    }
+    switch (error) {
+    case QAbstractSocket::ConnectionRefusedError:
+    case QAbstractSocket::RemoteHostClosedError:
+    case QAbstractSocket::HostNotFoundError:
+    case QAbstractSocket::NetworkError:
+    case QAbstractSocket::SocketTimeoutError:
+        return u"无法连接服务端："_s + technical;
+    default:
+        return technical;
+    }
+}
+
+// The number of seconds of a limit, for the log ("0.8", "10").
+QString secondsText(std::chrono::milliseconds limit) {
+    return QString::number(static_cast<double>(limit.count()) / 1000.0);
+}
+
+// A clock that runs on while the system sleeps (the timers and the usual monotonic clock do not
+// on Linux).
+std::chrono::milliseconds sleepAwareNow() {
+#ifdef Q_OS_LINUX
+    timespec now{};
+    if (clock_gettime(CLOCK_BOOTTIME, &now) == 0) {
+        return std::chrono::milliseconds(qint64(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000);
+    }
+#endif
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+}
+
 // The text of a delivery or send error: the message of our own errors, else the standard form.
 QString failureDetail(const std::exception& e) {
     return errorText(e);
@@ -96,11 +150,141 @@ QString failureDetail(const std::exception& e) {
 
 } // namespace
 
+// The loop's wait before its next attempt, which a refresh, a wake-up or a network change can end
+// early. One waiter at a time, resumed once.
+class LoopWait final : public QObject {
+public:
+    explicit LoopWait(QObject* parent) : QObject(parent) {
+        _timer.setSingleShot(true);
+        connect(&_timer, &QTimer::timeout, this, [this] { _resume(); });
+    }
+
+    bool woken = false;
+
+    auto sleep(std::chrono::milliseconds delay) {
+        struct Awaiter {
+            LoopWait* wait;
+            std::chrono::milliseconds delay;
+            bool await_ready() const { return wait->woken || delay.count() <= 0; }
+            void await_suspend(std::coroutine_handle<> handle) {
+                wait->_waiter = handle;
+                wait->_timer.start(delay);
+            }
+            void await_resume() const {}
+        };
+        return Awaiter{this, delay};
+    }
+    void wake() {
+        woken = true;
+        if (_waiter) {
+            _timer.stop();
+            QMetaObject::invokeMethod(
+                this, [this] { _resume(); }, Qt::QueuedConnection);
+        }
+    }
+
+private:
+    void _resume() {
+        if (const std::coroutine_handle<> handle = std::exchange(_waiter, {})) {
+            handle.resume();
+        }
+    }
+
+    QTimer _timer;
+    std::coroutine_handle<> _waiter;
+};
+
 // The loop's steps check that the context's owner is still there rather than this object: it
 // counts as gone as soon as its deletion begins, before its children (this among them) go.
 SessionFeature::SessionFeature(ReceiverContext& context, MessageBookFeature& messages,
                                PairingFeature& pairing)
-    : QObject(context.owner()), _context(context), _messages(messages), _pairing(pairing) {}
+    : QObject(context.owner()), _context(context), _messages(messages), _pairing(pairing),
+      _backoff(BackoffSettings{.base = context.timings().reconnectDelay,
+                               .steadyFailures = context.timings().reconnectSteadyFailures,
+                               .cap = context.timings().reconnectDelayCap}),
+      _clock(sleepAwareNow) {
+    _clockWatch = new QTimer(this);
+    connect(_clockWatch, &QTimer::timeout, this, &SessionFeature::_lookAtClock);
+}
+
+void SessionFeature::setSleepAwareClock(std::function<std::chrono::milliseconds()> clock) {
+    _clock = clock ? std::move(clock) : sleepAwareNow;
+    _lastClockLook.reset();
+}
+
+void SessionFeature::_lookAtClock() {
+    if (!_loopActive) {
+        _clockWatch->stop();
+        _lastClockLook.reset();
+        return;
+    }
+    const std::chrono::milliseconds now = _clock();
+    const auto& t = _context.timings();
+    const bool jumped = _lastClockLook && now - *_lastClockLook > t.clockJumpCheck + t.clockJumpLimit;
+    _lastClockLook = now;
+    if (jumped) {
+        checkLink(LinkCheck::Resumed);
+    }
+}
+
+void SessionFeature::checkLink(LinkCheck why) {
+    if (!_loopActive) {
+        return;
+    }
+    _context.log(LogLevel::Info,
+                 why == LinkCheck::Resumed ? u"系统已唤醒，正在检查连接"_s : u"网络已变化，正在检查连接"_s);
+    _backoff.reset();
+    if (_socket && _connected) {
+        _sendKeepAlive(_context.timings().linkCheckLimit, true);
+    } else if (_wait) {
+        _wait->wake();
+    }
+}
+
+void SessionFeature::followSystemEvents(SystemEvents& events) {
+    connect(&events, &SystemEvents::resumed, this, [this] { checkLink(LinkCheck::Resumed); });
+    connect(&events, &SystemEvents::networkChanged, this, [this] { checkLink(LinkCheck::NetworkChanged); });
+    connect(&events, &SystemEvents::unavailable, this,
+            [this](const QString& line) { _context.log(LogLevel::Info, line); });
+}
+
+void SessionFeature::retryNow() {
+    _backoff.reset();
+    if (_wait) {
+        _wait->wake();
+    }
+}
+
+void SessionFeature::_sendKeepAlive(std::chrono::milliseconds answerLimit, bool restartAtOnce) {
+    if (!_socket) {
+        return;
+    }
+    try {
+        sendFrame({{u"type"_s, u"ping"_s}});
+    } catch (const std::exception&) {
+        // A keep-alive that cannot be sent is dropped; the check below still ends a dead link.
+    }
+    const QPointer<QWebSocket> socket = _socket;
+    if (!socket) {
+        return;
+    }
+    socket->ping();
+    const quint64 mark = _arrivals;
+    const quint64 generation = _loopGeneration;
+    QTimer::singleShot(answerLimit, socket, [this, socket, mark, generation, answerLimit, restartAtOnce] {
+        if (!socket || socket != _socket || !_isCurrentLoop(generation) || _arrivals != mark) {
+            return;
+        }
+        _context.log(LogLevel::Warn,
+                     restartAtOnce
+                         ? u"WebSocket 检查连接 %1 秒内无应答，立即重连"_s.arg(secondsText(answerLimit))
+                         : u"WebSocket 心跳 %1 秒内无应答，准备重连"_s.arg(secondsText(answerLimit)));
+        if (restartAtOnce) {
+            _skipNextDelay = true;
+        }
+        socket->abort();
+    });
+}
 
 qint64 SessionFeature::_pushMessage(qint64 deliveryId, const QString& body, const QString& contentType,
                                     const QString& downloadUrl, const QString& fileName, qint64 fileSize,
@@ -137,10 +321,19 @@ void SessionFeature::ensureLoop(bool forceRestart) {
         _teardownSocket();
         ++_loopGeneration; // the old loop, if any, ends at its next step
         _loopActive = false;
+        if (_wait) {
+            _wait->wake();
+        }
         _noteConnection(false, std::nullopt);
     }
     if (!_loopActive) {
         _loopActive = true;
+        _backoff.reset();
+        _failureLog.reset();
+        _failuresSinceConnected = 0;
+        _skipNextDelay = false;
+        _lastClockLook.reset();
+        _clockWatch->start(_context.timings().clockJumpCheck);
         _context.startDetached(_runLoop(++_loopGeneration));
     }
 }
@@ -149,6 +342,10 @@ void SessionFeature::stop() {
     // The loop ends first, so that it does not reconnect or announce a connection.
     ++_loopGeneration;
     _loopActive = false;
+    _clockWatch->stop();
+    if (_wait) {
+        _wait->wake();
+    }
     _teardownSocket();
     _noteConnection(false, std::nullopt);
 }
@@ -193,16 +390,24 @@ QCoro::Task<void> SessionFeature::_runLoop(quint64 generation) {
                 co_return;
             }
         }
-        co_await _runAttempt(generation);
+        const bool opened = co_await _runAttempt(generation);
         if (!self || !_isCurrentLoop(generation)) {
             co_return;
         }
         if (!_context.config().registered()) {
             break;
         }
-        _setConnection(u"连接断开，准备重连"_s, {.wsConnected = false, .stage = SessionStage::Reconnecting});
-        co_await QCoro::sleepFor(_context.timings().reconnectDelay);
-        if (!self || !_isCurrentLoop(generation)) {
+        std::chrono::milliseconds delay = opened ? _context.timings().reconnectDelay : _backoff.failed();
+        if (std::exchange(_skipNextDelay, false)) {
+            delay = std::chrono::milliseconds(0);
+        }
+        // The first wait of a run of failures says so in the words of a single drop; the later ones
+        // count down to the next attempt.
+        const bool announced = _failuresSinceConnected <= 1;
+        _setConnection(announced ? u"连接断开，准备重连"_s
+                                 : u"将在 %1 秒后重连"_s.arg((delay.count() + 999) / 1000),
+                       {.wsConnected = false, .stage = SessionStage::Reconnecting});
+        if (!co_await _pauseBeforeAttempt(generation, delay, announced)) {
             co_return;
         }
         reconnecting = true;
@@ -211,11 +416,55 @@ QCoro::Task<void> SessionFeature::_runLoop(quint64 generation) {
     _noteConnection(false, std::nullopt);
 }
 
-QCoro::Task<void> SessionFeature::_runAttempt(quint64 generation) {
+QCoro::Task<bool> SessionFeature::_pauseBeforeAttempt(quint64 generation, std::chrono::milliseconds delay,
+                                                      bool announced) {
+    QPointer<QObject> self(_context.owner());
+    QPointer<LoopWait> wait = new LoopWait(this);
+    _wait = wait;
+    const QDeadlineTimer deadline(delay);
+    qint64 shown = (delay.count() + 999) / 1000;
+    for (;;) {
+        const qint64 remaining = deadline.remainingTime();
+        if (remaining <= 0) {
+            break;
+        }
+        // Until the number of seconds shown changes (or the end, for a wait that shows none).
+        const qint64 seconds = (remaining + 999) / 1000;
+        if (!announced && seconds != shown) {
+            shown = seconds;
+            _setConnection(u"将在 %1 秒后重连"_s.arg(seconds), {});
+        }
+        const qint64 step = announced ? remaining : remaining - (seconds - 1) * 1000;
+        co_await wait->sleep(std::chrono::milliseconds(std::max<qint64>(step, 1)));
+        if (!self) {
+            co_return false;
+        }
+        if (!_isCurrentLoop(generation) || !wait) {
+            if (wait) {
+                if (_wait == wait) {
+                    _wait = nullptr;
+                }
+                wait->deleteLater();
+            }
+            co_return false;
+        }
+        if (wait->woken) {
+            break;
+        }
+    }
+    if (_wait == wait) {
+        _wait = nullptr;
+    }
+    delete wait;
+    co_return true;
+}
+
+QCoro::Task<bool> SessionFeature::_runAttempt(quint64 generation) {
     QPointer<QObject> self(_context.owner());
     QPointer<QWebSocket> socket;
     QPointer<FrameInbox> inbox;
     QPointer<QTimer> idleTimer;
+    bool opened = false;
     try {
         const QUrl url = sessionUrl(_context.config());
         _setConnection(u"开始连接桌面接收端 WebSocket"_s, {.serverUrl = _context.config().serverUrl(),
@@ -223,7 +472,12 @@ QCoro::Task<void> SessionFeature::_runAttempt(quint64 generation) {
                                                            .registered = true,
                                                            .wsConnected = false,
                                                            .stage = SessionStage::Connecting});
-        _context.log(LogLevel::Info, u"开始连接 "_s + addressForDisplay(url.toString(QUrl::FullyEncoded)));
+        // The later attempts of a run of failures go without this line: the failures' own lines
+        // count them.
+        if (_failuresSinceConnected == 0) {
+            _context.log(LogLevel::Info,
+                         u"开始连接 "_s + addressForDisplay(url.toString(QUrl::FullyEncoded)));
+        }
 
         socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
         // A long dictated text must get through whole; Qt's default limit is far smaller.
@@ -233,50 +487,73 @@ QCoro::Task<void> SessionFeature::_runAttempt(quint64 generation) {
         inbox->setParent(socket);
         FrameInbox* box = inbox;
         connect(socket, &QWebSocket::textMessageReceived, box, [this, box](const QString& text) {
+            ++_arrivals;
             box->push(text);
             _noteFrameDuringTyping(text);
         });
-        connect(socket, &QWebSocket::binaryMessageReceived, box,
-                [box](const QByteArray&) { box->lastReceived.restart(); });
+        connect(socket, &QWebSocket::binaryMessageReceived, box, [this, box](const QByteArray&) {
+            ++_arrivals;
+            box->lastReceived.restart();
+        });
+        // The answer to a protocol-level ping shows that the link carries, though not a frame.
+        connect(socket, &QWebSocket::pong, box, [this] { ++_arrivals; });
         connect(socket, &QWebSocket::disconnected, box, [box] { box->end(); });
 
         QNetworkRequest request(url);
         request.setRawHeader("Authorization", "Bearer " + _context.config().secret().toUtf8());
         const auto openLimit = _context.timings().sessionOpenLimit;
-        const bool opened = co_await qCoro(socket.data()).open(request, openLimit);
+        // The socket tells of a refused upgrade only through its signal (its error() stays unset).
+        auto told = std::make_shared<std::optional<QAbstractSocket::SocketError>>();
+        connect(socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), box,
+                [told](QAbstractSocket::SocketError error) {
+                    if (!*told) {
+                        *told = error;
+                    }
+                });
+        QElapsedTimer openClock;
+        openClock.start();
+        opened = co_await qCoro(socket.data()).open(request, openLimit);
         if (!self || !_isCurrentLoop(generation)) {
             // Replaced or reset while connecting: close what was made without announcing it.
             if (socket) {
                 socket->abort();
                 socket->deleteLater();
             }
-            co_return;
+            co_return false;
         }
-        if (!opened && socket && socket->state() != QAbstractSocket::UnconnectedState) {
+        // A refused upgrade also leaves the socket in its closing states for a moment, with its
+        // error told: only a wait that ended without one, or lasted its whole limit, is a time-out.
+        if (!opened && socket && socket->state() != QAbstractSocket::UnconnectedState &&
+            (!*told || openClock.elapsed() >= openLimit.count())) {
             // Still opening when the limit passed: given up (the socket is ended below).
             throw TimeoutError(u"WebSocket 连接超时：%1 秒内未完成连接与握手"_s.arg(
                 QString::number(static_cast<double>(openLimit.count()) / 1000.0)));
         }
         if (!opened || !socket || socket->state() != QAbstractSocket::ConnectedState) {
+            opened = false;
             const QString reason = socket ? socket->errorString() : u"连接已关闭"_s;
-            throw ConnectionError(http::withoutAddressSecrets(reason, url));
+            const QAbstractSocket::SocketError error =
+                told->value_or(socket ? socket->error() : QAbstractSocket::RemoteHostClosedError);
+            throw ConnectionError(openFailureText(error, http::withoutAddressSecrets(reason, url)));
         }
         _socket = socket;
         _setConnection(u"WebSocket 已连接"_s, {.wsConnected = true, .stage = SessionStage::Connected});
         _context.log(LogLevel::Info, u"WebSocket 已连接"_s);
+        if (_failuresSinceConnected > 0) {
+            _context.log(LogLevel::Info, u"已恢复连接，期间失败 %1 次"_s.arg(_failuresSinceConnected));
+        }
+        _failuresSinceConnected = 0;
+        _failureLog.reset();
+        _lastFailureLine.reset();
+        _backoff.reset();
 
         if (_pingTimer) {
             _pingTimer->stop();
             _pingTimer->deleteLater();
         }
         _pingTimer = new QTimer(this);
-        connect(_pingTimer, &QTimer::timeout, this, [this] {
-            try {
-                sendFrame({{u"type"_s, u"ping"_s}});
-            } catch (const std::exception&) {
-                // A keep-alive that cannot be sent is dropped.
-            }
-        });
+        connect(_pingTimer, &QTimer::timeout, this,
+                [this] { _sendKeepAlive(_context.timings().keepAliveAnswerLimit, false); });
         _pingTimer->start(_context.timings().keepAlive);
 
         box->lastReceived.start();
@@ -320,8 +597,26 @@ QCoro::Task<void> SessionFeature::_runAttempt(quint64 generation) {
         }
     } catch (const std::exception& e) {
         if (self && _isCurrentLoop(generation) && _context.config().registered()) {
-            _context.log(LogLevel::Error, u"连接失败："_s + errorText(e));
+            const QString text = errorText(e);
+            if (opened) {
+                // A session that was open and failed: a drop, not one of a run of failures.
+                _context.log(LogLevel::Error, u"连接失败："_s + text);
+            } else {
+                const int count = _failuresSinceConnected + 1;
+                const std::chrono::milliseconds now = sleepAwareNow();
+                const std::chrono::milliseconds since =
+                    _lastFailureLine ? now - *_lastFailureLine : FailureLogSchedule::maxSpacing;
+                if (_failureLog.shouldLog(count, text, since)) {
+                    _lastFailureLine = now;
+                    _context.log(LogLevel::Error, count == 1
+                                                      ? u"连接失败："_s + text
+                                                      : u"连接失败（已连续 %1 次）："_s.arg(count) + text);
+                }
+            }
         }
+    }
+    if (self && _isCurrentLoop(generation) && !opened) {
+        ++_failuresSinceConnected;
     }
     if (idleTimer) {
         idleTimer->stop();
@@ -333,6 +628,7 @@ QCoro::Task<void> SessionFeature::_runAttempt(quint64 generation) {
         socket->abort();
         socket->deleteLater();
     }
+    co_return opened;
 }
 
 void SessionFeature::_teardownSocket() {

@@ -9,11 +9,16 @@
 
 #include "core/json_read.h"
 #include "core/models.h"
+#include "features/session/reconnect_backoff.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+
+#include <chrono>
+#include <functional>
+#include <optional>
 
 class QTimer;
 class QWebSocket;
@@ -23,6 +28,14 @@ namespace tidewick {
 class MessageBookFeature;
 class PairingFeature;
 class ReceiverContext;
+class LoopWait;
+class SystemEvents;
+
+// Why the link is looked at out of turn.
+enum class LinkCheck {
+    Resumed,        // the system woke from sleep (or its clock jumped ahead as after one)
+    NetworkChanged, // the system's network changed
+};
 
 class SessionFeature final : public QObject {
     Q_OBJECT
@@ -51,6 +64,24 @@ public:
     // Ends the loop and closes its socket: it neither connects again nor announces a connection.
     void stop();
 
+    // ---- Out of turn ----
+    // The system woke or its network changed: logs why, brings the reconnection delay back to its
+    // first value, and looks at the link at once. An open link is sent a keep-alive and given
+    // linkCheckLimit to answer; one that does not is ended and connected again without the delay.
+    // A loop waiting to connect again connects now.
+    void checkLink(LinkCheck why);
+    // A refresh: the reconnection delay comes back to its first value, and a loop waiting to connect
+    // again connects now.
+    void retryNow();
+    // Follows the system's wake-ups and network changes (checkLink), and logs the sources it
+    // cannot follow. The events must outlive the session or be deleted first.
+    void followSystemEvents(SystemEvents& events);
+    // Failed attempts since the session was last open.
+    int failuresSinceConnected() const { return _failuresSinceConnected; }
+    // The clock the session compares its timer with to notice a sleep nobody told of; it must run
+    // on while the system sleeps. Tests give one of their own.
+    void setSleepAwareClock(std::function<std::chrono::milliseconds()> clock);
+
     // ---- Frames ----
     // Sends one text frame holding the object (keys in the order given). Throws when there is no
     // open connection or the frame did not go out whole.
@@ -65,7 +96,17 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<void> _runLoop(quint64 generation);
-    QCoro::Task<void> _runAttempt(quint64 generation);
+    // Whether the attempt opened the session.
+    QCoro::Task<bool> _runAttempt(quint64 generation);
+    // The wait before the next attempt; false when the loop was ended meanwhile. A wait that was not
+    // announced with the words of a first failure counts down in the status.
+    QCoro::Task<bool> _pauseBeforeAttempt(quint64 generation, std::chrono::milliseconds delay,
+                                          bool announced);
+    // A keep-alive on the open link (the service's ping frame and a protocol-level ping); when
+    // nothing at all arrives within answerLimit the link is ended, and with restartAtOnce the next
+    // attempt skips its delay.
+    void _sendKeepAlive(std::chrono::milliseconds answerLimit, bool restartAtOnce);
+    void _lookAtClock();
     bool _isCurrentLoop(quint64 generation) const { return generation == _loopGeneration; }
     void _teardownSocket();
     // A text message longer than maxPasteTextLength: recorded as failed, acknowledged with ok false.
@@ -96,6 +137,24 @@ private:
     // A typed delivery is under way, and a paste frame arrived meanwhile (which stops the typing).
     bool _typingInProgress = false;
     bool _typingInterrupted = false;
+
+    // The delay policy and the run of failed attempts since the session was last open, with the
+    // choice of which of them get a line.
+    ReconnectBackoff _backoff;
+    FailureLogSchedule _failureLog;
+    int _failuresSinceConnected = 0;
+    std::optional<std::chrono::milliseconds> _lastFailureLine;
+    // The next attempt comes without its delay (a link that failed a check after a wake-up).
+    bool _skipNextDelay = false;
+    // The current loop's wait before its next attempt, while it waits.
+    QPointer<LoopWait> _wait;
+    // Everything that arrived on the session's sockets (frames, pongs): a keep-alive's answer is
+    // anything that makes it move.
+    quint64 _arrivals = 0;
+    // The look at the sleep-aware clock, and when it was last looked at.
+    QTimer* _clockWatch = nullptr;
+    std::function<std::chrono::milliseconds()> _clock;
+    std::optional<std::chrono::milliseconds> _lastClockLook;
 };
 
 } // namespace tidewick
