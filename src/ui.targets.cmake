@@ -77,6 +77,8 @@ set(TIDEWICK_UI_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/ui_kit/badge.h
   ${CMAKE_CURRENT_SOURCE_DIR}/ui_kit/busy_ring.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/ui_kit/busy_ring.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui_kit/seen_animation.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui_kit/seen_animation.h
   ${CMAKE_CURRENT_SOURCE_DIR}/ui_kit/card_list_view.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/ui_kit/card_list_view.h
   ${CMAKE_CURRENT_SOURCE_DIR}/ui_kit/cards.cpp

@@ -12,6 +12,7 @@
 #include "ui_kit/icons.h"
 #include "ui_kit/labels.h"
 #include "ui_kit/seams.h"
+#include "ui_kit/seen_animation.h"
 #include "ui_kit/tone_color.h"
 #include "ui_kit/wrapped_text.h"
 #include "util/formatters.h"
@@ -25,7 +26,6 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 namespace tidewick::panes {
 
@@ -104,25 +104,43 @@ ConnectionBanner::ConnectionBanner(QWidget* parent) : QWidget(parent) {
     column->addWidget(_event);
     row->addLayout(column, 1);
 
-    // t runs 0 → 1 → 0 continuously, 1200 ms each way, for the whole life of the banner.
-    _pulse = new QVariantAnimation(this);
-    _pulse->setDuration(2 * kPulseHalfMs);
-    _pulse->setKeyValueAt(0.0, 0.0);
-    _pulse->setKeyValueAt(0.5, 1.0);
-    _pulse->setKeyValueAt(1.0, 0.0);
-    _pulse->setLoopCount(-1);
-    connect(_pulse, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        _t = v.toDouble();
-        if (_connected) {
-            _indicator->update();
-        }
-    });
-    _pulse->start();
+    // t runs 0 → 1 → 0, 1200 ms each way, while the halo is drawn and can be seen.
+    _pulse = new QTimer(this);
+    _pulse->setInterval(kPulseFrameMs);
+    connect(_pulse, &QTimer::timeout, this, &ConnectionBanner::_advancePulse);
+    _sight = new ui::SightWatch(
+        _indicator, [this] { _followSight(); }, this);
     setState(false, std::nullopt, QString());
 }
 
 bool ConnectionBanner::pulsing() const {
-    return _pulse->state() == QAbstractAnimation::Running;
+    return _pulse->isActive();
+}
+
+QRect ConnectionBanner::haloRect(double t) {
+    const double d = haloDiameter(t);
+    // The antialiased edge reaches into the next pixel.
+    return QRectF(13 - d / 2, 13 - d / 2, d, d).toAlignedRect().adjusted(-1, -1, 1, 1) & QRect(0, 0, 26, 26);
+}
+
+void ConnectionBanner::_followSight() {
+    const bool wanted = _connected && _sight->seen();
+    if (wanted && !_pulse->isActive()) {
+        _pulseClock.start();
+        _pulse->start();
+    } else if (!wanted && _pulse->isActive()) {
+        _pulseRanMs += _pulseClock.elapsed();
+        _pulse->stop();
+    }
+}
+
+void ConnectionBanner::_advancePulse() {
+    const qint64 period = 2 * kPulseHalfMs;
+    const qint64 at = (_pulseRanMs + _pulseClock.elapsed()) % period;
+    const double before = _t;
+    _t = double(at < kPulseHalfMs ? at : period - at) / kPulseHalfMs;
+    // Only the halo's own square, as large as it was or is now.
+    _indicator->update(haloRect(before) | haloRect(_t));
 }
 
 QColor ConnectionBanner::stateColor() const {
@@ -139,6 +157,7 @@ void ConnectionBanner::setState(bool connected, std::optional<SessionStage> stag
         _stage->setColor(color);
         _indicator->update();
         update();
+        _followSight();
     }
     _stage->setText(stage ? stageLabel(*stage) : QString());
     _event->setText(lastEvent.isEmpty() ? u"—"_s : lastEvent);

@@ -10,6 +10,7 @@
 #include "ui_kit/icons.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -18,7 +19,7 @@
 #include <optional>
 
 class QLabel;
-class QVariantAnimation;
+class QTimer;
 
 namespace tidewick {
 class ReceiverController;
@@ -27,6 +28,7 @@ class Chip;
 class CopyButton;
 class Hoverable;
 class PaneText;
+class SightWatch;
 } // namespace ui
 } // namespace tidewick
 
@@ -42,6 +44,9 @@ public:
     static constexpr QRgb kConnected = 0xFF059669;
     static constexpr QRgb kDisconnected = 0xFFDC2626;
     static constexpr int kPulseHalfMs = 1200;
+    // The halo moves half a pixel a frame at this rate: smooth enough for a slow breath, and a third
+    // of the wake-ups of the display's rate.
+    static constexpr int kPulseFrameMs = 50;
 
     explicit ConnectionBanner(QWidget* parent = nullptr);
 
@@ -52,9 +57,13 @@ public:
     QString title() const;
     QString stageText() const;
     QString eventText() const;
-    // The pulse value t (0…1…0, 1200 ms each way) and whether the halo is drawn now.
+    // The pulse value t (0…1…0, 1200 ms each way) and whether the halo is drawn now. The pulse
+    // runs only while the halo is drawn and the banner can be seen; it pauses otherwise and goes on
+    // from there.
     double pulse() const { return _t; }
     bool pulsing() const;
+    // The part of the indicator the halo covers at pulse value t, in the indicator's coordinates.
+    static QRect haloRect(double t);
     bool haloDrawn() const { return _connected; }
     // Halo diameter and opacity at pulse value t.
     static double haloDiameter(double t) { return 14 + 12 * t; }
@@ -65,6 +74,9 @@ protected:
 
 private:
     class Pulse;
+    void _followSight();
+    void _advancePulse();
+
     bool _connected = false;
     bool _initialised = false;
     double _t = 0;
@@ -72,7 +84,11 @@ private:
     QLabel* _title = nullptr;
     ui::Chip* _stage = nullptr;
     ui::PaneText* _event = nullptr;
-    QVariantAnimation* _pulse = nullptr;
+    QTimer* _pulse = nullptr;
+    ui::SightWatch* _sight = nullptr;
+    // The pulse's time: what ran before the last pause, and the clock since it went on.
+    qint64 _pulseRanMs = 0;
+    QElapsedTimer _pulseClock;
 };
 
 struct StatusCardData {
