@@ -27,6 +27,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cmath>
+#include <map>
+
 namespace tidewick::panes {
 
 using namespace Qt::StringLiterals;
@@ -50,7 +53,9 @@ enum StatusCardIndex : int {
 // ---- ConnectionBanner ----
 
 // 26 × 26: a 14-px dot in the state colour; while connected a halo behind it that grows and fades
-// with the pulse.
+// with the pulse. Each step of the pulse is drawn once into a picture of its own and then only
+// copied: an antialiased disc is drawn in many short spans, which the raster engine shares out to
+// its thread pool, waking those threads at every frame.
 class ConnectionBanner::Pulse final : public QWidget {
 public:
     explicit Pulse(ConnectionBanner* banner) : QWidget(banner), _banner(banner) {
@@ -61,22 +66,47 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
+        const QColor color = _banner->stateColor();
+        const double ratio = devicePixelRatioF();
+        if (color != _cachedColor || ratio != _cachedRatio) {
+            _frames.clear();
+            _cachedColor = color;
+            _cachedRatio = ratio;
+        }
+        const int step =
+            _banner->haloDrawn() ? static_cast<int>(std::lround(_banner->pulse() * kPulseSteps)) : -1;
+        QImage& frame = _frames[step];
+        if (frame.isNull()) {
+            frame = drawFrame(color, step, ratio);
+        }
+        painter.drawImage(QPointF(0, 0), frame);
+    }
+
+private:
+    // Step -1: the dot alone; 0 … kPulseSteps: with the halo at t = step / kPulseSteps.
+    QImage drawFrame(const QColor& color, int step, double ratio) const {
+        QImage image((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        const QColor color = _banner->stateColor();
         const QPointF centre = QRectF(rect()).center();
-        if (_banner->haloDrawn()) {
-            const double t = _banner->pulse();
+        if (step >= 0) {
+            const double t = double(step) / kPulseSteps;
             const double r = haloDiameter(t) / 2;
             painter.setBrush(withOpacity(color, haloOpacity(t)));
             painter.drawEllipse(centre, r, r);
         }
         painter.setBrush(color);
         painter.drawEllipse(centre, 7, 7);
+        return image;
     }
 
-private:
     ConnectionBanner* _banner;
+    QColor _cachedColor;
+    double _cachedRatio = 0;
+    std::map<int, QImage> _frames;
 };
 
 ConnectionBanner::ConnectionBanner(QWidget* parent) : QWidget(parent) {

@@ -44,9 +44,10 @@ public:
     static constexpr QRgb kConnected = 0xFF059669;
     static constexpr QRgb kDisconnected = 0xFFDC2626;
     static constexpr int kPulseHalfMs = 1200;
-    // The halo moves half a pixel a frame at this rate: smooth enough for a slow breath, and a third
-    // of the wake-ups of the display's rate.
-    static constexpr int kPulseFrameMs = 50;
+    // A slow breath needs few frames: 15 steps each way (the halo grows by less than a pixel a
+    // step), a fifth of the display's rate, each step drawn once and then only copied.
+    static constexpr int kPulseFrameMs = 80;
+    static constexpr int kPulseSteps = kPulseHalfMs / kPulseFrameMs;
 
     explicit ConnectionBanner(QWidget* parent = nullptr);
 
