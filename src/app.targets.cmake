@@ -17,6 +17,8 @@ set(TIDEWICK_APP_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/app/single_instance.h
   ${CMAKE_CURRENT_SOURCE_DIR}/app/startup_options.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/app/startup_options.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/app/window_memory.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/app/window_memory.h
   ${CMAKE_CURRENT_SOURCE_DIR}/app/system_color_scheme.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/app/system_color_scheme.h)
 add_library(tidewick_app_shell STATIC ${TIDEWICK_APP_SOURCES})

@@ -8,6 +8,7 @@
 #include "app/single_instance.h"
 #include "app/startup_options.h"
 #include "app/system_color_scheme.h"
+#include "app/window_memory.h"
 #include "desktop/desktop_delivery_processor.h"
 #include "desktop/desktop_notifications.h"
 #include "desktop/launch_at_login.h"
@@ -21,6 +22,8 @@
 #include <QFile>
 #include <QIcon>
 #include <QPointer>
+#include <QSystemTrayIcon>
+#include <QUuid>
 
 #include <cstdio>
 #include <memory>
@@ -133,11 +136,21 @@ QCoro::Task<void> startUp(Application* app, QString executableDir, QString asset
                                  qApp, buildTidewickTheme(brightnessFor(earlyMode, app->colorScheme.get())));
                          }
                      });
-    window->prepare(kTitle);
+    // Where the window was last time (a small file read once here), else the first start's place.
+    if (const auto remembered = readRememberedWindow(FileReceiverStore::defaultFolder())) {
+        window->prepare(kTitle, *remembered);
+    } else {
+        window->prepare(kTitle);
+    }
     window->setContent(createLoadingPage());
     QObject::connect(window, &MainWindow::firstFrameShown, window, [clock] { probe("first-frame", clock); });
-    window->showWhenReady();
-    window->focus();
+    if (!options.background) {
+        window->showWhenReady();
+        window->focus();
+    } else if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        // No tray to come back from: started out of the way instead of out of reach.
+        window->showMinimized();
+    }
     // Close interception: what a close request does is the shell's.
     window->setPreventClose(true);
     if (app->instance) {
@@ -174,6 +187,10 @@ QCoro::Task<void> startUp(Application* app, QString executableDir, QString asset
     ReceiverDesktopApp::Options shellOptions;
     shellOptions.trayIconPath = QDir(assetDir).filePath(QStringLiteral("assets/icon/tray_icon.ico"));
     shellOptions.systemColorScheme = app->colorScheme;
+    shellOptions.notify = [](const QString& title, const QString& body) {
+        startDetached(platformNotificationFacility()->show(
+            SystemNotification{QUuid::createUuid().toString(QUuid::WithoutBraces), title, body, false}));
+    };
 #ifdef Q_OS_WIN
     const QString program = QDir(executableDir).filePath(QStringLiteral("tidewick_desktop.exe"));
 #else

@@ -126,7 +126,8 @@ TEST_F(ShellTest, ScreenFollowsLoadingAndPairing) {
 
 TEST_F(ShellTest, TrayHasItsTooltipIconAndMenu) {
     auto& app = makeShell();
-    EXPECT_EQ(app.tray()->toolTip(), QStringLiteral("潮汐灯芯接收端"));
+    // Not connected yet: the tooltip says so beside the program's name.
+    EXPECT_EQ(app.tray()->toolTip(), QStringLiteral("潮汐灯芯接收端 · 未连接"));
     EXPECT_FALSE(app.tray()->icon().isNull());
     EXPECT_FALSE(app.tray()->icon().availableSizes().isEmpty());
     const auto actions = app.trayMenu()->actions();
