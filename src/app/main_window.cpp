@@ -143,6 +143,7 @@ void MainWindow::prepare(const QString& title, const RememberedWindow& remembere
         _noteNormalPlace();
     }
     if (remembered.maximized) {
+        _pendingNormalPlace = QRect(_normalFramePosition, _normalSize);
         setWindowState(windowState() | Qt::WindowMaximized);
     }
 }
@@ -288,7 +289,16 @@ bool MainWindow::event(QEvent* event) {
         _refitForFrame();
         break;
     case QEvent::WindowStateChange:
-        if (isMaximized() && normalGeometry().isValid()) {
+        if (_pendingNormalPlace && isVisible() &&
+            !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen))) {
+            // After the window manager's own idea of the restored place.
+            const QRect place = *_pendingNormalPlace;
+            _pendingNormalPlace.reset();
+            QTimer::singleShot(0, this, [this, place] {
+                resize(place.size());
+                move(place.topLeft());
+            });
+        } else if (isMaximized() && normalGeometry().isValid() && !_pendingNormalPlace) {
             // Some window managers resize the window before they tell that it is maximised: the
             // normal place is the one Qt kept from before.
             const QMargins frame = frameOf(this);

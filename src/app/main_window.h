@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <optional>
+
 class QScreen;
 class QStackedLayout;
 
@@ -96,6 +98,9 @@ private:
     bool _remembered = false;
     QPoint _normalFramePosition;
     QSize _normalSize;
+    // Started maximised: the normal place the window takes when it is first restored (a window
+    // manager that never showed it there would put it anywhere).
+    std::optional<QRect> _pendingNormalPlace;
     // Looks for the frame after the window is shown: 60 times 50 ms.
     static constexpr int kFrameChecks = 60;
     QTimer _frameWatch;
