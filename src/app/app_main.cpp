@@ -23,8 +23,11 @@
 #include <QIcon>
 #include <QPointer>
 #include <QSystemTrayIcon>
+#include <QThread>
+#include <QThreadPool>
 #include <QUuid>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -41,6 +44,8 @@ namespace tidewick {
 namespace {
 
 const QString kTitle = QStringLiteral("潮汐灯芯接收端");
+constexpr int kSharedPoolThreads = 4;
+constexpr int kSharedPoolExpiryMs = 5000;
 
 // Everything the start-up creates; lives until the event loop ends, and is torn down window first
 // so that no screen outlives the controller it reads.
@@ -245,6 +250,12 @@ int runApplication(const TidewickHostStart* start) {
     QApplication::setApplicationDisplayName(kTitle);
     QApplication::setApplicationVersion(QStringLiteral(TIDEWICK_PRODUCT_VERSION));
     QApplication::setQuitOnLastWindowClosed(false);
+    // Qt's shared pool (the raster engine's parallel fills, image scaling) grows to one thread per
+    // core, each with a stack and its own allocator arena kept for good; a few threads paint a
+    // window as fast, and idle ones end after a few seconds instead of half a minute.
+    QThreadPool::globalInstance()->setMaxThreadCount(
+        std::min(kSharedPoolThreads, QThread::idealThreadCount()));
+    QThreadPool::globalInstance()->setExpiryTimeout(kSharedPoolExpiryMs);
     const QString assetDir = QString::fromUtf8(start->assetDir);
     QApplication::setWindowIcon(QIcon(QDir(assetDir).filePath(QStringLiteral("assets/icon/app_icon.png"))));
 
