@@ -242,6 +242,31 @@ TEST_F(ShellTest, TheWindowRemembersItsPlace) {
     EXPECT_EQ(next.normalSize(), size);
 }
 
+// window.json is read strictly: anything but the object it writes gives the first start's place.
+TEST(RememberedWindowFile, ReadsWhatItWritesAndNothingElse) {
+    const RememberedWindow written{QPoint(-1200, 40), QSize(900, 640), true, true};
+    EXPECT_EQ(RememberedWindow::fromJson(written.toJson()), written);
+    EXPECT_EQ(RememberedWindow::fromJson(R"({"x":10,"y":20,"width":800,"height":600})"),
+              (RememberedWindow{QPoint(10, 20), QSize(800, 600), false, false}));
+    const char* unreadable[] = {
+        "",
+        "not json",
+        "[1,2,3]",
+        R"({"x":"10","y":20,"width":800,"height":600})",
+        R"({"x":10,"y":20,"width":0,"height":600})",
+        R"({"x":10,"y":20,"width":800})",
+        R"({"x":10,"y":20,"width":800,"height":600,"maximized":"yes"})",
+        R"({"x":10,"y":20,"width":800,"height":600,"tray_notice_shown":1})",
+        R"({"x":1e300,"y":20,"width":800,"height":600})",
+        R"({"x":10,"y":20,"width":800,"height":6)",
+    };
+    for (const char* text : unreadable) {
+        EXPECT_EQ(RememberedWindow::fromJson(text), std::nullopt) << text;
+    }
+    QTemporaryDir dir;
+    EXPECT_EQ(readRememberedWindow(dir.path()), std::nullopt);
+}
+
 // A remembered place whose screen is gone comes back on a screen that is there, fitted to it.
 TEST_F(ShellTest, ARememberedPlaceOffEveryScreenIsFittedToOneThatIsThere) {
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
