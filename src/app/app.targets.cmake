@@ -18,7 +18,9 @@ set(TIDEWICK_APP_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/startup_options.cpp
   ${CMAKE_CURRENT_LIST_DIR}/startup_options.h
   ${CMAKE_CURRENT_LIST_DIR}/system_color_scheme.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/system_color_scheme.h)
+  ${CMAKE_CURRENT_LIST_DIR}/system_color_scheme.h
+  ${CMAKE_CURRENT_LIST_DIR}/window_memory.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/window_memory.h)
 add_library(tidewick_app_shell STATIC ${TIDEWICK_APP_SOURCES})
 # tidewick_platform is defined by a file included after this one: resolve it at generate time.
 target_link_libraries(tidewick_app_shell PUBLIC tidewick_ui tidewick_core Qt6::Widgets Qt6::Network

@@ -5,6 +5,7 @@
 #include "app/single_instance.h"
 #include "app/startup_options.h"
 #include "app/system_color_scheme.h"
+#include "app/window_memory.h"
 #include "core/desktop_store.h"
 #include "core/detached.h"
 #include "core/secret_protector.h"
@@ -22,7 +23,12 @@
 #include <QFile>
 #include <QIcon>
 #include <QPointer>
+#include <QSystemTrayIcon>
+#include <QThread>
+#include <QThreadPool>
+#include <QUuid>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -39,6 +45,8 @@ namespace tidewick {
 namespace {
 
 const QString kTitle = QStringLiteral("潮汐灯芯接收端");
+constexpr int kSharedPoolThreads = 4;
+constexpr int kSharedPoolExpiryMs = 5000;
 
 // Everything the start-up creates; lives until the event loop ends, and is torn down window first
 // so that no screen outlives the controller it reads.
@@ -136,11 +144,21 @@ QCoro::Task<void> startUp(Application* app, QString executableDir, QString asset
                                  qApp, buildTidewickTheme(brightnessFor(earlyMode, app->colorScheme.get())));
                          }
                      });
-    window->prepare(kTitle);
+    // Where the window was last time (a small file read once here), else the first start's place.
+    if (const auto remembered = readRememberedWindow(FileReceiverStore::defaultFolder())) {
+        window->prepare(kTitle, *remembered);
+    } else {
+        window->prepare(kTitle);
+    }
     window->setContent(createLoadingPage());
     QObject::connect(window, &MainWindow::firstFrameShown, window, [clock] { probe("first-frame", clock); });
-    window->showWhenReady();
-    window->focus();
+    if (!options.background) {
+        window->showWhenReady();
+        window->focus();
+    } else if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        // No tray to come back from: started out of the way instead of out of reach.
+        window->showMinimized();
+    }
     // Close interception: what a close request does is the shell's.
     window->setPreventClose(true);
     if (app->instance) {
@@ -180,6 +198,10 @@ QCoro::Task<void> startUp(Application* app, QString executableDir, QString asset
     ReceiverDesktopApp::Options shellOptions;
     shellOptions.trayIconPath = QDir(assetDir).filePath(QStringLiteral("assets/icon/tray_icon.ico"));
     shellOptions.systemColorScheme = app->colorScheme;
+    shellOptions.notify = [](const QString& title, const QString& body) {
+        startDetached(platformNotificationFacility()->show(
+            SystemNotification{QUuid::createUuid().toString(QUuid::WithoutBraces), title, body, false}));
+    };
 #ifdef Q_OS_WIN
     const QString program = QDir(executableDir).filePath(QStringLiteral("tidewick_desktop.exe"));
 #else
@@ -234,6 +256,12 @@ int runApplication(const TidewickHostStart* start) {
     QApplication::setApplicationDisplayName(kTitle);
     QApplication::setApplicationVersion(QStringLiteral(TIDEWICK_PRODUCT_VERSION));
     QApplication::setQuitOnLastWindowClosed(false);
+    // Qt's shared pool (the raster engine's parallel fills, image scaling) grows to one thread per
+    // core, each with a stack and its own allocator arena kept for good; a few threads paint a
+    // window as fast, and idle ones end after a few seconds instead of half a minute.
+    QThreadPool::globalInstance()->setMaxThreadCount(
+        std::min(kSharedPoolThreads, QThread::idealThreadCount()));
+    QThreadPool::globalInstance()->setExpiryTimeout(kSharedPoolExpiryMs);
     const QString assetDir = QString::fromUtf8(start->assetDir);
     QApplication::setWindowIcon(QIcon(QDir(assetDir).filePath(QStringLiteral("assets/icon/app_icon.png"))));
 

@@ -1,5 +1,7 @@
 #include "app/main_window.h"
 
+#include "app/window_memory.h"
+
 #include <QCloseEvent>
 #include <QCursor>
 #include <QGuiApplication>
@@ -51,7 +53,43 @@ WindowPlacement placeWindow(const QRect& available, const QMargins& frame, QSize
     return p;
 }
 
+WindowPlacement placeRememberedWindow(const QRect& available, const QMargins& frame, QPoint framePosition,
+                                      QSize size, QSize minimum) {
+    WindowPlacement p = placeWindow(available, frame, size, minimum);
+    QRect f(framePosition, p.size.grownBy(frame));
+    // Right and bottom first, so that a window larger than the area keeps its title bar in it.
+    if (f.right() > available.right()) {
+        f.moveRight(available.right());
+    }
+    if (f.bottom() > available.bottom()) {
+        f.moveBottom(available.bottom());
+    }
+    if (f.left() < available.left()) {
+        f.moveLeft(available.left());
+    }
+    if (f.top() < available.top()) {
+        f.moveTop(available.top());
+    }
+    p.frame = f;
+    return p;
+}
+
 namespace {
+
+// The screen whose available area holds the largest part of `frame`; none when no screen holds any.
+QScreen* screenHolding(const QRect& frame) {
+    QScreen* best = nullptr;
+    qint64 bestArea = 0;
+    for (QScreen* screen : QGuiApplication::screens()) {
+        const QRect common = screen->availableGeometry() & frame;
+        const qint64 area = qint64(common.width()) * common.height();
+        if (area > bestArea) {
+            best = screen;
+            bestArea = area;
+        }
+    }
+    return best;
+}
 
 QMargins frameOf(const QWidget* window) {
     return window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins();
@@ -84,6 +122,40 @@ void MainWindow::prepare(const QString& title) {
     _awaitingFrame = true;
 }
 
+void MainWindow::prepare(const QString& title, const RememberedWindow& remembered) {
+    prepare(title);
+    const QMargins frame = frameOf(this);
+    QScreen* screen = screenHolding(QRect(remembered.framePosition, remembered.size.grownBy(frame)));
+    if (!screen) {
+        // The screen it was on is gone: the size it had, fitted to the screen under the pointer.
+        if (_fitScreen) {
+            _fitToScreen(_fitScreen, frame, remembered.size);
+        }
+    } else {
+        const WindowPlacement p = placeRememberedWindow(
+            screen->availableGeometry(), frame, remembered.framePosition, remembered.size, kMinimumSize);
+        _fitScreen = screen;
+        _fittedFrame = frame;
+        _remembered = true;
+        setMinimumSize(p.minimumSize);
+        resize(p.size);
+        move(p.frame.topLeft());
+        _noteNormalPlace();
+    }
+    if (remembered.maximized) {
+        _pendingNormalPlace = QRect(_normalFramePosition, _normalSize);
+        setWindowState(windowState() | Qt::WindowMaximized);
+    }
+}
+
+void MainWindow::_noteNormalPlace() {
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)) {
+        return;
+    }
+    _normalFramePosition = pos();
+    _normalSize = size();
+}
+
 void MainWindow::_fitToScreen(QScreen* screen, const QMargins& frame, QSize preferred) {
     const WindowPlacement p = placeWindow(screen->availableGeometry(), frame, preferred, kMinimumSize);
     _fitScreen = screen;
@@ -91,6 +163,7 @@ void MainWindow::_fitToScreen(QScreen* screen, const QMargins& frame, QSize pref
     setMinimumSize(p.minimumSize);
     resize(p.size);
     move(p.frame.topLeft());
+    _noteNormalPlace();
 }
 
 void MainWindow::_refitForFrame() {
@@ -110,7 +183,16 @@ void MainWindow::_refitForFrame() {
     if (!QGuiApplication::screens().contains(screen)) {
         screen = QGuiApplication::primaryScreen();
     }
-    if (screen) {
+    if (screen && _remembered) {
+        // Where it was, moved only as far as the frame needs to fit.
+        const WindowPlacement p =
+            placeRememberedWindow(screen->availableGeometry(), frame, pos(), size(), kMinimumSize);
+        _fittedFrame = frame;
+        setMinimumSize(p.minimumSize);
+        resize(p.size);
+        move(p.frame.topLeft());
+        _noteNormalPlace();
+    } else if (screen) {
         // The size it has now (the fitted one, or what it was given since) as far as it still fits.
         _fitToScreen(screen, frame, size());
     }
@@ -196,9 +278,34 @@ bool MainWindow::event(QEvent* event) {
         break;
     case QEvent::Move:
     case QEvent::Resize:
-    case QEvent::Expose:
         // The window manager's frame arrives with one of these after the window is mapped.
         _refitForFrame();
+        if (isVisible()) {
+            _noteNormalPlace();
+            emit placementChanged();
+        }
+        break;
+    case QEvent::Expose:
+        _refitForFrame();
+        break;
+    case QEvent::WindowStateChange:
+        if (_pendingNormalPlace && isVisible() &&
+            !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen))) {
+            // After the window manager's own idea of the restored place.
+            const QRect place = *_pendingNormalPlace;
+            _pendingNormalPlace.reset();
+            QTimer::singleShot(0, this, [this, place] {
+                resize(place.size());
+                move(place.topLeft());
+            });
+        } else if (isMaximized() && normalGeometry().isValid() && !_pendingNormalPlace) {
+            // Some window managers resize the window before they tell that it is maximised: the
+            // normal place is the one Qt kept from before.
+            const QMargins frame = frameOf(this);
+            _normalFramePosition = normalGeometry().topLeft() - QPoint(frame.left(), frame.top());
+            _normalSize = normalGeometry().size();
+        }
+        emit placementChanged();
         break;
     default:
         break;

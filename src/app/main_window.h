@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <optional>
+
 class QScreen;
 class QStackedLayout;
 
@@ -22,6 +24,12 @@ struct WindowPlacement {
     QSize minimumSize;
 };
 WindowPlacement placeWindow(const QRect& available, const QMargins& frame, QSize preferred, QSize minimum);
+// Where a window that remembers its place goes: its size as placeWindow fits it, its frame at the
+// remembered top-left corner, moved just as far as needed to lie wholly in `available`.
+WindowPlacement placeRememberedWindow(const QRect& available, const QMargins& frame, QPoint framePosition,
+                                      QSize size, QSize minimum);
+
+struct RememberedWindow;
 
 class MainWindow final : public QWidget {
     Q_OBJECT
@@ -36,6 +44,14 @@ public:
     // under the pointer and centred there. Where the frame is only known once the window manager
     // has decorated the shown window, the window is fitted again then.
     void prepare(const QString& title);
+    // The same for a window that remembers its place: on the screen that holds the most of it, fitted
+    // and moved into that screen's available area, maximised again when it was; on the screen under
+    // the pointer and centred there when no screen holds any of it.
+    void prepare(const QString& title, const RememberedWindow& remembered);
+    // The top-left corner of the frame and the size of the window's own area in its normal state
+    // (also while it is maximised or minimised): what the next start restores.
+    QPoint normalFramePosition() const { return _normalFramePosition; }
+    QSize normalSize() const { return _normalSize; }
     // The shown screen; the previous one is deleted.
     void setContent(QWidget* content);
     QWidget* content() const { return _content; }
@@ -56,6 +72,8 @@ public:
 
 signals:
     void closeRequested();
+    // The window was moved, resized, maximised or restored.
+    void placementChanged();
     void firstFrameShown();
 
 protected:
@@ -68,6 +86,7 @@ protected:
 private:
     void _fitToScreen(QScreen* screen, const QMargins& frame, QSize preferred);
     void _refitForFrame();
+    void _noteNormalPlace();
 
     QStackedLayout* _stack = nullptr;
     // The screen and frame the window was last fitted for, while a frame reported later may still
@@ -75,6 +94,13 @@ private:
     QScreen* _fitScreen = nullptr;
     QMargins _fittedFrame;
     bool _awaitingFrame = false;
+    // Placed where it was last time: a frame reported later moves it only as far as needed to fit.
+    bool _remembered = false;
+    QPoint _normalFramePosition;
+    QSize _normalSize;
+    // Started maximised: the normal place the window takes when it is first restored (a window
+    // manager that never showed it there would put it anywhere).
+    std::optional<QRect> _pendingNormalPlace;
     // Looks for the frame after the window is shown: 60 times 50 ms.
     static constexpr int kFrameChecks = 60;
     QTimer _frameWatch;

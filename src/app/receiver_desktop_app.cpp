@@ -2,22 +2,30 @@
 
 #include "app/main_window.h"
 #include "app/system_color_scheme.h"
+#include "app/window_memory.h"
 #include "core/desktop_store.h"
 #include "core/detached.h"
 #include "platform/desktop_notifications.h"
 #include "platform/launch_at_login.h"
 #include "receiver/receiver_controller.h"
 #include "ui/theme/theme_transition.h"
+#include "ui/theme/tidewick_theme.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMenu>
+#include <QPainter>
 #include <QPixmap>
 
 #include <algorithm>
 
 namespace tidewick {
+
+const QString ReceiverDesktopApp::trayNoticeTitle = QStringLiteral("潮汐灯芯接收端仍在运行");
+const QString ReceiverDesktopApp::trayNoticeBody =
+    QStringLiteral("窗口已收起到系统托盘，消息照常接收。点击托盘图标可重新打开窗口；"
+                   "要退出，请右键点击托盘图标，选择“退出程序”。");
 
 namespace {
 const QString kShowMainWindow = QStringLiteral("show_main_window");
@@ -63,7 +71,15 @@ ReceiverDesktopApp::ReceiverDesktopApp(ReceiverController& controller,
     }
     connect(&_window, &MainWindow::closeRequested, this, &ReceiverDesktopApp::onWindowClose);
     connect(&_controller, &ReceiverController::changesSettled, this, &ReceiverDesktopApp::_chooseScreen);
+    if (_options.rememberWindow && _store) {
+        _windowMemory = std::make_unique<WindowMemory>(_window, _store, [this](const QString& reason) {
+            _controller.log(LogLevel::Warn, QStringLiteral("窗口位置保存失败：") + reason);
+        });
+    }
     _initTray();
+    // The tray tells the connection as the screens do: once the changes of a moment settled.
+    connect(&_controller, &ReceiverController::changesSettled, this, &ReceiverDesktopApp::_showConnection);
+    _showConnection();
     _chooseScreen();
 }
 
@@ -71,10 +87,70 @@ ReceiverDesktopApp::~ReceiverDesktopApp() {
     setNotificationTrayIcon(nullptr);
 }
 
+QIcon ReceiverDesktopApp::disconnectedIcon(const QIcon& connected) {
+    QIcon icon;
+    QList<QSize> sizes = connected.availableSizes();
+    if (sizes.isEmpty()) {
+        sizes = {QSize(16, 16), QSize(32, 32)};
+    }
+    for (const QSize& size : sizes) {
+        QImage image = connected.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
+        // Grey and fainter: the light of each pixel, at 60 % of its opacity.
+        for (int y = 0; y < image.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                const int grey = qGray(line[x]);
+                line[x] = qRgba(grey, grey, grey, qAlpha(line[x]) * 3 / 5);
+            }
+        }
+        // A red mark in the lower right corner, ringed in white so it shows on any panel.
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const double d = std::max(5.0, image.width() * 0.42);
+        const QRectF mark(image.width() - d - 0.5, image.height() - d - 0.5, d, d);
+        const TidewickTones tones = TidewickTones::light();
+        painter.setPen(QPen(tones.onAccent, std::max(1.0, d / 6)));
+        painter.setBrush(tones.alert);
+        painter.drawEllipse(mark);
+        painter.end();
+        icon.addPixmap(QPixmap::fromImage(image));
+    }
+    return icon;
+}
+
+void ReceiverDesktopApp::_showConnection() {
+    const StatusSnapshot& status = _controller.status();
+    const bool connected = status.wsConnected();
+    QString tip = QStringLiteral("潮汐灯芯接收端 · ");
+    if (connected) {
+        tip += QStringLiteral("已连接");
+    } else {
+        tip += QStringLiteral("未连接");
+        // What the session is doing about it, as far as it tells.
+        const SessionStage stage = status.stage();
+        if (stage == SessionStage::Connecting || stage == SessionStage::Reconnecting) {
+            tip += QStringLiteral("，") + stageLabel(stage);
+        }
+    }
+    if (tip != _tray->toolTip()) {
+        _tray->setToolTip(tip);
+    }
+    if (connected == _trayConnected && _trayStateShown) {
+        return;
+    }
+    _trayConnected = connected;
+    _trayStateShown = true;
+    if (!_connectedIcon.isNull()) {
+        _tray->setIcon(connected ? _connectedIcon : _disconnectedIcon);
+    }
+}
+
 void ReceiverDesktopApp::_initTray() {
     _tray = new QSystemTrayIcon(this);
     if (!_options.trayIconPath.isEmpty() && QFileInfo::exists(_options.trayIconPath)) {
-        _tray->setIcon(trayIconOf(_options.trayIconPath));
+        _connectedIcon = trayIconOf(_options.trayIconPath);
+        _disconnectedIcon = disconnectedIcon(_connectedIcon);
+        _tray->setIcon(_controller.status().wsConnected() ? _connectedIcon : _disconnectedIcon);
     }
     _tray->setToolTip(QStringLiteral("潮汐灯芯接收端"));
     _trayMenu = std::make_unique<QMenu>();
@@ -150,6 +226,9 @@ void ReceiverDesktopApp::showAndMaximize() {
 }
 
 void ReceiverDesktopApp::exitApp() {
+    if (_windowMemory) {
+        _windowMemory->flush();
+    }
     _tray->hide();
     _window.setPreventClose(false);
     _window.close();
@@ -163,6 +242,11 @@ void ReceiverDesktopApp::onWindowClose() {
     // Without a tray there would be no way back to a hidden window: minimise instead.
     if (QSystemTrayIcon::isSystemTrayAvailable() && _tray->isVisible()) {
         _window.hide();
+        // Once ever: where the program went and how to end it.
+        if (_windowMemory && !_windowMemory->trayNoticeShown() && _options.notify) {
+            _windowMemory->noteTrayNoticeShown();
+            _options.notify(trayNoticeTitle, trayNoticeBody);
+        }
     } else {
         _window.showMinimized();
     }

@@ -23,6 +23,7 @@ class FileReceiverStore;
 class LaunchAtLogin;
 class MainWindow;
 class ReceiverController;
+class WindowMemory;
 
 class ReceiverDesktopApp final : public QObject {
     Q_OBJECT
@@ -39,7 +40,15 @@ public:
         std::shared_ptr<ColorSchemeWatcher> systemColorScheme;
         // Start at login: the tray menu offers to switch it when given.
         std::shared_ptr<LaunchAtLogin> launchAtLogin;
+        // The window's size and place are remembered in the store's folder (window.json).
+        bool rememberWindow = true;
+        // Shows a system notification (title, body); the first close to the tray tells through it
+        // that the program keeps running there. Nothing is told without it.
+        std::function<void(const QString& title, const QString& body)> notify;
     };
+
+    static const QString trayNoticeTitle;
+    static const QString trayNoticeBody;
 
     ReceiverDesktopApp(ReceiverController& controller, std::shared_ptr<FileReceiverStore> store,
                        ThemeMode initialThemeMode, MainWindow& window, Options options,
@@ -53,6 +62,13 @@ public:
     QSystemTrayIcon* tray() const { return _tray; }
     QMenu* trayMenu() const { return _trayMenu.get(); }
     MainWindow& window() const { return _window; }
+    WindowMemory* windowMemory() const { return _windowMemory.get(); }
+    // Whether the tray shows the connected icon now, and its tooltip: "潮汐灯芯接收端 · 已连接" or
+    // "潮汐灯芯接收端 · 未连接" with what the session is doing.
+    bool trayShowsConnected() const { return _trayConnected; }
+    QString trayToolTip() const { return _tray->toolTip(); }
+    // The tray's picture while not connected: the icon greyed, with a red mark.
+    static QIcon disconnectedIcon(const QIcon& connected);
 
     // The header's theme button: system → light → dark → system; the new name goes to theme.txt.
     void cycleThemeMode();
@@ -77,6 +93,7 @@ private:
     void _initTray();
     void _applyTheme(bool animate);
     void _chooseScreen();
+    void _showConnection();
 
     ReceiverController& _controller;
     std::shared_ptr<FileReceiverStore> _store;
@@ -86,6 +103,11 @@ private:
     Screen _screen = Screen::None;
     QSystemTrayIcon* _tray = nullptr;
     std::unique_ptr<QMenu> _trayMenu;
+    QIcon _connectedIcon;
+    QIcon _disconnectedIcon;
+    bool _trayConnected = false;
+    bool _trayStateShown = false;
+    std::unique_ptr<WindowMemory> _windowMemory;
 };
 
 } // namespace tidewick

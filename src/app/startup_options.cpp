@@ -22,6 +22,8 @@ StartupOptions StartupOptions::parse(const QStringList& args) {
         };
         if (arg == u"--help" || arg == u"-h") {
             options.help = true;
+        } else if (arg == u"--background") {
+            options.background = true;
         } else if (arg == u"--pair-server" || arg.startsWith(u"--pair-server=")) {
             value(options.pairServer);
         } else if (arg == u"--pair-code-file" || arg.startsWith(u"--pair-code-file=")) {
@@ -36,12 +38,13 @@ StartupOptions StartupOptions::parse(const QStringList& args) {
 
 QString StartupOptions::usage() {
     return QStringLiteral(
-        "Usage: tidewick_desktop [--pair-code-file <file> [--pair-server <address>]]\n"
+        "Usage: tidewick_desktop [--background] [--pair-code-file <file> [--pair-server <address>]]\n"
         "\n"
         "  --pair-code-file <file>   pair without the pairing page; the pairing code is the first line\n"
         "                            of the file (\"-\" reads standard input). It is never logged.\n"
         "                            Ignored when the receiver is already paired.\n"
         "  --pair-server <address>   service address to pair with (default: the configured one)\n"
+        "  --background              start in the tray without showing the window\n"
         "  --help                    show this text\n"
         "\n"
         "The state folder is .config/tidewick under USERPROFILE when that is set.\n");

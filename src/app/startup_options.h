@@ -7,6 +7,8 @@
 //                             file ("-" reads standard input). For administrators who deploy the
 //                             receiver and for scripted runs; the code is never written to any
 //                             log or output. Ignored when the receiver is already paired.
+//   --background              starts in the tray without showing the window (start at login
+//                             passes it); where there is no tray the window starts minimised
 //   --help                    prints this summary and exits
 
 #include <QString>
@@ -20,6 +22,7 @@ struct StartupOptions {
     QString pairServer;
     QString pairCodeFile;
     bool help = false;
+    bool background = false;
     QString error; // not empty when the command line could not be understood
 
     static StartupOptions parse(const QStringList& args);

@@ -64,17 +64,19 @@ ReceiverPersistedState decodeExistingState(const QString& path, const QByteArray
 FileReceiverStore::FileReceiverStore(QString folder, std::shared_ptr<SecretProtector> protector)
     : _folder(std::move(folder)), _protector(std::move(protector)) {
     // Up to one worker per file; each file's queue keeps its own order.
-    _pool.setMaxThreadCount(3);
+    _pool.setMaxThreadCount(4);
     _pool.setExpiryTimeout(5000);
     _configQueue = std::make_unique<SerialFileQueue>(configPath(), &_pool);
     _stateQueue = std::make_unique<SerialFileQueue>(statePath(), &_pool);
     _themeQueue = std::make_unique<SerialFileQueue>(themePath(), &_pool);
+    _windowQueue = std::make_unique<SerialFileQueue>(windowPath(), &_pool);
 }
 
 FileReceiverStore::~FileReceiverStore() {
     _configQueue.reset();
     _stateQueue.reset();
     _themeQueue.reset();
+    _windowQueue.reset();
     _pool.waitForDone();
 }
 
@@ -363,6 +365,10 @@ QCoro::Task<QString> FileReceiverStore::loadThemePreference() {
     });
     QString value = co_await future;
     co_return value;
+}
+
+QFuture<QString> FileReceiverStore::enqueueSaveWindowPlacement(QByteArray text) {
+    return _windowQueue->write([text]() { return text; }, {.ownerOnly = true});
 }
 
 QCoro::Task<void> FileReceiverStore::saveThemePreference(QString value) {

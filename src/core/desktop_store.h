@@ -13,7 +13,8 @@
 
 namespace tidewick {
 
-// The three local files in the per-user state folder: agent.json, desktop-state.json, theme.txt.
+// The local files in the per-user state folder: agent.json, desktop-state.json, theme.txt, and the
+// main window's place, window.json.
 // Each file has its own ordered queue of reads and writes off the UI thread; every write replaces
 // the file atomically.
 class FileReceiverStore {
@@ -32,6 +33,7 @@ public:
     QString configPath() const { return _folder + QStringLiteral("/agent.json"); }
     QString statePath() const { return _folder + QStringLiteral("/desktop-state.json"); }
     QString themePath() const { return _folder + QStringLiteral("/theme.txt"); }
+    QString windowPath() const { return _folder + QStringLiteral("/window.json"); }
 
     // When the stored credential cannot be read now (its keyring is locked or does not answer), the
     // configuration keeps its pairing with an empty credential, secretUnavailable() tells why, and
@@ -77,6 +79,9 @@ public:
     QCoro::Task<void> saveState(ReceiverPersistedState state);
     QCoro::Task<QString> loadThemePreference();
     QCoro::Task<void> saveThemePreference(QString value);
+    // The main window's remembered place (its text, read by the app at start). Starts the write
+    // without waiting: "" on success, otherwise the reason; the latest always lands.
+    QFuture<QString> enqueueSaveWindowPlacement(QByteArray text);
 
     // Starts a save without waiting: "" on success, otherwise the reason. Older waiting snapshots
     // may be skipped; the latest one always lands.
@@ -114,6 +119,7 @@ private:
     std::unique_ptr<SerialFileQueue> _configQueue;
     std::unique_ptr<SerialFileQueue> _stateQueue;
     std::unique_ptr<SerialFileQueue> _themeQueue;
+    std::unique_ptr<SerialFileQueue> _windowQueue;
 };
 
 } // namespace tidewick

@@ -13,6 +13,7 @@ using namespace Qt::StringLiterals;
 namespace tidewick {
 
 const QString LaunchAtLogin::entryName = u"tidewick_desktop"_s;
+const QString LaunchAtLogin::backgroundOption = u"--background"_s;
 
 namespace {
 
@@ -81,7 +82,7 @@ QString LaunchAtLogin::desktopEntry(const QString& program, const QString& iconP
 #else
     // The Exec value is escaped twice: once for the command line, then as a string value.
     QString text = u"[Desktop Entry]\nType=Application\nName=潮汐灯芯接收端\n"_s;
-    text += u"Exec="_s + entryValue(execArgument(program)) + u'\n';
+    text += u"Exec="_s + entryValue(execArgument(program) + u' ' + backgroundOption) + u'\n';
     // The entry stays in the user's folder when the program is uninstalled; with TryExec the
     // desktop skips it while the program is missing, instead of failing at every login.
     text += u"TryExec="_s + entryValue(program) + u'\n';
@@ -117,7 +118,8 @@ void LaunchAtLogin::setEnabled(bool enabled) {
     try {
         if (enabled) {
             win32::writeUserString(_location.toStdWString(), entryName.toStdWString(),
-                                   win32::quotedCommand(QDir::toNativeSeparators(_program).toStdWString()));
+                                   win32::quotedCommand(QDir::toNativeSeparators(_program).toStdWString()) +
+                                       L" " + backgroundOption.toStdWString());
         } else {
             win32::deleteUserValue(_location.toStdWString(), entryName.toStdWString());
         }

@@ -4,6 +4,7 @@
 // Windows: the string value "tidewick_desktop" of the current user's Run key, holding the quoted path
 // of the program. Linux: the XDG autostart entry <autostart folder>/tidewick_desktop.desktop, where the
 // folder is $XDG_CONFIG_HOME/autostart (~/.config/autostart when that variable is unset or blank).
+// Both start the program with --background: in the tray, without showing the window.
 
 #include <QString>
 
@@ -15,6 +16,8 @@ class LaunchAtLogin {
 public:
     // The entry's name: the Run key value and the autostart file's base name.
     static const QString entryName;
+    // The option the entry passes: start in the tray.
+    static const QString backgroundOption;
 
     // The default place of the entry: the Run key (a key path under HKEY_CURRENT_USER) on Windows,
     // the autostart folder on Linux.

@@ -103,6 +103,8 @@ set(TIDEWICK_UI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/kit/pager.h
   ${CMAKE_CURRENT_LIST_DIR}/kit/seams.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kit/seams.h
+  ${CMAKE_CURRENT_LIST_DIR}/kit/seen_animation.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/kit/seen_animation.h
   ${CMAKE_CURRENT_LIST_DIR}/kit/skeleton.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kit/skeleton.h
   ${CMAKE_CURRENT_LIST_DIR}/kit/toggle_switch.cpp

@@ -34,6 +34,7 @@ QString registryValue(const QString& subkey, const QString& name) {
 
 } // namespace
 
+// The start at login starts the program in the tray.
 TEST(LaunchAtLogin, TheRunKeyValueNamesTheQuotedProgram) {
     EXPECT_EQ(LaunchAtLogin::defaultLocation(), u"Software\\Microsoft\\Windows\\CurrentVersion\\Run"_s);
     RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\TidewickTest");
@@ -43,7 +44,7 @@ TEST(LaunchAtLogin, TheRunKeyValueNamesTheQuotedProgram) {
     login.setEnabled(true);
     EXPECT_TRUE(login.isEnabled());
     EXPECT_EQ(registryValue(testKey, u"tidewick_desktop"_s),
-              u"\"C:\\Program Files\\潮汐灯芯\\tidewick_desktop.exe\""_s);
+              u"\"C:\\Program Files\\潮汐灯芯\\tidewick_desktop.exe\" --background"_s);
 
     login.setEnabled(false);
     EXPECT_FALSE(login.isEnabled());
@@ -88,11 +89,12 @@ TEST(LaunchAtLogin, TheAutostartEntryIsWrittenAndRemoved) {
     EXPECT_FALSE(login.isEnabled()); // off by default
     EXPECT_FALSE(QFile::exists(file));
 
-    login.setEnabled(true); // creates the folder
+    login.setEnabled(true); // creates the folder; the entry starts the program in the tray
     EXPECT_TRUE(login.isEnabled());
     EXPECT_EQ(QString::fromUtf8(test::readFile(file)),
               u"[Desktop Entry]\nType=Application\nName=潮汐灯芯接收端\n"
-              u"Exec=\"/opt/tidewick/bin/tidewick_desktop\"\nTryExec=/opt/tidewick/bin/tidewick_desktop\n"
+              u"Exec=\"/opt/tidewick/bin/tidewick_desktop\" "
+              u"--background\nTryExec=/opt/tidewick/bin/tidewick_desktop\n"
               u"Icon=/opt/tidewick/bin/data/icon.png\n"
               u"Terminal=false\nX-GNOME-Autostart-enabled=true\n"_s);
 
@@ -111,8 +113,8 @@ TEST(LaunchAtLogin, ExecQuotesEveryReservedCharacter) {
     // the backslashes once more.
     const QString entry =
         LaunchAtLogin::desktopEntry(u"/home/a b/it's \"x\" $HOME `y` 100% \\z"_s, QString());
-    EXPECT_TRUE(
-        entry.contains(u"\nExec=\"/home/a b/it's \\\\\"x\\\\\" \\\\$HOME \\\\`y\\\\` 100%% \\\\\\\\z\"\n"_s))
+    EXPECT_TRUE(entry.contains(
+        u"\nExec=\"/home/a b/it's \\\\\"x\\\\\" \\\\$HOME \\\\`y\\\\` 100%% \\\\\\\\z\" --background\n"_s))
         << entry.toStdString();
     // TryExec is a plain string value: only the backslash is escaped.
     EXPECT_TRUE(entry.contains(u"\nTryExec=/home/a b/it's \"x\" $HOME `y` 100% \\\\z\n"_s))

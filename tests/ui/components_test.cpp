@@ -7,6 +7,7 @@
 #include "ui/kit/hoverable.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/pager.h"
+#include "ui/kit/seen_animation.h"
 #include "ui/kit/skeleton.h"
 #include "ui/theme/tidewick_theme.h"
 
@@ -20,10 +21,12 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QVariantAnimation>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 
 #include "wait_until.h"
@@ -199,6 +202,62 @@ TEST_F(SkeletonTest, PulsesOnlyWhileShown) {
     list->show();
     EXPECT_TRUE(list->animating());
     delete list.data();
+}
+
+using SeenAnimationTest = ThemedHost;
+
+// The turning rings, the skeleton and any looping animation pause whenever what they draw on cannot
+// be seen (its window closed to the tray or minimised, its pane left) and go on when it is back; a
+// finite one asked for out of sight goes straight to its end.
+TEST_F(SeenAnimationTest, RunsOnlyWhileItsWidgetCanBeSeen) {
+    auto* pane = new QWidget(&_host);
+    pane->resize(200, 200);
+    auto* ring = new ui::BusyRing(24, ui::ToneColor::Token::Accent, ui::BusyRing::Look::Arc, pane);
+    auto* skeleton = new ui::Skeleton({}, pane);
+    auto* button = new QPushButton(QStringLiteral("发送"), pane);
+    ui::ButtonBusy busy(button, 14, true);
+    busy.setBusy(true);
+    _host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&_host));
+    const auto allRunning = [&] { return ring->turning() && skeleton->animating() && busy.turning(); };
+    const auto noneRunning = [&] { return !ring->turning() && !skeleton->animating() && !busy.turning(); };
+    ASSERT_TRUE(allRunning());
+    const struct {
+        const char* what;
+        std::function<void()> away;
+        std::function<void()> back;
+    } cases[] = {
+        {"window hidden", [&] { _host.hide(); }, [&] { _host.show(); }},
+        {"window minimised", [&] { _host.showMinimized(); }, [&] { _host.showNormal(); }},
+        {"pane not shown", [&] { pane->hide(); }, [&] { pane->show(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.away();
+        EXPECT_TRUE(noneRunning());
+        c.back();
+        EXPECT_TRUE(test::waitUntil(allRunning, tidewick::test::kPatienceMs));
+    }
+    busy.setBusy(false);
+    EXPECT_FALSE(busy.turning());
+
+    // A spring asked for while the window is hidden ends at once where it would have ended.
+    auto* spring = new QVariantAnimation(pane);
+    spring->setDuration(500);
+    spring->setStartValue(0.0);
+    spring->setEndValue(1.0);
+    ui::SeenAnimation* seen = new ui::SeenAnimation(spring, pane);
+    _host.hide();
+    seen->start();
+    EXPECT_NE(spring->state(), QAbstractAnimation::Running);
+    EXPECT_DOUBLE_EQ(spring->currentValue().toDouble(), 1.0);
+    _host.show();
+    seen->start();
+    EXPECT_EQ(spring->state(), QAbstractAnimation::Running);
+    // Hidden half-way: it finishes instead of running on unseen.
+    _host.hide();
+    EXPECT_EQ(spring->state(), QAbstractAnimation::Stopped);
+    EXPECT_DOUBLE_EQ(spring->currentValue().toDouble(), 1.0);
 }
 
 TEST_F(SkeletonTest, DrawsTheBarsOfItsShape) {

@@ -15,9 +15,13 @@
 
 #include <QClipboard>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QSignalSpy>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace tidewick;
 using namespace tidewick::detail;
@@ -75,7 +79,8 @@ TEST(HomePane, BannerFollowsTheConnectionWithThePulsingHalo) {
     ConnectionBanner* banner = test::banner(s.pane);
     EXPECT_EQ(banner->title(), u"未连接"_s);
     EXPECT_EQ(banner->stateColor(), QColor::fromRgba(0xFFDC2626));
-    EXPECT_TRUE(banner->pulsing());
+    // No halo is drawn while not connected: nothing to animate.
+    EXPECT_FALSE(banner->pulsing());
 
     ReceiverControllerTestAccess::setStatus(s.c, u"已连接到服务端"_s,
                                             {.wsConnected = true, .stage = SessionStage::Connected});
@@ -99,8 +104,7 @@ TEST(HomePane, BannerFollowsTheConnectionWithThePulsingHalo) {
                                             {.wsConnected = false, .stage = SessionStage::Reconnecting});
     EXPECT_EQ(banner->title(), u"未连接"_s);
     EXPECT_EQ(banner->stageText(), u"重连中"_s);
-    ASSERT_TRUE(waitUntil([&] { return banner->pulse() > 0.35 && banner->pulse() < 0.65; },
-                          tidewick::test::kPatienceMs));
+    EXPECT_FALSE(banner->pulsing());
     const QImage red = renderWidget(banner);
     EXPECT_LE(greenAt(red, centre, 9), 0);
     // Only the red dot.
@@ -109,6 +113,81 @@ TEST(HomePane, BannerFollowsTheConnectionWithThePulsingHalo) {
     ReceiverControllerTestAccess::setStatus(s.c, QString(), {.stage = SessionStage::Unbound});
     EXPECT_EQ(banner->eventText(), u"—"_s);
     EXPECT_EQ(banner->stageText(), u"unbound"_s);
+}
+
+// The pulse costs nothing while nobody can see it: it pauses when the window is hidden (closed to
+// the tray) or minimised, when another pane covers the home pane, and while not connected, and it
+// goes on from where it was when the banner is back in sight.
+TEST(HomePane, ThePulseRunsOnlyWhileTheHaloCanBeSeen) {
+    HomeScreen s;
+    ConnectionBanner* banner = test::banner(s.pane);
+    ReceiverControllerTestAccess::setStatus(s.c, u"已连接到服务端"_s,
+                                            {.wsConnected = true, .stage = SessionStage::Connected});
+    ASSERT_TRUE(banner->pulsing());
+    const struct {
+        const char* what;
+        std::function<void()> away;
+        std::function<void()> back;
+    } cases[] = {
+        {"window hidden", [&] { s.host.window.hide(); }, [&] { s.host.window.show(); }},
+        {"window minimised", [&] { s.host.window.showMinimized(); }, [&] { s.host.window.showNormal(); }},
+        {"pane not shown", [&] { s.pane->hide(); }, [&] { s.pane->show(); }},
+        {"not connected",
+         [&] {
+             ReceiverControllerTestAccess::setStatus(
+                 s.c, u"连接已断开"_s, {.wsConnected = false, .stage = SessionStage::Reconnecting});
+         },
+         [&] {
+             ReceiverControllerTestAccess::setStatus(s.c, u"已连接到服务端"_s,
+                                                     {.wsConnected = true, .stage = SessionStage::Connected});
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(waitUntil([&] { return banner->pulse() > 0.1; }, tidewick::test::kPatienceMs));
+        c.away();
+        // (The screens hear of a status change a display frame later.)
+        EXPECT_TRUE(waitUntil([&] { return !banner->pulsing(); }, tidewick::test::kPatienceMs));
+        const double paused = banner->pulse();
+        QTest::qWait(3 * ConnectionBanner::kPulseFrameMs);
+        EXPECT_EQ(banner->pulse(), paused);
+        c.back();
+        EXPECT_TRUE(waitUntil([&] { return banner->pulsing(); }, tidewick::test::kPatienceMs));
+        EXPECT_TRUE(waitUntil([&] { return banner->pulse() != paused; }, tidewick::test::kPatienceMs));
+    }
+}
+
+// Each frame of the pulse repaints only the square the halo covers: the banner around it, its
+// texts and the rest of the window are not painted again.
+TEST(HomePane, ThePulseRepaintsOnlyTheHalo) {
+    HomeScreen s;
+    ConnectionBanner* banner = test::banner(s.pane);
+    auto* pulse = banner->findChild<QWidget*>(u"connectionPulse"_s);
+    ASSERT_NE(pulse, nullptr);
+    ReceiverControllerTestAccess::setStatus(s.c, u"已连接到服务端"_s,
+                                            {.wsConnected = true, .stage = SessionStage::Connected});
+    PaneHost::settle();
+    QTest::qWait(2 * ConnectionBanner::kPulseFrameMs);
+    struct PaintLog final : QObject {
+        QList<QRect> rects;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) {
+                rects.append(static_cast<QPaintEvent*>(event)->rect());
+            }
+            return false;
+        }
+    } log;
+    banner->installEventFilter(&log);
+    ASSERT_TRUE(waitUntil([&] { return log.rects.size() >= 4; }, tidewick::test::kPatienceMs));
+    banner->removeEventFilter(&log);
+    const QRect halo = pulse->geometry();
+    for (const QRect& r : log.rects) {
+        EXPECT_TRUE(halo.contains(r)) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+    }
+    // The halo's square follows its size: small at the start of a breath, the whole indicator at
+    // its widest.
+    EXPECT_EQ(ConnectionBanner::haloRect(0), QRect(5, 5, 16, 16));
+    EXPECT_EQ(ConnectionBanner::haloRect(1), QRect(0, 0, 26, 26));
 }
 
 TEST(HomePane, CardsBeforeTheHomeContextLoads) {

@@ -6,12 +6,19 @@
 #include "app/single_instance.h"
 #include "app/startup_options.h"
 #include "app/system_color_scheme.h"
+#include "app/window_memory.h"
 #include "controller_fixture.h"
+#include "controller_test_access.h"
 #include "platform/launch_at_login.h"
 #include "screenshot.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
 #include <QMenu>
+#include <QPainter>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
@@ -126,7 +133,8 @@ TEST_F(ShellTest, ScreenFollowsLoadingAndPairing) {
 
 TEST_F(ShellTest, TrayHasItsTooltipIconAndMenu) {
     auto& app = makeShell();
-    EXPECT_EQ(app.tray()->toolTip(), QStringLiteral("潮汐灯芯接收端"));
+    // Not connected yet: the tooltip says so beside the program's name.
+    EXPECT_EQ(app.tray()->toolTip(), QStringLiteral("潮汐灯芯接收端 · 未连接"));
     EXPECT_FALSE(app.tray()->icon().isNull());
     EXPECT_FALSE(app.tray()->icon().availableSizes().isEmpty());
     const auto actions = app.trayMenu()->actions();
@@ -140,6 +148,142 @@ TEST_F(ShellTest, TrayHasItsTooltipIconAndMenu) {
     EXPECT_TRUE(actions[2]->isSeparator());
     EXPECT_EQ(actions[3]->objectName(), QStringLiteral("exit_app"));
     EXPECT_EQ(actions[3]->text(), QStringLiteral("退出程序"));
+}
+
+// The tray tells the connection: the program's own icon while connected, greyed with a red mark
+// while not, and the status line in its tooltip.
+TEST_F(ShellTest, TheTrayTellsTheConnection) {
+    auto& app = makeShell();
+    f.load();
+    const QIcon disconnected = app.tray()->icon();
+    EXPECT_FALSE(app.trayShowsConnected());
+    const struct {
+        bool connected;
+        SessionStage stage;
+        const char* tip;
+    } cases[] = {
+        {true, SessionStage::Connected, "潮汐灯芯接收端 · 已连接"},
+        {false, SessionStage::Reconnecting, "潮汐灯芯接收端 · 未连接，重连中"},
+        {false, SessionStage::Connecting, "潮汐灯芯接收端 · 未连接，连接中"},
+        {true, SessionStage::Connected, "潮汐灯芯接收端 · 已连接"},
+        {false, SessionStage::Unbound, "潮汐灯芯接收端 · 未连接"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tip);
+        ReceiverControllerTestAccess::setStatus(*f.controller, QStringLiteral("x"),
+                                                {.wsConnected = c.connected, .stage = c.stage});
+        EXPECT_TRUE(waitUntil([&] { return app.trayToolTip() == QString::fromUtf8(c.tip); },
+                              tidewick::test::kPatienceMs))
+            << app.trayToolTip().toStdString();
+        EXPECT_EQ(app.trayShowsConnected(), c.connected);
+        // The greyed picture exactly while not connected.
+        const QImage shown = app.tray()->icon().pixmap(32).toImage();
+        const QImage grey = disconnected.pixmap(32).toImage();
+        EXPECT_EQ(shown == grey, !c.connected);
+    }
+    // The two pictures side by side on a light and a dark panel, to look at.
+    QImage sheet(4 * 40, 40, QImage::Format_ARGB32);
+    sheet.fill(Qt::transparent);
+    QPainter painter(&sheet);
+    const QIcon connected = QIcon(QStringLiteral(TIDEWICK_TRAY_ICON));
+    for (int panel = 0; panel < 2; ++panel) {
+        painter.fillRect(QRect(panel * 80, 0, 80, 40),
+                         panel == 0 ? QColor(0xF0, 0xF0, 0xF0) : QColor(0x20, 0x22, 0x28));
+        painter.drawPixmap(panel * 80 + 4, 4, connected.pixmap(32));
+        painter.drawPixmap(panel * 80 + 44, 4, ReceiverDesktopApp::disconnectedIcon(connected).pixmap(32));
+    }
+    painter.end();
+    const QString dir = qEnvironmentVariable("TIDEWICK_SCREENSHOT_DIR");
+    if (!dir.isEmpty() && QDir().mkpath(dir)) {
+        EXPECT_TRUE(
+            sheet.scaled(sheet.size() * 3).save(QDir(dir).filePath(QStringLiteral("tray_states.png"))));
+    }
+}
+
+// The window's place is saved half a second after each change, without waiting for an exit, to an
+// owner-only window.json; the next start puts the window back there, maximised again if it was.
+TEST_F(ShellTest, TheWindowRemembersItsPlace) {
+    auto& app = makeShell();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_NE(app.windowMemory(), nullptr);
+    const QString file = f.store->windowPath();
+    const auto saved = [&] { return readRememberedWindow(f.store->folder()); };
+    // (The offscreen screen is small: a place that fits it.)
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const QPoint at = available.topLeft() + QPoint(10, 12);
+    const QSize size(770, 570);
+    ASSERT_TRUE(available.contains(QRect(at, size)));
+    window.move(at);
+    window.resize(size);
+    // Not at once: a drag moves the window many times, and only where it stops is written.
+    EXPECT_TRUE(app.windowMemory()->pending());
+    EXPECT_EQ(saved(), std::nullopt);
+    const RememberedWindow placed{at, size, false, false};
+    ASSERT_TRUE(waitUntil([&] { return saved() == placed; }, tidewick::test::kPatienceMs));
+#ifndef Q_OS_WIN
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                      QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    EXPECT_EQ(QFile(file).permissions() & others, QFile::Permissions());
+#endif
+    // Maximised: the normal place stays what it was.
+    window.showMaximized();
+    RememberedWindow maximized = placed;
+    maximized.maximized = true;
+    ASSERT_TRUE(waitUntil([&] { return saved() == maximized; }, tidewick::test::kPatienceMs));
+
+    // The next start.
+    MainWindow next;
+    next.prepare(QStringLiteral("潮汐灯芯接收端"), *saved());
+    EXPECT_EQ(next.pos(), at);
+    EXPECT_EQ(next.size(), size);
+    EXPECT_TRUE(next.windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(next.normalFramePosition(), at);
+    EXPECT_EQ(next.normalSize(), size);
+}
+
+// window.json is read strictly: anything but the object it writes gives the first start's place.
+TEST(RememberedWindowFile, ReadsWhatItWritesAndNothingElse) {
+    const RememberedWindow written{QPoint(-1200, 40), QSize(900, 640), true, true};
+    EXPECT_EQ(RememberedWindow::fromJson(written.toJson()), written);
+    EXPECT_EQ(RememberedWindow::fromJson(R"({"x":10,"y":20,"width":800,"height":600})"),
+              (RememberedWindow{QPoint(10, 20), QSize(800, 600), false, false}));
+    const char* unreadable[] = {
+        "",
+        "not json",
+        "[1,2,3]",
+        R"({"x":"10","y":20,"width":800,"height":600})",
+        R"({"x":10,"y":20,"width":0,"height":600})",
+        R"({"x":10,"y":20,"width":800})",
+        R"({"x":10,"y":20,"width":800,"height":600,"maximized":"yes"})",
+        R"({"x":10,"y":20,"width":800,"height":600,"tray_notice_shown":1})",
+        R"({"x":1e300,"y":20,"width":800,"height":600})",
+        R"({"x":10,"y":20,"width":800,"height":6)",
+    };
+    for (const char* text : unreadable) {
+        EXPECT_EQ(RememberedWindow::fromJson(text), std::nullopt) << text;
+    }
+    QTemporaryDir dir;
+    EXPECT_EQ(readRememberedWindow(dir.path()), std::nullopt);
+}
+
+// A remembered place whose screen is gone comes back on a screen that is there, fitted to it.
+TEST_F(ShellTest, ARememberedPlaceOffEveryScreenIsFittedToOneThatIsThere) {
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    MainWindow next;
+    next.prepare(QStringLiteral("潮汐灯芯接收端"),
+                 RememberedWindow{available.topRight() + QPoint(4000, 0), QSize(900, 640), false, false});
+    EXPECT_TRUE(available.contains(QRect(next.pos(), next.size())));
+    EXPECT_EQ(next.size(), placeWindow(available, next.windowHandle()->frameMargins(), QSize(900, 640),
+                                       MainWindow::kMinimumSize)
+                               .size);
+    // Half off the right edge: moved in just as far as needed.
+    MainWindow half;
+    half.prepare(QStringLiteral("潮汐灯芯接收端"),
+                 RememberedWindow{QPoint(available.right() - 400, available.top() + 30), QSize(800, 600),
+                                  false, false});
+    EXPECT_TRUE(available.contains(QRect(half.pos(), half.size())));
+    EXPECT_EQ(half.pos().y(), available.top() + 30);
 }
 
 TEST_F(ShellTest, LaunchAtLoginEntrySwitchesTheEntry) {
@@ -332,6 +476,7 @@ TEST(StartupOptions, Parse) {
         QString server, codeFile;
         bool help;
         bool error;
+        bool background = false;
     };
     const Case cases[] = {
         {{}, {}, {}, false, false},
@@ -345,6 +490,8 @@ TEST(StartupOptions, Parse) {
         {{"--help"}, {}, {}, true, false},
         {{"--pair-code-file"}, {}, {}, false, true},
         {{"--pair-server", "http://x"}, "http://x", {}, false, true},
+        {{"--background"}, {}, {}, false, false, true},
+        {{"--background", "--pair-code-file", "/tmp/c"}, {}, "/tmp/c", false, false, true},
     };
     for (const auto& c : cases) {
         const auto o = StartupOptions::parse(c.args);
@@ -352,7 +499,9 @@ TEST(StartupOptions, Parse) {
         EXPECT_EQ(o.pairCodeFile, c.codeFile) << c.args.join(u' ').toStdString();
         EXPECT_EQ(o.help, c.help);
         EXPECT_EQ(!o.error.isEmpty(), c.error) << c.args.join(u' ').toStdString();
+        EXPECT_EQ(o.background, c.background) << c.args.join(u' ').toStdString();
     }
+    EXPECT_TRUE(StartupOptions::usage().contains(QStringLiteral("--background")));
     EXPECT_TRUE(StartupOptions::usage().contains(QStringLiteral("--pair-code-file")));
 }
 

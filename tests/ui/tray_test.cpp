@@ -3,12 +3,16 @@
 
 #include "app/main_window.h"
 #include "app/receiver_desktop_app.h"
+#include "app/window_memory.h"
 #include "controller_fixture.h"
+#include "controller_test_access.h"
 #include "screenshot.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QMenu>
 #include <QProcess>
+#include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -41,6 +45,7 @@ protected:
         options.trayIconPath = QStringLiteral(TIDEWICK_TRAY_ICON);
         options.endProcess = [this] { ++ended; };
         options.themeAnimationMs = 0;
+        options.notify = [this](const QString& title, const QString& body) { notices.append({title, body}); };
         shell =
             std::make_unique<ReceiverDesktopApp>(*f.controller, f.store, ThemeMode::Light, window, options);
         window.show();
@@ -60,6 +65,7 @@ protected:
     MainWindow window;
     std::unique_ptr<ReceiverDesktopApp> shell;
     int ended = 0;
+    QList<QPair<QString, QString>> notices;
 };
 
 } // namespace
@@ -97,4 +103,65 @@ TEST_F(TrayTest, TheIconHoldsTheTraySizesOnly) {
     for (const QSize& size : sizes) {
         EXPECT_LE(size.width(), 64);
     }
+}
+
+// The first close to the tray tells, once, that the program keeps running there and how to end it;
+// later closes, also after the next start, tell nothing.
+TEST_F(TrayTest, TheFirstCloseToTheTrayTellsOnce) {
+    EXPECT_FALSE(window.close());
+    ASSERT_TRUE(test::waitUntil([&] { return !window.isVisible(); }, tidewick::test::kPatienceMs));
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices[0].first, QStringLiteral("潮汐灯芯接收端仍在运行"));
+    EXPECT_TRUE(notices[0].second.contains(QStringLiteral("系统托盘")));
+    EXPECT_TRUE(notices[0].second.contains(QStringLiteral("“退出程序”")));
+    window.show();
+    EXPECT_FALSE(window.close());
+    ASSERT_TRUE(test::waitUntil([&] { return !window.isVisible(); }, tidewick::test::kPatienceMs));
+    EXPECT_EQ(notices.size(), 1);
+
+    // Written at once, and the next start remembers that it was told.
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            const auto remembered = readRememberedWindow(f.store->folder());
+            return remembered && remembered->trayNoticeShown;
+        },
+        tidewick::test::kPatienceMs));
+    shell.reset();
+    ReceiverDesktopApp::Options options;
+    options.trayIconPath = QStringLiteral(TIDEWICK_TRAY_ICON);
+    options.endProcess = [] {};
+    options.themeAnimationMs = 0;
+    options.notify = [this](const QString& title, const QString& body) { notices.append({title, body}); };
+    shell = std::make_unique<ReceiverDesktopApp>(*f.controller, f.store, ThemeMode::Light, window, options);
+    window.show();
+    ASSERT_TRUE(test::waitUntil([&] { return shell->tray()->isVisible(); }, 10000));
+    EXPECT_FALSE(window.close());
+    ASSERT_TRUE(test::waitUntil([&] { return !window.isVisible(); }, tidewick::test::kPatienceMs));
+    EXPECT_EQ(notices.size(), 1);
+}
+
+// The tray as a person sees it: connected, then not connected (greyed, with a red mark).
+TEST_F(TrayTest, ScreenshotsOfTheTrayStates) {
+    const QRect icon = shell->tray()->geometry();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = icon.adjusted(-40, -4, 8, 4);
+    const auto shoot = [&](const char* name) {
+        QTest::qWait(300);
+        const QPixmap shot = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+        EXPECT_FALSE(shot.isNull());
+        const QString dir = qEnvironmentVariable("TIDEWICK_SCREENSHOT_DIR");
+        if (!dir.isEmpty() && QDir().mkpath(dir)) {
+            EXPECT_TRUE(shot.scaled(shot.size() * 4).save(QDir(dir).filePath(QString::fromLatin1(name))));
+        }
+        return shot.toImage();
+    };
+    const QImage notConnected = shoot("tray_not_connected.png");
+    EXPECT_EQ(shell->trayToolTip(), QStringLiteral("潮汐灯芯接收端 · 未连接"));
+    ReceiverControllerTestAccess::setStatus(*f.controller, QStringLiteral("已连接到服务端"),
+                                            {.wsConnected = true, .stage = SessionStage::Connected});
+    ASSERT_TRUE(test::waitUntil([&] { return shell->trayShowsConnected(); }, tidewick::test::kPatienceMs));
+    EXPECT_EQ(shell->trayToolTip(), QStringLiteral("潮汐灯芯接收端 · 已连接"));
+    const QImage connected = shoot("tray_connected.png");
+    // What the tray shows changed with the state.
+    EXPECT_NE(connected, notConnected);
 }

@@ -53,6 +53,12 @@ foreach(screen laptop square small fullhd)
 endforeach()
 set_tests_properties(ui_window_fit_offscreen_fullhd PROPERTIES ENVIRONMENT
   "QT_QPA_PLATFORM=offscreen:configfile=${CMAKE_CURRENT_LIST_DIR}/screens/fullhd.json;QT_SCALE_FACTOR=1.5")
+# The window comes back where it was left, under a window manager.
+add_test(NAME ui_window_memory_x11
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/wm-session 1366x768 $<TARGET_FILE:ui_window_fit_test>
+    --gtest_filter=WindowMemoryX11.*)
+set_tests_properties(ui_window_memory_x11 PROPERTIES TIMEOUT 90 ENVIRONMENT
+  "TIDEWICK_EXPECT_WINDOW_FRAME=1;TIDEWICK_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots;TIDEWICK_WINDOW_FIT_SHOT=window_memory_x11")
 foreach(setting "1366x768;1;laptop" "1920x1080;1.5;fullhd_150" "1280x1024;1;square")
   list(GET setting 0 size)
   list(GET setting 1 scale)

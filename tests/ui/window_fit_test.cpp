@@ -5,6 +5,7 @@
 
 #include "app/main_window.h"
 #include "app/receiver_desktop_app.h"
+#include "app/window_memory.h"
 #include "controller_fixture.h"
 #include "wait_until.h"
 
@@ -158,4 +159,55 @@ TEST(MainWindowFit, HomeShellWithALongMessageFits) {
     EXPECT_LE(window.minimumSizeHint().height(), window.height());
     EXPECT_LE(window.minimumSizeHint().width(), window.width());
     saveScreen(window.screen(), QStringLiteral("_home"));
+}
+
+// Under a real window manager (the frame is the manager's, the maximised state goes through it):
+// a window moved and resized comes back at the next start where it was left, and maximising
+// keeps the normal place to come back to.
+TEST(WindowMemoryX11, ComesBackWhereItWasLeft) {
+    if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
+        GTEST_SKIP() << "needs X11 with a window manager (ui_window_memory_x11)";
+    }
+    test::ControllerFixture f;
+    const auto saved = [&] { return readRememberedWindow(f.store->folder()); };
+    QRect available;
+    QPoint at;
+    const QSize size(800, 600);
+    {
+        MainWindow window;
+        window.prepare(QStringLiteral("潮汐灯芯接收端"));
+        WindowMemory memory(window, f.store);
+        window.show();
+        waitForFit(window);
+        available = window.screen()->availableGeometry();
+        at = available.topLeft() + QPoint(37, 23);
+        window.move(at);
+        window.resize(size);
+        ASSERT_TRUE(waitUntil([&] { return window.pos() == at && window.size() == size; }, 5000));
+        // Saved without any exit: a program ended now by a crash comes back here.
+        ASSERT_TRUE(waitUntil(
+            [&] { return saved() && saved()->framePosition == at && saved()->size == size; }, 5000));
+        window.showMaximized();
+        ASSERT_TRUE(waitUntil([&] { return saved() && saved()->maximized; }, 5000));
+        EXPECT_EQ(saved()->framePosition, at);
+        EXPECT_EQ(saved()->size, size);
+    }
+    // The next start: maximised again, and restoring it gives the place it had.
+    MainWindow next;
+    next.prepare(QStringLiteral("潮汐灯芯接收端"), *saved());
+    next.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&next));
+    EXPECT_TRUE(waitUntil([&] { return next.isMaximized(); }, 5000));
+    next.showNormal();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            // (Within a pixel: the manager may count its border into the frame differently.)
+            return !next.isMaximized() && next.size() == size &&
+                   (next.frameGeometry().topLeft() - at).manhattanLength() <= 2;
+        },
+        5000))
+        << next.frameGeometry().x() << "," << next.frameGeometry().y() << " " << next.width() << "x"
+        << next.height();
+    expectInside(next.frameGeometry(), available);
+    saveScreen(next.screen(), QStringLiteral("_remembered"));
 }

@@ -1,6 +1,7 @@
 #include "ui/kit/busy_ring.h"
 
 #include "ui/kit/controls.h"
+#include "ui/kit/seen_animation.h"
 #include "ui/theme/tidewick_theme.h"
 
 #include <QPainter>
@@ -53,25 +54,17 @@ BusyRing::BusyRing(int diameter, ToneColor color, Look look, QWidget* parent)
         _angle = v.toDouble();
         update();
     });
+    _seen = new SeenAnimation(_turn, this);
+    _seen->start();
 }
 
 bool BusyRing::turning() const {
-    return _turn->state() == QAbstractAnimation::Running;
+    return _seen->running();
 }
 
 void BusyRing::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     paintRing(&painter, QRectF(rect()), _color.resolve(this), _angle, _look);
-}
-
-void BusyRing::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    _turn->start();
-}
-
-void BusyRing::hideEvent(QHideEvent* event) {
-    QWidget::hideEvent(event);
-    _turn->stop();
 }
 
 ButtonBusy::ButtonBusy(QAbstractButton* button, int ringSize, bool hideCaption)
@@ -82,6 +75,11 @@ ButtonBusy::ButtonBusy(QAbstractButton* button, int ringSize, bool hideCaption)
         _angle = v.toDouble();
         _frame();
     });
+    _seen = new SeenAnimation(_turn, button);
+}
+
+bool ButtonBusy::turning() const {
+    return _seen->running();
 }
 
 void ButtonBusy::setIdle(const QIcon& icon, const QString& caption) {
@@ -118,9 +116,9 @@ void ButtonBusy::setBusy(bool busy) {
         }
         _button->setIconSize(QSize(_ringSize, _ringSize));
         _frame();
-        _turn->start();
+        _seen->start();
     } else {
-        _turn->stop();
+        _seen->stop();
         _button->setIcon(_icon);
         _button->setText(_caption);
     }

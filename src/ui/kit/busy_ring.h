@@ -16,7 +16,9 @@ class QVariantAnimation;
 
 namespace tidewick::ui {
 
-// A turning ring of the given diameter; it turns only while shown.
+class SeenAnimation;
+
+// A turning ring of the given diameter; it turns only while it can be seen.
 class BusyRing final : public QWidget {
     Q_OBJECT
 public:
@@ -31,14 +33,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
     ToneColor _color;
     Look _look;
     double _angle = 0;
     QVariantAnimation* _turn = nullptr;
+    SeenAnimation* _seen = nullptr;
 };
 
 // Shows a turning ring as a button's icon while busy (optionally in place of its caption) and puts
@@ -52,6 +53,8 @@ public:
     void setIdle(const QIcon& icon, const QString& caption);
     void setBusy(bool busy);
     bool busy() const { return _busy; }
+    // Whether the ring turns now (busy, and the button can be seen).
+    bool turning() const;
     // The ring's colour on the enabled button: its text colour. On the disabled button (a primary
     // button is disabled while its work runs) the ring takes the theme's colour for the disabled fill.
     void setRingColor(const QColor& color);
@@ -70,6 +73,7 @@ private:
     ToneColor _ringColor;
     double _angle = 0;
     QVariantAnimation* _turn = nullptr;
+    SeenAnimation* _seen = nullptr;
 };
 
 } // namespace tidewick::ui

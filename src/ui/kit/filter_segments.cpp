@@ -1,5 +1,6 @@
 #include "ui/kit/filter_segments.h"
 
+#include "ui/kit/seen_animation.h"
 #include "ui/theme/tidewick_theme.h"
 
 #include <QFocusEvent>
@@ -42,6 +43,7 @@ FilterSegment::FilterSegment(QString value, std::function<QString(const QString&
         _t = v.toDouble();
         update();
     });
+    _seen = new SeenAnimation(_animation, this);
 }
 
 QString FilterSegment::label() const {
@@ -62,7 +64,7 @@ void FilterSegment::setSelected(bool selected, bool animate) {
     if (animate && isVisible()) {
         _animation->setStartValue(_t);
         _animation->setEndValue(target);
-        _animation->start();
+        _seen->start();
     } else {
         _t = target;
         update();

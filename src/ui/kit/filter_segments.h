@@ -30,6 +30,8 @@ class QVariantAnimation;
 
 namespace tidewick::ui {
 
+class SeenAnimation;
+
 class FilterSegment final : public QAbstractButton {
     Q_OBJECT
 public:
@@ -63,6 +65,7 @@ private:
     bool _selected = false;
     double _t = 0.0;
     QVariantAnimation* _animation = nullptr;
+    SeenAnimation* _seen = nullptr;
 };
 
 class FilterSegments final : public QWidget {

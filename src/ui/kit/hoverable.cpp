@@ -1,5 +1,6 @@
 #include "ui/kit/hoverable.h"
 
+#include "ui/kit/seen_animation.h"
 #include "ui/theme/tidewick_theme.h"
 
 #include <QGraphicsEffect>
@@ -74,6 +75,7 @@ Hoverable::Hoverable(QWidget* child, int cornerRadius, bool clickable, QWidget* 
     _animation->setEasingCurve(QEasingCurve::OutCubic);
     connect(_animation, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& v) { _applyStrength(v.toDouble()); });
+    _seen = new SeenAnimation(_animation, this);
 }
 
 void Hoverable::enterEvent(QEnterEvent* event) {
@@ -116,7 +118,7 @@ void Hoverable::_setHovered(bool hovered) {
     _animation->stop();
     _animation->setStartValue(_strength);
     _animation->setEndValue(hovered ? 1.0 : 0.0);
-    _animation->start();
+    _seen->start();
     emit hoveredChanged(hovered);
 }
 

@@ -14,6 +14,7 @@ class QVariantAnimation;
 namespace tidewick::ui {
 
 class HoverShadowEffect;
+class SeenAnimation;
 
 class Hoverable final : public QWidget {
     Q_OBJECT
@@ -51,6 +52,7 @@ private:
     double _strength = 0.0;
     HoverShadowEffect* _effect = nullptr;
     QVariantAnimation* _animation = nullptr;
+    SeenAnimation* _seen = nullptr;
 };
 
 } // namespace tidewick::ui

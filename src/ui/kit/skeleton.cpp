@@ -1,5 +1,6 @@
 #include "ui/kit/skeleton.h"
 
+#include "ui/kit/seen_animation.h"
 #include "ui/theme/tidewick_theme.h"
 
 #include <QPainter>
@@ -10,10 +11,23 @@ namespace tidewick::ui {
 Skeleton::Skeleton(Bars bars, QWidget* parent) : QWidget(parent), _bars(bars) {
     _bars.count = qMax(0, _bars.count);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Forward and back again, forever: one loop is 0 → 1 → 0.
+    _ctrl = new QVariantAnimation(this);
+    _ctrl->setDuration(2 * kHalfPeriodMs);
+    _ctrl->setStartValue(0.0);
+    _ctrl->setKeyValueAt(0.5, 1.0);
+    _ctrl->setEndValue(0.0);
+    _ctrl->setLoopCount(-1);
+    connect(_ctrl, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        _value = v.toDouble();
+        update();
+    });
+    _seen = new SeenAnimation(_ctrl, this);
+    _seen->start();
 }
 
 bool Skeleton::animating() const {
-    return _ctrl && _ctrl->state() == QAbstractAnimation::Running;
+    return _seen->running();
 }
 
 double Skeleton::barOpacity() const {
@@ -26,31 +40,6 @@ QSize Skeleton::sizeHint() const {
 
 QSize Skeleton::minimumSizeHint() const {
     return {0, _bars.count * (_bars.height + _bars.gap)};
-}
-
-void Skeleton::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (!_ctrl) {
-        // Forward and back again, forever: one loop is 0 → 1 → 0.
-        _ctrl = new QVariantAnimation(this);
-        _ctrl->setDuration(2 * kHalfPeriodMs);
-        _ctrl->setStartValue(0.0);
-        _ctrl->setKeyValueAt(0.5, 1.0);
-        _ctrl->setEndValue(0.0);
-        _ctrl->setLoopCount(-1);
-        connect(_ctrl, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-            _value = v.toDouble();
-            update();
-        });
-    }
-    _ctrl->start();
-}
-
-void Skeleton::hideEvent(QHideEvent* event) {
-    QWidget::hideEvent(event);
-    if (_ctrl) {
-        _ctrl->stop();
-    }
 }
 
 void Skeleton::paintEvent(QPaintEvent*) {

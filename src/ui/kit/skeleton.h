@@ -1,8 +1,8 @@
 #pragma once
 
 // Loading placeholder: a column of rounded bars in the border colour at 45 % whose opacity pulses
-// between 0.35 and 0.70, 900 ms each way. The animation runs only while the widget is shown and is
-// freed with it. The bars' number and shape are the screen's:
+// between 0.35 and 0.70, 900 ms each way. The animation runs only while the widget can be seen and
+// is freed with it. The bars' number and shape are the screen's:
 //
 //   new ui::Skeleton({.count = 4, .height = 72, .gap = 10, .radius = 12, .width = 320}, list);
 
@@ -11,6 +11,8 @@
 class QVariantAnimation;
 
 namespace tidewick::ui {
+
+class SeenAnimation;
 
 // The number and shape of a skeleton's bars.
 struct SkeletonBars {
@@ -40,13 +42,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
     Bars _bars;
     double _value = 0.0;
     QVariantAnimation* _ctrl = nullptr;
+    SeenAnimation* _seen = nullptr;
 };
 
 } // namespace tidewick::ui

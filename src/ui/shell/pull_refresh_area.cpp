@@ -1,6 +1,7 @@
 #include "ui/shell/pull_refresh_area.h"
 
 #include "core/detached.h"
+#include "ui/kit/seen_animation.h"
 #include "ui/theme/tidewick_theme.h"
 
 #include <QMouseEvent>
@@ -30,12 +31,13 @@ public:
             _angle = v.toDouble();
             update();
         });
+        _seen = new ui::SeenAnimation(_turn, this);
     }
     void setTurning(bool on) {
         if (on) {
-            _turn->start();
+            _seen->start();
         } else {
-            _turn->stop();
+            _seen->stop();
             _angle = 0;
         }
         update();
@@ -69,6 +71,7 @@ protected:
 private:
     PullRefreshArea* _area;
     QVariantAnimation* _turn = nullptr;
+    ui::SeenAnimation* _seen = nullptr;
     double _angle = 0;
 };
 
@@ -91,6 +94,7 @@ PullRefreshArea::PullRefreshArea(QWidget* parent) : QScrollArea(parent) {
     _spring->setEasingCurve(QEasingCurve::OutCubic);
     connect(_spring, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& v) { _setPull(v.toDouble()); });
+    _springSeen = new ui::SeenAnimation(_spring, this);
 }
 
 bool PullRefreshArea::_atTop() const {
@@ -113,7 +117,7 @@ void PullRefreshArea::_springTo(double pull) {
     }
     _spring->setStartValue(_pull);
     _spring->setEndValue(pull);
-    _spring->start();
+    _springSeen->start();
 }
 
 void PullRefreshArea::resizeEvent(QResizeEvent* event) {

@@ -18,6 +18,10 @@
 class QTimer;
 class QVariantAnimation;
 
+namespace tidewick::ui {
+class SeenAnimation;
+}
+
 namespace tidewick::panes {
 
 class PullRefreshArea final : public QScrollArea {
@@ -62,6 +66,7 @@ private:
     Indicator* _indicator = nullptr;
     QTimer* _wheelIdle = nullptr;
     QVariantAnimation* _spring = nullptr;
+    ui::SeenAnimation* _springSeen = nullptr;
     double _pull = 0;
     bool _refreshing = false;
     bool _dragging = false;

@@ -8,7 +8,7 @@
 namespace tidewick {
 
 void crossFadeThemeChange(QWidget* window, const std::function<void()>& apply, int durationMs) {
-    if (!window || !window->isVisible() || durationMs <= 0) {
+    if (!window || !window->isVisible() || window->isMinimized() || durationMs <= 0) {
         apply();
         return;
     }

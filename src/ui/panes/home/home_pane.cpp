@@ -12,6 +12,7 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/labels.h"
 #include "ui/kit/seams.h"
+#include "ui/kit/seen_animation.h"
 #include "ui/kit/tone_color.h"
 #include "ui/kit/wrapped_text.h"
 #include "ui/panes/terminal_config/terminal_config_card.h"
@@ -25,7 +26,9 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
+
+#include <cmath>
+#include <map>
 
 namespace tidewick::panes {
 
@@ -51,7 +54,9 @@ enum StatusCardIndex : int {
 // ---- ConnectionBanner ----
 
 // 26 × 26: a 14-px dot in the state colour; while connected a halo behind it that grows and fades
-// with the pulse.
+// with the pulse. Each step of the pulse is drawn once into a picture of its own and then only
+// copied: an antialiased disc is drawn in many short spans, which the raster engine shares out to
+// its thread pool, waking those threads at every frame.
 class ConnectionBanner::Pulse final : public QWidget {
 public:
     explicit Pulse(ConnectionBanner* banner) : QWidget(banner), _banner(banner) {
@@ -62,22 +67,47 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
+        const QColor color = _banner->stateColor();
+        const double ratio = devicePixelRatioF();
+        if (color != _cachedColor || ratio != _cachedRatio) {
+            _frames.clear();
+            _cachedColor = color;
+            _cachedRatio = ratio;
+        }
+        const int step =
+            _banner->haloDrawn() ? static_cast<int>(std::lround(_banner->pulse() * kPulseSteps)) : -1;
+        QImage& frame = _frames[step];
+        if (frame.isNull()) {
+            frame = drawFrame(color, step, ratio);
+        }
+        painter.drawImage(QPointF(0, 0), frame);
+    }
+
+private:
+    // Step -1: the dot alone; 0 … kPulseSteps: with the halo at t = step / kPulseSteps.
+    QImage drawFrame(const QColor& color, int step, double ratio) const {
+        QImage image((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        const QColor color = _banner->stateColor();
         const QPointF centre = QRectF(rect()).center();
-        if (_banner->haloDrawn()) {
-            const double t = _banner->pulse();
+        if (step >= 0) {
+            const double t = double(step) / kPulseSteps;
             const double r = haloDiameter(t) / 2;
             painter.setBrush(withOpacity(color, haloOpacity(t)));
             painter.drawEllipse(centre, r, r);
         }
         painter.setBrush(color);
         painter.drawEllipse(centre, 7, 7);
+        return image;
     }
 
-private:
     ConnectionBanner* _banner;
+    QColor _cachedColor;
+    double _cachedRatio = 0;
+    std::map<int, QImage> _frames;
 };
 
 ConnectionBanner::ConnectionBanner(QWidget* parent) : QWidget(parent) {
@@ -106,25 +136,43 @@ ConnectionBanner::ConnectionBanner(QWidget* parent) : QWidget(parent) {
     column->addWidget(_event);
     row->addLayout(column, 1);
 
-    // t runs 0 → 1 → 0 continuously, 1200 ms each way, for the whole life of the banner.
-    _pulse = new QVariantAnimation(this);
-    _pulse->setDuration(2 * kPulseHalfMs);
-    _pulse->setKeyValueAt(0.0, 0.0);
-    _pulse->setKeyValueAt(0.5, 1.0);
-    _pulse->setKeyValueAt(1.0, 0.0);
-    _pulse->setLoopCount(-1);
-    connect(_pulse, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        _t = v.toDouble();
-        if (_connected) {
-            _indicator->update();
-        }
-    });
-    _pulse->start();
+    // t runs 0 → 1 → 0, 1200 ms each way, while the halo is drawn and can be seen.
+    _pulse = new QTimer(this);
+    _pulse->setInterval(kPulseFrameMs);
+    connect(_pulse, &QTimer::timeout, this, &ConnectionBanner::_advancePulse);
+    _sight = new ui::SightWatch(
+        _indicator, [this] { _followSight(); }, this);
     setState(false, std::nullopt, QString());
 }
 
 bool ConnectionBanner::pulsing() const {
-    return _pulse->state() == QAbstractAnimation::Running;
+    return _pulse->isActive();
+}
+
+QRect ConnectionBanner::haloRect(double t) {
+    const double d = haloDiameter(t);
+    // The antialiased edge reaches into the next pixel.
+    return QRectF(13 - d / 2, 13 - d / 2, d, d).toAlignedRect().adjusted(-1, -1, 1, 1) & QRect(0, 0, 26, 26);
+}
+
+void ConnectionBanner::_followSight() {
+    const bool wanted = _connected && _sight->seen();
+    if (wanted && !_pulse->isActive()) {
+        _pulseClock.start();
+        _pulse->start();
+    } else if (!wanted && _pulse->isActive()) {
+        _pulseRanMs += _pulseClock.elapsed();
+        _pulse->stop();
+    }
+}
+
+void ConnectionBanner::_advancePulse() {
+    const qint64 period = 2 * kPulseHalfMs;
+    const qint64 at = (_pulseRanMs + _pulseClock.elapsed()) % period;
+    const double before = _t;
+    _t = double(at < kPulseHalfMs ? at : period - at) / kPulseHalfMs;
+    // Only the halo's own square, as large as it was or is now.
+    _indicator->update(haloRect(before) | haloRect(_t));
 }
 
 QColor ConnectionBanner::stateColor() const {
@@ -142,6 +190,7 @@ void ConnectionBanner::setState(bool connected, std::optional<SessionStage> stag
         _stage->setColor(color);
         _indicator->update();
         update();
+        _followSight();
     }
     _stage->setText(stage ? stageLabel(*stage) : QString());
     _event->setText(lastEvent.isEmpty() ? u"—"_s : lastEvent);

@@ -10,6 +10,7 @@
 #include "ui/kit/icons.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -18,7 +19,7 @@
 #include <optional>
 
 class QLabel;
-class QVariantAnimation;
+class QTimer;
 
 namespace tidewick {
 class ReceiverController;
@@ -27,6 +28,7 @@ class Chip;
 class CopyButton;
 class Hoverable;
 class PaneText;
+class SightWatch;
 } // namespace ui
 } // namespace tidewick
 
@@ -40,6 +42,10 @@ class ConnectionBanner final : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kPulseHalfMs = 1200;
+    // A slow breath needs few frames: 15 steps each way (the halo grows by less than a pixel a
+    // step), a fifth of the display's rate, each step drawn once and then only copied.
+    static constexpr int kPulseFrameMs = 80;
+    static constexpr int kPulseSteps = kPulseHalfMs / kPulseFrameMs;
 
     explicit ConnectionBanner(QWidget* parent = nullptr);
 
@@ -50,9 +56,13 @@ public:
     QString title() const;
     QString stageText() const;
     QString eventText() const;
-    // The pulse value t (0…1…0, 1200 ms each way) and whether the halo is drawn now.
+    // The pulse value t (0…1…0, 1200 ms each way) and whether the halo is drawn now. The pulse
+    // runs only while the halo is drawn and the banner can be seen; it pauses otherwise and goes on
+    // from there.
     double pulse() const { return _t; }
     bool pulsing() const;
+    // The part of the indicator the halo covers at pulse value t, in the indicator's coordinates.
+    static QRect haloRect(double t);
     bool haloDrawn() const { return _connected; }
     // Halo diameter and opacity at pulse value t.
     static double haloDiameter(double t) { return 14 + 12 * t; }
@@ -63,6 +73,9 @@ protected:
 
 private:
     class Pulse;
+    void _followSight();
+    void _advancePulse();
+
     bool _connected = false;
     bool _initialised = false;
     double _t = 0;
@@ -70,7 +83,11 @@ private:
     QLabel* _title = nullptr;
     ui::Chip* _stage = nullptr;
     ui::PaneText* _event = nullptr;
-    QVariantAnimation* _pulse = nullptr;
+    QTimer* _pulse = nullptr;
+    ui::SightWatch* _sight = nullptr;
+    // The pulse's time: what ran before the last pause, and the clock since it went on.
+    qint64 _pulseRanMs = 0;
+    QElapsedTimer _pulseClock;
 };
 
 struct StatusCardData {
