@@ -89,7 +89,7 @@ struct Misbehaving {
 
     std::optional<QString> homeTerminalName() const {
         const auto& context = c.terminalConfigFeature().homeContext();
-        return context ? std::optional(context->terminalName()) : std::nullopt;
+        return context ? std::optional(context->terminalName) : std::nullopt;
     }
     bool hasDelivery(qint64 id) const {
         return std::any_of(c.messages().cbegin(), c.messages().cend(),

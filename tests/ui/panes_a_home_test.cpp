@@ -52,14 +52,14 @@ struct HomeScreen {
 
 TwTerminalConfig terminalConfig(const QString& name, const QString& caseMode, bool ai,
                                 bool semantic = false) {
-    TwTerminalConfig::Fields f;
+    TwTerminalConfig f;
     f.displayName = name;
     f.textCaseMode = caseMode;
     f.pasteShortcut = u"ctrl_v"_s;
     f.autoEnter = false;
     f.aiOptimizeEnabled = ai;
     f.aiSemanticFriendly = semantic;
-    return TwTerminalConfig(f);
+    return f;
 }
 
 // How much of the state colour the pulse indicator shows at a distance from its centre.
@@ -277,7 +277,7 @@ TEST(HomePane, WithTheServiceContextAndConfiguration) {
     StatusPanel* panel = test::statusPanel(pane);
     EXPECT_EQ(panel->card(0)->shownValue(), service.baseUrl().toString());
     EXPECT_EQ(panel->card(3)->shownValue(), c.config().terminalId());
-    EXPECT_EQ(panel->card(7)->shownValue(), c.terminalConfigFeature().homeContext()->membershipName());
+    EXPECT_EQ(panel->card(7)->shownValue(), c.terminalConfigFeature().homeContext()->membershipName);
     EXPECT_FALSE(panel->card(7)->shownValue().isEmpty());
     EXPECT_EQ(panel->card(2)->shownValue(), c.terminalConfigFeature().homeContext()->senderSummary());
     // The service has no name for the terminal: the card shows the dash.

@@ -21,7 +21,7 @@ bool ReleasesFeature::desktopUpdateAvailable() const {
     if (!_releaseFeed) {
         return false;
     }
-    const qint64 latest = _releaseFeed->latest().buildNumber();
+    const qint64 latest = _releaseFeed->latest.buildNumber;
     return latest > 0 && _desktopBuildNumber < latest;
 }
 

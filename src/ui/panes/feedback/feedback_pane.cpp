@@ -59,7 +59,7 @@ FeedbackPaneInputs feedbackInputsOf(ReceiverController& controller) {
 }
 
 QString feedbackMetaText(const FeedbackItem& item) {
-    return formatDownlinkTime(item.createdAt()) + u" · "_s + item.contact();
+    return formatDownlinkTime(item.createdAt) + u" · "_s + item.contact;
 }
 
 // ---- FeedbackTile ----
@@ -73,7 +73,7 @@ FeedbackTile::FeedbackTile(const FeedbackItem& item, QWidget* parent) : QWidget(
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(6);
-    auto* content = ui::paneLabel(boundedText(item.content()), 14, 600, QString(), card);
+    auto* content = ui::paneLabel(boundedText(item.content), 14, 600, QString(), card);
     content->setObjectName(u"feedbackContent"_s);
     content->setWordWrap(true);
     content->setTextFormat(Qt::PlainText);
@@ -88,7 +88,7 @@ FeedbackTile::FeedbackTile(const FeedbackItem& item, QWidget* parent) : QWidget(
         column->addSpacing(2);
         _replyLabel = ui::paneLabel(u"回复"_s, 12, 400, u"secondary"_s, card);
         column->addWidget(_replyLabel);
-        _reply = ui::paneLabel(boundedText(item.reply()), 14, 400, QString(), card);
+        _reply = ui::paneLabel(boundedText(item.reply), 14, 400, QString(), card);
         _reply->setTextFormat(Qt::PlainText);
         _reply->setTextInteractionFlags(Qt::TextSelectableByMouse);
     } else {

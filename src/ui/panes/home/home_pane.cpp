@@ -408,10 +408,10 @@ void HomePane::_showTerminalConfig() {
     const TerminalConfigFeature& feature = _controller.terminalConfigFeature();
     const auto& context = feature.homeContext();
     _panel->card(kTerminalCard)
-        ->setValue(context && !context->terminalName().isEmpty() ? context->terminalName() : u"—"_s);
+        ->setValue(context && !context->terminalName.isEmpty() ? context->terminalName : u"—"_s);
     _panel->card(kSendersCard)->setValue(context ? context->senderSummary() : u"—\n—"_s);
     _panel->card(kMembershipCard)
-        ->setValue(context && !context->membershipName().isEmpty() ? context->membershipName() : u"—"_s);
+        ->setValue(context && !context->membershipName.isEmpty() ? context->membershipName : u"—"_s);
     _config->setState(feature.terminalConfig(), feature.terminalConfigBusy());
 }
 

@@ -180,7 +180,7 @@ void AISettingsCard::render() {
         const QSignalBlocker block(_provider);
         _provider->clear();
         for (const TwAIProviderOption& p : providers) {
-            _provider->addItem(p.providerName(), QVariant::fromValue<qint64>(p.id()));
+            _provider->addItem(p.providerName, QVariant::fromValue<qint64>(p.id));
         }
     }
     {
@@ -251,13 +251,13 @@ QCoro::Task<void> AISettingsCard::loadSettings() {
     }
     _aiLoaded = true;
     if (!_aiEnabledEdited) {
-        _aiEnabled = config->aiOptimizeEnabled();
+        _aiEnabled = config->aiOptimizeEnabled;
     }
     if (!_aiProviderEdited) {
-        _aiProviderId = config->aiProviderId();
+        _aiProviderId = config->aiProviderId;
     }
     if (!_aiSemanticEdited) {
-        _aiSemanticFriendly = config->aiSemanticFriendly();
+        _aiSemanticFriendly = config->aiSemanticFriendly;
     }
     render();
 }
