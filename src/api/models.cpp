@@ -240,12 +240,8 @@ MessageEntry MessageEntry::copyWith(const Changes& c) const {
 }
 
 bool MessageEntry::operator==(const MessageEntry& o) const {
-    const Fields& a = *_f;
-    const Fields& b = *o._f;
-    return a.id == b.id && a.deliveryId == b.deliveryId && a.body == b.body && a.receivedAt == b.receivedAt &&
-           a.day == b.day && a.status == b.status && a.statusDetail == b.statusDetail &&
-           a.contentType == b.contentType && a.fileName == b.fileName && a.fileSize == b.fileSize &&
-           a.downloadUrl == b.downloadUrl && a.fullTextLength == b.fullTextLength;
+    // The fields alone: the text kept for the file is made from them.
+    return _f == o._f || static_cast<const Fields&>(*_f) == static_cast<const Fields&>(*o._f);
 }
 
 MessageEntry MessageEntry::withShortenedBody(qsizetype keep) const {
@@ -288,6 +284,10 @@ LogEntry logFromJson(const QJsonObject& json, SharedTexts* shared) {
 
 LogEntry LogEntry::fromJson(const QJsonObject& json) {
     return logFromJson(json, nullptr);
+}
+
+bool LogEntry::operator==(const LogEntry& o) const {
+    return _f == o._f || static_cast<const Fields&>(*_f) == static_cast<const Fields&>(*o._f);
 }
 
 QJsonObject LogEntry::toJson() const {

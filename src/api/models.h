@@ -127,6 +127,8 @@ public:
         // body is the whole text. Stored as text_length, written only for a shortened text, so
         // that a file of whole texts reads as before and older versions simply ignore the key.
         qint64 fullTextLength = 0;
+
+        bool operator==(const Fields&) const = default;
     };
 
     MessageEntry();
@@ -188,10 +190,7 @@ public:
     const QString& level() const { return _f->level; }
     const QString& message() const { return _f->message; }
 
-    bool operator==(const LogEntry& o) const {
-        return id() == o.id() && timestamp() == o.timestamp() && level() == o.level() &&
-               message() == o.message();
-    }
+    bool operator==(const LogEntry& o) const;
 
 private:
     struct Fields {
@@ -199,6 +198,8 @@ private:
         QString timestamp;
         QString level = QStringLiteral("info");
         QString message;
+
+        bool operator==(const Fields&) const = default;
     };
     using Stored = detail::WithStateText<Fields>;
     // Shared and never changed, as in MessageEntry.
