@@ -195,7 +195,7 @@ void ReceiverDesktopApp::_chooseScreen() {
     Screen next = Screen::Home;
     if (!_controller.loaded()) {
         next = Screen::Loading;
-    } else if (!_controller.config().registered()) {
+    } else if (!_controller.config().registered) {
         next = Screen::Enrollment;
     }
     if (next == _screen) {

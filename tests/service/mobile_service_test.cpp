@@ -631,7 +631,7 @@ TEST(MobileWiring, EnrollStartsTheHomeLoadsAndTabsStartTheirPanesLoads) {
                f.controller->terminalConfigFeature().terminalConfig().has_value();
     }));
 
-    const QString terminalId = f.controller->config().terminalId();
+    const QString terminalId = f.controller->config().terminalId;
     service.addInboxItem({.terminalId = terminalId, .body = u"收件箱"_s});
     f.controller->paneShown(Pane::Downlink);
     ASSERT_TRUE(

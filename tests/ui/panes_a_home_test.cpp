@@ -253,7 +253,7 @@ TEST(HomePane, WithTheServiceContextAndConfiguration) {
     devservice::TerminalSettings settings;
     settings.displayName = QString();
     settings.textCaseMode = u"upper"_s;
-    service.setTerminalSettings(c.config().terminalId(), settings);
+    service.setTerminalSettings(c.config().terminalId, settings);
     ASSERT_TRUE(waitUntil([&] {
         return c.terminalConfigFeature().homeContext().has_value() &&
                !c.terminalConfigFeature().terminalConfigBusy();
@@ -276,7 +276,7 @@ TEST(HomePane, WithTheServiceContextAndConfiguration) {
 
     StatusPanel* panel = test::statusPanel(pane);
     EXPECT_EQ(panel->card(0)->shownValue(), service.baseUrl().toString());
-    EXPECT_EQ(panel->card(3)->shownValue(), c.config().terminalId());
+    EXPECT_EQ(panel->card(3)->shownValue(), c.config().terminalId);
     EXPECT_EQ(panel->card(7)->shownValue(), c.terminalConfigFeature().homeContext()->membershipName);
     EXPECT_FALSE(panel->card(7)->shownValue().isEmpty());
     EXPECT_EQ(panel->card(2)->shownValue(), c.terminalConfigFeature().homeContext()->senderSummary());
@@ -284,10 +284,10 @@ TEST(HomePane, WithTheServiceContextAndConfiguration) {
     EXPECT_EQ(panel->card(1)->shownValue(), u"—"_s);
     // A later context reaches the card as soon as it is loaded.
     settings.displayName = u"书房电脑"_s;
-    service.setTerminalSettings(c.config().terminalId(), settings);
+    service.setTerminalSettings(c.config().terminalId, settings);
     runTask(c.terminalConfigFeature().loadHomeContext());
     EXPECT_EQ(panel->card(1)->shownValue(), u"书房电脑"_s);
-    ASSERT_TRUE(waitUntil([&] { return c.status().wsConnected(); }));
+    ASSERT_TRUE(waitUntil([&] { return c.status().wsConnected; }));
     EXPECT_EQ(test::banner(pane)->title(), u"已连接"_s);
 
     // The refresh button loads again.

@@ -33,7 +33,7 @@ struct Releases {
     Releases() {
         server.start();
         // The feed is public: an unpaired receiver checks it too.
-        ctx.configValue = AgentConfig(server.baseUrl(), {}, {}, false, DeliveryMode::AutoPaste);
+        ctx.configValue = AgentConfig{server.baseUrl(), {}, {}, false, DeliveryMode::AutoPaste};
         releases->setVersionReader(std::make_shared<FixedVersion>(u"1.0.12+15"_s));
     }
 };

@@ -131,7 +131,7 @@ QCoro::Task<void> DownlinkPane::_loadMembershipThenAI() {
 // ---- Derived values ----
 
 bool DownlinkPane::registered() const {
-    return _controller.config().registered();
+    return _controller.config().registered;
 }
 
 bool DownlinkPane::textLocked() const {

@@ -182,7 +182,7 @@ void DownloadPane::_showRelease() {
 }
 
 void DownloadPane::_render() {
-    const QList<DownloadLink> links = downloadLinks(_controller.config().serverUrl());
+    const QList<DownloadLink> links = downloadLinks(_controller.config().serverUrl);
     if (!_linksBuilt || links != _linksShown) {
         _rebuildLinks(links);
     }

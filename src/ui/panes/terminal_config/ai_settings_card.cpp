@@ -211,7 +211,7 @@ QString AISettingsCard::failureText() const {
 QCoro::Task<void> AISettingsCard::loadIfNeeded() {
     QPointer<AISettingsCard> self(this);
     ReceiverController* c = &_controller;
-    if (!c->config().registered() || !c->canUseAIOptimize()) {
+    if (!c->config().registered || !c->canUseAIOptimize()) {
         co_return;
     }
     _aiLoading = true;
