@@ -47,7 +47,7 @@ inline ReceiverPersistedState fullState() {
                              QStringLiteral("info"),
                              QStringLiteral("ack 已发送 delivery_id=%1 ok=true").arg(100000 + i)));
     }
-    return ReceiverPersistedState(messages, logs, {});
+    return ReceiverPersistedState{messages, logs, {}};
 }
 
 inline void row(const char* name, double value, const char* unit, const char* target) {

@@ -50,9 +50,9 @@ int main(int argc, char** argv) {
         c); // the burst ran within one event: its snapshot is taken now
     const ReceiverPersistedState last = test::runTask(store->loadState());
     const int writes = store->stateWritesDone() - writesBefore;
-    const bool landed = !last.logs().isEmpty() &&
-                        last.logs().first().message() == QStringLiteral("突发日志 999") &&
-                        last.logs().size() == 1000 && last.messages().size() == 2000;
+    const bool landed = !last.logs.isEmpty() &&
+                        last.logs.first().message() == QStringLiteral("突发日志 999") &&
+                        last.logs.size() == 1000 && last.messages.size() == 2000;
 
     // Encoding the state file, which the store's writer thread does after every change of the
     // history (one core of two on the machine we measure on). The first encoding makes each

@@ -73,7 +73,7 @@ ReceiverPersistedState fullState() {
         logs.append(LogEntry(1000 - i, localTimestampOf(at), levels.at(i % levels.size()),
                              u"运行记录 %1：收到 paste 帧并完成投递，ack 已发送"_s.arg(1000 - i)));
     }
-    return ReceiverPersistedState(messages, logs, {});
+    return ReceiverPersistedState{messages, logs, {}};
 }
 
 double threadCpuMs() {

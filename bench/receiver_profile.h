@@ -26,7 +26,7 @@ struct ReceiverProfile {
 inline void writeReceiverProfile(const QString& profile, const ReceiverProfile& with = {}) {
     FileReceiverStore store(profile + QStringLiteral("/.config/tidewick"));
     QCoro::waitFor(
-        store.saveConfig(AgentConfig(with.serverUrl, with.terminalId, with.secret, true, with.deliveryMode)));
+        store.saveConfig(AgentConfig{with.serverUrl, with.terminalId, with.secret, true, with.deliveryMode}));
     QList<MessageEntry> messages;
     const QDateTime base = QDateTime::currentDateTime();
     for (int i = 0; i < 2000; ++i) {
@@ -47,7 +47,7 @@ inline void writeReceiverProfile(const QString& profile, const ReceiverProfile& 
                              i % 5 == 0 ? QStringLiteral("warn") : QStringLiteral("info"),
                              QStringLiteral("ack 已发送 delivery_id=%1 ok=true").arg(100000 + i)));
     }
-    QCoro::waitFor(store.saveState(ReceiverPersistedState(messages, logs, {})));
+    QCoro::waitFor(store.saveState(ReceiverPersistedState{messages, logs, {}}));
 }
 
 } // namespace tidewick::bench

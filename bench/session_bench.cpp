@@ -27,9 +27,11 @@ int main(int argc, char** argv) {
     auto store = std::make_shared<FileReceiverStore>(dir.path() + QStringLiteral("/state"));
     test::runTask(store->saveState(bench::fullState()));
     service.registerTerminal(QStringLiteral("benchterminal00001"), QStringLiteral("secret"));
-    test::runTask(
-        store->saveConfig(AgentConfig(service.baseUrl().toString(), QStringLiteral("benchterminal00001"),
-                                      QStringLiteral("secret"), true, {})));
+    test::runTask(store->saveConfig(AgentConfig{service.baseUrl().toString(),
+                                                QStringLiteral("benchterminal00001"),
+                                                QStringLiteral("secret"),
+                                                true,
+                                                {}}));
     ReceiverController c(store, std::make_shared<test::FakeNotificationService>(),
                          std::make_shared<test::RecordingDeliveryProcessor>());
     test::runTask(c.load());
@@ -42,7 +44,7 @@ int main(int argc, char** argv) {
         }
         return predicate();
     };
-    if (!until([&] { return c.status().stage() == SessionStage::Connected; }, 5000)) {
+    if (!until([&] { return c.status().stage == SessionStage::Connected; }, 5000)) {
         std::fprintf(stderr, "not connected\n");
         return 1;
     }

@@ -100,7 +100,7 @@ void probe(const char* what, const QElapsedTimer& clock) {
 
 // Pairs without the pairing page (--pair-code-file). The code itself is never printed.
 QCoro::Task<void> pairFromOptions(ReceiverController* controller, StartupOptions options) {
-    if (controller->config().registered()) {
+    if (controller->config().registered) {
         printLine(stderr, QStringLiteral("tidewick: already paired; --pair-code-file ignored"));
         co_return;
     }
@@ -109,12 +109,10 @@ QCoro::Task<void> pairFromOptions(ReceiverController* controller, StartupOptions
         printLine(stderr, QStringLiteral("tidewick: no pairing code could be read from the given file"));
         co_return;
     }
-    const QString server =
-        options.pairServer.isEmpty() ? controller->status().serverUrl() : options.pairServer;
+    const QString server = options.pairServer.isEmpty() ? controller->status().serverUrl : options.pairServer;
     try {
         co_await controller->enroll(*code, server);
-        printLine(stderr,
-                  QStringLiteral("tidewick: paired as terminal ") + controller->config().terminalId());
+        printLine(stderr, QStringLiteral("tidewick: paired as terminal ") + controller->config().terminalId);
     } catch (const std::exception&) {
         printLine(stderr, QStringLiteral("tidewick: pairing failed: ") + controller->errorMessage());
     }
@@ -180,7 +178,7 @@ QCoro::Task<void> startUp(Application* app, QString executableDir, QString asset
     app->controller = std::make_unique<ReceiverController>(app->store, app->notifications, delivery);
     // Every copy of the screens goes through the writer of the deliveries, with the user's setting.
     ReceiverController* controller = app->controller.get();
-    installClipboardWriter(delivery, [controller] { return !controller->config().keepInClipboardHistory(); });
+    installClipboardWriter(delivery, [controller] { return !controller->config().keepInClipboardHistory; });
 #ifdef Q_OS_WIN
     // The version shown and compared by the update check is the running executable's version block.
     app->controller->releasesFeature().setVersionReader(std::make_shared<Win32ExecutableVersionReader>());

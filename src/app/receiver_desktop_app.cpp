@@ -120,14 +120,14 @@ QIcon ReceiverDesktopApp::disconnectedIcon(const QIcon& connected) {
 
 void ReceiverDesktopApp::_showConnection() {
     const StatusSnapshot& status = _controller.status();
-    const bool connected = status.wsConnected();
+    const bool connected = status.wsConnected;
     QString tip = QStringLiteral("潮汐灯芯接收端 · ");
     if (connected) {
         tip += QStringLiteral("已连接");
     } else {
         tip += QStringLiteral("未连接");
         // What the session is doing about it, as far as it tells.
-        const SessionStage stage = status.stage();
+        const SessionStage stage = status.stage;
         if (stage == SessionStage::Connecting || stage == SessionStage::Reconnecting) {
             tip += QStringLiteral("，") + stageLabel(stage);
         }
@@ -150,7 +150,7 @@ void ReceiverDesktopApp::_initTray() {
     if (!_options.trayIconPath.isEmpty() && QFileInfo::exists(_options.trayIconPath)) {
         _connectedIcon = trayIconOf(_options.trayIconPath);
         _disconnectedIcon = disconnectedIcon(_connectedIcon);
-        _tray->setIcon(_controller.status().wsConnected() ? _connectedIcon : _disconnectedIcon);
+        _tray->setIcon(_controller.status().wsConnected ? _connectedIcon : _disconnectedIcon);
     }
     _tray->setToolTip(QStringLiteral("潮汐灯芯接收端"));
     _trayMenu = std::make_unique<QMenu>();
@@ -279,7 +279,7 @@ void ReceiverDesktopApp::_chooseScreen() {
     Screen next = Screen::Home;
     if (!_controller.loaded()) {
         next = Screen::Loading;
-    } else if (!_controller.config().registered()) {
+    } else if (!_controller.config().registered) {
         next = Screen::Enrollment;
     }
     if (next == _screen) {

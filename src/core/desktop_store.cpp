@@ -119,26 +119,24 @@ FileReceiverStore::decodeConfigFully(const QByteArray& text, SecretProtector& pr
     } catch (const std::exception&) {
         return decoded;
     }
-    if (protector.isProtected(config.secret())) {
-        const QString stored = config.secret();
+    if (protector.isProtected(config.secret)) {
+        const QString stored = config.secret;
         try {
             const QString plain = read == SecretRead::Quietly ? protector.unprotectQuietly(stored)
                                                               : protector.unprotect(stored);
-            config = AgentConfig(config.serverUrl(), config.terminalId(), plain, config.registered(),
-                                 config.deliveryMode(), config.keepInClipboardHistory());
+            config.secret = plain;
         } catch (const SecretUnavailableError& e) {
             // Locked or not answering for now: the pairing stays, the value is kept for later.
             decoded.heldSecret = stored;
             decoded.unavailable = QString::fromUtf8(e.what());
-            config = AgentConfig(config.serverUrl(), config.terminalId(), QString(), config.registered(),
-                                 config.deliveryMode(), config.keepInClipboardHistory());
+            config.secret.clear();
         } catch (const std::exception&) {
             // Written by another user or on another machine: start unpaired so the user pairs again.
-            config = AgentConfig(config.serverUrl(), config.terminalId(), QString(), false,
-                                 config.deliveryMode(), config.keepInClipboardHistory());
+            config.secret.clear();
+            config.registered = false;
         }
     }
-    if (config.serverUrl().trimmed().isEmpty()) {
+    if (config.serverUrl.trimmed().isEmpty()) {
         config = config.copyWith({.serverUrl = defaultServerUrl()});
     }
     decoded.config = config;
@@ -217,13 +215,13 @@ QCoro::Task<void> FileReceiverStore::saveConfig(AgentConfig config) {
     auto heldState = _held;
     // A paired configuration without its credential is the one whose credential could not be read:
     // its protected value goes back unchanged.
-    const QString held = config.registered() && config.secret().isEmpty() ? heldState->secret : QString();
+    const QString held = config.registered && config.secret.isEmpty() ? heldState->secret : QString();
     auto unavailable = std::make_shared<std::optional<QString>>();
     QFuture<QString> future = _configQueue->write(
         [config, protector, held, unavailable]() {
             QJsonObject json = config.toJson();
             try {
-                json.insert("secret"_L1, held.isEmpty() ? protector->protect(config.secret()) : held);
+                json.insert("secret"_L1, held.isEmpty() ? protector->protect(config.secret) : held);
             } catch (const SecretUnavailableError& e) {
                 *unavailable = QString::fromUtf8(e.what());
                 throw;

@@ -20,7 +20,7 @@ namespace tidewick::mobile {
 inline http::Request agentRequest(const AgentConfig& config, QByteArray method, const QString& pathAndQuery,
                                   std::chrono::milliseconds limit,
                                   std::optional<json::OrderedObject> body = std::nullopt) {
-    if (config.secret().trimmed().isEmpty()) {
+    if (config.secret.trimmed().isEmpty()) {
         // An agent request without its credential can only be refused: it is not sent.
         throw ReceiverException(QStringLiteral("请先完成接收端绑定"));
     }

@@ -61,36 +61,31 @@ QString addressForDisplay(const QString& address) {
 
 // ---- AgentConfig ----
 
-AgentConfig::AgentConfig(QString serverUrl, QString terminalId, QString secret, bool registered,
-                         DeliveryMode deliveryMode, bool keepInClipboardHistory)
-    : _serverUrl(std::move(serverUrl)), _terminalId(std::move(terminalId)), _secret(std::move(secret)),
-      _registered(registered), _deliveryMode(deliveryMode), _keepInClipboardHistory(keepInClipboardHistory) {}
-
 AgentConfig AgentConfig::empty() {
-    return AgentConfig(defaultServerUrl(), QString(), QString(), false, DeliveryMode::AutoPaste);
+    return AgentConfig{.serverUrl = defaultServerUrl()};
 }
 
 AgentConfig AgentConfig::fromJson(const QJsonObject& json) {
-    const QString serverUrl = json::readText(json, "server_url"_L1);
-    const QString terminalId = json::readText(json, "terminal_id"_L1);
-    const QString secret = json::readText(json, "secret"_L1);
-    const bool registered = json::readFlag(json, "registered"_L1);
-    const auto mode = json::readOptionalText(json, "delivery_mode"_L1);
-    const bool keepInHistory = json::readFlag(json, "keep_in_clipboard_history"_L1);
-    return AgentConfig(serverUrl, terminalId, secret, registered, deliveryModeOf(mode.value_or(QString())),
-                       keepInHistory);
+    AgentConfig c;
+    c.serverUrl = json::readText(json, "server_url"_L1);
+    c.terminalId = json::readText(json, "terminal_id"_L1);
+    c.secret = json::readText(json, "secret"_L1);
+    c.registered = json::readFlag(json, "registered"_L1);
+    c.deliveryMode = deliveryModeOf(json::readOptionalText(json, "delivery_mode"_L1).value_or(QString()));
+    c.keepInClipboardHistory = json::readFlag(json, "keep_in_clipboard_history"_L1);
+    return c;
 }
 
 QJsonObject AgentConfig::toJson() const {
     QJsonObject json{
-        {"server_url"_L1, _serverUrl},
-        {"terminal_id"_L1, _terminalId},
-        {"secret"_L1, _secret},
-        {"registered"_L1, _registered},
-        {"delivery_mode"_L1, wordOf(_deliveryMode)},
+        {"server_url"_L1, serverUrl},
+        {"terminal_id"_L1, terminalId},
+        {"secret"_L1, secret},
+        {"registered"_L1, registered},
+        {"delivery_mode"_L1, wordOf(deliveryMode)},
     };
     // Written only when turned on: a file with the default stays as it was before the switch existed.
-    if (_keepInClipboardHistory)
+    if (keepInClipboardHistory)
         json.insert("keep_in_clipboard_history"_L1, true);
     return json;
 }
@@ -98,13 +93,13 @@ QJsonObject AgentConfig::toJson() const {
 AgentConfig AgentConfig::copyWith(const Changes& changes) const {
     AgentConfig next = *this;
     if (changes.serverUrl) {
-        next._serverUrl = *changes.serverUrl;
+        next.serverUrl = *changes.serverUrl;
     }
     if (changes.deliveryMode) {
-        next._deliveryMode = *changes.deliveryMode;
+        next.deliveryMode = *changes.deliveryMode;
     }
     if (changes.keepInClipboardHistory) {
-        next._keepInClipboardHistory = *changes.keepInClipboardHistory;
+        next.keepInClipboardHistory = *changes.keepInClipboardHistory;
     }
     return next;
 }
@@ -113,7 +108,7 @@ AgentConfig migrateLegacyServerUrl(const AgentConfig& config) {
     if (QProcessEnvironment::systemEnvironment().contains(u"TIDEWICK_SERVER"_s)) {
         return config;
     }
-    if (trimServerUrl(config.serverUrl()) == trimServerUrl(legacyLocalServerUrl())) {
+    if (trimServerUrl(config.serverUrl) == trimServerUrl(legacyLocalServerUrl())) {
         return config.copyWith({.serverUrl = defaultServerUrl()});
     }
     return config;
@@ -240,12 +235,8 @@ MessageEntry MessageEntry::copyWith(const Changes& c) const {
 }
 
 bool MessageEntry::operator==(const MessageEntry& o) const {
-    const Fields& a = *_f;
-    const Fields& b = *o._f;
-    return a.id == b.id && a.deliveryId == b.deliveryId && a.body == b.body && a.receivedAt == b.receivedAt &&
-           a.day == b.day && a.status == b.status && a.statusDetail == b.statusDetail &&
-           a.contentType == b.contentType && a.fileName == b.fileName && a.fileSize == b.fileSize &&
-           a.downloadUrl == b.downloadUrl && a.fullTextLength == b.fullTextLength;
+    // The fields alone: the text kept for the file is made from them.
+    return _f == o._f || static_cast<const Fields&>(*_f) == static_cast<const Fields&>(*o._f);
 }
 
 MessageEntry MessageEntry::withShortenedBody(qsizetype keep) const {
@@ -290,6 +281,10 @@ LogEntry LogEntry::fromJson(const QJsonObject& json) {
     return logFromJson(json, nullptr);
 }
 
+bool LogEntry::operator==(const LogEntry& o) const {
+    return _f == o._f || static_cast<const Fields&>(*_f) == static_cast<const Fields&>(*o._f);
+}
+
 QJsonObject LogEntry::toJson() const {
     return QJsonObject{{"id"_L1, _f->id},
                        {"timestamp"_L1, _f->timestamp},
@@ -315,17 +310,17 @@ void LogEntry::appendStateJson(QByteArray& out) const {
 StatusSnapshot StatusSnapshot::copyWith(const Changes& c) const {
     StatusSnapshot next = *this;
     if (c.serverUrl)
-        next._serverUrl = *c.serverUrl;
+        next.serverUrl = *c.serverUrl;
     if (c.terminalId)
-        next._terminalId = *c.terminalId;
+        next.terminalId = *c.terminalId;
     if (c.registered)
-        next._registered = *c.registered;
+        next.registered = *c.registered;
     if (c.wsConnected)
-        next._wsConnected = *c.wsConnected;
+        next.wsConnected = *c.wsConnected;
     if (c.stage)
-        next._stage = *c.stage;
+        next.stage = *c.stage;
     if (c.lastEvent)
-        next._lastEvent = *c.lastEvent;
+        next.lastEvent = *c.lastEvent;
     return next;
 }
 
@@ -366,7 +361,7 @@ ReceiverPersistedState ReceiverPersistedState::fromJson(const QJsonObject& json)
             hidden.append(id);
         }
     }
-    return ReceiverPersistedState(std::move(messages), std::move(logs), std::move(hidden));
+    return ReceiverPersistedState{std::move(messages), std::move(logs), std::move(hidden)};
 }
 
 ReceiverPersistedState ReceiverPersistedState::decode(const QByteArray& text) {
@@ -378,19 +373,20 @@ ReceiverPersistedState ReceiverPersistedState::decode(const QByteArray& text) {
 }
 
 QJsonObject ReceiverPersistedState::toJson() const {
-    QJsonArray messages;
-    for (const MessageEntry& m : _messages) {
-        messages.append(m.toJson());
+    QJsonArray messageArray;
+    for (const MessageEntry& m : messages) {
+        messageArray.append(m.toJson());
     }
-    QJsonArray logs;
-    for (const LogEntry& l : _logs) {
-        logs.append(l.toJson());
+    QJsonArray logArray;
+    for (const LogEntry& l : logs) {
+        logArray.append(l.toJson());
     }
     QJsonArray hidden;
-    for (const qint64 id : _hiddenDeliveryIds) {
+    for (const qint64 id : hiddenDeliveryIds) {
         hidden.append(id);
     }
-    return QJsonObject{{"messages"_L1, messages}, {"logs"_L1, logs}, {"hidden_delivery_ids"_L1, hidden}};
+    return QJsonObject{
+        {"messages"_L1, messageArray}, {"logs"_L1, logArray}, {"hidden_delivery_ids"_L1, hidden}};
 }
 
 namespace {
@@ -421,14 +417,14 @@ void appendArrayMember(QByteArray& out, const char* key, const List& items, Appe
 QByteArray ReceiverPersistedState::encode() const {
     // Same text as writeIndented(toJson()): the members in the order of the key table.
     QByteArray out;
-    out.reserve(256 + _messages.size() * 560 + _logs.size() * 200 + _hiddenDeliveryIds.size() * 24);
+    out.reserve(256 + messages.size() * 560 + logs.size() * 200 + hiddenDeliveryIds.size() * 24);
     out += "{\n";
     appendArrayMember(
-        out, "messages", _messages, [&out](const MessageEntry& m) { m.appendStateJson(out); }, false);
+        out, "messages", messages, [&out](const MessageEntry& m) { m.appendStateJson(out); }, false);
     appendArrayMember(
-        out, "logs", _logs, [&out](const LogEntry& l) { l.appendStateJson(out); }, false);
+        out, "logs", logs, [&out](const LogEntry& l) { l.appendStateJson(out); }, false);
     appendArrayMember(
-        out, "hidden_delivery_ids", _hiddenDeliveryIds, [&out](qint64 id) { out += QByteArray::number(id); },
+        out, "hidden_delivery_ids", hiddenDeliveryIds, [&out](qint64 id) { out += QByteArray::number(id); },
         true);
     out += '}';
     return out;

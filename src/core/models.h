@@ -1,7 +1,7 @@
 #pragma once
 
-// The receiver's value records and their JSON forms. Records are immutable: a change builds a new
-// record (copyWith or a constructor) and replaces the old one.
+// The receiver's value records and their JSON forms. A record held by the receiver is not changed in
+// place: a change builds a new record (copyWith, or a changed copy) and replaces the old one.
 
 #include "core/record_words.h"
 
@@ -57,17 +57,23 @@ QString dayKeyOf(const QDateTime& dateTime);
 // Local ISO-8601 text without zone (yyyy-MM-ddTHH:mm:ss.zzz): when a message or a log line came.
 QString localTimestampOf(const QDateTime& dateTime);
 
-class AgentConfig {
-public:
+struct AgentConfig {
     struct Changes {
         std::optional<QString> serverUrl;
         std::optional<DeliveryMode> deliveryMode;
         std::optional<bool> keepInClipboardHistory;
     };
 
-    AgentConfig() = default;
-    AgentConfig(QString serverUrl, QString terminalId, QString secret, bool registered,
-                DeliveryMode deliveryMode, bool keepInClipboardHistory = false);
+    QString serverUrl;
+    QString terminalId;
+    QString secret;
+    bool registered = false;
+    // Stored as the mode's word (delivery_mode); a file with any other word reads as auto_paste.
+    DeliveryMode deliveryMode = DeliveryMode::AutoPaste;
+    // Received texts may stay in the clipboard history and cloud clipboard (off: they are marked to be
+    // left out, the way password managers mark theirs). Stored as keep_in_clipboard_history; a file
+    // without the key leaves them out.
+    bool keepInClipboardHistory = false;
 
     static AgentConfig empty();
     // Throws JsonFormatError when a field has the wrong JSON type.
@@ -75,26 +81,7 @@ public:
     QJsonObject toJson() const;
     AgentConfig copyWith(const Changes& changes) const;
 
-    const QString& serverUrl() const { return _serverUrl; }
-    const QString& terminalId() const { return _terminalId; }
-    const QString& secret() const { return _secret; }
-    bool registered() const { return _registered; }
-    // Stored as the mode's word (delivery_mode); a file with any other word reads as auto_paste.
-    DeliveryMode deliveryMode() const { return _deliveryMode; }
-    // Received texts may stay in the clipboard history and cloud clipboard (off: they are marked to be
-    // left out, the way password managers mark theirs). Stored as keep_in_clipboard_history; a file
-    // without the key leaves them out.
-    bool keepInClipboardHistory() const { return _keepInClipboardHistory; }
-
     bool operator==(const AgentConfig&) const = default;
-
-private:
-    QString _serverUrl;
-    QString _terminalId;
-    QString _secret;
-    bool _registered = false;
-    DeliveryMode _deliveryMode = DeliveryMode::AutoPaste;
-    bool _keepInClipboardHistory = false;
 };
 
 // The config with the legacy local address replaced by the default one, unless TIDEWICK_SERVER is set.
@@ -128,6 +115,8 @@ public:
         // body is the whole text. Stored as text_length, written only for a shortened text, so
         // that a file of whole texts reads as before and older versions simply ignore the key.
         qint64 fullTextLength = 0;
+
+        bool operator==(const Fields&) const = default;
     };
 
     MessageEntry();
@@ -189,10 +178,7 @@ public:
     const QString& level() const { return _f->level; }
     const QString& message() const { return _f->message; }
 
-    bool operator==(const LogEntry& o) const {
-        return id() == o.id() && timestamp() == o.timestamp() && level() == o.level() &&
-               message() == o.message();
-    }
+    bool operator==(const LogEntry& o) const;
 
 private:
     struct Fields {
@@ -200,14 +186,15 @@ private:
         QString timestamp;
         QString level = QStringLiteral("info");
         QString message;
+
+        bool operator==(const Fields&) const = default;
     };
     using Stored = detail::WithStateText<Fields>;
     // Shared and never changed, as in MessageEntry.
     std::shared_ptr<const Stored> _f;
 };
 
-class StatusSnapshot {
-public:
+struct StatusSnapshot {
     struct Changes {
         std::optional<QString> serverUrl;
         std::optional<QString> terminalId;
@@ -217,39 +204,22 @@ public:
         std::optional<QString> lastEvent;
     };
 
-    StatusSnapshot() = default;
-    StatusSnapshot(QString serverUrl, QString terminalId, bool registered, bool wsConnected,
-                   SessionStage stage, QString lastEvent)
-        : _serverUrl(std::move(serverUrl)), _terminalId(std::move(terminalId)), _registered(registered),
-          _wsConnected(wsConnected), _stage(stage), _lastEvent(std::move(lastEvent)) {}
+    QString serverUrl;
+    QString terminalId;
+    bool registered = false;
+    bool wsConnected = false;
+    SessionStage stage = SessionStage::Booting;
+    QString lastEvent;
 
     StatusSnapshot copyWith(const Changes& changes) const;
 
-    const QString& serverUrl() const { return _serverUrl; }
-    const QString& terminalId() const { return _terminalId; }
-    bool registered() const { return _registered; }
-    bool wsConnected() const { return _wsConnected; }
-    SessionStage stage() const { return _stage; }
-    const QString& lastEvent() const { return _lastEvent; }
-
     bool operator==(const StatusSnapshot&) const = default;
-
-private:
-    QString _serverUrl;
-    QString _terminalId;
-    bool _registered = false;
-    bool _wsConnected = false;
-    SessionStage _stage = SessionStage::Booting;
-    QString _lastEvent;
 };
 
-class ReceiverPersistedState {
-public:
-    ReceiverPersistedState() = default;
-    ReceiverPersistedState(QList<MessageEntry> messages, QList<LogEntry> logs,
-                           QList<qint64> hiddenDeliveryIds)
-        : _messages(std::move(messages)), _logs(std::move(logs)),
-          _hiddenDeliveryIds(std::move(hiddenDeliveryIds)) {}
+struct ReceiverPersistedState {
+    QList<MessageEntry> messages;
+    QList<LogEntry> logs;
+    QList<qint64> hiddenDeliveryIds;
 
     static ReceiverPersistedState empty() { return {}; }
     // Throws JsonFormatError when a list or a field has the wrong JSON type.
@@ -260,16 +230,7 @@ public:
     // The file text: two-space indentation, keys in the documented order.
     QByteArray encode() const;
 
-    const QList<MessageEntry>& messages() const { return _messages; }
-    const QList<LogEntry>& logs() const { return _logs; }
-    const QList<qint64>& hiddenDeliveryIds() const { return _hiddenDeliveryIds; }
-
     bool operator==(const ReceiverPersistedState&) const = default;
-
-private:
-    QList<MessageEntry> _messages;
-    QList<LogEntry> _logs;
-    QList<qint64> _hiddenDeliveryIds;
 };
 
 } // namespace tidewick

@@ -70,7 +70,7 @@ QString formEncode(const QString& value) {
 } // namespace
 
 QUrl agentUri(const AgentConfig& config, const QString& pathAndQuery) {
-    const QUrl url = parseAddress(trimServerUrl(config.serverUrl()) + pathAndQuery);
+    const QUrl url = parseAddress(trimServerUrl(config.serverUrl) + pathAndQuery);
     const QList<QPair<QString, QString>> items = QUrlQuery(url).queryItems(QUrl::FullyDecoded);
     QStringList parts;
     bool replaced = false;
@@ -80,13 +80,13 @@ QUrl agentUri(const AgentConfig& config, const QString& pathAndQuery) {
                 continue;
             }
             replaced = true;
-            parts.append(formEncode(key) + u'=' + formEncode(config.terminalId()));
+            parts.append(formEncode(key) + u'=' + formEncode(config.terminalId));
         } else {
             parts.append(formEncode(key) + u'=' + formEncode(value));
         }
     }
     if (!replaced) {
-        parts.append(u"terminal_id="_s + formEncode(config.terminalId()));
+        parts.append(u"terminal_id="_s + formEncode(config.terminalId));
     }
     QUrl result = url;
     result.setQuery(parts.join(u'&'), QUrl::StrictMode);
@@ -94,11 +94,11 @@ QUrl agentUri(const AgentConfig& config, const QString& pathAndQuery) {
 }
 
 QUrl baseUri(const AgentConfig& config, const QString& path) {
-    return parseAddress(trimServerUrl(config.serverUrl()) + path);
+    return parseAddress(trimServerUrl(config.serverUrl) + path);
 }
 
 Headers agentHeaders(const AgentConfig& config, bool json) {
-    Headers headers{{"Accept", "application/json"}, {"Authorization", "Bearer " + config.secret().toUtf8()}};
+    Headers headers{{"Accept", "application/json"}, {"Authorization", "Bearer " + config.secret.toUtf8()}};
     if (json) {
         headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
     }

@@ -35,149 +35,173 @@ QString noteText(const QJsonValue& value) {
 // ---- TwTerminalConfig ----
 
 TwTerminalConfig TwTerminalConfig::fromTerminalJson(const QJsonObject& json) {
-    Fields f;
-    f.displayName = json::readText(json, "display_name"_L1);
-    f.textCaseMode = json::readText(json, "text_case_mode"_L1, u"default"_s);
-    f.pasteShortcut = json::readText(json, "paste_shortcut"_L1, u"ctrl_shift_v"_s);
-    f.autoEnter = json::readFlag(json, "auto_enter"_L1, true);
-    f.trimWhitespace = json::readFlag(json, "trim_whitespace"_L1, true);
-    f.aiOptimizeEnabled = json::readFlag(json, "ai_optimize_enabled"_L1);
-    f.aiProviderId = json::readInt(json, "ai_provider_id"_L1);
-    f.aiSemanticFriendly = json::readFlag(json, "ai_semantic_friendly"_L1);
-    return TwTerminalConfig(std::move(f));
+    TwTerminalConfig c;
+    c.displayName = json::readText(json, "display_name"_L1);
+    c.textCaseMode = json::readText(json, "text_case_mode"_L1, u"default"_s);
+    c.pasteShortcut = json::readText(json, "paste_shortcut"_L1, u"ctrl_shift_v"_s);
+    c.autoEnter = json::readFlag(json, "auto_enter"_L1, true);
+    c.trimWhitespace = json::readFlag(json, "trim_whitespace"_L1, true);
+    c.aiOptimizeEnabled = json::readFlag(json, "ai_optimize_enabled"_L1);
+    c.aiProviderId = json::readInt(json, "ai_provider_id"_L1);
+    c.aiSemanticFriendly = json::readFlag(json, "ai_semantic_friendly"_L1);
+    return c;
 }
 
 QJsonObject TwTerminalConfig::toJson() const {
     return QJsonObject{
-        {"display_name"_L1, _f.displayName},       {"text_case_mode"_L1, _f.textCaseMode},
-        {"paste_shortcut"_L1, _f.pasteShortcut},   {"auto_enter"_L1, _f.autoEnter},
-        {"trim_whitespace"_L1, _f.trimWhitespace}, {"ai_optimize_enabled"_L1, _f.aiOptimizeEnabled},
-        {"ai_provider_id"_L1, _f.aiProviderId},    {"ai_semantic_friendly"_L1, _f.aiSemanticFriendly},
+        {"display_name"_L1, displayName},       {"text_case_mode"_L1, textCaseMode},
+        {"paste_shortcut"_L1, pasteShortcut},   {"auto_enter"_L1, autoEnter},
+        {"trim_whitespace"_L1, trimWhitespace}, {"ai_optimize_enabled"_L1, aiOptimizeEnabled},
+        {"ai_provider_id"_L1, aiProviderId},    {"ai_semantic_friendly"_L1, aiSemanticFriendly},
     };
 }
 
 TwTerminalConfig TwTerminalConfig::copyWith(const Changes& c) const {
-    Fields f = _f;
+    TwTerminalConfig next = *this;
     if (c.displayName)
-        f.displayName = *c.displayName;
+        next.displayName = *c.displayName;
     if (c.textCaseMode)
-        f.textCaseMode = *c.textCaseMode;
+        next.textCaseMode = *c.textCaseMode;
     if (c.pasteShortcut)
-        f.pasteShortcut = *c.pasteShortcut;
+        next.pasteShortcut = *c.pasteShortcut;
     if (c.autoEnter)
-        f.autoEnter = *c.autoEnter;
+        next.autoEnter = *c.autoEnter;
     if (c.trimWhitespace)
-        f.trimWhitespace = *c.trimWhitespace;
+        next.trimWhitespace = *c.trimWhitespace;
     if (c.aiOptimizeEnabled)
-        f.aiOptimizeEnabled = *c.aiOptimizeEnabled;
+        next.aiOptimizeEnabled = *c.aiOptimizeEnabled;
     if (c.aiProviderId)
-        f.aiProviderId = *c.aiProviderId;
+        next.aiProviderId = *c.aiProviderId;
     if (c.aiSemanticFriendly)
-        f.aiSemanticFriendly = *c.aiSemanticFriendly;
-    return TwTerminalConfig(std::move(f));
+        next.aiSemanticFriendly = *c.aiSemanticFriendly;
+    return next;
 }
 
 // ---- TwAIProviderOption ----
 
 TwAIProviderOption TwAIProviderOption::fromJson(const QJsonObject& json) {
-    const qint64 id = json::readInt(json, "id"_L1);
-    return TwAIProviderOption(id, json::readText(json, "provider_name"_L1));
+    TwAIProviderOption o;
+    o.id = json::readInt(json, "id"_L1);
+    o.providerName = json::readText(json, "provider_name"_L1);
+    return o;
 }
 
 QJsonObject TwAIProviderOption::toJson() const {
-    return QJsonObject{{"id"_L1, _id}, {"provider_name"_L1, _providerName}};
+    return QJsonObject{{"id"_L1, id}, {"provider_name"_L1, providerName}};
 }
 
 // ---- AgentHomeContext ----
 
 AgentHomeContext AgentHomeContext::fromJson(const QJsonObject& json) {
-    QString phone = json::readText(json, "sender_phone"_L1);
-    QString ip = json::readText(json, "sender_ip"_L1);
-    QString terminalName = json::readText(json, "terminal_name"_L1);
-    QString membershipName = json::readText(json, "membership_name"_L1, u"免费版"_s);
+    AgentHomeContext c;
+    c.senderPhone = json::readText(json, "sender_phone"_L1);
+    c.senderIp = json::readText(json, "sender_ip"_L1);
+    c.terminalName = json::readText(json, "terminal_name"_L1);
+    c.membershipName = json::readText(json, "membership_name"_L1, u"免费版"_s);
     json::checkText(json, "membership_code"_L1);
-    return AgentHomeContext(std::move(phone), std::move(ip), std::move(terminalName),
-                            std::move(membershipName));
+    return c;
 }
 
 QJsonObject AgentHomeContext::toJson() const {
     return QJsonObject{
-        {"sender_phone"_L1, _senderPhone},
-        {"sender_ip"_L1, _senderIp},
-        {"terminal_name"_L1, _terminalName},
-        {"membership_name"_L1, _membershipName},
+        {"sender_phone"_L1, senderPhone},
+        {"sender_ip"_L1, senderIp},
+        {"terminal_name"_L1, terminalName},
+        {"membership_name"_L1, membershipName},
     };
 }
 
 QString AgentHomeContext::senderSummary() const {
-    const QString phone = _senderPhone.isEmpty() ? u"—"_s : _senderPhone;
-    const QString ip = _senderIp.isEmpty() ? u"—"_s : _senderIp;
+    const QString phone = senderPhone.isEmpty() ? u"—"_s : senderPhone;
+    const QString ip = senderIp.isEmpty() ? u"—"_s : senderIp;
     return phone + u'\n' + ip;
 }
 
 // ---- MobileInboxEntry ----
 
 MobileInboxEntry MobileInboxEntry::fromJson(const QJsonObject& json) {
-    Fields f;
-    f.id = json::readInt(json, "id"_L1);
-    f.body = json::readText(json, "body"_L1);
-    f.createdAt = json::readInt(json, "created_at"_L1);
-    f.contentType = json::readText(json, "content_type"_L1, u"text"_s);
-    f.fileName = json::readText(json, "file_name"_L1);
-    f.fileSize = json::readInt(json, "file_size"_L1);
-    f.downloadUrl = json::readText(json, "download_url"_L1);
-    return MobileInboxEntry(std::move(f));
+    MobileInboxEntry e;
+    e.id = json::readInt(json, "id"_L1);
+    e.body = json::readText(json, "body"_L1);
+    e.createdAt = json::readInt(json, "created_at"_L1);
+    e.contentType = json::readText(json, "content_type"_L1, u"text"_s);
+    e.fileName = json::readText(json, "file_name"_L1);
+    e.fileSize = json::readInt(json, "file_size"_L1);
+    e.downloadUrl = json::readText(json, "download_url"_L1);
+    return e;
 }
 
 QJsonObject MobileInboxEntry::toJson() const {
     return QJsonObject{
-        {"id"_L1, _f.id},
-        {"body"_L1, _f.body},
-        {"created_at"_L1, _f.createdAt},
-        {"content_type"_L1, _f.contentType},
-        {"file_name"_L1, _f.fileName},
-        {"file_size"_L1, _f.fileSize},
-        {"download_url"_L1, _f.downloadUrl},
+        {"id"_L1, id},
+        {"body"_L1, body},
+        {"created_at"_L1, createdAt},
+        {"content_type"_L1, contentType},
+        {"file_name"_L1, fileName},
+        {"file_size"_L1, fileSize},
+        {"download_url"_L1, downloadUrl},
     };
+}
+
+// ---- PlanRights ----
+
+PlanRights PlanRights::fromJson(const QJsonObject& json) {
+    PlanRights r;
+    r.dailyMessageLimit = json::readInt(json, "daily_message_limit"_L1);
+    r.messageBodyLimit = json::readInt(json, "message_body_limit"_L1);
+    r.terminalLimit = json::readInt(json, "terminal_limit"_L1);
+    r.allowUpload = json::readFlag(json, "allow_upload"_L1);
+    r.allowDownlink = json::readFlag(json, "allow_downlink"_L1);
+    r.allowExclusiveSupport = json::readFlag(json, "allow_exclusive_support"_L1);
+    r.aiOptimizeCharLimit = json::readInt(json, "ai_optimize_char_limit"_L1);
+    r.monthlyTrafficBytes = json::readInt(json, "monthly_traffic_bytes"_L1);
+    return r;
+}
+
+void PlanRights::writeTo(QJsonObject& json) const {
+    json.insert("daily_message_limit"_L1, dailyMessageLimit);
+    json.insert("message_body_limit"_L1, messageBodyLimit);
+    json.insert("terminal_limit"_L1, terminalLimit);
+    json.insert("allow_upload"_L1, allowUpload);
+    json.insert("allow_downlink"_L1, allowDownlink);
+    json.insert("allow_exclusive_support"_L1, allowExclusiveSupport);
+    json.insert("ai_optimize_char_limit"_L1, aiOptimizeCharLimit);
+    json.insert("monthly_traffic_bytes"_L1, monthlyTrafficBytes);
 }
 
 // ---- TwMembershipPlan ----
 
 TwMembershipPlan TwMembershipPlan::fromJson(const QJsonObject& json) {
-    Fields f;
-    f.code = json::readText(json, "code"_L1, u"free"_s);
-    f.name = json::readText(json, "name"_L1, u"免费版"_s);
-    f.monthlyPriceCents = json::readInt(json, "monthly_price_cents"_L1);
-    f.yearlyPriceCents = json::readInt(json, "yearly_price_cents"_L1);
-    f.dailyMessageLimit = json::readInt(json, "daily_message_limit"_L1);
-    f.messageBodyLimit = json::readInt(json, "message_body_limit"_L1);
-    f.terminalLimit = json::readInt(json, "terminal_limit"_L1);
-    f.allowUpload = json::readFlag(json, "allow_upload"_L1);
-    f.allowDownlink = json::readFlag(json, "allow_downlink"_L1);
-    f.allowExclusiveSupport = json::readFlag(json, "allow_exclusive_support"_L1);
-    f.allowPriorityCustom = json::readFlag(json, "allow_priority_custom"_L1);
-    f.aiOptimizeCharLimit = json::readInt(json, "ai_optimize_char_limit"_L1);
-    f.monthlyTrafficBytes = json::readInt(json, "monthly_traffic_bytes"_L1);
+    TwMembershipPlan p;
+    p.code = json::readText(json, "code"_L1, u"free"_s);
+    p.name = json::readText(json, "name"_L1, u"免费版"_s);
+    p.monthlyPriceCents = json::readInt(json, "monthly_price_cents"_L1);
+    p.yearlyPriceCents = json::readInt(json, "yearly_price_cents"_L1);
+    // The rights one by one: a plan lists allow_priority_custom among them, and of several keys of a
+    // wrong type the first in this order is the one reported.
+    p.rights.dailyMessageLimit = json::readInt(json, "daily_message_limit"_L1);
+    p.rights.messageBodyLimit = json::readInt(json, "message_body_limit"_L1);
+    p.rights.terminalLimit = json::readInt(json, "terminal_limit"_L1);
+    p.rights.allowUpload = json::readFlag(json, "allow_upload"_L1);
+    p.rights.allowDownlink = json::readFlag(json, "allow_downlink"_L1);
+    p.rights.allowExclusiveSupport = json::readFlag(json, "allow_exclusive_support"_L1);
+    p.allowPriorityCustom = json::readFlag(json, "allow_priority_custom"_L1);
+    p.rights.aiOptimizeCharLimit = json::readInt(json, "ai_optimize_char_limit"_L1);
+    p.rights.monthlyTrafficBytes = json::readInt(json, "monthly_traffic_bytes"_L1);
     checkFlag(json, "allow_ai_semantic_optimize"_L1);
-    return TwMembershipPlan(std::move(f));
+    return p;
 }
 
 QJsonObject TwMembershipPlan::toJson() const {
-    return QJsonObject{
-        {"code"_L1, _f.code},
-        {"name"_L1, _f.name},
-        {"monthly_price_cents"_L1, _f.monthlyPriceCents},
-        {"yearly_price_cents"_L1, _f.yearlyPriceCents},
-        {"daily_message_limit"_L1, _f.dailyMessageLimit},
-        {"message_body_limit"_L1, _f.messageBodyLimit},
-        {"terminal_limit"_L1, _f.terminalLimit},
-        {"allow_upload"_L1, _f.allowUpload},
-        {"allow_downlink"_L1, _f.allowDownlink},
-        {"allow_exclusive_support"_L1, _f.allowExclusiveSupport},
-        {"allow_priority_custom"_L1, _f.allowPriorityCustom},
-        {"ai_optimize_char_limit"_L1, _f.aiOptimizeCharLimit},
-        {"monthly_traffic_bytes"_L1, _f.monthlyTrafficBytes},
+    QJsonObject json{
+        {"code"_L1, code},
+        {"name"_L1, name},
+        {"monthly_price_cents"_L1, monthlyPriceCents},
+        {"yearly_price_cents"_L1, yearlyPriceCents},
+        {"allow_priority_custom"_L1, allowPriorityCustom},
     };
+    rights.writeTo(json);
+    return json;
 }
 
 // ---- TwMembershipStatus ----
@@ -196,121 +220,108 @@ QString readTextWithFallback(const QJsonObject& json, QLatin1StringView primary,
 } // namespace
 
 TwMembershipStatus TwMembershipStatus::fromJson(const QJsonObject& json) {
-    Fields f;
-    f.code = readTextWithFallback(json, "plan_code"_L1, "code"_L1, u"free"_s);
-    f.name = readTextWithFallback(json, "plan_name"_L1, "name"_L1, u"免费版"_s);
-    f.dailyMessageLimit = json::readInt(json, "daily_message_limit"_L1);
-    f.messageBodyLimit = json::readInt(json, "message_body_limit"_L1);
-    f.terminalLimit = json::readInt(json, "terminal_limit"_L1);
-    f.allowUpload = json::readFlag(json, "allow_upload"_L1);
-    f.allowDownlink = json::readFlag(json, "allow_downlink"_L1);
-    f.allowExclusiveSupport = json::readFlag(json, "allow_exclusive_support"_L1);
-    f.aiOptimizeCharLimit = json::readInt(json, "ai_optimize_char_limit"_L1);
-    f.monthlyTrafficBytes = json::readInt(json, "monthly_traffic_bytes"_L1);
-    f.periodStart = json::readInt(json, "period_start"_L1);
-    f.periodEnd = json::readInt(json, "period_end"_L1);
-    f.messageUsedToday = json::readInt(json, "message_used_today"_L1);
-    f.messageDownlinkToday = json::readInt(json, "message_downlink_today"_L1);
-    f.messageUplinkToday =
+    TwMembershipStatus s;
+    s.code = readTextWithFallback(json, "plan_code"_L1, "code"_L1, u"free"_s);
+    s.name = readTextWithFallback(json, "plan_name"_L1, "name"_L1, u"免费版"_s);
+    s.rights = PlanRights::fromJson(json);
+    s.periodStart = json::readInt(json, "period_start"_L1);
+    s.periodEnd = json::readInt(json, "period_end"_L1);
+    s.messageUsedToday = json::readInt(json, "message_used_today"_L1);
+    s.messageDownlinkToday = json::readInt(json, "message_downlink_today"_L1);
+    s.messageUplinkToday =
         json.contains("message_uplink_today"_L1) || json.contains("message_downlink_today"_L1)
             ? json::readInt(json, "message_uplink_today"_L1)
-            : f.messageUsedToday;
-    f.trafficUsedMonth = json::readInt(json, "traffic_used_month"_L1);
-    f.trafficDownlinkMonth = json::readInt(json, "traffic_downlink_month"_L1);
-    f.trafficUplinkMonth =
+            : s.messageUsedToday;
+    s.trafficUsedMonth = json::readInt(json, "traffic_used_month"_L1);
+    s.trafficDownlinkMonth = json::readInt(json, "traffic_downlink_month"_L1);
+    s.trafficUplinkMonth =
         json.contains("traffic_uplink_month"_L1) || json.contains("traffic_downlink_month"_L1)
             ? json::readInt(json, "traffic_uplink_month"_L1)
-            : f.trafficUsedMonth;
-    f.terminalUsed = json::readInt(json, "terminal_used"_L1);
-    f.aiOptimizeCharsUsed = json::readInt(json, "ai_optimize_chars_used"_L1);
-    f.exclusiveSupportWechat = json::readText(json, "exclusive_support_wechat"_L1);
+            : s.trafficUsedMonth;
+    s.terminalUsed = json::readInt(json, "terminal_used"_L1);
+    s.aiOptimizeCharsUsed = json::readInt(json, "ai_optimize_chars_used"_L1);
+    s.exclusiveSupportWechat = json::readText(json, "exclusive_support_wechat"_L1);
     checkInt(json, "monthly_price_cents"_L1);
     checkInt(json, "yearly_price_cents"_L1);
     checkFlag(json, "allow_priority_custom"_L1);
     checkFlag(json, "allow_ai_semantic_optimize"_L1);
     json::checkText(json, "billing_cycle"_L1);
-    return TwMembershipStatus(std::move(f));
+    return s;
 }
 
 QJsonObject TwMembershipStatus::toJson() const {
-    return QJsonObject{
-        {"plan_code"_L1, _f.code},
-        {"plan_name"_L1, _f.name},
-        {"daily_message_limit"_L1, _f.dailyMessageLimit},
-        {"message_body_limit"_L1, _f.messageBodyLimit},
-        {"terminal_limit"_L1, _f.terminalLimit},
-        {"allow_upload"_L1, _f.allowUpload},
-        {"allow_downlink"_L1, _f.allowDownlink},
-        {"allow_exclusive_support"_L1, _f.allowExclusiveSupport},
-        {"ai_optimize_char_limit"_L1, _f.aiOptimizeCharLimit},
-        {"monthly_traffic_bytes"_L1, _f.monthlyTrafficBytes},
-        {"period_start"_L1, _f.periodStart},
-        {"period_end"_L1, _f.periodEnd},
-        {"message_used_today"_L1, _f.messageUsedToday},
-        {"message_uplink_today"_L1, _f.messageUplinkToday},
-        {"message_downlink_today"_L1, _f.messageDownlinkToday},
-        {"traffic_used_month"_L1, _f.trafficUsedMonth},
-        {"traffic_uplink_month"_L1, _f.trafficUplinkMonth},
-        {"traffic_downlink_month"_L1, _f.trafficDownlinkMonth},
-        {"terminal_used"_L1, _f.terminalUsed},
-        {"ai_optimize_chars_used"_L1, _f.aiOptimizeCharsUsed},
-        {"exclusive_support_wechat"_L1, _f.exclusiveSupportWechat},
+    QJsonObject json{
+        {"plan_code"_L1, code},
+        {"plan_name"_L1, name},
+        {"period_start"_L1, periodStart},
+        {"period_end"_L1, periodEnd},
+        {"message_used_today"_L1, messageUsedToday},
+        {"message_uplink_today"_L1, messageUplinkToday},
+        {"message_downlink_today"_L1, messageDownlinkToday},
+        {"traffic_used_month"_L1, trafficUsedMonth},
+        {"traffic_uplink_month"_L1, trafficUplinkMonth},
+        {"traffic_downlink_month"_L1, trafficDownlinkMonth},
+        {"terminal_used"_L1, terminalUsed},
+        {"ai_optimize_chars_used"_L1, aiOptimizeCharsUsed},
+        {"exclusive_support_wechat"_L1, exclusiveSupportWechat},
     };
+    rights.writeTo(json);
+    return json;
 }
 
 // ---- TwUsageStats ----
 
 TwUsageStats TwUsageStats::fromJson(const QJsonObject& json) {
-    Fields f;
-    f.uplinkCount = json::readInt(json, "uplink_count"_L1);
-    f.downlinkCount = json::readInt(json, "downlink_count"_L1);
-    f.attachmentBytes = json::readInt(json, "attachment_bytes"_L1);
-    f.uplinkAttachmentBytes = json::readInt(json, "uplink_attachment_bytes"_L1);
-    f.downlinkAttachmentBytes = json::readInt(json, "downlink_attachment_bytes"_L1);
-    f.bandwidthBytes = json::readInt(json, "bandwidth_bytes"_L1);
+    TwUsageStats u;
+    u.uplinkCount = json::readInt(json, "uplink_count"_L1);
+    u.downlinkCount = json::readInt(json, "downlink_count"_L1);
+    u.attachmentBytes = json::readInt(json, "attachment_bytes"_L1);
+    u.uplinkAttachmentBytes = json::readInt(json, "uplink_attachment_bytes"_L1);
+    u.downlinkAttachmentBytes = json::readInt(json, "downlink_attachment_bytes"_L1);
+    u.bandwidthBytes = json::readInt(json, "bandwidth_bytes"_L1);
     json::checkText(json, "period"_L1);
     json::checkText(json, "label"_L1);
     checkInt(json, "start_at"_L1);
     checkInt(json, "end_at"_L1);
     checkInt(json, "total_count"_L1);
-    return TwUsageStats(std::move(f));
+    return u;
 }
 
 QJsonObject TwUsageStats::toJson() const {
     return QJsonObject{
-        {"uplink_count"_L1, _f.uplinkCount},
-        {"downlink_count"_L1, _f.downlinkCount},
-        {"attachment_bytes"_L1, _f.attachmentBytes},
-        {"uplink_attachment_bytes"_L1, _f.uplinkAttachmentBytes},
-        {"downlink_attachment_bytes"_L1, _f.downlinkAttachmentBytes},
-        {"bandwidth_bytes"_L1, _f.bandwidthBytes},
+        {"uplink_count"_L1, uplinkCount},
+        {"downlink_count"_L1, downlinkCount},
+        {"attachment_bytes"_L1, attachmentBytes},
+        {"uplink_attachment_bytes"_L1, uplinkAttachmentBytes},
+        {"downlink_attachment_bytes"_L1, downlinkAttachmentBytes},
+        {"bandwidth_bytes"_L1, bandwidthBytes},
     };
 }
 
 // ---- AppRelease / AppReleaseFeed ----
 
 AppRelease AppRelease::fromJson(const QJsonObject& json) {
-    QString version = json::readText(json, "version"_L1);
-    const qint64 buildNumber = json::readInt(json, "build_number"_L1);
-    QList<QString> notes;
+    AppRelease r;
+    r.version = json::readText(json, "version"_L1);
+    r.buildNumber = json::readInt(json, "build_number"_L1);
     for (const auto& note : json::readArrayLenient(json, "notes"_L1)) {
-        notes.append(noteText(note));
+        r.notes.append(noteText(note));
     }
-    QString downloadUrl = json::readText(json, "download_url"_L1);
+    r.downloadUrl = json::readText(json, "download_url"_L1);
     json::checkText(json, "app"_L1);
     json::checkText(json, "platform"_L1);
     json::checkText(json, "released_at"_L1);
     json::checkText(json, "title"_L1);
     checkFlag(json, "force_update"_L1);
-    return AppRelease(std::move(version), buildNumber, std::move(notes), std::move(downloadUrl));
+    return r;
 }
 
 QJsonObject AppRelease::toJson() const {
     return QJsonObject{
-        {"version"_L1, _version},
-        {"build_number"_L1, _buildNumber},
-        {"notes"_L1, QJsonArray::fromStringList(_notes)},
-        {"download_url"_L1, _downloadUrl},
+        {"version"_L1, version},
+        {"build_number"_L1, buildNumber},
+        {"notes"_L1, QJsonArray::fromStringList(notes)},
+        {"download_url"_L1, downloadUrl},
     };
 }
 
@@ -319,11 +330,11 @@ AppReleaseFeed AppReleaseFeed::fromJson(const QJsonObject& json) {
     AppRelease release = AppRelease::fromJson(latest.isObject() ? latest.toObject() : QJsonObject());
     // Every listed release must read cleanly, although only the latest one is kept.
     (void)readObjectElements<AppRelease>(json::readArrayLenient(json, "items"_L1), AppRelease::fromJson);
-    return AppReleaseFeed(std::move(release));
+    return AppReleaseFeed{std::move(release)};
 }
 
 QJsonObject AppReleaseFeed::toJson() const {
-    return QJsonObject{{"latest"_L1, _latest.toJson()}};
+    return QJsonObject{{"latest"_L1, latest.toJson()}};
 }
 
 // ---- OSSUploadPrepare ----
@@ -346,29 +357,30 @@ OSSUploadPrepare OSSUploadPrepare::fromJson(const QJsonObject& json) {
             headers.append({it.key(), it.value().toString()});
         }
     }
-    return OSSUploadPrepare(token.toString(), url.toString(), std::move(headers));
+    return OSSUploadPrepare{token.toString(), url.toString(), std::move(headers)};
 }
 
 // ---- FeedbackItem ----
 
 FeedbackItem FeedbackItem::fromJson(const QJsonObject& json) {
-    QString contact = json::readText(json, "contact"_L1);
-    QString content = json::readText(json, "content"_L1);
-    QString reply = json::readText(json, "reply"_L1);
-    const qint64 createdAt = json::readInt(json, "created_at"_L1);
+    FeedbackItem f;
+    f.contact = json::readText(json, "contact"_L1);
+    f.content = json::readText(json, "content"_L1);
+    f.reply = json::readText(json, "reply"_L1);
+    f.createdAt = json::readInt(json, "created_at"_L1);
     checkInt(json, "id"_L1);
     checkInt(json, "replied_at"_L1);
     checkInt(json, "updated_at"_L1);
     json::checkText(json, "source"_L1);
-    return FeedbackItem(std::move(contact), std::move(content), std::move(reply), createdAt);
+    return f;
 }
 
 QJsonObject FeedbackItem::toJson() const {
     return QJsonObject{
-        {"contact"_L1, _contact},
-        {"content"_L1, _content},
-        {"reply"_L1, _reply},
-        {"created_at"_L1, _createdAt},
+        {"contact"_L1, contact},
+        {"content"_L1, content},
+        {"reply"_L1, reply},
+        {"created_at"_L1, createdAt},
     };
 }
 

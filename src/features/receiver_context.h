@@ -38,7 +38,7 @@ public:
     // Paired: registered, with a non-blank terminal id and credential.
     bool isPaired() const {
         const AgentConfig& c = config();
-        return c.registered() && !c.terminalId().trimmed().isEmpty() && !c.secret().trimmed().isEmpty();
+        return c.registered && !c.terminalId.trimmed().isEmpty() && !c.secret.trimmed().isEmpty();
     }
     // The text of a call that needs the pairing when the receiver is not (or not yet) usable.
     virtual QString notPairedText() const = 0;

@@ -95,7 +95,7 @@ ReceiverController::ReceiverController(std::shared_ptr<FileReceiverStore> store,
     : QObject(parent), _store(std::move(store)), _notifications(std::move(notifications)),
       _deliveryProcessor(std::move(deliveryProcessor)), _timings(timings),
       _httpClient(new QNetworkAccessManager(this)), _changeTimer(new QTimer(this)),
-      _status(defaultServerUrl(), QString(), false, false, SessionStage::Booting, u"桌面接收端已启动"_s),
+      _status{defaultServerUrl(), QString(), false, false, SessionStage::Booting, u"桌面接收端已启动"_s},
       _errorMessage(new ErrorMessage(this)), _saveTimer(new QTimer(this)),
       _runLogFeature(new RunLogFeature(*this)), _messageBook(new MessageBookFeature(*this)),
       _pairingFeature(
@@ -213,15 +213,14 @@ void ReceiverController::_flushStateSave() {
     if (_stateSaveHeld) {
         return; // the unread file on disk holds the history; it is not written over
     }
-    (void)_store->enqueueSaveState(ReceiverPersistedState(_messageBook->messages(), _runLogFeature->logs(),
-                                                          _messageBook->hiddenDeliveryIds()));
+    (void)_store->enqueueSaveState(ReceiverPersistedState{_messageBook->messages(), _runLogFeature->logs(),
+                                                          _messageBook->hiddenDeliveryIds()});
 }
 
 void ReceiverController::_logStartupDiagnostics() {
     log(LogLevel::Info, u"=== 潮汐灯芯 · 桌面接收端 ==="_s);
-    log(LogLevel::Info, u"服务端地址: "_s + addressForDisplay(trimServerUrl(_config.serverUrl())));
-    log(LogLevel::Info,
-        u"终端 ID: "_s + (_config.terminalId().isEmpty() ? u"(未绑定)"_s : _config.terminalId()));
+    log(LogLevel::Info, u"服务端地址: "_s + addressForDisplay(trimServerUrl(_config.serverUrl)));
+    log(LogLevel::Info, u"终端 ID: "_s + (_config.terminalId.isEmpty() ? u"(未绑定)"_s : _config.terminalId));
     const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const QString& name : {u"TIDEWICK_SERVER"_s, u"TIDEWICK_ENROLL"_s, u"TIDEWICK_CLIPBOARD_BACKEND"_s,
                                 u"TIDEWICK_YDOTOOL_SOCKET"_s}) {
@@ -237,37 +236,37 @@ void ReceiverController::_logStartupDiagnostics() {
 // ---- Start-up ----
 
 void ReceiverController::_applyPersistedState(const ReceiverPersistedState& state) {
-    QList<MessageEntry> messages = state.messages();
+    QList<MessageEntry> messages = state.messages;
     std::stable_sort(messages.begin(), messages.end(), [](const MessageEntry& a, const MessageEntry& b) {
         return a.receivedAt() > b.receivedAt();
     });
-    QList<LogEntry> logs = state.logs();
+    QList<LogEntry> logs = state.logs;
     std::stable_sort(logs.begin(), logs.end(),
                      [](const LogEntry& a, const LogEntry& b) { return a.timestamp() > b.timestamp(); });
-    _messageBook->takeMessages(std::move(messages), state.hiddenDeliveryIds());
+    _messageBook->takeMessages(std::move(messages), state.hiddenDeliveryIds);
     _runLogFeature->takeLogs(std::move(logs));
 }
 
 void ReceiverController::_mergeReloadedState(const ReceiverPersistedState& reloaded,
                                              const ReceiverPersistedState& before) {
     // Numbers stay unique even when the file was replaced by one with higher numbers.
-    qint64 nextMessageId = std::max(_messageBook->nextMessageId(), largestId(reloaded.messages()) + 1);
-    qint64 nextLogId = std::max(_runLogFeature->nextLogId(), largestId(reloaded.logs()) + 1);
-    QList<MessageEntry> messages = mergeReloadedList(reloaded.messages(), before.messages(),
+    qint64 nextMessageId = std::max(_messageBook->nextMessageId(), largestId(reloaded.messages) + 1);
+    qint64 nextLogId = std::max(_runLogFeature->nextLogId(), largestId(reloaded.logs) + 1);
+    QList<MessageEntry> messages = mergeReloadedList(reloaded.messages, before.messages,
                                                      _messageBook->messages(), nextMessageId, messageWithId);
     _messageBook->setNextMessageId(nextMessageId);
     QList<LogEntry> logs = mergeReloadedList(
-        reloaded.logs(), before.logs(), _runLogFeature->logs(), nextLogId,
+        reloaded.logs, before.logs, _runLogFeature->logs(), nextLogId,
         [](const LogEntry& l, qint64 id) { return LogEntry(id, l.timestamp(), l.level(), l.message()); });
     _runLogFeature->setNextLogId(nextLogId);
-    QList<qint64> hidden = reloaded.hiddenDeliveryIds();
-    const QSet<qint64> hiddenBefore(before.hiddenDeliveryIds().cbegin(), before.hiddenDeliveryIds().cend());
+    QList<qint64> hidden = reloaded.hiddenDeliveryIds;
+    const QSet<qint64> hiddenBefore(before.hiddenDeliveryIds.cbegin(), before.hiddenDeliveryIds.cend());
     for (const qint64 id : _messageBook->hiddenDeliveryIds()) {
         if (!hiddenBefore.contains(id)) {
             hidden.append(id); // removed by the user since: history sync must keep leaving it out
         }
     }
-    const ReceiverPersistedState merged(std::move(messages), std::move(logs), std::move(hidden));
+    const ReceiverPersistedState merged{std::move(messages), std::move(logs), std::move(hidden)};
     _applyPersistedState(merged);
     _messageBook->dropPastCap();
     _runLogFeature->dropPastCap();
@@ -315,10 +314,10 @@ QCoro::Task<void> ReceiverController::load() {
     }
     _config = migrated;
     _status = _status.copyWith(
-        {.serverUrl = _config.serverUrl(),
-         .terminalId = _config.terminalId(),
-         .registered = _config.registered(),
-         .stage = _config.registered() ? SessionStage::Ready : SessionStage::AwaitingEnrollCode});
+        {.serverUrl = _config.serverUrl,
+         .terminalId = _config.terminalId,
+         .registered = _config.registered,
+         .stage = _config.registered ? SessionStage::Ready : SessionStage::AwaitingEnrollCode});
 
     ReceiverPersistedState state;
     QString unreadable; // why an existing history file could not be read
@@ -373,7 +372,7 @@ QCoro::Task<void> ReceiverController::load() {
     } else if (!unreadable.isEmpty()) {
         log(LogLevel::Warn, u"本地历史记录无法读取，本次从空记录开始："_s + unreadable);
     }
-    if (!credentialUnreadable.isEmpty() && _config.registered()) {
+    if (!credentialUnreadable.isEmpty() && _config.registered) {
         _pairingFeature->noteCredentialUnreadable(credentialUnreadable);
     }
     log(LogLevel::Info, u"桌面接收端已加载本地配置"_s);
@@ -382,7 +381,7 @@ QCoro::Task<void> ReceiverController::load() {
 
     _sessionFeature->ensureLoop();
     startDetached(syncServerMessages());
-    if (_config.registered() && _pairingFeature->credentialUnreadable().isEmpty()) {
+    if (_config.registered && _pairingFeature->credentialUnreadable().isEmpty()) {
         _startHomeLoads();
     }
 }
@@ -397,7 +396,7 @@ void ReceiverController::paneShown(Pane pane) {
 }
 
 QCoro::Task<void> ReceiverController::setDeliveryMode(DeliveryMode mode) {
-    if (mode == _config.deliveryMode()) {
+    if (mode == _config.deliveryMode) {
         co_return;
     }
     _config = _config.copyWith({.deliveryMode = mode});
@@ -413,7 +412,7 @@ QCoro::Task<void> ReceiverController::setDeliveryMode(DeliveryMode mode) {
 }
 
 QCoro::Task<void> ReceiverController::setKeepInClipboardHistory(bool keep) {
-    if (keep == _config.keepInClipboardHistory()) {
+    if (keep == _config.keepInClipboardHistory) {
         co_return;
     }
     _config = _config.copyWith({.keepInClipboardHistory = keep});
@@ -467,8 +466,8 @@ QCoro::Task<void> ReceiverController::refreshPane(Pane pane, std::function<bool(
         // has never been read. Whatever changes in memory while the reload waits is kept on top.
         const ReceiverPersistedState before =
             _stateSaveHeld ? ReceiverPersistedState::empty()
-                           : ReceiverPersistedState(_messageBook->messages(), _runLogFeature->logs(),
-                                                    _messageBook->hiddenDeliveryIds());
+                           : ReceiverPersistedState{_messageBook->messages(), _runLogFeature->logs(),
+                                                    _messageBook->hiddenDeliveryIds()};
         std::optional<ReceiverPersistedState> reloaded;
         QString unreadable;
         try {

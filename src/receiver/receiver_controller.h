@@ -87,8 +87,8 @@ public:
     // The error message as an object: what the features and the reporting helpers write, and what
     // screens follow (ErrorMessage::changed).
     ErrorMessage& errors() const override { return *_errorMessage; }
-    bool manualCopyMode() const { return _config.deliveryMode() == DeliveryMode::ManualCopy; }
-    bool typingMode() const { return _config.deliveryMode() == DeliveryMode::TypeText; }
+    bool manualCopyMode() const { return _config.deliveryMode == DeliveryMode::ManualCopy; }
+    bool typingMode() const { return _config.deliveryMode == DeliveryMode::TypeText; }
     // The session loop runs (sessionFeature().loopRunning()).
     bool sessionLoopRunning() const { return _sessionFeature->loopRunning(); }
     // Why the stored credential cannot be read for now ("" when it can): the receiver stays paired

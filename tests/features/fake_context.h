@@ -43,7 +43,7 @@ public:
 
     // Paired with the service at that address (the test's own server).
     void pairWith(const QString& serverUrl) {
-        configValue = AgentConfig(serverUrl, fakeTerminalId, fakeSecret, true, DeliveryMode::AutoPaste);
+        configValue = AgentConfig{serverUrl, fakeTerminalId, fakeSecret, true, DeliveryMode::AutoPaste};
     }
 
     bool logged(const QString& message) const {

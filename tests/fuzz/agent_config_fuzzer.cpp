@@ -17,7 +17,7 @@ void check(const AgentConfig& config) {
     if (mode != u"auto_paste" && mode != u"manual_copy" && mode != u"type_text") {
         tidewick::fuzz::fail("delivery mode not normalised");
     }
-    if (config.serverUrl().trimmed().isEmpty()) {
+    if (config.serverUrl.trimmed().isEmpty()) {
         tidewick::fuzz::fail("blank service address");
     }
 }
@@ -37,8 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const AgentConfig unprotected = FileReceiverStore::decodeConfig(text, reversing);
     check(asStored);
     check(unprotected);
-    if (reversing.isProtected(asStored.secret()) && asStored.secret().mid(5).startsWith(u'!') &&
-        (unprotected.registered() || !unprotected.secret().isEmpty())) {
+    if (reversing.isProtected(asStored.secret) && asStored.secret.mid(5).startsWith(u'!') &&
+        (unprotected.registered || !unprotected.secret.isEmpty())) {
         tidewick::fuzz::fail("an unreadable protected credential kept the receiver paired");
     }
     return 0;

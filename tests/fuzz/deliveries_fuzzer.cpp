@@ -60,10 +60,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     timings.reconnectDelay = std::chrono::hours(1); // the session loop tries once and then rests
     fixture = new test::ControllerFixture(timings);
     // One hidden delivery that no answer may bring back.
-    fixture->writeState(ReceiverPersistedState({}, {}, {7}));
-    fixture->writeConfig(AgentConfig(QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()),
+    fixture->writeState(ReceiverPersistedState{{}, {}, {7}});
+    fixture->writeConfig(AgentConfig{QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()),
                                      QStringLiteral("fuzz-terminal"), QStringLiteral("fuzz-credential"), true,
-                                     DeliveryMode::AutoPaste));
+                                     DeliveryMode::AutoPaste});
     fixture->load();
     // The controller ends, and its store's writers finish, before the static objects they use go away
     // (waiting for the first save here makes sure those objects exist before the exit handler).

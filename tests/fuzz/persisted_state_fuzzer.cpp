@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const tidewick::JsonFormatError&) {
         return 0;
     }
-    for (qint64 id : state.hiddenDeliveryIds()) {
+    for (qint64 id : state.hiddenDeliveryIds) {
         if (id <= 0) {
             tidewick::fuzz::fail("a hidden delivery id that is not positive was kept");
         }

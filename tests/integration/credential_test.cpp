@@ -59,7 +59,7 @@ struct Locked {
     // Returns agent.json as it was written.
     QByteArray loadPairedWhileLocked() {
         f.writeConfig(
-            AgentConfig(service.baseUrl().toString(), terminalId, secret, true, DeliveryMode::ManualCopy));
+            AgentConfig{service.baseUrl().toString(), terminalId, secret, true, DeliveryMode::ManualCopy});
         const QByteArray written = readFile(f.store->configPath());
         protector->unavailable = true;
         f.load();
@@ -92,8 +92,8 @@ TEST(Credential, UnreadableKeepsThePairingSendsNothingAndIsReadAgainByTheLoop) {
     Locked l(std::chrono::milliseconds(100));
     const QByteArray stored = l.loadPairedWhileLocked();
 
-    EXPECT_TRUE(l.c.config().registered());
-    EXPECT_EQ(l.c.config().terminalId(), terminalId);
+    EXPECT_TRUE(l.c.config().registered);
+    EXPECT_EQ(l.c.config().terminalId, terminalId);
     EXPECT_EQ(l.c.errorMessage(), unreadableBanner);
     EXPECT_EQ(readFile(l.f.store->configPath()), stored);
     EXPECT_EQ(l.told, (QList<CredentialTold>{{lockedReason, false, unreadableBanner}}));
@@ -102,7 +102,7 @@ TEST(Credential, UnreadableKeepsThePairingSendsNothingAndIsReadAgainByTheLoop) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return l.protector->quietReads >= 3; }, 20'000));
     EXPECT_EQ(l.agentRequests(), 0);
     EXPECT_EQ(l.protector->reads, 1) << "only the start may ask the user to unlock";
-    EXPECT_EQ(l.c.status().stage(), SessionStage::Reconnecting);
+    EXPECT_EQ(l.c.status().stage, SessionStage::Reconnecting);
     EXPECT_EQ(timesLogged(l.c, unreadableBanner), 1);
     EXPECT_EQ(l.told.size(), 1) << "a read that fails again changes nothing";
     EXPECT_EQ(failureOf(l.c.downlinkFeature().sendMobileInboxText(u"你好"_s)),
@@ -115,8 +115,8 @@ TEST(Credential, UnreadableKeepsThePairingSendsNothingAndIsReadAgainByTheLoop) {
     EXPECT_TRUE(l.file().value("registered"_L1).toBool());
 
     l.protector->unavailable = false;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return l.c.status().stage() == SessionStage::Connected; }, 20'000));
-    EXPECT_EQ(l.c.config().secret(), secret);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return l.c.status().stage == SessionStage::Connected; }, 20'000));
+    EXPECT_EQ(l.c.config().secret, secret);
     EXPECT_EQ(l.c.errorMessage(), u"");
     EXPECT_EQ(timesLogged(l.c, u"已从系统密钥环读取终端凭据"_s), 1);
     EXPECT_EQ(l.service.openSocketCount(terminalId), 1);
@@ -133,8 +133,8 @@ TEST(Credential, RefreshAsksTheKeyringAgainAtOnce) {
 
     l.protector->unavailable = false;
     runTask(l.c.refreshPane(Pane::Home));
-    EXPECT_EQ(l.c.config().secret(), secret);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return l.c.status().stage() == SessionStage::Connected; }, 20'000));
+    EXPECT_EQ(l.c.config().secret, secret);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return l.c.status().stage == SessionStage::Connected; }, 20'000));
     EXPECT_EQ(l.c.errorMessage(), u"");
 }
 
@@ -142,7 +142,7 @@ TEST(Credential, ResetWhileUnreadableUnpairsForGood) {
     Locked l(std::chrono::hours(1));
     l.loadPairedWhileLocked();
     runTask(l.c.resetEnrollment());
-    EXPECT_EQ(l.c.status().stage(), SessionStage::Unbound);
+    EXPECT_EQ(l.c.status().stage, SessionStage::Unbound);
     EXPECT_EQ(l.c.errorMessage(), u"");
     EXPECT_FALSE(l.c.sessionLoopRunning());
     EXPECT_FALSE(l.file().value("registered"_L1).toBool());
@@ -152,17 +152,17 @@ TEST(Credential, ResetWhileUnreadableUnpairsForGood) {
 
 TEST(Credential, EnrollmentWhoseCredentialCannotBeSavedYetKeepsWorkingAndSavesAtRefresh) {
     Locked l(std::chrono::hours(1));
-    l.f.writeConfig(AgentConfig(l.service.baseUrl().toString(), {}, {}, false, DeliveryMode::AutoPaste));
+    l.f.writeConfig(AgentConfig{l.service.baseUrl().toString(), {}, {}, false, DeliveryMode::AutoPaste});
     l.f.load();
     const QByteArray unpaired = readFile(l.f.store->configPath());
     l.protector->unavailable = true;
 
     runTask(l.c.enroll(l.service.createPairingCode(), l.service.baseUrl().toString()));
-    EXPECT_TRUE(l.c.config().registered());
+    EXPECT_TRUE(l.c.config().registered);
     EXPECT_EQ(l.c.errorMessage(), unsavedBanner);
     EXPECT_EQ(readFile(l.f.store->configPath()), unpaired) << "nothing of the credential in the file";
     EXPECT_EQ(l.told, (QList<CredentialTold>{{{}, true, unsavedBanner}}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return l.c.status().stage() == SessionStage::Connected; }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return l.c.status().stage == SessionStage::Connected; }, 20'000));
 
     l.protector->unavailable = false;
     runTask(l.c.refreshPane(Pane::Home));

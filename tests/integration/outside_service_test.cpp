@@ -101,7 +101,7 @@ struct Receiver {
         runTask(controller->load());
     }
     bool connected() {
-        return QTest::qWaitFor([this] { return controller->status().wsConnected(); }, 20000);
+        return QTest::qWaitFor([this] { return controller->status().wsConnected; }, 20000);
     }
 };
 
@@ -121,9 +121,9 @@ TEST(OutsideService, PairsDeliversAndStaysPairedAcrossARestart) {
     {
         Receiver r(folder);
         runTask(r.controller->enroll(service.pairingCode(), service.url()));
-        ASSERT_TRUE(r.controller->config().registered());
-        terminal = r.controller->config().terminalId();
-        secret = r.controller->config().secret();
+        ASSERT_TRUE(r.controller->config().registered);
+        terminal = r.controller->config().terminalId;
+        secret = r.controller->config().secret;
         ASSERT_FALSE(secret.isEmpty());
         ASSERT_TRUE(r.connected());
 
@@ -149,9 +149,9 @@ TEST(OutsideService, PairsDeliversAndStaysPairedAcrossARestart) {
 
     // A restart reads the credential back, reconnects and keeps the history.
     Receiver again(folder);
-    EXPECT_TRUE(again.controller->config().registered());
-    EXPECT_EQ(again.controller->config().terminalId(), terminal);
-    EXPECT_EQ(again.controller->config().secret(), secret);
+    EXPECT_TRUE(again.controller->config().registered);
+    EXPECT_EQ(again.controller->config().terminalId, terminal);
+    EXPECT_EQ(again.controller->config().secret, secret);
     ASSERT_FALSE(again.controller->messages().isEmpty());
     EXPECT_EQ(again.controller->messages().first().body(), kText);
     ASSERT_TRUE(again.connected());
@@ -167,7 +167,7 @@ TEST(OutsideService, AWrongPairingCodeLeavesTheReceiverUnpaired) {
     QTemporaryDir dir;
     Receiver r(dir.path() + u"/state"_s);
     EXPECT_ANY_THROW(runTask(r.controller->enroll(u"000000"_s, service.url())));
-    EXPECT_FALSE(r.controller->config().registered());
+    EXPECT_FALSE(r.controller->config().registered);
     EXPECT_FALSE(r.controller->errorMessage().isEmpty());
     EXPECT_FALSE(QFile::exists(dir.path() + u"/state/agent.json"_s) &&
                  QJsonDocument::fromJson(readFile(dir.path() + u"/state/agent.json"_s))

@@ -38,18 +38,18 @@ struct Paired {
     Paired() {
         EXPECT_NE(service.start(), 0);
         QObject::connect(&c, &ReceiverController::changed, [this] {
-            if (stages.isEmpty() || stages.last() != wordOf(c.status().stage())) {
-                stages.append(wordOf(c.status().stage()));
+            if (stages.isEmpty() || stages.last() != wordOf(c.status().stage)) {
+                stages.append(wordOf(c.status().stage));
             }
         });
     }
     QString url() const { return service.baseUrl().toString(); }
     void pair(const QString& address = {}) {
         runTask(c.enroll(service.createPairingCode(), address.isEmpty() ? url() : address));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return c.status().stage() == SessionStage::Connected; },
+        ASSERT_TRUE(QTest::qWaitFor([&] { return c.status().stage == SessionStage::Connected; },
                                     tidewick::test::kPatienceMs));
     }
-    QString terminal() const { return c.config().terminalId(); }
+    QString terminal() const { return c.config().terminalId; }
     QStringList logTexts() const {
         QStringList out;
         for (auto it = c.logs().crbegin(); it != c.logs().crend(); ++it) {
@@ -85,10 +85,10 @@ TEST(Enrollment, PairsKeepsIdentityAndMakesANewOneAfterReset) {
     Paired p;
     p.pair(u"  "_s + p.url() + u"/ "_s);
     ReceiverController& c = p.c;
-    EXPECT_TRUE(c.config().registered());
-    EXPECT_EQ(c.config().serverUrl(), p.url());
-    EXPECT_EQ(c.config().terminalId().size(), 18);
-    EXPECT_EQ(c.config().secret().size(), 48);
+    EXPECT_TRUE(c.config().registered);
+    EXPECT_EQ(c.config().serverUrl, p.url());
+    EXPECT_EQ(c.config().terminalId.size(), 18);
+    EXPECT_EQ(c.config().secret.size(), 48);
     EXPECT_FALSE(c.enrolling());
     p.stages.removeAll(u"booting"_s);
     EXPECT_EQ(p.stages.mid(0, 3), (QStringList{u"registered"_s, u"connecting"_s, u"connected"_s}));
@@ -105,29 +105,29 @@ TEST(Enrollment, PairsKeepsIdentityAndMakesANewOneAfterReset) {
         EXPECT_NE(name.toLower(), QByteArray("authorization"));
     }
 
-    const QString id = c.config().terminalId();
-    const QString secret = c.config().secret();
+    const QString id = c.config().terminalId;
+    const QString secret = c.config().secret;
     runTask(c.setDeliveryMode(DeliveryMode::ManualCopy));
     p.pair();
-    EXPECT_EQ(c.config().terminalId(), id);
-    EXPECT_EQ(c.config().secret(), secret);
-    EXPECT_EQ(c.config().deliveryMode(), DeliveryMode::AutoPaste);
+    EXPECT_EQ(c.config().terminalId, id);
+    EXPECT_EQ(c.config().secret, secret);
+    EXPECT_EQ(c.config().deliveryMode, DeliveryMode::AutoPaste);
     EXPECT_EQ(p.service.openSocketCount(id), 1);
 
     runTask(c.resetEnrollment());
-    EXPECT_EQ(c.status().stage(), SessionStage::Unbound);
-    EXPECT_FALSE(c.config().registered());
-    EXPECT_EQ(c.config().terminalId(), QString());
+    EXPECT_EQ(c.status().stage, SessionStage::Unbound);
+    EXPECT_FALSE(c.config().registered);
+    EXPECT_EQ(c.config().terminalId, QString());
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return p.service.openSocketCount(id) == 0; }, tidewick::test::kPatienceMs));
     QTest::qWait(500); // the old loop must not reconnect
     EXPECT_EQ(p.service.openSocketCount(id), 0);
-    EXPECT_EQ(c.status().stage(), SessionStage::Unbound);
+    EXPECT_EQ(c.status().stage, SessionStage::Unbound);
 
     p.pair();
-    EXPECT_NE(c.config().terminalId(), id);
-    EXPECT_NE(c.config().secret(), secret);
-    EXPECT_EQ(c.config().terminalId().size(), 18);
+    EXPECT_NE(c.config().terminalId, id);
+    EXPECT_NE(c.config().secret, secret);
+    EXPECT_EQ(c.config().terminalId.size(), 18);
 }
 
 TEST(Enrollment, ThePairingTellsEnrollingAroundARequestAndThePairingItself) {
@@ -142,8 +142,8 @@ TEST(Enrollment, ThePairingTellsEnrollingAroundARequestAndThePairingItself) {
     });
     QObject::connect(&pairing, &PairingFeature::pairingChanged, &pairing, [&](bool registered) {
         told.append(u"paired:%1"_s.arg(registered));
-        EXPECT_EQ(c.config().registered(), registered);
-        EXPECT_EQ(c.status().stage(), registered ? SessionStage::Registered : SessionStage::Unbound);
+        EXPECT_EQ(c.config().registered, registered);
+        EXPECT_EQ(c.status().stage, registered ? SessionStage::Registered : SessionStage::Unbound);
         EXPECT_EQ(c.logs().first().message(), registered ? u"终端登记成功"_s : u"已解除终端绑定"_s);
     });
     QObject::connect(&c.sessionFeature(), &SessionFeature::connectionChanged, &pairing,
@@ -182,7 +182,7 @@ TEST(Enrollment, Refusals) {
     const QString refused = enrollError(c, u"000000"_s, p.url());
     EXPECT_FALSE(refused.isEmpty());
     EXPECT_NE(refused, u"<no error>"_s);
-    EXPECT_FALSE(c.config().registered());
+    EXPECT_FALSE(c.config().registered);
 
     p.service.failNext(u"/api/terminals/register"_s, 1, 200, u"不是 201"_s);
     EXPECT_EQ(enrollError(c, p.service.createPairingCode(), p.url()), u"不是 201"_s);
@@ -197,7 +197,7 @@ TEST(Enrollment, Refusals) {
               u"登记请求超时，请检查服务端地址或网络"_s);
     EXPECT_FALSE(f2.controller->enrolling());
     QTest::qWait(1600); // the late answer is ignored
-    EXPECT_FALSE(f2.controller->config().registered());
+    EXPECT_FALSE(f2.controller->config().registered);
 }
 
 TEST(Frames, TextPasteIsDeliveredAndAcknowledged) {
@@ -224,7 +224,7 @@ TEST(Frames, TextPasteIsDeliveredAndAcknowledged) {
     EXPECT_EQ(logs.indexOf(u"info:ack 已发送 delivery_id=%1 ok=true"_s.arg(id)), got + 1);
     EXPECT_EQ(p.service.delivery(id)->status, u"success"_s);
     EXPECT_TRUE(p.f.notifications->shown.isEmpty());
-    EXPECT_EQ(runTask(p.f.store->loadState()).messages().first().status(), u"done"_s);
+    EXPECT_EQ(runTask(p.f.store->loadState()).messages.first().status(), u"done"_s);
 }
 
 TEST(Frames, FailedDeliveryFileMessageAndManualCopy) {
@@ -388,23 +388,23 @@ TEST(Session, RefusedConnectionRetriesAndStalledLinkIsClosed) {
     ControllerFixture f(t);
     ReceiverController& c = *f.controller;
     runTask(c.enroll(service.createPairingCode(), relay.baseUrl()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.status().stage() == SessionStage::Connected; },
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.status().stage == SessionStage::Connected; },
                                 tidewick::test::kPatienceMs));
     relay.setStalled(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return timesLogged(c, u"WebSocket 读空闲超时，准备重连"_s) > 0; },
                                 tidewick::test::kPatienceMs));
     relay.setStalled(false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.status().stage() == SessionStage::Connected; },
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.status().stage == SessionStage::Connected; },
                                 tidewick::test::kPatienceMs));
 }
 
 TEST(Session, RefusedConnectionIsRetriedAfterEachDelay) {
     ControllerFixture f(quickTimings());
-    runTask(f.store->saveConfig(AgentConfig(closedAddress(), u"t"_s, u"s"_s, true, {})));
+    runTask(f.store->saveConfig(AgentConfig{closedAddress(), u"t"_s, u"s"_s, true, {}}));
     QStringList stages;
     QObject::connect(f.controller.get(), &ReceiverController::changed, [&] {
-        if (stages.isEmpty() || stages.last() != wordOf(f.controller->status().stage())) {
-            stages.append(wordOf(f.controller->status().stage()));
+        if (stages.isEmpty() || stages.last() != wordOf(f.controller->status().stage)) {
+            stages.append(wordOf(f.controller->status().stage));
         }
     });
     const auto failures = [&] {
@@ -433,26 +433,26 @@ TEST(Session, ResetWhileConnectingNeverShowsConnected) {
     ReceiverController& c = *f.controller;
     // Pair directly at the service, then hold the session's handshake in the stalled relay.
     runTask(c.enroll(service.createPairingCode(), service.baseUrl().toString()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.status().stage() == SessionStage::Connected; },
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.status().stage == SessionStage::Connected; },
                                 tidewick::test::kPatienceMs));
     runTask(c.resetEnrollment());
     relay.setStalled(true);
-    runTask(f.store->saveConfig(AgentConfig(relay.baseUrl(), u"tid000000000000000"_s, u"s"_s, true, {})));
+    runTask(f.store->saveConfig(AgentConfig{relay.baseUrl(), u"tid000000000000000"_s, u"s"_s, true, {}}));
     service.registerTerminal(u"tid000000000000000"_s, u"s"_s);
     ControllerFixture g(quickTimings());
-    runTask(g.store->saveConfig(AgentConfig(relay.baseUrl(), u"tid000000000000000"_s, u"s"_s, true, {})));
+    runTask(g.store->saveConfig(AgentConfig{relay.baseUrl(), u"tid000000000000000"_s, u"s"_s, true, {}}));
     QStringList stages;
     QObject::connect(g.controller.get(), &ReceiverController::changed,
-                     [&] { stages.append(wordOf(g.controller->status().stage())); });
+                     [&] { stages.append(wordOf(g.controller->status().stage)); });
     QSignalSpy told(&g.controller->sessionFeature(), &SessionFeature::connectionChanged);
     runTask(g.controller->load());
     ASSERT_TRUE(QTest::qWaitFor([&] { return relay.accepted() > 0; }, tidewick::test::kPatienceMs));
-    EXPECT_EQ(g.controller->status().stage(), SessionStage::Connecting);
+    EXPECT_EQ(g.controller->status().stage, SessionStage::Connecting);
     runTask(g.controller->resetEnrollment());
     relay.setStalled(false);
     QTest::qWait(600);
     EXPECT_FALSE(stages.contains(u"connected"_s));
-    EXPECT_EQ(g.controller->status().stage(), SessionStage::Unbound);
+    EXPECT_EQ(g.controller->status().stage, SessionStage::Unbound);
     // The session never told of a connection either, and it ended with the reset.
     ASSERT_EQ(told.size(), 2);
     const auto toldStage = [&](qsizetype i) { return told.at(i).at(1).value<std::optional<SessionStage>>(); };
@@ -483,8 +483,8 @@ TEST(Session, TellsItsConnectionAsItChangesAfterTheStatus) {
                          EXPECT_EQ(session.stage(), stage);
                          if (stage) {
                              // The receiver's status has taken the change already.
-                             EXPECT_EQ(p.c.status().stage(), *stage);
-                             EXPECT_EQ(p.c.status().wsConnected(), connected);
+                             EXPECT_EQ(p.c.status().stage, *stage);
+                             EXPECT_EQ(p.c.status().wsConnected, connected);
                          }
                      });
     EXPECT_FALSE(session.connected());
@@ -574,7 +574,7 @@ TEST(Frames, UndecodableFramesEndTheSessionAndReconnect) {
         RawPeer peer;
         peer.firstFrame = frame;
         ControllerFixture f(quickTimings());
-        runTask(f.store->saveConfig(AgentConfig(peer.url(), u"t"_s, u"s"_s, true, {})));
+        runTask(f.store->saveConfig(AgentConfig{peer.url(), u"t"_s, u"s"_s, true, {}}));
         runTask(f.controller->load());
         ASSERT_TRUE(QTest::qWaitFor([&] { return peer.connections >= 2; }, tidewick::test::kPatienceMs))
             << frame.toStdString();
@@ -591,14 +591,14 @@ TEST(Frames, UndecodableFramesEndTheSessionAndReconnect) {
 TEST(Frames, HarmlessAndOddFrames) {
     RawPeer peer;
     ControllerFixture f(quickTimings());
-    runTask(f.store->saveConfig(AgentConfig(peer.url(), u"t"_s, u"s"_s, true, {})));
+    runTask(f.store->saveConfig(AgentConfig{peer.url(), u"t"_s, u"s"_s, true, {}}));
     runTask(f.controller->load());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.controller->status().stage() == SessionStage::Connected; },
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.controller->status().stage == SessionStage::Connected; },
                                 tidewick::test::kPatienceMs));
     QWebSocket* s = peer.sockets.first();
     s->sendTextMessage(u"[1,2]"_s);
     s->sendTextMessage(uR"({"type":"pong"})"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.controller->status().lastEvent() == u"收到 pong"; },
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.controller->status().lastEvent == u"收到 pong"; },
                                 tidewick::test::kPatienceMs));
     s->sendTextMessage(uR"({"hello":1})"_s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.controller->logs().first().message() == u"忽略未知帧 type="; },
@@ -650,9 +650,9 @@ TEST(Frames, AckOnASocketThatOnlyClaimsToBeOpenFails) {
     RawPeer peer;
     ControllerFixture f(quickTimings());
     // Manual copy: the hint to paste by hand is shown although the acknowledgement fails.
-    runTask(f.store->saveConfig(AgentConfig(peer.url(), u"t"_s, u"s"_s, true, DeliveryMode::ManualCopy)));
+    runTask(f.store->saveConfig(AgentConfig{peer.url(), u"t"_s, u"s"_s, true, DeliveryMode::ManualCopy}));
     runTask(f.controller->load());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.controller->status().stage() == SessionStage::Connected; },
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.controller->status().stage == SessionStage::Connected; },
                                 kPatienceMs));
     auto* client =
         f.controller->sessionFeature().findChild<QWebSocket*>(QString(), Qt::FindDirectChildrenOnly);
@@ -682,13 +682,13 @@ TEST(Frames, AFrameReachesTheHistoryFileOnceHandledAndAHungDeliveryWithinTheSpac
     ControllerTimings t = quickTimings();
     t.stateSaveSpacing = std::chrono::milliseconds(spacingMs);
     ControllerFixture f(t);
-    runTask(f.store->saveConfig(AgentConfig(peer.url(), u"t"_s, u"s"_s, true, {})));
+    runTask(f.store->saveConfig(AgentConfig{peer.url(), u"t"_s, u"s"_s, true, {}}));
     runTask(f.controller->load());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.controller->status().stage() == SessionStage::Connected; },
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.controller->status().stage == SessionStage::Connected; },
                                 kPatienceMs));
     const auto savedStatus = [&](qint64 deliveryId) {
         const ReceiverPersistedState saved = runTask(f.store->loadState());
-        for (const MessageEntry& m : saved.messages()) {
+        for (const MessageEntry& m : saved.messages) {
             if (m.deliveryId() == deliveryId) {
                 return m.status();
             }
@@ -783,14 +783,13 @@ TEST(HistorySync, MergesNewAndUpdatedItemsAndKeepsHiddenOnesAway) {
     local.receivedAt = u"2020-01-01T00:00:00.000"_s;
     local.day = u"2020-01-01"_s;
     local.status = u"failed"_s;
-    f.writeState(ReceiverPersistedState({MessageEntry(local)}, {}, {hidden}));
+    f.writeState(ReceiverPersistedState{{MessageEntry(local)}, {}, {hidden}});
     // Paired, but the service refuses the session, so the deliveries stay pending there.
     service.failNext(u"/api/agent/ws"_s, 1000, 401, u"拒绝"_s);
-    runTask(f.store->saveConfig(AgentConfig(service.baseUrl().toString(), u"tid"_s, u"sec"_s, true, {})));
+    runTask(f.store->saveConfig(AgentConfig{service.baseUrl().toString(), u"tid"_s, u"sec"_s, true, {}}));
     ReceiverController& c = *f.controller;
     runTask(c.load());
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return c.status().stage() == SessionStage::Reconnecting; }, kPatienceMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.status().stage == SessionStage::Reconnecting; }, kPatienceMs));
     runTask(c.syncServerMessages());
     const auto byDelivery = [&](qint64 id) {
         for (const MessageEntry& m : c.messages()) {
@@ -813,7 +812,7 @@ TEST(HistorySync, MergesNewAndUpdatedItemsAndKeepsHiddenOnesAway) {
         EXPECT_FALSE(l.message().startsWith(u"已更新 "_s));
     }
     EXPECT_TRUE(addedLine);
-    EXPECT_EQ(f.savedState().messages(), c.messages());
+    EXPECT_EQ(f.savedState().messages, c.messages());
     // Nothing new: no save, no log line.
     const qsizetype logs = c.logs().size();
     const int writes = f.store->stateWritesDone();
@@ -845,10 +844,10 @@ struct ScriptedHistory {
     void start(const ReceiverPersistedState& local) {
         ASSERT_NE(server.start(), 0);
         f.writeState(local);
-        f.writeConfig(AgentConfig(server.baseUrl(), u"tid"_s, u"sec"_s, true, {}));
+        f.writeConfig(AgentConfig{server.baseUrl(), u"tid"_s, u"sec"_s, true, {}});
         f.load();
         ASSERT_TRUE(
-            QTest::qWaitFor([&] { return c.status().stage() == SessionStage::Reconnecting; }, kPatienceMs));
+            QTest::qWaitFor([&] { return c.status().stage == SessionStage::Reconnecting; }, kPatienceMs));
     }
     void answer(const QJsonArray& deliveries) {
         server.answerJson("GET", u"/api/agent/deliveries"_s, 200,
@@ -887,7 +886,7 @@ TEST(HistorySync, MapsStatusesKeepsTheNewestAndSkipsUnusableTimes) {
             message(i, QDateTime(QDate(2024, 1, 1), QTime(0, 0)).addSecs(i * 60).toString(Qt::ISODateWithMs),
                     u"done"_s, 100000 + i));
     }
-    h.start(ReceiverPersistedState(local, {}, {}));
+    h.start(ReceiverPersistedState{local, {}, {}});
 
     const qint64 base = secondsAt(u"2025-05-01T08:00:00"_s);
     QJsonArray deliveries;
@@ -939,7 +938,7 @@ TEST(HistorySync, MapsStatusesKeepsTheNewestAndSkipsUnusableTimes) {
     EXPECT_TRUE(h.byDelivery(1000).has_value());
     EXPECT_TRUE(h.byDelivery(100000 + 501).has_value());
     EXPECT_FALSE(h.byDelivery(100000 + 500).has_value());
-    EXPECT_EQ(h.f.savedState().messages(), h.c.messages());
+    EXPECT_EQ(h.f.savedState().messages, h.c.messages());
 
     // The same answer again: nothing new, no line (the skipped item is reported once), no save.
     const qsizetype lines = h.c.logs().size();
@@ -968,7 +967,7 @@ TEST(HistorySync, MapsStatusesKeepsTheNewestAndSkipsUnusableTimes) {
     EXPECT_EQ(after.status(), before.status());
     EXPECT_EQ(after.id(), before.id());
     EXPECT_EQ(timesLogged(h.c, u"已更新 1 条消息的附件信息"_s), 1);
-    EXPECT_EQ(h.f.savedState().messages(), h.c.messages());
+    EXPECT_EQ(h.f.savedState().messages, h.c.messages());
 }
 
 TEST(Frames, TypingModeOptionsAndANewPasteFrameInterruptsTheTyping) {
@@ -1008,7 +1007,7 @@ TEST(Frames, TypingModeOptionsAndANewPasteFrameInterruptsTheTyping) {
     // The history switch reaches the options and the stored file.
     runTask(p.c.setKeepInClipboardHistory(true));
     EXPECT_TRUE(p.logTexts().contains(u"info:剪贴板历史：接收的文本可留在剪贴板历史中"_s));
-    EXPECT_TRUE(runTask(p.f.store->loadConfig()).keepInClipboardHistory());
+    EXPECT_TRUE(runTask(p.f.store->loadConfig()).keepInClipboardHistory);
     p.service.queueText(p.terminal(), u"可留历史"_s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return acks.size() == 3; }, kPatienceMs));
     EXPECT_FALSE(p.f.delivery->calls.last().options.keepOutOfClipboardHistory);

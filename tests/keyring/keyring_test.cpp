@@ -133,8 +133,8 @@ protected:
         return std::make_shared<KeyringSecretProtector>(service, key, std::chrono::seconds(20));
     }
     static AgentConfig paired(const QString& secret) {
-        return AgentConfig(QStringLiteral("https://relay.example"), QStringLiteral("t-1"), secret, true,
-                           DeliveryMode::ManualCopy);
+        return AgentConfig{QStringLiteral("https://relay.example"), QStringLiteral("t-1"), secret, true,
+                           DeliveryMode::ManualCopy};
     }
     QJsonObject fileJson() const {
         return QJsonDocument::fromJson(test::readFile(store->configPath())).object();
@@ -220,7 +220,7 @@ TEST_F(WithKeyring, PlainCredentialOfAnOlderFileIsProtectedRightAfterTheStart) {
             },
             test::kPatienceMs));
         EXPECT_EQ(test::readFile(store->configPath()), older);
-        EXPECT_EQ(f->controller->config().secret(), QStringLiteral("old-plain"));
+        EXPECT_EQ(f->controller->config().secret, QStringLiteral("old-plain"));
     }
 
     // The next start with the keyring open: moved into it within moments, without any save.
@@ -238,7 +238,7 @@ TEST_F(WithKeyring, PlainCredentialOfAnOlderFileIsProtectedRightAfterTheStart) {
         test::timesLogged(*f->controller, QStringLiteral("agent.json 中的明文终端凭据已改为受保护保存")), 1);
     // The next start reads it from the keyring.
     FileReceiverStore restarted(dir.path(), newProtector());
-    EXPECT_EQ(runTask(restarted.loadConfig()).secret(), QStringLiteral("old-plain"));
+    EXPECT_EQ(runTask(restarted.loadConfig()).secret, QStringLiteral("old-plain"));
 }
 
 TEST_F(WithKeyring, MarkerWithoutAnEntryStartsUnpaired) {
@@ -247,9 +247,9 @@ TEST_F(WithKeyring, MarkerWithoutAnEntryStartsUnpaired) {
                {"secret", "keyring:no-such-entry"},
                {"registered", true}});
     const AgentConfig loaded = runTask(store->loadConfig());
-    EXPECT_FALSE(loaded.registered());
-    EXPECT_EQ(loaded.secret(), QString());
-    EXPECT_EQ(loaded.terminalId(), QStringLiteral("t-1"));
+    EXPECT_FALSE(loaded.registered);
+    EXPECT_EQ(loaded.secret, QString());
+    EXPECT_EQ(loaded.terminalId, QStringLiteral("t-1"));
 }
 
 TEST_F(WithKeyring, LockedKeyringKeepsThePairingAndTheFile) {
@@ -264,9 +264,9 @@ TEST_F(WithKeyring, LockedKeyringKeepsThePairingAndTheFile) {
     // The next start: still paired, the credential waits for the keyring, nothing is written.
     FileReceiverStore restarted(dir.path(), newProtector());
     const AgentConfig loaded = runTask(restarted.loadConfig());
-    EXPECT_TRUE(loaded.registered());
-    EXPECT_EQ(loaded.terminalId(), QStringLiteral("t-1"));
-    EXPECT_EQ(loaded.secret(), QString());
+    EXPECT_TRUE(loaded.registered);
+    EXPECT_EQ(loaded.terminalId, QStringLiteral("t-1"));
+    EXPECT_EQ(loaded.secret, QString());
     EXPECT_EQ(restarted.secretUnavailable(), QStringLiteral("系统密钥环已锁定"));
     EXPECT_EQ(test::readFile(store->configPath()), before);
 
@@ -300,8 +300,8 @@ TEST_F(WithKeyring, SlowKeyringIsWaitedForNeverWrittenAround) {
         daemon::Stopped stopped;
         ASSERT_TRUE(stopped.ok());
         const AgentConfig loaded = runTask(restarted.loadConfig());
-        EXPECT_TRUE(loaded.registered());
-        EXPECT_EQ(loaded.secret(), QString());
+        EXPECT_TRUE(loaded.registered);
+        EXPECT_EQ(loaded.secret, QString());
         EXPECT_EQ(restarted.secretUnavailable(), QStringLiteral("系统密钥环无响应"));
 
         // While the read still hangs, later calls fail as "not answering" instead of queueing behind
@@ -355,8 +355,8 @@ TEST_F(WithKeyring, DaemonEndedMidRunNeverMovesTheCredentialIntoTheFile) {
 
     FileReceiverStore restarted(dir.path(), newProtector());
     const AgentConfig loaded = runTask(restarted.loadConfig());
-    EXPECT_TRUE(loaded.registered());
-    EXPECT_EQ(loaded.secret(), QString());
+    EXPECT_TRUE(loaded.registered);
+    EXPECT_EQ(loaded.secret, QString());
     EXPECT_NE(restarted.secretUnavailable(), QString());
     EXPECT_EQ(restarted.protector().takeWarning(), QString());
 
@@ -372,7 +372,7 @@ TEST_F(WithKeyring, ControllerStaysPairedWhileTheKeyringIsLockedAndReadsItAtRefr
     const QString address = QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort());
     probe.close();
     runTask(store->saveConfig(
-        AgentConfig(address, QStringLiteral("t-1"), secret, true, DeliveryMode::AutoPaste)));
+        AgentConfig{address, QStringLiteral("t-1"), secret, true, DeliveryMode::AutoPaste}));
     ASSERT_TRUE(daemon::lock());
     struct Unlock {
         ~Unlock() { daemon::unlock(); }
@@ -384,8 +384,8 @@ TEST_F(WithKeyring, ControllerStaysPairedWhileTheKeyringIsLockedAndReadsItAtRefr
                                                         test::ControllerFixture::fastTimings());
     ReceiverController& c = *f.controller;
     f.load();
-    EXPECT_TRUE(c.config().registered());
-    EXPECT_NE(c.status().stage(), SessionStage::AwaitingEnrollCode);
+    EXPECT_TRUE(c.config().registered);
+    EXPECT_NE(c.status().stage, SessionStage::AwaitingEnrollCode);
     const QString banner =
         QStringLiteral("暂时无法从系统密钥环读取终端凭据（系统密钥环已锁定），已保留绑定，将自动重试");
     EXPECT_EQ(c.errorMessage(), banner);
@@ -393,7 +393,7 @@ TEST_F(WithKeyring, ControllerStaysPairedWhileTheKeyringIsLockedAndReadsItAtRefr
 
     ASSERT_TRUE(daemon::unlock());
     runTask(c.refreshPane(Pane::Home));
-    EXPECT_EQ(c.config().secret(), secret);
+    EXPECT_EQ(c.config().secret, secret);
     EXPECT_EQ(c.errorMessage(), QString());
     EXPECT_EQ(test::timesLogged(c, QStringLiteral("已从系统密钥环读取终端凭据")), 1);
     EXPECT_EQ(fileJson().value(QStringLiteral("secret")).toString(), QStringLiteral("keyring:") + key);
@@ -445,7 +445,7 @@ TEST_F(WithoutKeyring, PlainCredentialInTheOwnerOnlyFileWithOneWarning) {
 
 TEST_F(WithoutKeyring, PlainFileFoundAtLoadIsReported) {
     writeFile({{"terminal_id", "t-1"}, {"secret", "plain-cred"}, {"registered", true}});
-    EXPECT_EQ(runTask(store->loadConfig()).secret(), QStringLiteral("plain-cred"));
+    EXPECT_EQ(runTask(store->loadConfig()).secret, QStringLiteral("plain-cred"));
     EXPECT_EQ(protector->takeWarning(), KeyringSecretProtector::plainStorageWarning());
 }
 
@@ -462,8 +462,8 @@ TEST_F(WithoutKeyring, MarkerKeepsThePairingUntilTheKeyringStarts) {
                {"secret", QString(QStringLiteral("keyring:") + key)},
                {"registered", true}});
     const AgentConfig loaded = runTask(store->loadConfig());
-    EXPECT_TRUE(loaded.registered());
-    EXPECT_EQ(loaded.secret(), QString());
+    EXPECT_TRUE(loaded.registered);
+    EXPECT_EQ(loaded.secret, QString());
     EXPECT_EQ(store->secretUnavailable(), QStringLiteral("系统密钥环未启动"));
     EXPECT_EQ(protector->takeWarning(), QString()) << "the file holds no plain credential";
     EXPECT_EQ(runTask(store->retryHeldSecret(SecretRead::Quietly)), std::nullopt);

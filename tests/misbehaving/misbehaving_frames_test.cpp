@@ -267,7 +267,7 @@ struct Misbehaving {
     }
 
     Misbehaving() {
-        f.writeConfig(AgentConfig(peer.url(), u"t"_s, u"s"_s, true, {}));
+        f.writeConfig(AgentConfig{peer.url(), u"t"_s, u"s"_s, true, {}});
         f.load();
         EXPECT_TRUE(QTest::qWaitFor([&] { return peer.upgrades() == 1 && connected(); }, 5000)) << [&] {
             QStringList lines;
@@ -283,7 +283,7 @@ struct Misbehaving {
         std::cout << "resident at start: " << baseline / kMiB << " MiB\n";
     }
 
-    bool connected() const { return c.status().stage() == SessionStage::Connected && peer.linkOpen(); }
+    bool connected() const { return c.status().stage == SessionStage::Connected && peer.linkOpen(); }
 
     // A normal paste on the current connection (waiting for one, after a reconnect), acknowledged ok
     // within kPromptMs and delivered whole.
@@ -316,11 +316,11 @@ struct Misbehaving {
         ReceiverPersistedState saved;
         EXPECT_NO_THROW(saved = f.savedState()) << after;
         // A lone surrogate is written as the UTF-8 converter writes it: compared with that done.
-        EXPECT_EQ(saved.messages().size(), c.messages().size()) << after;
-        for (qsizetype i = 0; i < std::min(saved.messages().size(), c.messages().size()); ++i) {
+        EXPECT_EQ(saved.messages.size(), c.messages().size()) << after;
+        for (qsizetype i = 0; i < std::min(saved.messages.size(), c.messages().size()); ++i) {
             const MessageEntry& held = c.messages().at(i);
             const QString written = QString::fromUtf8(held.body().toUtf8());
-            EXPECT_TRUE(saved.messages().at(i) ==
+            EXPECT_TRUE(saved.messages.at(i) ==
                         (written == held.body() ? held : held.copyWith({.body = written})))
                 << after << ": message " << i;
         }
@@ -395,9 +395,9 @@ TEST(MisbehavingFrames, OddButDecodableFramesAreHandledAsTheyStand) {
     EXPECT_EQ(m.f.delivery->calls.last().text, odd);
     ReceiverControllerTestAccess::flushStateSave(m.c);
     const ReceiverPersistedState saved = runTask(m.f.store->loadState());
-    ASSERT_FALSE(saved.messages().isEmpty());
-    EXPECT_EQ(saved.messages().first().deliveryId(), 10);
-    EXPECT_EQ(saved.messages().first().body().left(3), odd.left(3)) << "the NUL survives the file";
+    ASSERT_FALSE(saved.messages.isEmpty());
+    EXPECT_EQ(saved.messages.first().deliveryId(), 10);
+    EXPECT_EQ(saved.messages.first().body().left(3), odd.left(3)) << "the NUL survives the file";
     m.normalPasteIsAcknowledged("NUL and lone surrogates");
 
     // A JSON value that is not an object is ignored, nested within the parser's depth limit too; the
@@ -519,6 +519,6 @@ TEST(MisbehavingFrames, AFloodOf5000PastesIsAcknowledgedInOrderAndTheHistoryKeep
     EXPECT_EQ(m.c.messages().at(1).deliveryId(), first + flood - 1);
     EXPECT_EQ(m.c.messages().last().deliveryId(), first + flood - MessageBookFeature::maxMessages + 1);
     const ReceiverPersistedState saved = m.historyFileIsWhole("a flood of 5000 pastes");
-    EXPECT_EQ(saved.messages().size(), MessageBookFeature::maxMessages);
+    EXPECT_EQ(saved.messages.size(), MessageBookFeature::maxMessages);
     m.memoryComesBack("a flood of 5000 pastes");
 }

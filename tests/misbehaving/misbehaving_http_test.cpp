@@ -71,11 +71,12 @@ struct Misbehaving {
         front = std::make_unique<ServiceFront>(rest.port());
         EXPECT_NE(front->start(), 0);
         answerWell();
-        f.writeConfig(AgentConfig(front->baseUrl(), u"tid000000000000001"_s, u"sec"_s, true, {}));
-        f.writeState(ReceiverPersistedState({message(3, u"2024-05-03T10:00:00.000"_s, u"done"_s, 103),
+        f.writeConfig(AgentConfig{front->baseUrl(), u"tid000000000000001"_s, u"sec"_s, true, {}});
+        f.writeState(ReceiverPersistedState{{message(3, u"2024-05-03T10:00:00.000"_s, u"done"_s, 103),
                                              message(2, u"2024-05-02T10:00:00.000"_s, u"done"_s, 102),
                                              message(1, u"2024-05-01T10:00:00.000"_s, u"failed"_s, 101)},
-                                            {}, {}));
+                                            {},
+                                            {}});
     }
 
     void answerWell(const QJsonArray& deliveries = {}) {
@@ -90,7 +91,7 @@ struct Misbehaving {
 
     std::optional<QString> homeTerminalName() const {
         const auto& context = c.terminalConfigFeature().homeContext();
-        return context ? std::optional(context->terminalName()) : std::nullopt;
+        return context ? std::optional(context->terminalName) : std::nullopt;
     }
     bool hasDelivery(qint64 id) const {
         return std::any_of(c.messages().cbegin(), c.messages().cend(),
@@ -107,11 +108,11 @@ struct Misbehaving {
         acknowledged.append(id);
         const ReceiverPersistedState saved = f.savedState();
         for (qint64 delivery : QList<qint64>{101, 102, 103} + acknowledged) {
-            EXPECT_TRUE(std::any_of(saved.messages().cbegin(), saved.messages().cend(),
+            EXPECT_TRUE(std::any_of(saved.messages.cbegin(), saved.messages.cend(),
                                     [delivery](const MessageEntry& m) { return m.deliveryId() == delivery; }))
                 << "delivery " << delivery << " missing from the history file";
         }
-        for (const MessageEntry& m : saved.messages()) {
+        for (const MessageEntry& m : saved.messages) {
             if (acknowledged.contains(m.deliveryId())) {
                 EXPECT_EQ(m.status(), u"done"_s) << m.deliveryId();
             }
@@ -223,15 +224,14 @@ TEST(MisbehavingSession, AnUpgradeThatNeverCompletesIsGivenUpAndTheNextOneGoesTh
     s.front->setUpgrade(ServiceFront::Upgrade::Hold);
     s.f.load();
     ASSERT_TRUE(QTest::qWaitFor([&] { return s.front->upgradeAttempts() >= 1; }, kPatienceMs));
-    EXPECT_EQ(s.c.status().stage(), SessionStage::Connecting);
+    EXPECT_EQ(s.c.status().stage, SessionStage::Connecting);
     // Given up at its limit: the socket is ended and the loop retries after its delay.
     ASSERT_TRUE(QTest::qWaitFor([&] { return s.front->upgradeAttempts() >= 2; }, kPatienceMs));
     EXPECT_EQ(timesLogged(s.c, u"连接失败：WebSocket 连接超时：0.8 秒内未完成连接与握手"_s), 1);
     EXPECT_LE(s.front->heldOpen(), 1); // only the attempt now under way
 
     s.front->setUpgrade(ServiceFront::Upgrade::Accept);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return s.c.status().stage() == SessionStage::Connected; }, kPatienceMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.c.status().stage == SessionStage::Connected; }, kPatienceMs));
     EXPECT_EQ(s.front->heldOpen(), 0);
     s.expectHealthy();
 }
@@ -252,8 +252,7 @@ TEST(MisbehavingSession, RefusedUpgradesAreRetriedAfterTheDelay) {
     };
     Misbehaving s;
     s.f.load();
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return s.c.status().stage() == SessionStage::Connected; }, kPatienceMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.c.status().stage == SessionStage::Connected; }, kPatienceMs));
     for (const Case& refused : cases) {
         SCOPED_TRACE(refused.name);
         const auto failures = [&] {
@@ -270,10 +269,10 @@ TEST(MisbehavingSession, RefusedUpgradesAreRetriedAfterTheDelay) {
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return s.front->upgradeAttempts() >= attemptsBefore + 3; }, kPatienceMs));
         EXPECT_GE(failures(), failedBefore + 2);
-        EXPECT_NE(s.c.status().stage(), SessionStage::Connected);
+        EXPECT_NE(s.c.status().stage, SessionStage::Connected);
         s.front->setUpgrade(ServiceFront::Upgrade::Accept);
         ASSERT_TRUE(
-            QTest::qWaitFor([&] { return s.c.status().stage() == SessionStage::Connected; }, kPatienceMs));
+            QTest::qWaitFor([&] { return s.c.status().stage == SessionStage::Connected; }, kPatienceMs));
         s.expectHealthy();
     }
 }
@@ -285,8 +284,7 @@ TEST(MisbehavingSession, ALinkThatGoesSilentIsGivenUpByTheReadIdleLimit) {
     t.idleLimit = std::chrono::milliseconds(500);
     Misbehaving s(t);
     s.f.load();
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return s.c.status().stage() == SessionStage::Connected; }, kPatienceMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.c.status().stage == SessionStage::Connected; }, kPatienceMs));
     // Answered pings keep the link: no idle end across several limits.
     QTest::qWait(1500);
     EXPECT_EQ(s.front->sessionsOpened(), 1);
@@ -315,7 +313,7 @@ TEST(MisbehavingSession, ARefreshConnectsAtOnceWhenTheDelayHasGrown) {
     const int before = s.front->upgradeAttempts();
     s.front->setUpgrade(ServiceFront::Upgrade::Accept);
     auto refresh = s.c.refreshPane(Pane::Logs);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s.c.status().stage() == SessionStage::Connected; }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.c.status().stage == SessionStage::Connected; }, 1000));
     EXPECT_EQ(s.front->upgradeAttempts(), before + 1);
     EXPECT_EQ(timesLogged(s.c, u"已恢复连接，期间失败 %1 次"_s.arg(before)), 1);
     s.expectHealthy();

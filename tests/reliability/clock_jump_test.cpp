@@ -76,7 +76,7 @@ TEST(WallClockJump, NeitherTriggersNorSuppressesTheIdleCheck) {
     ControllerFixture f(t);
     ReceiverController& c = *f.controller;
     runTask(c.enroll(service.createPairingCode(), relay.baseUrl()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.status().stage() == SessionStage::Connected; },
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.status().stage == SessionStage::Connected; },
                                 tidewick::test::kPatienceMs));
 
     // A healthy link stays up while the wall clock leaps an hour ahead and an hour back.
@@ -86,7 +86,7 @@ TEST(WallClockJump, NeitherTriggersNorSuppressesTheIdleCheck) {
             << offset << ": the wall clock did not move";
         QTest::qWait(3200); // more than twice the idle limit
         EXPECT_EQ(timesLogged(c, kIdleLine), 0) << "idle check fired after a jump of " << offset;
-        EXPECT_EQ(c.status().stage(), SessionStage::Connected) << offset;
+        EXPECT_EQ(c.status().stage, SessionStage::Connected) << offset;
         EXPECT_EQ(timesLogged(c, u"WebSocket 已连接"_s), 1)
             << "the link was replaced after a jump of " << offset;
     }
@@ -98,6 +98,6 @@ TEST(WallClockJump, NeitherTriggersNorSuppressesTheIdleCheck) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return timesLogged(c, kIdleLine) > 0; }, tidewick::test::kPatienceMs))
         << "a backward jump suppressed the idle check";
     relay.setStalled(false);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return c.status().stage() == SessionStage::Connected; },
+    EXPECT_TRUE(QTest::qWaitFor([&] { return c.status().stage == SessionStage::Connected; },
                                 tidewick::test::kPatienceMs));
 }

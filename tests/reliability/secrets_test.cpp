@@ -69,10 +69,10 @@ TEST(Secrets, NeverLoggedStoredOrPrinted) {
     ReceiverController& c = *f.controller;
     const QString code = service.createPairingCode();
     runTask(c.enroll(code, service.baseUrl().toString()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.status().stage() == SessionStage::Connected; },
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.status().stage == SessionStage::Connected; },
                                 tidewick::test::kPatienceMs));
-    const QString terminal = c.config().terminalId();
-    const QString secret = c.config().secret();
+    const QString terminal = c.config().terminalId;
+    const QString secret = c.config().secret;
 
     service.queueText(terminal, u"第一条"_s);
     service.queueFile(terminal, u"附件.txt"_s, "content");
@@ -94,7 +94,7 @@ TEST(Secrets, NeverLoggedStoredOrPrinted) {
         runTask(c.enroll(code, service.baseUrl().toString()));
     } catch (const std::exception&) {
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.status().stage() == SessionStage::Connected; },
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.status().stage == SessionStage::Connected; },
                                 tidewick::test::kPatienceMs));
 
     QString signature;
@@ -141,19 +141,19 @@ TEST(Secrets, UserInformationOfTheServiceAddressIsNeverLoggedStoredOrShown) {
     QString address = service.baseUrl().toString();
     address.replace(u"http://"_s, u"http://relay-user:Pa55-w0rd-x@"_s);
     runTask(c.enroll(service.createPairingCode(), address));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.status().stage() == SessionStage::Connected; },
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.status().stage == SessionStage::Connected; },
                                 tidewick::test::kPatienceMs));
-    service.queueText(c.config().terminalId(), u"第一条"_s);
+    service.queueText(c.config().terminalId, u"第一条"_s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return service.acks().size() == 1; }, tidewick::test::kPatienceMs));
     runTask(c.syncServerMessages());
     // A failed attempt and the start-up lines of the next run log the address too.
-    service.closeSockets(c.config().terminalId(), true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.status().stage() == SessionStage::Connected; },
+    service.closeSockets(c.config().terminalId, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.status().stage == SessionStage::Connected; },
                                 tidewick::test::kPatienceMs));
     f.controller = std::make_unique<ReceiverController>(f.store, f.notifications, f.delivery,
                                                         ControllerFixture::fastTimings());
     f.load();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.controller->status().stage() == SessionStage::Connected; },
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.controller->status().stage == SessionStage::Connected; },
                                 tidewick::test::kPatienceMs));
 
     QString logText;

@@ -52,18 +52,18 @@ TEST(StoreCrashSafety, KilledWriterLeavesWholeSnapshots) {
             ++sawState;
             ReceiverPersistedState state;
             ASSERT_NO_THROW(state = ReceiverPersistedState::decode(stateText)) << "run " << run;
-            ASSERT_EQ(state.hiddenDeliveryIds().size(), 1) << "run " << run;
-            const qint64 n = state.hiddenDeliveryIds().first();
-            ASSERT_EQ(state.logs().size(), n % 40 + 1) << "run " << run;
-            for (const LogEntry& l : state.logs()) {
+            ASSERT_EQ(state.hiddenDeliveryIds.size(), 1) << "run " << run;
+            const qint64 n = state.hiddenDeliveryIds.first();
+            ASSERT_EQ(state.logs.size(), n % 40 + 1) << "run " << run;
+            for (const LogEntry& l : state.logs) {
                 ASSERT_TRUE(l.message().startsWith(u"snapshot %1 line"_s.arg(n))) << "run " << run;
             }
         }
         const QByteArray configText = test::readFile(folder + u"/agent.json"_s);
         if (!configText.isEmpty()) {
             const AgentConfig config = FileReceiverStore::decodeConfig(configText, protector);
-            ASSERT_TRUE(config.registered()) << "run " << run << ": " << configText.toStdString();
-            ASSERT_EQ(config.secret(), u"secret"_s + config.terminalId().mid(1)) << "run " << run;
+            ASSERT_TRUE(config.registered) << "run " << run << ": " << configText.toStdString();
+            ASSERT_EQ(config.secret, u"secret"_s + config.terminalId.mid(1)) << "run " << run;
         }
     }
     EXPECT_EQ(sawState, runs); // the first snapshot had landed before every kill

@@ -28,14 +28,17 @@ int main(int argc, char** argv) {
                 LogEntry(i + 1, QStringLiteral("2025-01-01T00:00:00.000"), QStringLiteral("info"),
                          QStringLiteral("snapshot %1 line %2 %3").arg(n).arg(i).arg(QString(200, u'x'))));
         }
-        ReceiverPersistedState state({}, logs, {n});
+        ReceiverPersistedState state{{}, logs, {n}};
         if (n == 1) {
             test::runTask(store.saveState(std::move(state)));
         } else {
             (void)store.enqueueSaveState(std::move(state));
         }
-        test::runTask(store.saveConfig(AgentConfig(QStringLiteral("https://x"), QStringLiteral("t%1").arg(n),
-                                                   QStringLiteral("secret%1").arg(n), true, {})));
+        test::runTask(store.saveConfig(AgentConfig{QStringLiteral("https://x"),
+                                                   QStringLiteral("t%1").arg(n),
+                                                   QStringLiteral("secret%1").arg(n),
+                                                   true,
+                                                   {}}));
         if (n == 1) {
             std::fputs("saved\n", stdout);
             std::fflush(stdout);

@@ -95,7 +95,7 @@ TEST_P(TlsTest, RestCallsFailClosed) {
     }
     EXPECT_EQ(failed, !trusted()) << f.controller->errorMessage().toStdString();
     EXPECT_EQ(server.requests, trusted() ? 1 : 0);
-    EXPECT_EQ(f.controller->config().registered(), trusted());
+    EXPECT_EQ(f.controller->config().registered, trusted());
 }
 
 TEST_P(TlsTest, StreamedUploadFailsClosed) {
@@ -131,7 +131,7 @@ TEST_P(TlsTest, SessionFailsClosed) {
         server.nextPendingConnection()->setParent(&server);
     });
     ControllerFixture f;
-    f.writeConfig(AgentConfig(u"https://127.0.0.1:%1"_s.arg(server.serverPort()), u"t"_s, u"s"_s, true, {}));
+    f.writeConfig(AgentConfig{u"https://127.0.0.1:%1"_s.arg(server.serverPort()), u"t"_s, u"s"_s, true, {}});
     f.load();
     const auto failureLogged = [&] {
         for (const LogEntry& l : f.controller->logs()) {
@@ -143,9 +143,9 @@ TEST_P(TlsTest, SessionFailsClosed) {
     };
     // Either way the first attempt ends: connected, or refused with its log line.
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return f.controller->status().stage() == SessionStage::Connected || failureLogged(); },
+        [&] { return f.controller->status().stage == SessionStage::Connected || failureLogged(); },
         tidewick::test::kPatienceMs));
-    EXPECT_EQ(f.controller->status().stage() == SessionStage::Connected, trusted());
+    EXPECT_EQ(f.controller->status().stage == SessionStage::Connected, trusted());
     EXPECT_EQ(sessions > 0, trusted());
     EXPECT_EQ(failureLogged(), !trusted());
 }

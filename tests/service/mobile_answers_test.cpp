@@ -64,15 +64,15 @@ TEST_F(MobileAnswers, TerminalConfigAnswers) {
     f.run(f.controller->terminalConfigFeature().loadTerminalConfig());
     ASSERT_TRUE(f.controller->terminalConfigFeature().terminalConfig().has_value());
     EXPECT_EQ(*f.controller->terminalConfigFeature().terminalConfig(), TwTerminalConfig::empty());
-    EXPECT_EQ(*f.controller->terminalConfigFeature().aiConfig(), TwAgentTerminalConfig(false, 0, false));
+    EXPECT_EQ(*f.controller->terminalConfigFeature().aiConfig(), (TwAgentTerminalConfig{false, 0, false}));
 
     server.answerJson(
         "GET", u"/api/agent/terminal-config"_s, 200,
         R"({"terminal":{"display_name":"客厅","ai_provider_id":3.9,"ai_optimize_enabled":true}})");
     f.run(f.controller->terminalConfigFeature().loadTerminalConfig());
     const TwTerminalConfig good = *f.controller->terminalConfigFeature().terminalConfig();
-    EXPECT_EQ(good.displayName(), u"客厅");
-    EXPECT_EQ(f.controller->terminalConfigFeature().aiConfig()->aiProviderId(), 3);
+    EXPECT_EQ(good.displayName, u"客厅");
+    EXPECT_EQ(f.controller->terminalConfigFeature().aiConfig()->aiProviderId, 3);
 
     // Unusable answers change nothing, and the busy flag comes back down every time.
     const char* unusable[] = {R"({"terminal":"x"})", R"({"terminal":null})", R"([{"terminal":{}}])",
@@ -92,8 +92,8 @@ TEST_F(MobileAnswers, HomeContextReadsUtf8WithoutCharsetAndIgnoresOtherBodies) {
          .body = R"({"sender_phone":"","sender_ip":"","terminal_name":"书房","membership_code":"free"})"});
     f.run(f.controller->terminalConfigFeature().loadHomeContext());
     ASSERT_TRUE(f.controller->terminalConfigFeature().homeContext().has_value());
-    EXPECT_EQ(f.controller->terminalConfigFeature().homeContext()->terminalName(), u"书房");
-    EXPECT_EQ(f.controller->terminalConfigFeature().homeContext()->membershipName(), u"免费版");
+    EXPECT_EQ(f.controller->terminalConfigFeature().homeContext()->terminalName, u"书房");
+    EXPECT_EQ(f.controller->terminalConfigFeature().homeContext()->membershipName, u"免费版");
     EXPECT_EQ(f.controller->terminalConfigFeature().homeContext()->senderSummary(), u"—\n—");
 
     const AgentHomeContext good = *f.controller->terminalConfigFeature().homeContext();
@@ -114,8 +114,8 @@ TEST_F(MobileAnswers, AIProvidersSkipNonObjectsAndFailuresSkipTheConfiguration) 
     server.answerJson("GET", u"/api/agent/terminal-config"_s, 200, R"({"terminal":{"ai_provider_id":2}})");
     f.run(f.controller->terminalConfigFeature().loadAIConfig());
     EXPECT_EQ(f.controller->terminalConfigFeature().aiProviders(),
-              (QList<TwAIProviderOption>{TwAIProviderOption(1, u"甲"_s), TwAIProviderOption(2, u"乙"_s)}));
-    EXPECT_EQ(f.controller->terminalConfigFeature().aiConfig()->aiProviderId(), 2);
+              (QList<TwAIProviderOption>{TwAIProviderOption{1, u"甲"_s}, TwAIProviderOption{2, u"乙"_s}}));
+    EXPECT_EQ(f.controller->terminalConfigFeature().aiConfig()->aiProviderId, 2);
 
     // "providers" not a list: an empty list.
     server.answerJson("GET", u"/api/agent/ai-providers"_s, 200, R"({"providers":{"id":1}})");
@@ -171,7 +171,7 @@ TEST_F(MobileAnswers, AISettingsLoadSaysWhyItCouldNotReadThem) {
     server.answerJson("GET", u"/api/agent/terminal-config"_s, 200, R"({"terminal":{}})");
     f.run(f.controller->terminalConfigFeature().loadAIConfig());
     EXPECT_FALSE(f.controller->terminalConfigFeature().aiConfigError().has_value());
-    EXPECT_EQ(*f.controller->terminalConfigFeature().aiConfig(), TwAgentTerminalConfig(false, 0, false));
+    EXPECT_EQ(*f.controller->terminalConfigFeature().aiConfig(), (TwAgentTerminalConfig{false, 0, false}));
 }
 
 TEST_F(MobileAnswers, SavedConfigurationIsTakenFromTheAnswerWhenPresent) {
@@ -183,7 +183,7 @@ TEST_F(MobileAnswers, SavedConfigurationIsTakenFromTheAnswerWhenPresent) {
     server.answerJson("PATCH", u"/api/agent/terminal-config"_s, 200,
                       R"({"terminal":{"ai_optimize_enabled":true,"ai_provider_id":4}})");
     f.run(f.controller->terminalConfigFeature().saveAIConfig(std::nullopt, true, 4, false));
-    EXPECT_EQ(*f.controller->terminalConfigFeature().aiConfig(), TwAgentTerminalConfig(true, 4, false));
+    EXPECT_EQ(*f.controller->terminalConfigFeature().aiConfig(), (TwAgentTerminalConfig{true, 4, false}));
 
     // A refusal with an empty body reads "登记失败", like every endpoint.
     server.answerJson("PATCH", u"/api/agent/terminal-config"_s, 400, "");
@@ -465,7 +465,7 @@ TEST_F(MobileAnswers, PlanCatalogueAnswers) {
         EXPECT_EQ(f.controller->membershipFeature().plans().size(), count) << body;
         EXPECT_FALSE(f.controller->membershipFeature().error().has_value()) << body;
     }
-    EXPECT_EQ(f.controller->membershipFeature().plans()[1].code(), u"advanced");
+    EXPECT_EQ(f.controller->membershipFeature().plans()[1].code, u"advanced");
 
     server.answerJson("GET", u"/api/membership/plans"_s, 200, R"([1,2])");
     f.run(f.controller->membershipFeature().load());
@@ -481,8 +481,8 @@ TEST_F(MobileAnswers, MembershipAnswers) {
     f.run(f.controller->membershipFeature().load());
     ASSERT_TRUE(f.controller->membershipFeature().status().has_value());
     const TwMembershipStatus good = *f.controller->membershipFeature().status();
-    EXPECT_EQ(good.monthlyTrafficBytes(), 2);
-    EXPECT_EQ(good.messageUplinkToday(), 7);
+    EXPECT_EQ(good.rights.monthlyTrafficBytes, 2);
+    EXPECT_EQ(good.messageUplinkToday, 7);
 
     // A field of the wrong type: the reader's own text, the membership stays.
     server.answerJson("GET", u"/api/agent/membership"_s, 200,
@@ -515,7 +515,7 @@ TEST_F(MobileAnswers, UsageStatsAnswers) {
                       R"({"stats":{"uplink_count":3,"downlink_count":1,"period":"day","label":"今天"}})");
     f.run(f.controller->membershipFeature().loadUsage());
     ASSERT_TRUE(f.controller->membershipFeature().usage().has_value());
-    EXPECT_EQ(f.controller->membershipFeature().usage()->uplinkCount(), 3);
+    EXPECT_EQ(f.controller->membershipFeature().usage()->uplinkCount, 3);
     const TwUsageStats good = *f.controller->membershipFeature().usage();
 
     const std::pair<const char*, const char*> failing[] = {
@@ -551,7 +551,7 @@ TEST_F(MobileAnswers, UpdateCheckComparesBuildNumbersOnly) {
     server.answerJson("GET", u"/api/app/releases"_s, 200, R"({"items":[]})");
     f.run(f.controller->releasesFeature().checkDesktopUpdate());
     ASSERT_TRUE(f.controller->releasesFeature().releaseFeed().has_value());
-    EXPECT_EQ(f.controller->releasesFeature().releaseFeed()->latest().version(), u"");
+    EXPECT_EQ(f.controller->releasesFeature().releaseFeed()->latest.version, u"");
     EXPECT_FALSE(f.controller->releasesFeature().desktopUpdateAvailable());
 
     const std::pair<int, bool> cases[] = {{16, true}, {15, false}, {14, false}};
@@ -563,7 +563,7 @@ TEST_F(MobileAnswers, UpdateCheckComparesBuildNumbersOnly) {
         f.run(f.controller->releasesFeature().checkDesktopUpdate());
         EXPECT_EQ(f.controller->releasesFeature().desktopUpdateAvailable(), available) << build;
     }
-    EXPECT_EQ(f.controller->releasesFeature().releaseFeed()->latest().notes(),
+    EXPECT_EQ(f.controller->releasesFeature().releaseFeed()->latest.notes,
               (QList<QString>{u"3"_s, u"修复"_s}));
 
     EXPECT_FALSE(f.controller->releasesFeature().updateCheckFailed());
@@ -573,7 +573,7 @@ TEST_F(MobileAnswers, UpdateCheckComparesBuildNumbersOnly) {
     server.answerJson("GET", u"/api/app/releases"_s, 200,
                       R"({"latest":{"build_number":99},"items":[{"build_number":"99"}]})");
     f.run(f.controller->releasesFeature().checkDesktopUpdate());
-    EXPECT_EQ(f.controller->releasesFeature().releaseFeed()->latest().buildNumber(), 14);
+    EXPECT_EQ(f.controller->releasesFeature().releaseFeed()->latest.buildNumber, 14);
     EXPECT_FALSE(f.controller->releasesFeature().appReleaseBusy());
     EXPECT_TRUE(f.controller->releasesFeature().updateCheckFailed());
     server.answerJson("GET", u"/api/app/releases"_s, 200, R"({"latest":{"build_number":14}})");
@@ -582,7 +582,7 @@ TEST_F(MobileAnswers, UpdateCheckComparesBuildNumbersOnly) {
     server.answerJson("GET", u"/api/app/releases"_s, 503, "");
     f.run(f.controller->releasesFeature().checkDesktopUpdate());
     EXPECT_TRUE(f.controller->releasesFeature().updateCheckFailed());
-    EXPECT_EQ(f.controller->releasesFeature().releaseFeed()->latest().buildNumber(), 14);
+    EXPECT_EQ(f.controller->releasesFeature().releaseFeed()->latest.buildNumber, 14);
 
     // An unreadable running build (0) sees every positive build as an update.
     f.controller->releasesFeature().setVersionReader(std::make_shared<FixedVersionReader>(u"dev"_s));

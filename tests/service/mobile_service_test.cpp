@@ -82,15 +82,15 @@ TEST_F(MobileService, HomeTabLoadsContextAndConfigurationOnceEach) {
     f.controller->paneShown(Pane::Home);
     ASSERT_TRUE(ServiceFixture::waitUntil([&] {
         return f.controller->terminalConfigFeature().terminalConfig() &&
-               f.controller->terminalConfigFeature().terminalConfig()->displayName() == u"书房电脑";
+               f.controller->terminalConfigFeature().terminalConfig()->displayName == u"书房电脑";
     }));
     ASSERT_TRUE(ServiceFixture::waitUntil(
         [&] { return !f.controller->terminalConfigFeature().terminalConfigBusy(); }));
     EXPECT_EQ(requestsTo("GET", u"/api/agent/home-context"_s).size(), 1);
     EXPECT_EQ(requestsTo("GET", u"/api/agent/terminal-config"_s).size(), 1);
-    EXPECT_EQ(f.controller->terminalConfigFeature().terminalConfig()->pasteShortcut(), u"ctrl_v");
-    EXPECT_EQ(f.controller->terminalConfigFeature().homeContext()->terminalName(), u"书房电脑");
-    EXPECT_EQ(f.controller->terminalConfigFeature().homeContext()->membershipName(), u"进阶版");
+    EXPECT_EQ(f.controller->terminalConfigFeature().terminalConfig()->pasteShortcut, u"ctrl_v");
+    EXPECT_EQ(f.controller->terminalConfigFeature().homeContext()->terminalName, u"书房电脑");
+    EXPECT_EQ(f.controller->terminalConfigFeature().homeContext()->membershipName, u"进阶版");
 
     // Agent requests carry the credential as stored and the terminal id as the last query item.
     const auto r = requestsTo("GET", u"/api/agent/terminal-config"_s).first();
@@ -134,7 +134,7 @@ TEST_F(MobileService, AIConfigNeedsAMembershipWithAIQuota) {
     service.setPlan(u"basic"_s);
     f.run(f.controller->membershipFeature().load());
     ASSERT_TRUE(f.controller->membershipFeature().status().has_value());
-    EXPECT_EQ(f.controller->membershipFeature().status()->aiOptimizeCharLimit(), 0);
+    EXPECT_EQ(f.controller->membershipFeature().status()->rights.aiOptimizeCharLimit, 0);
     EXPECT_FALSE(f.controller->canUseAIOptimize());
     service.clearRequests();
     f.run(f.controller->terminalConfigFeature().loadAIConfig());
@@ -151,15 +151,16 @@ TEST_F(MobileService, AIConfigLoadsProvidersAndSaves) {
     f.run(f.controller->terminalConfigFeature().loadAIConfig());
     ASSERT_FALSE(f.controller->terminalConfigFeature().aiProviders().isEmpty());
     ASSERT_TRUE(f.controller->terminalConfigFeature().aiConfig().has_value());
-    EXPECT_FALSE(f.controller->terminalConfigFeature().aiConfig()->aiOptimizeEnabled());
-    const qint64 provider = f.controller->terminalConfigFeature().aiProviders().first().id();
+    EXPECT_FALSE(f.controller->terminalConfigFeature().aiConfig()->aiOptimizeEnabled);
+    const qint64 provider = f.controller->terminalConfigFeature().aiProviders().first().id;
 
     int notificationsBefore = f.notifications;
     f.run(f.controller->terminalConfigFeature().saveAIConfig(u"  sk-123  "_s, true, provider, true));
     EXPECT_GE(f.notifications - notificationsBefore, 2);
     EXPECT_FALSE(f.controller->terminalConfigFeature().aiConfigBusy());
-    EXPECT_EQ(*f.controller->terminalConfigFeature().aiConfig(), TwAgentTerminalConfig(true, provider, true));
-    EXPECT_EQ(f.controller->terminalConfigFeature().terminalConfig()->aiProviderId(), provider);
+    EXPECT_EQ(*f.controller->terminalConfigFeature().aiConfig(),
+              (TwAgentTerminalConfig{true, provider, true}));
+    EXPECT_EQ(f.controller->terminalConfigFeature().terminalConfig()->aiProviderId, provider);
     const auto patch = requestsTo("PATCH", u"/api/agent/terminal-config"_s);
     ASSERT_EQ(patch.size(), 1);
     EXPECT_EQ(patch[0].body, QByteArray(R"({"ai_optimize_enabled":true,"ai_provider_id":)") +
@@ -172,7 +173,7 @@ TEST_F(MobileService, AIConfigLoadsProvidersAndSaves) {
     f.run(f.controller->terminalConfigFeature().saveAIConfig(u"   "_s, false, 0, false));
     EXPECT_EQ(requestsTo("PATCH", u"/api/agent/terminal-config"_s).first().body,
               R"({"ai_optimize_enabled":false,"ai_semantic_friendly":false})");
-    EXPECT_EQ(f.controller->terminalConfigFeature().aiConfig()->aiProviderId(),
+    EXPECT_EQ(f.controller->terminalConfigFeature().aiConfig()->aiProviderId,
               provider); // the service kept it
 }
 
@@ -217,7 +218,7 @@ TEST_F(MobileService, SendTextReloadsTheFirstPage) {
     EXPECT_EQ(header(posts[0], "content-type"), "application/json");
     ASSERT_TRUE(
         ServiceFixture::waitUntil([&] { return f.controller->downlinkFeature().downlinks().size() == 1; }));
-    EXPECT_EQ(f.controller->downlinkFeature().downlinks().first().body(), u"你好，手机");
+    EXPECT_EQ(f.controller->downlinkFeature().downlinks().first().body, u"你好，手机");
     EXPECT_EQ(f.controller->downlinkFeature().downlinkTotal(), 1);
 }
 
@@ -300,7 +301,7 @@ TEST_F(MobileService, DeleteWaitsForTheReload) {
     f.run(f.controller->downlinkFeature().deleteDownlink(id));
     // The list was reloaded before the operation completed.
     EXPECT_EQ(f.controller->downlinkFeature().downlinks().size(), 1);
-    EXPECT_EQ(f.controller->downlinkFeature().downlinks().first().body(), u"stays");
+    EXPECT_EQ(f.controller->downlinkFeature().downlinks().first().body, u"stays");
     EXPECT_FALSE(f.controller->downlinkFeature().downlinkBusy());
 
     EXPECT_EQ(f.failureOf(f.controller->downlinkFeature().deleteDownlink(id)), u"下发记录不存在");
@@ -379,10 +380,10 @@ TEST_F(MobileService, MembershipAndUsageLoad) {
     EXPECT_FALSE(f.controller->membershipFeature().error().has_value());
     const QList<TwMembershipPlan> plans = f.controller->membershipFeature().plans();
     ASSERT_EQ(plans.size(), 4);
-    EXPECT_EQ(plans[0].code(), u"free");
-    EXPECT_EQ(plans[3].code(), u"advanced");
+    EXPECT_EQ(plans[0].code, u"free");
+    EXPECT_EQ(plans[3].code, u"advanced");
     ASSERT_TRUE(f.controller->membershipFeature().status().has_value());
-    EXPECT_EQ(f.controller->membershipFeature().status()->code(), u"medium");
+    EXPECT_EQ(f.controller->membershipFeature().status()->code, u"medium");
 
     // The catalogue is public: no credentials, no terminal id.
     const auto catalogue = requestsTo("GET", u"/api/membership/plans"_s);
@@ -447,7 +448,7 @@ TEST_F(MobileService, MembershipFailuresGoToTheirOwnErrorField) {
     // The next good load clears the error.
     f.run(f.controller->membershipFeature().load());
     EXPECT_FALSE(f.controller->membershipFeature().error().has_value());
-    EXPECT_EQ(f.controller->membershipFeature().status()->code(), u"advanced");
+    EXPECT_EQ(f.controller->membershipFeature().status()->code, u"advanced");
 }
 
 TEST_F(MobileService, MembershipTabStartsBothLoads) {
@@ -503,7 +504,7 @@ TEST_F(MobileService, SubmitFeedbackPostsTrimmedAndReloadsPageOne) {
     ASSERT_EQ(posts.size(), 1);
     EXPECT_EQ(posts[0].body, R"({"contact":"qq 10001","content":"希望支持深色模式"})");
     ASSERT_EQ(f.controller->feedbackFeature().feedbackItems().size(), 1);
-    EXPECT_EQ(f.controller->feedbackFeature().feedbackItems().first().content(), u"希望支持深色模式");
+    EXPECT_EQ(f.controller->feedbackFeature().feedbackItems().first().content, u"希望支持深色模式");
     EXPECT_EQ(f.controller->feedbackFeature().feedbackTotal(), 1);
 
     // An empty contact is sent as an empty text.
@@ -630,7 +631,7 @@ TEST(MobileWiring, EnrollStartsTheHomeLoadsAndTabsStartTheirPanesLoads) {
                f.controller->terminalConfigFeature().terminalConfig().has_value();
     }));
 
-    const QString terminalId = f.controller->config().terminalId();
+    const QString terminalId = f.controller->config().terminalId;
     service.addInboxItem({.terminalId = terminalId, .body = u"收件箱"_s});
     f.controller->paneShown(Pane::Downlink);
     ASSERT_TRUE(

@@ -81,7 +81,7 @@ TEST_F(Redirects, EnrollmentSecretNeverFollowsARedirectToAnotherOrigin) {
             f.failureOf(f.controller->enroll(u"123456"_s, server.baseUrl()));
             EXPECT_EQ(f.controller->errorMessage(),
                       u"服务端要求跳转到 %1，为保护终端凭据已拒绝，请检查服务端地址"_s.arg(origin));
-            EXPECT_FALSE(f.controller->config().registered());
+            EXPECT_FALSE(f.controller->config().registered);
             EXPECT_FALSE(f.controller->enrolling());
             EXPECT_EQ(server.requestsTo(registerPath).size(), 1);
             EXPECT_EQ(followed(u"/moved/register"_s), 0)
@@ -103,10 +103,10 @@ TEST_F(Redirects, SameOriginRedirectIsFollowedWithTheCredential) {
     unpaired.unpairedWith(server.baseUrl());
     server.answer("POST", registerPath, redirectTo(308, server.baseUrl() + u"/moved/register"_s));
     unpaired.run(unpaired.controller->enroll(u"123456"_s, server.baseUrl()));
-    EXPECT_TRUE(unpaired.controller->config().registered());
+    EXPECT_TRUE(unpaired.controller->config().registered);
     const auto registered = server.requestsTo(u"/moved/register"_s);
     ASSERT_EQ(registered.size(), 1);
-    EXPECT_TRUE(registered.first().body.contains(unpaired.controller->config().secret().toUtf8()));
+    EXPECT_TRUE(registered.first().body.contains(unpaired.controller->config().secret.toUtf8()));
 }
 
 TEST_F(Redirects, SessionHandshakeFollowsNoRedirect) {
@@ -122,5 +122,5 @@ TEST_F(Redirects, SessionHandshakeFollowsNoRedirect) {
     }));
     EXPECT_GE(server.requestsTo(u"/api/agent/ws"_s).size(), 1);
     EXPECT_EQ(server.requestsTo(u"/moved/ws"_s).size(), 0);
-    EXPECT_NE(f.controller->status().stage(), SessionStage::Connected);
+    EXPECT_NE(f.controller->status().stage, SessionStage::Connected);
 }

@@ -74,10 +74,10 @@ struct ServiceFixture {
     }
     void pairWith(const QString& serverUrl, const QString& terminalId = testTerminalId,
                   const QString& secret = testSecret) {
-        loadWith(AgentConfig(serverUrl, terminalId, secret, true, DeliveryMode::AutoPaste));
+        loadWith(AgentConfig{serverUrl, terminalId, secret, true, DeliveryMode::AutoPaste});
     }
     void unpairedWith(const QString& serverUrl) {
-        loadWith(AgentConfig(serverUrl, QString(), QString(), false, DeliveryMode::AutoPaste));
+        loadWith(AgentConfig{serverUrl, QString(), QString(), false, DeliveryMode::AutoPaste});
     }
 
     // Waits for the task; its failure is thrown here. (QCoro::waitFor alone never returns when the

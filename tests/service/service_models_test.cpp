@@ -39,14 +39,14 @@ const QJsonValue aFlag = true;
 
 TEST(TerminalConfig, DefaultsOfAnEmptyObject) {
     const TwTerminalConfig c = TwTerminalConfig::fromTerminalJson({});
-    EXPECT_EQ(c.displayName(), u"");
-    EXPECT_EQ(c.textCaseMode(), u"default");
-    EXPECT_EQ(c.pasteShortcut(), u"ctrl_shift_v");
-    EXPECT_TRUE(c.autoEnter());
-    EXPECT_TRUE(c.trimWhitespace());
-    EXPECT_FALSE(c.aiOptimizeEnabled());
-    EXPECT_EQ(c.aiProviderId(), 0);
-    EXPECT_FALSE(c.aiSemanticFriendly());
+    EXPECT_EQ(c.displayName, u"");
+    EXPECT_EQ(c.textCaseMode, u"default");
+    EXPECT_EQ(c.pasteShortcut, u"ctrl_shift_v");
+    EXPECT_TRUE(c.autoEnter);
+    EXPECT_TRUE(c.trimWhitespace);
+    EXPECT_FALSE(c.aiOptimizeEnabled);
+    EXPECT_EQ(c.aiProviderId, 0);
+    EXPECT_FALSE(c.aiSemanticFriendly);
     EXPECT_EQ(c, TwTerminalConfig::empty());
     // Nulls take the defaults too.
     EXPECT_EQ(TwTerminalConfig::fromTerminalJson(obj(R"({"auto_enter":null,"paste_shortcut":null})")),
@@ -58,15 +58,15 @@ TEST(TerminalConfig, ReadsValuesAndTruncatesProviderId) {
         obj(R"({"display_name":"书房","text_case_mode":"upper","paste_shortcut":"ctrl_v","auto_enter":false,
                "trim_whitespace":false,"ai_optimize_enabled":true,"ai_provider_id":3.9,"ai_semantic_friendly":true,
                "unknown":[1]})"));
-    EXPECT_EQ(c.displayName(), u"书房");
-    EXPECT_EQ(c.textCaseMode(), u"upper");
-    EXPECT_EQ(c.pasteShortcut(), u"ctrl_v");
-    EXPECT_FALSE(c.autoEnter());
-    EXPECT_FALSE(c.trimWhitespace());
-    EXPECT_EQ(c.aiConfig(), TwAgentTerminalConfig(true, 3, true));
+    EXPECT_EQ(c.displayName, u"书房");
+    EXPECT_EQ(c.textCaseMode, u"upper");
+    EXPECT_EQ(c.pasteShortcut, u"ctrl_v");
+    EXPECT_FALSE(c.autoEnter);
+    EXPECT_FALSE(c.trimWhitespace);
+    EXPECT_EQ(c.aiConfig(), (TwAgentTerminalConfig{true, 3, true}));
     EXPECT_EQ(TwTerminalConfig::fromTerminalJson(c.toJson()), c);
-    EXPECT_EQ(c.copyWith({.aiProviderId = 7}).aiProviderId(), 7);
-    EXPECT_EQ(c.copyWith({.aiProviderId = 7}).displayName(), u"书房");
+    EXPECT_EQ(c.copyWith({.aiProviderId = 7}).aiProviderId, 7);
+    EXPECT_EQ(c.copyWith({.aiProviderId = 7}).displayName, u"书房");
 }
 
 TEST(TerminalConfig, WrongTypesFail) {
@@ -83,22 +83,22 @@ TEST(TerminalConfig, WrongTypesFail) {
 
 TEST(AIProviderOption, ReadsAndChecks) {
     EXPECT_EQ(TwAIProviderOption::fromJson(obj(R"({"id":4.7,"provider_name":"通义"})")),
-              TwAIProviderOption(4, u"通义"_s));
-    EXPECT_EQ(TwAIProviderOption::fromJson({}), TwAIProviderOption(0, QString()));
+              (TwAIProviderOption{4, u"通义"_s}));
+    EXPECT_EQ(TwAIProviderOption::fromJson({}), (TwAIProviderOption{0, QString()}));
     expectEveryKeyTypeChecked([](const QJsonObject& j) { TwAIProviderOption::fromJson(j); },
                               {{"id", aText}, {"provider_name", aNumber}});
 }
 
 TEST(HomeContext, DefaultsSummaryAndCheckedKeys) {
     const AgentHomeContext empty = AgentHomeContext::fromJson({});
-    EXPECT_EQ(empty.membershipName(), u"免费版");
+    EXPECT_EQ(empty.membershipName, u"免费版");
     EXPECT_EQ(empty.senderSummary(), u"—\n—");
     const AgentHomeContext full = AgentHomeContext::fromJson(
         obj(R"({"sender_phone":"138****0000","sender_ip":"10.0.0.2","terminal_name":"办公室",
                "membership_name":"进阶版","membership_code":"advanced"})"));
     EXPECT_EQ(full.senderSummary(), u"138****0000\n10.0.0.2");
-    EXPECT_EQ(full.terminalName(), u"办公室");
-    EXPECT_EQ(full.membershipName(), u"进阶版");
+    EXPECT_EQ(full.terminalName, u"办公室");
+    EXPECT_EQ(full.membershipName, u"进阶版");
     EXPECT_EQ(AgentHomeContext::fromJson(obj(R"({"sender_ip":"1.2.3.4"})")).senderSummary(), u"—\n1.2.3.4");
     EXPECT_NO_THROW(AgentHomeContext::fromJson(obj(R"({"membership_code":null})")));
     expectEveryKeyTypeChecked([](const QJsonObject& j) { AgentHomeContext::fromJson(j); },
@@ -113,14 +113,14 @@ TEST(MobileInbox, ReadsItemsAndTellsFilesApart) {
     const MobileInboxEntry file = MobileInboxEntry::fromJson(
         obj(R"({"id":12,"body":"https://b","created_at":1741300000.9,"content_type":"image/png",
                "file_name":"a.png","file_size":2048,"download_url":""})"));
-    EXPECT_EQ(file.id(), 12);
-    EXPECT_EQ(file.createdAt(), 1741300000);
+    EXPECT_EQ(file.id, 12);
+    EXPECT_EQ(file.createdAt, 1741300000);
     EXPECT_TRUE(file.isFile());
     EXPECT_EQ(file.fileLink(), u"https://b");
     EXPECT_EQ(MobileInboxEntry::fromJson(file.toJson()), file);
 
     const MobileInboxEntry text = MobileInboxEntry::fromJson(obj(R"({"body":"你好"})"));
-    EXPECT_EQ(text.contentType(), u"text");
+    EXPECT_EQ(text.contentType, u"text");
     EXPECT_FALSE(text.isFile());
     EXPECT_FALSE(MobileInboxEntry::fromJson(obj(R"({"content_type":"image/png","file_name":""})")).isFile());
     EXPECT_EQ(
@@ -138,19 +138,19 @@ TEST(MobileInbox, ReadsItemsAndTellsFilesApart) {
 
 TEST(MembershipPlan, DefaultsValuesAndCheckedKeys) {
     EXPECT_EQ(TwMembershipPlan::fromJson({}), TwMembershipPlan::empty());
-    EXPECT_EQ(TwMembershipPlan::empty().code(), u"free");
-    EXPECT_EQ(TwMembershipPlan::empty().name(), u"免费版");
+    EXPECT_EQ(TwMembershipPlan::empty().code, u"free");
+    EXPECT_EQ(TwMembershipPlan::empty().name, u"免费版");
     const TwMembershipPlan p = TwMembershipPlan::fromJson(
         obj(R"({"code":"medium","name":"标准版","monthly_price_cents":1990,"yearly_price_cents":-1,
                "daily_message_limit":500,"message_body_limit":5000,"terminal_limit":3,"allow_upload":true,
                "allow_downlink":true,"allow_exclusive_support":false,"allow_priority_custom":true,
                "ai_optimize_char_limit":100000,"monthly_traffic_bytes":2.9,"allow_ai_semantic_optimize":true})"));
-    EXPECT_EQ(p.code(), u"medium");
-    EXPECT_EQ(p.monthlyPriceCents(), 1990);
-    EXPECT_EQ(p.yearlyPriceCents(), -1);
-    EXPECT_EQ(p.monthlyTrafficBytes(), 2);
-    EXPECT_TRUE(p.allowPriorityCustom());
-    EXPECT_EQ(p.aiOptimizeCharLimit(), 100000);
+    EXPECT_EQ(p.code, u"medium");
+    EXPECT_EQ(p.monthlyPriceCents, 1990);
+    EXPECT_EQ(p.yearlyPriceCents, -1);
+    EXPECT_EQ(p.rights.monthlyTrafficBytes, 2);
+    EXPECT_TRUE(p.allowPriorityCustom);
+    EXPECT_EQ(p.rights.aiOptimizeCharLimit, 100000);
     EXPECT_EQ(TwMembershipPlan::fromJson(p.toJson()), p);
     expectEveryKeyTypeChecked([](const QJsonObject& j) { TwMembershipPlan::fromJson(j); },
                               {{"code", aNumber},
@@ -170,14 +170,14 @@ TEST(MembershipPlan, DefaultsValuesAndCheckedKeys) {
 }
 
 TEST(MembershipStatus, PlanCodeFallsBackToCode) {
-    EXPECT_EQ(TwMembershipStatus::fromJson({}).code(), u"free");
-    EXPECT_EQ(TwMembershipStatus::fromJson({}).name(), u"免费版");
+    EXPECT_EQ(TwMembershipStatus::fromJson({}).code, u"free");
+    EXPECT_EQ(TwMembershipStatus::fromJson({}).name, u"免费版");
     const TwMembershipStatus a = TwMembershipStatus::fromJson(
         obj(R"({"plan_code":"basic","code":"free","plan_name":null,"name":"基础版"})"));
-    EXPECT_EQ(a.code(), u"basic");
-    EXPECT_EQ(a.name(), u"基础版");
+    EXPECT_EQ(a.code, u"basic");
+    EXPECT_EQ(a.name, u"基础版");
     // The fallback key is only read when the primary one is missing or null.
-    EXPECT_EQ(TwMembershipStatus::fromJson(obj(R"({"plan_code":"basic","code":5})")).code(), u"basic");
+    EXPECT_EQ(TwMembershipStatus::fromJson(obj(R"({"plan_code":"basic","code":5})")).code, u"basic");
     EXPECT_THROW(TwMembershipStatus::fromJson(obj(R"({"plan_code":null,"code":5})")), JsonFormatError);
     EXPECT_THROW(TwMembershipStatus::fromJson(obj(R"({"plan_name":3,"name":"x"})")), JsonFormatError);
 }
@@ -204,10 +204,10 @@ TEST(MembershipStatus, SplitFallbackOfUsageKeys) {
     };
     for (const auto& c : cases) {
         const TwMembershipStatus s = TwMembershipStatus::fromJson(obj(c.json));
-        EXPECT_EQ(s.messageUplinkToday(), c.uplinkToday) << c.json;
-        EXPECT_EQ(s.messageDownlinkToday(), c.downlinkToday) << c.json;
-        EXPECT_EQ(s.trafficUplinkMonth(), c.uplinkMonth) << c.json;
-        EXPECT_EQ(s.trafficDownlinkMonth(), c.downlinkMonth) << c.json;
+        EXPECT_EQ(s.messageUplinkToday, c.uplinkToday) << c.json;
+        EXPECT_EQ(s.messageDownlinkToday, c.downlinkToday) << c.json;
+        EXPECT_EQ(s.trafficUplinkMonth, c.uplinkMonth) << c.json;
+        EXPECT_EQ(s.trafficDownlinkMonth, c.downlinkMonth) << c.json;
     }
 }
 
@@ -221,10 +221,10 @@ TEST(MembershipStatus, ValuesRoundTripAndCheckedKeys) {
                "traffic_downlink_month":3072,"terminal_used":2,"ai_optimize_chars_used":321,
                "exclusive_support_wechat":"tw-help","billing_cycle":"yearly","monthly_price_cents":3990,
                "yearly_price_cents":39900,"allow_priority_custom":true,"allow_ai_semantic_optimize":false})"));
-    EXPECT_EQ(s.monthlyTrafficBytes(), 10737418240LL);
-    EXPECT_EQ(s.periodEnd(), 1767196800);
-    EXPECT_EQ(s.exclusiveSupportWechat(), u"tw-help");
-    EXPECT_EQ(s.aiOptimizeCharsUsed(), 321);
+    EXPECT_EQ(s.rights.monthlyTrafficBytes, 10737418240LL);
+    EXPECT_EQ(s.periodEnd, 1767196800);
+    EXPECT_EQ(s.exclusiveSupportWechat, u"tw-help");
+    EXPECT_EQ(s.aiOptimizeCharsUsed, 321);
     EXPECT_EQ(TwMembershipStatus::fromJson(s.toJson()), s);
     expectEveryKeyTypeChecked([](const QJsonObject& j) { TwMembershipStatus::fromJson(j); },
                               {{"daily_message_limit", aText},
@@ -259,8 +259,8 @@ TEST(UsageStats, ValuesAndCheckedKeys) {
         obj(R"({"uplink_count":3,"downlink_count":4,"attachment_bytes":30.7,"uplink_attachment_bytes":10,
                "downlink_attachment_bytes":20,"bandwidth_bytes":99,"period":"day","label":"今天",
                "start_at":1,"end_at":2,"total_count":7})"));
-    EXPECT_EQ(s.attachmentBytes(), 30);
-    EXPECT_EQ(s.bandwidthBytes(), 99);
+    EXPECT_EQ(s.attachmentBytes, 30);
+    EXPECT_EQ(s.bandwidthBytes, 99);
     EXPECT_EQ(TwUsageStats::fromJson(s.toJson()), s);
     expectEveryKeyTypeChecked([](const QJsonObject& j) { TwUsageStats::fromJson(j); },
                               {{"uplink_count", aText},
@@ -281,11 +281,11 @@ TEST(Release, NotesInTextFormAndCheckedKeys) {
         obj(R"({"version":"1.0.13","build_number":16.9,"notes":[42,"修复问题",null,1.5,true],
                "download_url":"https://d/x.exe","app":"receiver","platform":"windows",
                "released_at":"2025-03-07","title":"更新","force_update":null})"));
-    EXPECT_EQ(r.version(), u"1.0.13");
-    EXPECT_EQ(r.buildNumber(), 16);
-    EXPECT_EQ(r.notes(), (QList<QString>{u"42"_s, u"修复问题"_s, u"null"_s, u"1.5"_s, u"true"_s}));
-    EXPECT_TRUE(AppRelease::fromJson(obj(R"({"notes":"x"})")).notes().isEmpty());
-    EXPECT_TRUE(AppRelease::fromJson(obj(R"({"notes":{"a":1}})")).notes().isEmpty());
+    EXPECT_EQ(r.version, u"1.0.13");
+    EXPECT_EQ(r.buildNumber, 16);
+    EXPECT_EQ(r.notes, (QList<QString>{u"42"_s, u"修复问题"_s, u"null"_s, u"1.5"_s, u"true"_s}));
+    EXPECT_TRUE(AppRelease::fromJson(obj(R"({"notes":"x"})")).notes.isEmpty());
+    EXPECT_TRUE(AppRelease::fromJson(obj(R"({"notes":{"a":1}})")).notes.isEmpty());
     expectEveryKeyTypeChecked([](const QJsonObject& j) { AppRelease::fromJson(j); },
                               {{"version", aNumber},
                                {"build_number", aText},
@@ -298,12 +298,12 @@ TEST(Release, NotesInTextFormAndCheckedKeys) {
 }
 
 TEST(Release, FeedReadsLatestAndChecksItems) {
-    EXPECT_EQ(AppReleaseFeed::fromJson({}).latest(), AppRelease::empty());
-    EXPECT_EQ(AppReleaseFeed::fromJson(obj(R"({"latest":"1.0"})")).latest(), AppRelease::empty());
+    EXPECT_EQ(AppReleaseFeed::fromJson({}).latest, AppRelease::empty());
+    EXPECT_EQ(AppReleaseFeed::fromJson(obj(R"({"latest":"1.0"})")).latest, AppRelease::empty());
     const AppReleaseFeed feed =
         AppReleaseFeed::fromJson(obj(R"({"latest":{"version":"1.0.13","build_number":16},
                "items":[{"version":"1.0.13","build_number":16},"skip",{"build_number":15}]})"));
-    EXPECT_EQ(feed.latest().buildNumber(), 16);
+    EXPECT_EQ(feed.latest.buildNumber, 16);
     EXPECT_NO_THROW(AppReleaseFeed::fromJson(obj(R"({"items":"not a list"})")));
     // An item with a string build number fails the whole feed.
     EXPECT_THROW(
@@ -315,10 +315,10 @@ TEST(Feedback, ValuesAndCheckedKeys) {
     const FeedbackItem f = FeedbackItem::fromJson(
         obj(R"({"id":3,"contact":"qq 123","content":"希望支持深色模式","reply":"  ","created_at":1741300000,
                "replied_at":null,"updated_at":1741300001,"source":"desktop"})"));
-    EXPECT_EQ(f.contact(), u"qq 123");
-    EXPECT_EQ(f.content(), u"希望支持深色模式");
+    EXPECT_EQ(f.contact, u"qq 123");
+    EXPECT_EQ(f.content, u"希望支持深色模式");
     EXPECT_FALSE(f.hasReply());
-    EXPECT_EQ(f.createdAt(), 1741300000);
+    EXPECT_EQ(f.createdAt, 1741300000);
     EXPECT_EQ(FeedbackItem::fromJson(f.toJson()), f);
     expectEveryKeyTypeChecked([](const QJsonObject& j) { FeedbackItem::fromJson(j); }, {{"contact", aNumber},
                                                                                         {"content", aFlag},
@@ -334,8 +334,8 @@ TEST(ObjectElements, SkipsNonObjects) {
     const QJsonArray items = QJsonDocument::fromJson(R"([{"id":1}, 2, "x", null, [], {"id":3}])").array();
     const auto list = readObjectElements<TwAIProviderOption>(items, TwAIProviderOption::fromJson);
     ASSERT_EQ(list.size(), 2);
-    EXPECT_EQ(list[0].id(), 1);
-    EXPECT_EQ(list[1].id(), 3);
+    EXPECT_EQ(list[0].id, 1);
+    EXPECT_EQ(list[1].id, 3);
 }
 
 TEST(ProductVersion, Split) {
@@ -365,14 +365,13 @@ TEST(UploadTicket, RequiredFieldsAndTextHeaders) {
     const OSSUploadPrepare t = OSSUploadPrepare::fromJson(
         obj(R"({"upload_token":"tok","upload_url":"http://127.0.0.1:9/oss/upload/o1",
                "headers":{"Content-Type":"image/png","x-oss-size":42,"x-oss-meta":"a","x-null":null}})"));
-    EXPECT_EQ(t.uploadToken(), u"tok");
-    EXPECT_EQ(t.uploadUrl(), u"http://127.0.0.1:9/oss/upload/o1");
-    EXPECT_EQ(t.headers(),
+    EXPECT_EQ(t.uploadToken, u"tok");
+    EXPECT_EQ(t.uploadUrl, u"http://127.0.0.1:9/oss/upload/o1");
+    EXPECT_EQ(t.headers,
               (OSSUploadPrepare::Headers{{u"Content-Type"_s, u"image/png"_s}, {u"x-oss-meta"_s, u"a"_s}}));
     EXPECT_TRUE(
         OSSUploadPrepare::fromJson(obj(R"({"upload_token":"t","upload_url":"https://h/x","headers":[1]})"))
-            .headers()
-            .isEmpty());
+            .headers.isEmpty());
 
     const char* invalid[] = {
         R"({"upload_token":"t"})",

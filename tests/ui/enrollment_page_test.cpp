@@ -78,8 +78,8 @@ TEST_F(EnrollmentPageTest, PairsWithTheServiceAndMakesWayForTheHomeShell) {
     ASSERT_TRUE(waitUntil([&] { return shell.currentScreen() == ReceiverDesktopApp::Screen::Home; }));
     EXPECT_EQ(window.content()->objectName(), QStringLiteral("homeShell"));
     EXPECT_EQ(requestsTo(QStringLiteral("/api/terminals/register")), 1);
-    EXPECT_TRUE(service.terminalIds().contains(f.controller->config().terminalId()));
-    EXPECT_EQ(f.controller->config().serverUrl(), serviceUrl());
+    EXPECT_TRUE(service.terminalIds().contains(f.controller->config().terminalId));
+    EXPECT_EQ(f.controller->config().serverUrl, serviceUrl());
     EXPECT_TRUE(seams.snackBars().isEmpty());
 }
 
@@ -144,7 +144,7 @@ TEST_F(EnrollmentPageTest, ServiceRefusalKeepsThePageWithItsError) {
     EXPECT_TRUE(page.submitButton()->isEnabled());
     EXPECT_EQ(page.submitButton()->text(), QStringLiteral("完成绑定"));
     EXPECT_EQ(page.codeField()->text(), QStringLiteral("not-a-code"));
-    EXPECT_FALSE(f.controller->config().registered());
+    EXPECT_FALSE(f.controller->config().registered);
 }
 
 TEST_F(EnrollmentPageTest, UnreachableServiceIsReported) {
@@ -198,8 +198,8 @@ TEST_F(EnrollmentPageTest, TypingSurvivesControllerRedraws) {
 }
 
 TEST_F(EnrollmentPageTest, AfterRePairingTheAddressStaysAndTheIdentifierIsGone) {
-    f.writeConfig(AgentConfig(QStringLiteral("https://relay.example:8443"), QStringLiteral("terminal-one"),
-                              QStringLiteral("secret-one"), true, DeliveryMode::ManualCopy));
+    f.writeConfig(AgentConfig{QStringLiteral("https://relay.example:8443"), QStringLiteral("terminal-one"),
+                              QStringLiteral("secret-one"), true, DeliveryMode::ManualCopy});
     f.load();
     {
         // While paired the identifier is shown as it is.

@@ -276,7 +276,7 @@ TEST_F(HomeShellTest, ShortcutsSelectPanesAndRefresh) {
 TEST_F(HomeShellTest, MessageDetailPageTakesTheKeysUntilItCloses) {
     const MessageEntry received =
         message(1, QStringLiteral("2025-03-07T09:00:00"), QStringLiteral("done"), 1001);
-    f.writeState(ReceiverPersistedState({received}, {}, {}));
+    f.writeState(ReceiverPersistedState{{received}, {}, {}});
     loadPaired();
     auto& home = makeShell();
     EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == &home; }));
@@ -404,7 +404,7 @@ TEST_F(HomeShellTest, ClearErrorButtonAndBannerFollowTheError) {
 TEST_F(HomeShellTest, ChoosingTheActiveDeliveryModeSavesAndLogsNothing) {
     loadPaired();
     auto& home = makeShell();
-    ASSERT_TRUE(waitUntil([&] { return f.controller->status().stage() == SessionStage::Connected; }));
+    ASSERT_TRUE(waitUntil([&] { return f.controller->status().stage == SessionStage::Connected; }));
     QTest::qWait(50);
     const QString agentPath = QFileInfo(f.store->themePath()).dir().filePath(u"agent.json"_qs);
     const QByteArray savedBefore = readFile(agentPath);
@@ -467,14 +467,14 @@ TEST_F(HomeShellTest, ClipboardHistorySwitchIsOnByDefaultAndStoredWhenTurnedOff)
     const QString agentPath = QFileInfo(f.store->themePath()).dir().filePath(u"agent.json"_qs);
 
     keepOut->trigger(); // off: texts may stay in the history
-    EXPECT_TRUE(waitUntil([&] { return f.controller->config().keepInClipboardHistory(); }));
+    EXPECT_TRUE(waitUntil([&] { return f.controller->config().keepInClipboardHistory; }));
     EXPECT_TRUE(
         waitUntil([&] { return readFile(agentPath).contains("\"keep_in_clipboard_history\": true"); }));
     EXPECT_FALSE(keepOut->isChecked());
     EXPECT_TRUE(modeAction(u"auto_paste"_qs)->isChecked()); // the mode is untouched
 
     keepOut->trigger();
-    EXPECT_TRUE(waitUntil([&] { return !f.controller->config().keepInClipboardHistory(); }));
+    EXPECT_TRUE(waitUntil([&] { return !f.controller->config().keepInClipboardHistory; }));
     EXPECT_TRUE(keepOut->isChecked());
     // (The save lands before the store goes with the fixture.)
     EXPECT_TRUE(waitUntil([&] { return !readFile(agentPath).contains("keep_in_clipboard_history"); }));
@@ -504,7 +504,7 @@ TEST_F(HomeShellTest, EveryCopyGoesThroughTheInstalledWriterWithTheHistorySettin
     loadPaired();
     auto writer = std::make_shared<RecordingClipboardWriter>();
     ReceiverController* controller = f.controller.get();
-    installClipboardWriter(writer, [controller] { return !controller->config().keepInClipboardHistory(); });
+    installClipboardWriter(writer, [controller] { return !controller->config().keepInClipboardHistory; });
     TestUiSeams seams;
     installUiSeams(&seams);
     {
@@ -518,7 +518,7 @@ TEST_F(HomeShellTest, EveryCopyGoesThroughTheInstalledWriterWithTheHistorySettin
         button.click();
         EXPECT_TRUE(waitUntil([&] { return button.copied(); }));
         keepOut->trigger();
-        EXPECT_TRUE(waitUntil([&] { return controller->config().keepInClipboardHistory(); }));
+        EXPECT_TRUE(waitUntil([&] { return controller->config().keepInClipboardHistory; }));
         tidewick::detail::copyMessageAttachment(&home, seams, u"[文件] a.pdf"_qs,
                                                 u"https://files.example.test/a.pdf"_qs);
         EXPECT_TRUE(waitUntil([&] { return writer->writes.size() == 2; }));
@@ -526,7 +526,7 @@ TEST_F(HomeShellTest, EveryCopyGoesThroughTheInstalledWriterWithTheHistorySettin
                                       {u"正文"_qs, true}, {u"https://files.example.test/a.pdf"_qs, false}}));
         EXPECT_TRUE(waitUntil([&] { return seams.snackBarTexts().contains(u"下载链接已复制"_qs); }));
         keepOut->trigger();
-        EXPECT_TRUE(waitUntil([&] { return !controller->config().keepInClipboardHistory(); }));
+        EXPECT_TRUE(waitUntil([&] { return !controller->config().keepInClipboardHistory; }));
 
         // A clipboard that cannot be written is said, and nothing claims the copy.
         writer->failure = u"打开剪贴板失败"_qs;
@@ -592,17 +592,17 @@ TEST_F(HomeShellTest, RePairingIsAskedFirstThroughTheSeams) {
         u"您可用新的匹配码重新绑定，也可在绑定页修改服务端地址。"_qs);
     EXPECT_EQ(asked.cancelLabel, u"取消"_qs);
     EXPECT_EQ(asked.confirmLabel, u"确认重新绑定"_qs);
-    EXPECT_TRUE(f.controller->config().registered());
+    EXPECT_TRUE(f.controller->config().registered);
 
     // Pending until answered: nothing happens meanwhile.
     rebind->trigger();
     EXPECT_EQ(seams.pendingConfirms(), 1);
     QTest::qWait(20);
-    EXPECT_TRUE(f.controller->config().registered());
+    EXPECT_TRUE(f.controller->config().registered);
     EXPECT_TRUE(seams.answerConfirm(true));
-    EXPECT_TRUE(waitUntil([&] { return f.controller->status().stage() == SessionStage::Unbound; }));
-    EXPECT_FALSE(f.controller->config().registered());
-    EXPECT_TRUE(f.controller->config().terminalId().isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return f.controller->status().stage == SessionStage::Unbound; }));
+    EXPECT_FALSE(f.controller->config().registered);
+    EXPECT_TRUE(f.controller->config().terminalId.isEmpty());
 }
 
 TEST_F(HomeShellTest, RePairingDialogCancelledDismissedOrConfirmed) {
@@ -643,7 +643,7 @@ TEST_F(HomeShellTest, RePairingDialogCancelledDismissedOrConfirmed) {
     saveScreenshot(dialog, u"home_shell_rebind_dialog_light"_qs);
     QTest::mouseClick(dialog->findChild<QPushButton*>(u"twConfirmCancel"_qs), Qt::LeftButton);
     ASSERT_TRUE(closed());
-    EXPECT_TRUE(f.controller->config().registered());
+    EXPECT_TRUE(f.controller->config().registered);
 
     // Dismissed with Escape, and by closing it.
     dialog = openDialog();
@@ -659,10 +659,10 @@ TEST_F(HomeShellTest, RePairingDialogCancelledDismissedOrConfirmed) {
     ASSERT_NE(dialog, nullptr);
     QTest::keyClick(dialog, Qt::Key_Return);
     QTest::qWait(20);
-    EXPECT_TRUE(f.controller->config().registered());
+    EXPECT_TRUE(f.controller->config().registered);
     QTest::keyClick(dialog, Qt::Key_Escape);
     ASSERT_TRUE(closed());
-    EXPECT_TRUE(f.controller->config().registered());
+    EXPECT_TRUE(f.controller->config().registered);
     EXPECT_EQ(app->currentScreen(), ReceiverDesktopApp::Screen::Home);
 
     // Confirmed: the pairing is gone and the enrollment page takes the window.
@@ -670,7 +670,7 @@ TEST_F(HomeShellTest, RePairingDialogCancelledDismissedOrConfirmed) {
     ASSERT_NE(dialog, nullptr);
     QTest::mouseClick(dialog->findChild<QPushButton*>(u"twConfirmOk"_qs), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return app->currentScreen() == ReceiverDesktopApp::Screen::Enrollment; }));
-    EXPECT_FALSE(f.controller->config().registered());
+    EXPECT_FALSE(f.controller->config().registered);
     EXPECT_EQ(window.content()->objectName(), u"enrollmentPage"_qs);
     app.reset();
     window.setContent(nullptr);
@@ -737,7 +737,7 @@ TEST_F(HomeShellTest, OutsideTextsShowAsPlainText) {
     m.receivedAt = u"2025-03-07T09:00:00.000"_qs;
     m.day = u"2025-03-07"_qs;
     m.status = u"done"_qs;
-    f.writeState(ReceiverPersistedState({MessageEntry(std::move(m))}, {}, {}));
+    f.writeState(ReceiverPersistedState{{MessageEntry(std::move(m))}, {}, {}});
     loadPaired();
     auto& home = makeShell();
     f.controller->errors().set(markup);

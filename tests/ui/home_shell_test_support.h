@@ -44,8 +44,8 @@ protected:
     // A configuration paired with the stand-in service, loaded.
     void loadPaired(DeliveryMode mode = DeliveryMode::AutoPaste) {
         service.registerTerminal(QStringLiteral("terminal-one"), QStringLiteral("secret-one"));
-        f.writeConfig(AgentConfig(serviceUrl(), QStringLiteral("terminal-one"), QStringLiteral("secret-one"),
-                                  true, mode));
+        f.writeConfig(AgentConfig{serviceUrl(), QStringLiteral("terminal-one"), QStringLiteral("secret-one"),
+                                  true, mode});
         f.load();
     }
 

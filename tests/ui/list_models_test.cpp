@@ -351,10 +351,11 @@ TEST(MessageViewState, FollowsWhatHappensToTheBook) {
     test::ControllerFixture f;
     ReceiverController& c = *f.controller;
     MessageBookFeature& book = c.messageBookFeature();
-    f.writeState(ReceiverPersistedState({test::message(1, u"2025-03-06T10:00:00.000"_s, u"done"_s, 5),
+    f.writeState(ReceiverPersistedState{{test::message(1, u"2025-03-06T10:00:00.000"_s, u"done"_s, 5),
                                          test::message(2, u"2025-03-08T10:00:00.000"_s, u"done"_s, 0),
                                          test::message(3, u"2025-03-07T10:00:00.000"_s, u"done"_s, 7)},
-                                        {}, {}));
+                                        {},
+                                        {}});
     MessageViewState view;
     view.follow(book);
     view.follow(book); // once
@@ -456,7 +457,7 @@ struct LoadedView {
 
     explicit LoadedView(const QList<MessageEntry>& stored, const QList<qint64>& hidden = {}) {
         view.follow(book);
-        f.writeState(ReceiverPersistedState(stored, {}, hidden));
+        f.writeState(ReceiverPersistedState{stored, {}, hidden});
         f.load();
     }
 };
@@ -518,7 +519,7 @@ TEST(MessageViewState, DeletingMessagesMovesTheDay) {
     book.deleteMessage(3);
     EXPECT_EQ(l.view.selectedDay(), u"2025-03-06"_s); // nothing remains: the day stays
     EXPECT_TRUE(l.view.pagedMessages(l.messages).isEmpty());
-    EXPECT_EQ(l.f.savedState().hiddenDeliveryIds(), (QList<qint64>{5, 7}));
+    EXPECT_EQ(l.f.savedState().hiddenDeliveryIds, (QList<qint64>{5, 7}));
 }
 
 TEST(MessageViewState, ClearingStartsTheViewOver) {
@@ -535,6 +536,6 @@ TEST(MessageViewState, ClearingStartsTheViewOver) {
     EXPECT_EQ(l.view.statusFilter(), u"done"_s) << "the filter stays";
     EXPECT_EQ(l.book.hiddenDeliveryIds(), (QList<qint64>{5, 7}));
     const auto saved = l.f.savedState();
-    EXPECT_TRUE(saved.messages().isEmpty());
-    EXPECT_EQ(saved.hiddenDeliveryIds(), (QList<qint64>{5, 7}));
+    EXPECT_TRUE(saved.messages.isEmpty());
+    EXPECT_EQ(saved.hiddenDeliveryIds, (QList<qint64>{5, 7}));
 }

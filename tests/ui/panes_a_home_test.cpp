@@ -56,14 +56,14 @@ struct HomeScreen {
 
 TwTerminalConfig terminalConfig(const QString& name, const QString& caseMode, bool ai,
                                 bool semantic = false) {
-    TwTerminalConfig::Fields f;
+    TwTerminalConfig f;
     f.displayName = name;
     f.textCaseMode = caseMode;
     f.pasteShortcut = u"ctrl_v"_s;
     f.autoEnter = false;
     f.aiOptimizeEnabled = ai;
     f.aiSemanticFriendly = semantic;
-    return TwTerminalConfig(f);
+    return f;
 }
 
 // How much of the state colour the pulse indicator shows at a distance from its centre.
@@ -332,7 +332,7 @@ TEST(HomePane, WithTheServiceContextAndConfiguration) {
     devservice::TerminalSettings settings;
     settings.displayName = QString();
     settings.textCaseMode = u"upper"_s;
-    service.setTerminalSettings(c.config().terminalId(), settings);
+    service.setTerminalSettings(c.config().terminalId, settings);
     ASSERT_TRUE(waitUntil([&] {
         return c.terminalConfigFeature().homeContext().has_value() &&
                !c.terminalConfigFeature().terminalConfigBusy();
@@ -355,18 +355,18 @@ TEST(HomePane, WithTheServiceContextAndConfiguration) {
 
     StatusPanel* panel = test::statusPanel(pane);
     EXPECT_EQ(panel->card(0)->shownValue(), service.baseUrl().toString());
-    EXPECT_EQ(panel->card(3)->shownValue(), c.config().terminalId());
-    EXPECT_EQ(panel->card(7)->shownValue(), c.terminalConfigFeature().homeContext()->membershipName());
+    EXPECT_EQ(panel->card(3)->shownValue(), c.config().terminalId);
+    EXPECT_EQ(panel->card(7)->shownValue(), c.terminalConfigFeature().homeContext()->membershipName);
     EXPECT_FALSE(panel->card(7)->shownValue().isEmpty());
     EXPECT_EQ(panel->card(2)->shownValue(), c.terminalConfigFeature().homeContext()->senderSummary());
     // The service has no name for the terminal: the card shows the dash.
     EXPECT_EQ(panel->card(1)->shownValue(), u"—"_s);
     // A later context reaches the card as soon as it is loaded.
     settings.displayName = u"书房电脑"_s;
-    service.setTerminalSettings(c.config().terminalId(), settings);
+    service.setTerminalSettings(c.config().terminalId, settings);
     runTask(c.terminalConfigFeature().loadHomeContext());
     EXPECT_EQ(panel->card(1)->shownValue(), u"书房电脑"_s);
-    ASSERT_TRUE(waitUntil([&] { return c.status().wsConnected(); }));
+    ASSERT_TRUE(waitUntil([&] { return c.status().wsConnected; }));
     EXPECT_EQ(test::banner(pane)->title(), u"已连接"_s);
 
     // The refresh button loads again.

@@ -558,9 +558,9 @@ TEST(MessagesPane, AMessageFromTheServiceAppearsAsACard) {
     PaneHost host;
     auto* pane = host.hold(new MessagesPane(c, seams, true, &host.window));
     runTask(c.enroll(service.createPairingCode(), service.baseUrl().toString()));
-    ASSERT_TRUE(waitUntil([&] { return c.status().wsConnected(); }));
+    ASSERT_TRUE(waitUntil([&] { return c.status().wsConnected; }));
 
-    service.queueText(c.config().terminalId(), u"来自手机的一段话"_s);
+    service.queueText(c.config().terminalId, u"来自手机的一段话"_s);
     ASSERT_TRUE(waitUntil([&] {
         return !pane->shownMessages().isEmpty() && pane->shownMessages().first().status() == u"done"_s;
     }));

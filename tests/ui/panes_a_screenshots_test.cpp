@@ -128,7 +128,7 @@ TEST_P(PanesScreenshots, EveryPane) {
         FilledController filled(sampleMessages(), sampleLogs());
         runTask(filled.c.enroll(service.createPairingCode(), service.baseUrl().toString()));
         ASSERT_TRUE(waitUntil([&] {
-            return filled.c.status().wsConnected() && filled.c.terminalConfigFeature().homeContext() &&
+            return filled.c.status().wsConnected && filled.c.terminalConfigFeature().homeContext() &&
                    filled.c.terminalConfigFeature().terminalConfig() &&
                    !filled.c.terminalConfigFeature().terminalConfigBusy();
         }));

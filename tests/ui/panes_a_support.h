@@ -83,7 +83,7 @@ struct FilledController {
     ReceiverController& c = *f.controller;
 
     explicit FilledController(const QList<MessageEntry>& messages = {}, const QList<LogEntry>& logs = {}) {
-        f.writeState(ReceiverPersistedState(messages, logs, {}));
+        f.writeState(ReceiverPersistedState{messages, logs, {}});
         f.load();
         QList<qint64> added;
         for (const LogEntry& l : c.logs()) {

@@ -36,12 +36,12 @@ struct FeedbackView {
 
 TEST(FeedbackPane, TileTextsForContactsAndReplies) {
     const qint64 at = QDateTime(QDate(2025, 3, 7), QTime(9, 5)).toSecsSinceEpoch();
-    panes::FeedbackTile noContact(FeedbackItem(QString(), u"建议"_s, u"   "_s, at));
+    panes::FeedbackTile noContact(FeedbackItem{QString(), u"建议"_s, u"   "_s, at});
     EXPECT_EQ(noContact.metaText(), u"2025-03-07 09:05 · "_s);
     // A reply of only spaces counts as none.
     EXPECT_EQ(noContact.replyText(), u"暂未回复"_s);
     EXPECT_FALSE(noContact.hasReplyLabel());
-    panes::FeedbackTile replied(FeedbackItem(u"微信 abc"_s, u"建议"_s, u"已处理"_s, 0));
+    panes::FeedbackTile replied(FeedbackItem{u"微信 abc"_s, u"建议"_s, u"已处理"_s, 0});
     EXPECT_EQ(replied.metaText(), u"- · 微信 abc"_s);
     EXPECT_EQ(replied.replyText(), u"已处理"_s);
     EXPECT_TRUE(replied.hasReplyLabel());
@@ -88,8 +88,8 @@ TEST(FeedbackPane, SubmitSwitchesToTheHistoryOnPageOneWithTheNewItem) {
     EXPECT_TRUE(test::submitButton(v.pane)->isEnabled());
     EXPECT_EQ(test::pager(v.pane)->pageText(), u"1 / 2"_s);
     ASSERT_FALSE(test::tiles(v.pane).isEmpty());
-    EXPECT_EQ(test::tiles(v.pane).first()->item().content(), u"希望支持深色托盘图标"_s);
-    EXPECT_EQ(test::tiles(v.pane).first()->item().contact(), u"qq 12345"_s);
+    EXPECT_EQ(test::tiles(v.pane).first()->item().content, u"希望支持深色托盘图标"_s);
+    EXPECT_EQ(test::tiles(v.pane).first()->item().contact, u"qq 12345"_s);
     const auto sent = s.service.feedback();
     ASSERT_EQ(sent.size(), 26);
 }
@@ -200,7 +200,7 @@ TEST(FeedbackPane, HistoryShowsSkeletonEmptyTextRepliesAndOnePageDisablesThePage
     EXPECT_FALSE(test::pager(pane)->nextButton()->isEnabled());
 
     // Loading with items listed keeps the items (no skeleton) and disables the form.
-    pane->setItems({FeedbackItem(u"c"_s, u"内容"_s, u"  "_s, 1741309500)});
+    pane->setItems({FeedbackItem{u"c"_s, u"内容"_s, u"  "_s, 1741309500}});
     EXPECT_FALSE(test::emptyLabel(pane)->isVisible());
     in.busy = true;
     pane->setInputs(in);

@@ -53,16 +53,16 @@ int requestsTo(const devservice::DevService& service, const QString& path) {
 }
 
 TEST(MembershipPane, FormatsOfPricesQuantitiesAndPeriods) {
-    TwMembershipPlan::Fields f;
+    TwMembershipPlan f;
     f.code = u"basic"_s;
     f.monthlyPriceCents = 1990;
-    const TwMembershipPlan noYearly(f);
+    const TwMembershipPlan noYearly = f;
     EXPECT_EQ(panes::planPriceText(noYearly, u"monthly"_s), u"19元/月"_s);
     EXPECT_EQ(panes::planPriceText(noYearly, u"yearly"_s), u"238元/年"_s);
     f.yearlyPriceCents = 19900;
-    EXPECT_EQ(panes::planPriceText(TwMembershipPlan(f), u"yearly"_s), u"199元/年"_s);
+    EXPECT_EQ(panes::planPriceText(f, u"yearly"_s), u"199元/年"_s);
     f.monthlyPriceCents = 0;
-    EXPECT_EQ(panes::planPriceText(TwMembershipPlan(f), u"yearly"_s), u"0元/月"_s);
+    EXPECT_EQ(panes::planPriceText(f, u"yearly"_s), u"0元/月"_s);
 
     EXPECT_EQ(panes::formatAIChars(0), u"0"_s);
     EXPECT_EQ(panes::formatAIChars(50000), u"5万字"_s);
@@ -75,12 +75,12 @@ TEST(MembershipPane, FormatsOfPricesQuantitiesAndPeriods) {
 
     const qint64 march1 = QDateTime(QDate(2025, 3, 1), QTime(12, 0)).toSecsSinceEpoch();
     const qint64 april1 = QDateTime(QDate(2025, 4, 1), QTime(12, 0)).toSecsSinceEpoch();
-    TwMembershipStatus::Fields m;
+    TwMembershipStatus m;
     m.periodStart = march1;
     m.periodEnd = april1;
-    EXPECT_EQ(panes::membershipPeriodText(TwMembershipStatus(m)), u"2025年3月1日 至 2025年4月1日"_s);
+    EXPECT_EQ(panes::membershipPeriodText(m), u"2025年3月1日 至 2025年4月1日"_s);
     m.periodEnd = 0;
-    EXPECT_TRUE(panes::membershipPeriodText(TwMembershipStatus(m)).isEmpty());
+    EXPECT_TRUE(panes::membershipPeriodText(m).isEmpty());
 }
 
 TEST(MembershipPane, WhileLoadingWithoutPlansOnlyTheProgressAndTheClosingCardShow) {
@@ -126,14 +126,14 @@ TEST(MembershipPane, OnlyFreeAndAdvancedGiveTheFreeCardAndOneFullWidthPaidCard) 
     settle();
     ASSERT_EQ(paidCards(v.pane).size(), 1);
     PlanCard* advanced = paidCards(v.pane).first();
-    EXPECT_EQ(advanced->plan().code(), u"advanced"_s);
+    EXPECT_EQ(advanced->plan().code, u"advanced"_s);
     EXPECT_TRUE(advanced->current());
     EXPECT_EQ(advanced->width(), freeCard(v.pane)->width());
     EXPECT_TRUE(freeCard(v.pane)->featured());
     EXPECT_EQ(freeCard(v.pane)->tabs(), nullptr);
     // The "vip" plan is nowhere.
     for (PlanCard* card : v.pane->findChildren<PlanCard*>()) {
-        EXPECT_NE(card->plan().code(), u"vip"_s);
+        EXPECT_NE(card->plan().code, u"vip"_s);
     }
     // AI row of a plan with AI, and the current card without its AI line (limit 0 in the membership).
     EXPECT_EQ(advanced->features().at(7)->value(), u"5万字/月"_s);

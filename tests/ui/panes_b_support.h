@@ -67,8 +67,8 @@ struct Receiver {
     explicit Receiver(const QString& serverUrl, bool paired = true,
                       ControllerTimings timings = ControllerFixture::fastTimings())
         : f(timings) {
-        f.writeConfig(paired ? AgentConfig(serverUrl, kTerminal, kSecret, true, DeliveryMode::AutoPaste)
-                             : AgentConfig(serverUrl, QString(), QString(), false, DeliveryMode::AutoPaste));
+        f.writeConfig(paired ? AgentConfig{serverUrl, kTerminal, kSecret, true, DeliveryMode::AutoPaste}
+                             : AgentConfig{serverUrl, QString(), QString(), false, DeliveryMode::AutoPaste});
         f.load();
     }
     void run(QCoro::Task<void> task) { runTask(std::move(task)); }

@@ -117,8 +117,8 @@ TEST_F(ShellTest, ScreenFollowsLoadingAndPairing) {
     // The old pages read the old controller: they go before it does.
     window.setContent(nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    f.writeConfig(AgentConfig(QStringLiteral("http://127.0.0.1:9"), QStringLiteral("t1"),
-                              QStringLiteral("s1"), true, DeliveryMode::AutoPaste));
+    f.writeConfig(AgentConfig{QStringLiteral("http://127.0.0.1:9"), QStringLiteral("t1"),
+                              QStringLiteral("s1"), true, DeliveryMode::AutoPaste});
     f.controller = std::make_unique<ReceiverController>(f.store, f.notifications, f.delivery,
                                                         ControllerFixture::fastTimings());
     auto& paired = makeShell();

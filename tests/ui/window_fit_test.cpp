@@ -133,8 +133,8 @@ TEST(MainWindowFit, FitsTheScreenItOpensOn) {
 // navigation on screen.
 TEST(MainWindowFit, HomeShellWithALongMessageFits) {
     test::ControllerFixture f;
-    f.writeConfig(AgentConfig(QStringLiteral("http://127.0.0.1:9"), QStringLiteral("terminal-one"),
-                              QStringLiteral("secret-one"), true, DeliveryMode::AutoPaste));
+    f.writeConfig(AgentConfig{QStringLiteral("http://127.0.0.1:9"), QStringLiteral("terminal-one"),
+                              QStringLiteral("secret-one"), true, DeliveryMode::AutoPaste});
     MessageEntry::Fields m;
     m.id = 1;
     m.deliveryId = 41;
@@ -142,7 +142,7 @@ TEST(MainWindowFit, HomeShellWithALongMessageFits) {
     m.receivedAt = QStringLiteral("2025-03-07T09:05:03.000");
     m.day = QStringLiteral("2025-03-07");
     m.status = QStringLiteral("done");
-    f.writeState(ReceiverPersistedState({MessageEntry(std::move(m))}, {}, {}));
+    f.writeState(ReceiverPersistedState{{MessageEntry(std::move(m))}, {}, {}});
     f.load();
 
     MainWindow window;

@@ -51,15 +51,15 @@ TEST(ControllerLoad, FirstStartWithoutFiles) {
     qputenv("TIDEWICK_CLIPBOARD_BACKEND", "   ");
     ControllerFixture f;
     ReceiverController& c = *f.controller;
-    EXPECT_EQ(c.status().stage(), SessionStage::Booting);
-    EXPECT_EQ(c.status().lastEvent(), u"桌面接收端已启动"_s);
+    EXPECT_EQ(c.status().stage, SessionStage::Booting);
+    EXPECT_EQ(c.status().lastEvent, u"桌面接收端已启动"_s);
     int notified = 0;
     QObject::connect(&c, &ReceiverController::changed, [&] { ++notified; });
     f.load();
     EXPECT_TRUE(c.loaded());
-    EXPECT_EQ(c.status().stage(), SessionStage::AwaitingEnrollCode);
-    EXPECT_EQ(c.status().lastEvent(), u"桌面接收端已加载本地配置"_s);
-    EXPECT_EQ(c.status().serverUrl(), defaultServerUrl());
+    EXPECT_EQ(c.status().stage, SessionStage::AwaitingEnrollCode);
+    EXPECT_EQ(c.status().lastEvent, u"桌面接收端已加载本地配置"_s);
+    EXPECT_EQ(c.status().serverUrl, defaultServerUrl());
     EXPECT_FALSE(c.sessionLoopRunning());
     EXPECT_EQ(
         messagesOf(c.logs()),
@@ -73,14 +73,14 @@ TEST(ControllerLoad, DiagnosticsMaskThePairingCode) {
     qputenv("TIDEWICK_ENROLL", "123456");
     qputenv("TIDEWICK_SERVER", " https://x ");
     ControllerFixture f;
-    f.writeConfig(AgentConfig(u"http://127.0.0.1:8787"_s, {}, {}, false, {}));
+    f.writeConfig(AgentConfig{u"http://127.0.0.1:8787"_s, {}, {}, false, {}});
     f.load();
     const QStringList lines = messagesOf(f.controller->logs());
     EXPECT_TRUE(lines.contains(u"debug:TIDEWICK_SERVER= https://x "_s));
     EXPECT_TRUE(lines.contains(u"debug:TIDEWICK_ENROLL=******"_s));
     EXPECT_FALSE(lines.join(u'\n').contains(u"123456"_s));
     // TIDEWICK_SERVER present: the legacy address stays.
-    EXPECT_EQ(f.controller->config().serverUrl(), u"http://127.0.0.1:8787"_s);
+    EXPECT_EQ(f.controller->config().serverUrl, u"http://127.0.0.1:8787"_s);
     qunsetenv("TIDEWICK_ENROLL");
     qunsetenv("TIDEWICK_SERVER");
 }
@@ -90,7 +90,7 @@ TEST(ControllerLoad, AnAddressWithUserInformationIsNeverLoggedWhole) {
     const QString address = closedAddress();
     QString secretAddress = address;
     secretAddress.replace(u"http://"_s, u"http://alice:hunter22@"_s);
-    f.writeConfig(AgentConfig(secretAddress + u"/base?token=zz99"_s, u"t1"_s, u"s1"_s, true, {}));
+    f.writeConfig(AgentConfig{secretAddress + u"/base?token=zz99"_s, u"t1"_s, u"s1"_s, true, {}});
     f.load();
     ReceiverController& c = *f.controller;
     // (Under wine a refused connection may be reported only after long: the attempt is enough.)
@@ -127,8 +127,8 @@ TEST(ControllerLoad, ClosesTheStateFolderAndProtectsAPlainCredential) {
         u"agent.json 中的明文终端凭据暂时无法改为受保护保存（系统密钥环已锁定），已原样保留，下次启动时重试"_s;
     ASSERT_TRUE(QTest::qWaitFor([&] { return timesLogged(c, failed) == 1; }, kPatienceMs));
     EXPECT_EQ(QString::fromUtf8(readFile(f.store->configPath())), older);
-    EXPECT_EQ(c.config().secret(), u"plain-credential"_s);
-    EXPECT_TRUE(c.config().registered());
+    EXPECT_EQ(c.config().secret, u"plain-credential"_s);
+    EXPECT_TRUE(c.config().registered);
 #ifdef Q_OS_UNIX
     EXPECT_EQ(QFileInfo(f.store->folder()).permissions() & 0077, 0);
     EXPECT_EQ(QFileInfo(f.store->configPath()).permissions() & 0077, 0);
@@ -145,27 +145,27 @@ TEST(ControllerLoad, ClosesTheStateFolderAndProtectsAPlainCredential) {
     const QByteArray text = readFile(f.store->configPath());
     EXPECT_FALSE(text.contains("plain-credential")) << text.toStdString();
     EXPECT_TRUE(text.contains("prot:laitnederc-nialp")) << text.toStdString();
-    EXPECT_EQ(f.controller->config().secret(), u"plain-credential"_s);
+    EXPECT_EQ(f.controller->config().secret, u"plain-credential"_s);
 }
 
 TEST(ControllerLoad, MigratesLegacyAddressAndSavesIt) {
     qunsetenv("TIDEWICK_SERVER");
     ControllerFixture f;
-    f.writeConfig(AgentConfig(u"http://127.0.0.1:8787/"_s, {}, {}, false, DeliveryMode::ManualCopy));
+    f.writeConfig(AgentConfig{u"http://127.0.0.1:8787/"_s, {}, {}, false, DeliveryMode::ManualCopy});
     f.load();
-    EXPECT_EQ(f.controller->config().serverUrl(), defaultServerUrl());
-    EXPECT_EQ(test::runTask(f.store->loadConfig()).serverUrl(), defaultServerUrl());
-    EXPECT_EQ(test::runTask(f.store->loadConfig()).deliveryMode(), DeliveryMode::ManualCopy);
+    EXPECT_EQ(f.controller->config().serverUrl, defaultServerUrl());
+    EXPECT_EQ(test::runTask(f.store->loadConfig()).serverUrl, defaultServerUrl());
+    EXPECT_EQ(test::runTask(f.store->loadConfig()).deliveryMode, DeliveryMode::ManualCopy);
 }
 
 TEST(ControllerLoad, SortsHistoryAndContinuesCounters) {
     ControllerFixture f;
-    f.writeState(ReceiverPersistedState({message(3, u"2025-03-06T10:00:00.000"_s),
+    f.writeState(ReceiverPersistedState{{message(3, u"2025-03-06T10:00:00.000"_s),
                                          message(9, u"2025-03-07T08:00:00.000"_s),
                                          message(4, u"2025-03-07T09:00:00.000"_s)},
                                         {LogEntry(0, u"2025-03-01T00:00:00.000"_s, u"info"_s, u"a"_s),
                                          LogEntry(0, u"2025-03-02T00:00:00.000"_s, u"info"_s, u"b"_s)},
-                                        {7, 8}));
+                                        {7, 8}});
     f.load();
     ReceiverController& c = *f.controller;
     ASSERT_EQ(c.messages().size(), 3);
@@ -188,11 +188,11 @@ TEST(ControllerLoad, SortsHistoryAndContinuesCounters) {
 
 TEST(ControllerLoad, PairedStartGoesFromReadyToConnecting) {
     ControllerFixture f;
-    f.writeConfig(AgentConfig(closedAddress(), u"tid"_s, u"sec"_s, true, {}));
+    f.writeConfig(AgentConfig{closedAddress(), u"tid"_s, u"sec"_s, true, {}});
     QStringList stages;
     QObject::connect(f.controller.get(), &ReceiverController::changed, [&] {
-        if (stages.isEmpty() || stages.last() != wordOf(f.controller->status().stage())) {
-            stages.append(wordOf(f.controller->status().stage()));
+        if (stages.isEmpty() || stages.last() != wordOf(f.controller->status().stage)) {
+            stages.append(wordOf(f.controller->status().stage));
         }
     });
     f.load();
@@ -209,17 +209,17 @@ TEST(ControllerCore, WhatChangedJustBeforeTheEndIsSavedOnlyOnceTheHistoryWasRead
         f.load();
         f.controller->log(LogLevel::Info, u"最后一行"_s);
         f.controller.reset();
-        EXPECT_EQ(test::runTask(f.store->loadState()).logs().first().message(), u"最后一行"_s);
+        EXPECT_EQ(test::runTask(f.store->loadState()).logs.first().message(), u"最后一行"_s);
     }
     {
         // Not loaded yet: the file on disk is the history, and nothing is written over it.
         ControllerFixture f;
-        f.writeState(ReceiverPersistedState({message(3, u"2025-03-06T10:00:00.000"_s)}, {}, {}));
+        f.writeState(ReceiverPersistedState{{message(3, u"2025-03-06T10:00:00.000"_s)}, {}, {}});
         f.controller->log(LogLevel::Info, u"未读历史之前"_s);
         f.controller.reset();
         const ReceiverPersistedState kept = test::runTask(f.store->loadState());
-        ASSERT_EQ(kept.messages().size(), 1);
-        EXPECT_TRUE(kept.logs().isEmpty());
+        ASSERT_EQ(kept.messages.size(), 1);
+        EXPECT_TRUE(kept.logs.isEmpty());
     }
 }
 
@@ -232,15 +232,15 @@ TEST(ControllerCore, RunLogCapAndStatus) {
     ASSERT_EQ(c.logs().size(), 1000);
     EXPECT_EQ(c.logs().first().message(), u"line 1001"_s);
     EXPECT_EQ(c.logs().last().message(), u"line 2"_s);
-    EXPECT_EQ(c.status().lastEvent(), u"line 1001"_s);
+    EXPECT_EQ(c.status().lastEvent, u"line 1001"_s);
     const auto saved = f.savedState();
-    EXPECT_EQ(saved.logs().size(), 1000);
-    EXPECT_EQ(saved.logs().first().message(), u"line 1001"_s);
+    EXPECT_EQ(saved.logs.size(), 1000);
+    EXPECT_EQ(saved.logs.first().message(), u"line 1001"_s);
 
     ReceiverControllerTestAccess::setStatus(c, u"evt"_s,
                                             {.wsConnected = true, .stage = SessionStage::Connected});
-    EXPECT_EQ(c.status().lastEvent(), u"evt"_s);
-    EXPECT_TRUE(c.status().wsConnected());
+    EXPECT_EQ(c.status().lastEvent, u"evt"_s);
+    EXPECT_TRUE(c.status().wsConnected);
     EXPECT_EQ(c.logs().size(), 1000);
     EXPECT_EQ(c.logs().first().message(), u"line 1001"_s);
 }
@@ -298,7 +298,7 @@ TEST(ControllerCore, DuringABurstChangesAreToldAtMostOncePerSpacing) {
     EXPECT_EQ(settled.count(), 1);
     ASSERT_TRUE(settled.wait(test::kPatienceMs));
     EXPECT_EQ(settled.count(), 2);
-    EXPECT_EQ(c.status().lastEvent(), u"event 3"_s);
+    EXPECT_EQ(c.status().lastEvent, u"event 3"_s);
     // After a quiet spell as long as the spacing, a change is told a moment later again.
     QTest::qWait(2100);
     QElapsedTimer clock;
@@ -329,7 +329,7 @@ TEST(ControllerCore, HistoryWritesOfABurstAreSpacedAndTheLastChangeLands) {
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             const ReceiverPersistedState saved = test::runTask(f.store->loadState());
-            return !saved.logs().isEmpty() && saved.logs().first().message() == u"burst 39"_s;
+            return !saved.logs.isEmpty() && saved.logs.first().message() == u"burst 39"_s;
         },
         test::kPatienceMs));
     // The first change after the quiet spell at once, then at most one write per spacing, and the
@@ -347,13 +347,13 @@ TEST(ControllerCore, DeliveryMode) {
     test::runTask(c.setDeliveryMode(deliveryModeOf(u"  manual_copy "_s)));
     EXPECT_TRUE(c.manualCopyMode());
     EXPECT_EQ(c.logs().first().message(), u"本地处理模式已切换为：仅复制并提示"_s);
-    EXPECT_EQ(test::runTask(f.store->loadConfig()).deliveryMode(), DeliveryMode::ManualCopy);
+    EXPECT_EQ(test::runTask(f.store->loadConfig()).deliveryMode, DeliveryMode::ManualCopy);
     test::runTask(c.setDeliveryMode(DeliveryMode::ManualCopy)); // same mode: nothing happens
     EXPECT_EQ(c.logs().size(), before + 1);
     test::runTask(c.setDeliveryMode(deliveryModeOf(u"unknown"_s)));
     EXPECT_FALSE(c.manualCopyMode());
     EXPECT_EQ(c.logs().first().message(), u"本地处理模式已切换为：自动粘贴"_s);
-    EXPECT_EQ(test::runTask(f.store->loadConfig()).deliveryMode(), DeliveryMode::AutoPaste);
+    EXPECT_EQ(test::runTask(f.store->loadConfig()).deliveryMode, DeliveryMode::AutoPaste);
 }
 
 TEST(ControllerCore, DeliveryModeSaveFailureKeepsTheModeInMemory) {
@@ -378,7 +378,7 @@ void fill(ControllerFixture& f, int onDay, const QString& day = u"2025-03-07"_s)
         messages.append(message(i, u"%1T10:%2:00.000"_s.arg(day).arg(i % 60, 2, 10, QLatin1Char('0')),
                                 i % 2 ? u"done"_s : u"failed"_s, i));
     }
-    f.writeState(ReceiverPersistedState(messages, {}, {}));
+    f.writeState(ReceiverPersistedState{messages, {}, {}});
     f.load();
 }
 
@@ -392,15 +392,15 @@ TEST(RunLog, ClearReloadSummaryAndDeletion) {
         logs.append(
             LogEntry(i, u"2025-03-07T10:00:00.%1"_s.arg(i, 3, 10, QLatin1Char('0')), levels[i % 5], u"m"_s));
     }
-    f.writeState(ReceiverPersistedState({}, logs, {}));
+    f.writeState(ReceiverPersistedState{{}, logs, {}});
     f.load();
     ReceiverController& c = *f.controller;
     RunLogFeature& runLog = c.runLogFeature();
     runLog.clearLogs();
     EXPECT_TRUE(c.logs().isEmpty());
-    EXPECT_TRUE(f.savedState().logs().isEmpty());
+    EXPECT_TRUE(f.savedState().logs.isEmpty());
     // The file changes behind the controller's back: a refresh reads it again.
-    f.writeState(ReceiverPersistedState({}, logs, {}));
+    f.writeState(ReceiverPersistedState{{}, logs, {}});
     test::runTask(c.refreshPane(Pane::Home));
     ASSERT_EQ(c.logs().size(), 250);
     EXPECT_EQ(c.logs(), logs);
@@ -413,7 +413,7 @@ TEST(RunLog, ClearReloadSummaryAndDeletion) {
         runLog.deleteLog(id);
     }
     EXPECT_EQ(c.logs(), logs.mid(0, 200));
-    EXPECT_EQ(f.savedState().logs(), logs.mid(0, 200));
+    EXPECT_EQ(f.savedState().logs, logs.mid(0, 200));
 }
 
 TEST(RunLog, LinesAreNumberedOnTopAndTheOldestGoesPastTheCap) {
@@ -490,7 +490,7 @@ TEST(RunLog, DeletingAndClearingTellTheRowsAndAreSaved) {
     };
     for (const Case& k : cases) {
         ControllerFixture f;
-        f.writeState(ReceiverPersistedState({}, lines, {}));
+        f.writeState(ReceiverPersistedState{{}, lines, {}});
         f.load();
         ReceiverController& c = *f.controller;
         RunLogFeature& runLog = c.runLogFeature();
@@ -507,11 +507,11 @@ TEST(RunLog, DeletingAndClearingTellTheRowsAndAreSaved) {
         left.removeIf([&](const LogEntry& l) { return l.id() == k.id; });
         EXPECT_EQ(runLog.logs(), left) << k.name;
         EXPECT_EQ(changed.size(), 1) << k.name;
-        EXPECT_EQ(f.savedState().logs(), left) << k.name;
+        EXPECT_EQ(f.savedState().logs, left) << k.name;
     }
 
     ControllerFixture f;
-    f.writeState(ReceiverPersistedState({}, lines, {}));
+    f.writeState(ReceiverPersistedState{{}, lines, {}});
     f.load();
     RunLogFeature& runLog = f.controller->runLogFeature();
     QSignalSpy reset(&runLog, &RunLogFeature::logsReset);
@@ -520,7 +520,7 @@ TEST(RunLog, DeletingAndClearingTellTheRowsAndAreSaved) {
     EXPECT_EQ(reset.size(), 1);
     EXPECT_EQ(changed.size(), 1);
     EXPECT_TRUE(runLog.logs().isEmpty());
-    EXPECT_TRUE(f.savedState().logs().isEmpty());
+    EXPECT_TRUE(f.savedState().logs.isEmpty());
     // Numbering goes on after a clear.
     const qint64 next = runLog.nextLogId();
     f.controller->log(LogLevel::Info, u"after"_s);
@@ -637,7 +637,7 @@ TEST(MessageBook, StatusDeletionAndClearingTellTheRowsAndAreSaved) {
     };
     for (const Case& k : cases) {
         ControllerFixture f;
-        f.writeState(ReceiverPersistedState(stored, {}, {7}));
+        f.writeState(ReceiverPersistedState{stored, {}, {7}});
         f.load();
         MessageBookFeature& book = f.controller->messageBookFeature();
         QSignalSpy removed(&book, &MessageBookFeature::messageRemoved);
@@ -655,11 +655,11 @@ TEST(MessageBook, StatusDeletionAndClearingTellTheRowsAndAreSaved) {
         left.removeIf([&](const MessageEntry& m) { return m.id() == k.id; });
         EXPECT_EQ(book.messages(), left) << k.name;
         EXPECT_EQ(book.hiddenDeliveryIds(), k.hidden) << k.name;
-        EXPECT_EQ(f.savedState(), ReceiverPersistedState(left, f.controller->logs(), k.hidden)) << k.name;
+        EXPECT_EQ(f.savedState(), (ReceiverPersistedState{left, f.controller->logs(), k.hidden})) << k.name;
     }
 
     ControllerFixture f;
-    f.writeState(ReceiverPersistedState(stored, {}, {7}));
+    f.writeState(ReceiverPersistedState{stored, {}, {7}});
     f.load();
     MessageBookFeature& book = f.controller->messageBookFeature();
     // Days newest first, each once; the counts of a day by status (an unknown status in none).
@@ -693,8 +693,8 @@ TEST(MessageBook, StatusDeletionAndClearingTellTheRowsAndAreSaved) {
     EXPECT_TRUE(book.messages().isEmpty());
     EXPECT_FALSE(book.lastMessageAt().has_value());
     EXPECT_EQ(book.hiddenDeliveryIds(), (QList<qint64>{7, 9, 6, 5}));
-    EXPECT_EQ(f.savedState().hiddenDeliveryIds(), (QList<qint64>{7, 9, 6, 5}));
-    EXPECT_TRUE(f.savedState().messages().isEmpty());
+    EXPECT_EQ(f.savedState().hiddenDeliveryIds, (QList<qint64>{7, 9, 6, 5}));
+    EXPECT_TRUE(f.savedState().messages.isEmpty());
     EXPECT_EQ(ReceiverControllerTestAccess::pushMessage(*f.controller, 0, u"x"_s, u"text"_s, {}, {}, 0), 6);
 }
 
@@ -746,9 +746,10 @@ const char* damageName(Damage how) {
 }
 
 ReceiverPersistedState storedHistory() {
-    return ReceiverPersistedState({message(2, u"2025-03-07T09:00:00.000"_s, u"done"_s, 12),
+    return ReceiverPersistedState{{message(2, u"2025-03-07T09:00:00.000"_s, u"done"_s, 12),
                                    message(1, u"2025-03-06T09:00:00.000"_s, u"failed"_s, 11)},
-                                  {LogEntry(1, u"2025-03-06T08:00:00.000"_s, u"info"_s, u"旧日志"_s)}, {5});
+                                  {LogEntry(1, u"2025-03-06T08:00:00.000"_s, u"info"_s, u"旧日志"_s)},
+                                  {5}};
 }
 
 int linesStartingWith(const ReceiverController& c, const QString& prefix) {
@@ -781,7 +782,7 @@ TEST(ControllerLoad, UnreadableHistoryIsSetAsideAndANewOneBegins) {
             EXPECT_TRUE(QFileInfo::exists(kept + u"/inside"_s));
         }
         // The new history is saved as usual.
-        EXPECT_EQ(f.savedState().logs(), c.logs());
+        EXPECT_EQ(f.savedState().logs, c.logs());
     }
 }
 
@@ -835,8 +836,8 @@ TEST(ControllerLoad, UnreadableHistoryThatCannotBeMovedIsNeverWrittenOver) {
     EXPECT_EQ(timesLogged(c, u"旧日志"_s), 1);
     EXPECT_EQ(timesLogged(c, u"桌面接收端已加载本地配置"_s), 1);
     const ReceiverPersistedState saved = f.savedState();
-    EXPECT_EQ(saved.messages(), c.messages());
-    EXPECT_EQ(saved.hiddenDeliveryIds(), c.messageBookFeature().hiddenDeliveryIds());
+    EXPECT_EQ(saved.messages, c.messages());
+    EXPECT_EQ(saved.hiddenDeliveryIds, c.messageBookFeature().hiddenDeliveryIds());
 }
 
 TEST(ControllerRefresh, UnreadableFileKeepsTheHistoryInMemory) {
@@ -871,9 +872,9 @@ TEST(ControllerRefresh, UnreadableFileKeepsTheHistoryInMemory) {
         // The next save writes the history back from memory (keeping the file's permissions).
         QFile::setPermissions(f.store->statePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         const ReceiverPersistedState saved = f.savedState();
-        EXPECT_EQ(saved.messages(), c.messages());
-        EXPECT_EQ(saved.logs(), c.logs());
-        EXPECT_EQ(saved.hiddenDeliveryIds(), c.messageBookFeature().hiddenDeliveryIds());
+        EXPECT_EQ(saved.messages, c.messages());
+        EXPECT_EQ(saved.logs, c.logs());
+        EXPECT_EQ(saved.hiddenDeliveryIds, c.messageBookFeature().hiddenDeliveryIds());
     }
 }
 
@@ -888,9 +889,10 @@ TEST(ControllerRefresh, KeepsWhatChangesWhileTheReloadWaits) {
     other.receivedAt = u"2025-03-08T09:00:00.000"_s;
     other.day = u"2025-03-08"_s;
     ReceiverPersistedState replacement = storedHistory();
-    replacement = ReceiverPersistedState(
-        replacement.messages() + QList<MessageEntry>{MessageEntry(other)},
-        {LogEntry(500, u"2025-03-08T10:00:00.000"_s, u"info"_s, u"别处的日志"_s)}, {5, 8});
+    replacement =
+        ReceiverPersistedState{replacement.messages + QList<MessageEntry>{MessageEntry(other)},
+                               {LogEntry(500, u"2025-03-08T10:00:00.000"_s, u"info"_s, u"别处的日志"_s)},
+                               {5, 8}};
     for (const bool complete : {true, false}) {
         SCOPED_TRACE(complete ? "replaced by another history" : "replaced by a truncated one");
         ControllerFixture f;
@@ -938,9 +940,9 @@ TEST(ControllerRefresh, KeepsWhatChangesWhileTheReloadWaits) {
             EXPECT_EQ(linesStartingWith(c, u"本地历史记录读取失败，已保留当前记录："_s), 1);
         }
         const ReceiverPersistedState saved = f.savedState();
-        EXPECT_EQ(saved.messages(), c.messages());
-        EXPECT_EQ(saved.logs(), c.logs());
-        EXPECT_EQ(saved.hiddenDeliveryIds(), c.messageBookFeature().hiddenDeliveryIds());
+        EXPECT_EQ(saved.messages, c.messages());
+        EXPECT_EQ(saved.logs, c.logs());
+        EXPECT_EQ(saved.hiddenDeliveryIds, c.messageBookFeature().hiddenDeliveryIds());
     }
 }
 #endif

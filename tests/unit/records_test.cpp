@@ -28,14 +28,14 @@ QJsonObject obj(const char* text) {
 
 TEST(AgentConfigRecord, DefaultsTypesAndNormalisation) {
     const AgentConfig empty = AgentConfig::fromJson(obj("{}"));
-    EXPECT_EQ(empty.serverUrl(), QString());
-    EXPECT_FALSE(empty.registered());
-    EXPECT_EQ(empty.deliveryMode(), DeliveryMode::AutoPaste);
-    EXPECT_EQ(AgentConfig::empty().serverUrl(), defaultServerUrl());
+    EXPECT_EQ(empty.serverUrl, QString());
+    EXPECT_FALSE(empty.registered);
+    EXPECT_EQ(empty.deliveryMode, DeliveryMode::AutoPaste);
+    EXPECT_EQ(AgentConfig::empty().serverUrl, defaultServerUrl());
 
     const AgentConfig nulls =
         AgentConfig::fromJson(obj(R"({"server_url":null,"registered":null,"delivery_mode":null})"));
-    EXPECT_EQ(nulls.deliveryMode(), DeliveryMode::AutoPaste);
+    EXPECT_EQ(nulls.deliveryMode, DeliveryMode::AutoPaste);
 
     EXPECT_THROW(AgentConfig::fromJson(obj(R"({"registered":"true"})")), JsonFormatError);
     EXPECT_THROW(AgentConfig::fromJson(obj(R"({"terminal_id":5})")), JsonFormatError);
@@ -51,14 +51,14 @@ TEST(AgentConfigRecord, DefaultsTypesAndNormalisation) {
         EXPECT_EQ(normalizeAgentDeliveryMode(in), out) << in.value_or(u"<none>"_s).toStdString();
     }
 
-    const AgentConfig c(u"https://a"_s, u"tid"_s, u"sec"_s, true, DeliveryMode::ManualCopy);
+    const AgentConfig c{u"https://a"_s, u"tid"_s, u"sec"_s, true, DeliveryMode::ManualCopy};
     const AgentConfig changed = c.copyWith({.serverUrl = u"https://b"_s});
-    EXPECT_EQ(changed.serverUrl(), u"https://b"_s);
-    EXPECT_EQ(changed.terminalId(), u"tid"_s);
-    EXPECT_EQ(changed.secret(), u"sec"_s);
-    EXPECT_TRUE(changed.registered());
-    EXPECT_EQ(changed.deliveryMode(), DeliveryMode::ManualCopy);
-    EXPECT_EQ(c.copyWith({.deliveryMode = DeliveryMode::TypeText}).deliveryMode(), DeliveryMode::TypeText);
+    EXPECT_EQ(changed.serverUrl, u"https://b"_s);
+    EXPECT_EQ(changed.terminalId, u"tid"_s);
+    EXPECT_EQ(changed.secret, u"sec"_s);
+    EXPECT_TRUE(changed.registered);
+    EXPECT_EQ(changed.deliveryMode, DeliveryMode::ManualCopy);
+    EXPECT_EQ(c.copyWith({.deliveryMode = DeliveryMode::TypeText}).deliveryMode, DeliveryMode::TypeText);
 }
 
 TEST(RecordWords, EachValueHasItsWordAndUnknownWordsNone) {
@@ -87,18 +87,19 @@ TEST(RecordWords, EachValueHasItsWordAndUnknownWordsNone) {
 TEST(AgentConfigRecord, ClipboardHistorySwitchIsAnAddedFieldThatDefaultsToLeavingTextsOut) {
     // Files written before the switch existed, or with null, leave received texts out of the history.
     for (const char* json : {R"({"delivery_mode":"manual_copy"})", R"({"keep_in_clipboard_history":null})"})
-        EXPECT_FALSE(AgentConfig::fromJson(obj(json)).keepInClipboardHistory()) << json;
+        EXPECT_FALSE(AgentConfig::fromJson(obj(json)).keepInClipboardHistory) << json;
     EXPECT_THROW(AgentConfig::fromJson(obj(R"({"keep_in_clipboard_history":"yes"})")), JsonFormatError);
 
-    const AgentConfig kept = AgentConfig(u"https://a"_s, u"tid"_s, u"sec"_s, true, DeliveryMode::TypeText)
-                                 .copyWith({.keepInClipboardHistory = true});
+    const AgentConfig kept =
+        AgentConfig{u"https://a"_s, u"tid"_s, u"sec"_s, true, DeliveryMode::TypeText}.copyWith(
+            {.keepInClipboardHistory = true});
     const QJsonObject json = kept.toJson();
     // Every earlier key keeps its name and type; the switch is one more key.
     EXPECT_EQ(json.keys(), (QStringList{u"delivery_mode"_s, u"keep_in_clipboard_history"_s, u"registered"_s,
                                         u"secret"_s, u"server_url"_s, u"terminal_id"_s}));
     EXPECT_EQ(json.value("keep_in_clipboard_history"_L1), QJsonValue(true));
     EXPECT_EQ(AgentConfig::fromJson(json), kept);
-    EXPECT_TRUE(kept.copyWith({.serverUrl = u"https://b"_s}).keepInClipboardHistory());
+    EXPECT_TRUE(kept.copyWith({.serverUrl = u"https://b"_s}).keepInClipboardHistory);
     // Off (the default) writes nothing new.
     EXPECT_FALSE(
         kept.copyWith({.keepInClipboardHistory = false}).toJson().contains("keep_in_clipboard_history"_L1));
@@ -129,16 +130,16 @@ TEST(AgentConfigRecord, TrimAndLegacyMigration) {
         EXPECT_EQ(trimServerUrl(in), out) << in.toStdString();
     }
 
-    const AgentConfig legacy(u"http://127.0.0.1:8787/"_s, u"t"_s, u"s"_s, true, DeliveryMode::AutoPaste);
+    const AgentConfig legacy{u"http://127.0.0.1:8787/"_s, u"t"_s, u"s"_s, true, DeliveryMode::AutoPaste};
     qunsetenv("TIDEWICK_SERVER");
-    EXPECT_EQ(migrateLegacyServerUrl(legacy).serverUrl(), defaultServerUrl());
-    EXPECT_EQ(migrateLegacyServerUrl(legacy).terminalId(), u"t"_s);
+    EXPECT_EQ(migrateLegacyServerUrl(legacy).serverUrl, defaultServerUrl());
+    EXPECT_EQ(migrateLegacyServerUrl(legacy).terminalId, u"t"_s);
     setEmptyEnvironmentVariable("TIDEWICK_SERVER");
     ASSERT_TRUE(QProcessEnvironment::systemEnvironment().contains(u"TIDEWICK_SERVER"_s));
-    EXPECT_EQ(migrateLegacyServerUrl(legacy).serverUrl(), u"http://127.0.0.1:8787/"_s);
+    EXPECT_EQ(migrateLegacyServerUrl(legacy).serverUrl, u"http://127.0.0.1:8787/"_s);
     qunsetenv("TIDEWICK_SERVER");
-    const AgentConfig other(u"http://127.0.0.1:8788"_s, {}, {}, false, {});
-    EXPECT_EQ(migrateLegacyServerUrl(other).serverUrl(), u"http://127.0.0.1:8788"_s);
+    const AgentConfig other{u"http://127.0.0.1:8788"_s, {}, {}, false, {}};
+    EXPECT_EQ(migrateLegacyServerUrl(other).serverUrl, u"http://127.0.0.1:8788"_s);
 }
 
 TEST(AddressForDisplay, LeavesOutUserInformationQueryAndFragment) {
@@ -186,11 +187,11 @@ TEST(PersistedState, LenientKeysStrictTypes) {
     const auto state = ReceiverPersistedState::decode(
         R"({"messages":[1, {"id":2,"body":"a"}, "x", {"id":3}], "logs":[{"message":"m"}, null],
             "hidden_delivery_ids":[3, 0, -2, 5.7, null]})");
-    ASSERT_EQ(state.messages().size(), 2);
-    EXPECT_EQ(state.messages()[0].id(), 2);
-    ASSERT_EQ(state.logs().size(), 1);
-    EXPECT_EQ(state.logs()[0].level(), u"info"_s);
-    EXPECT_EQ(state.hiddenDeliveryIds(), (QList<qint64>{3, 5}));
+    ASSERT_EQ(state.messages.size(), 2);
+    EXPECT_EQ(state.messages[0].id(), 2);
+    ASSERT_EQ(state.logs.size(), 1);
+    EXPECT_EQ(state.logs[0].level(), u"info"_s);
+    EXPECT_EQ(state.hiddenDeliveryIds, (QList<qint64>{3, 5}));
 
     EXPECT_EQ(ReceiverPersistedState::decode("[1,2]"), ReceiverPersistedState::empty());
     EXPECT_EQ(ReceiverPersistedState::decode("{}"), ReceiverPersistedState::empty());
@@ -214,7 +215,7 @@ TEST(PersistedState, ARecordsTextIsMadeOnceAndAChangedRecordIsWrittenAsItIsNow) 
     f.body = u"正文"_s;
     const MessageEntry received(f);
     const LogEntry line(3, u"t"_s, u"info"_s, u"收到"_s);
-    const ReceiverPersistedState before({received}, {line}, {});
+    const ReceiverPersistedState before{{received}, {line}, {}};
     // Writers on several threads at once (the store's worker beside a test's own) get one text.
     std::vector<QByteArray> texts(4);
     {
@@ -231,7 +232,7 @@ TEST(PersistedState, ARecordsTextIsMadeOnceAndAChangedRecordIsWrittenAsItIsNow) 
     }
     // The changed copy is written with its new status; the record it came from is unchanged.
     const MessageEntry copied = received.copyWith({.status = u"copied"_s, .statusDetail = u"已复制"_s});
-    const ReceiverPersistedState after({copied}, {line}, {});
+    const ReceiverPersistedState after{{copied}, {line}, {}};
     EXPECT_EQ(after.encode(), json::writeIndented(after.toJson()));
     EXPECT_TRUE(after.encode().contains("\"status\": \"copied\""));
     EXPECT_EQ(before.encode(), texts.front());
@@ -245,8 +246,8 @@ TEST(PersistedState, EncodesInDocumentedOrderAndKeepsLargeIds) {
     f.body = u"你好 \"q\"\n"_s;
     f.receivedAt = u"2025-03-07T09:05:03.123"_s;
     f.day = u"2025-03-07"_s;
-    const ReceiverPersistedState state(
-        {MessageEntry(f)}, {LogEntry(7, u"2025-03-07T09:05:03.124"_s, u"warn"_s, u"w"_s)}, {big, 4});
+    const ReceiverPersistedState state{
+        {MessageEntry(f)}, {LogEntry(7, u"2025-03-07T09:05:03.124"_s, u"warn"_s, u"w"_s)}, {big, 4}};
     const QByteArray text = state.encode();
     const QByteArray expected = R"({
   "messages": [
@@ -280,7 +281,7 @@ TEST(PersistedState, EncodesInDocumentedOrderAndKeepsLargeIds) {
     EXPECT_EQ(text, expected);
     const auto back = ReceiverPersistedState::decode(text);
     EXPECT_EQ(back, state);
-    EXPECT_EQ(back.messages()[0].deliveryId(), big);
+    EXPECT_EQ(back.messages[0].deliveryId(), big);
 
     // The state file is written element by element; it must be the very text of the whole tree.
     MessageEntry::Fields second = f;
@@ -299,12 +300,12 @@ TEST(PersistedState, EncodesInDocumentedOrderAndKeepsLargeIds) {
     const ReceiverPersistedState shapes[] = {
         ReceiverPersistedState::empty(),
         state,
-        ReceiverPersistedState({MessageEntry(f), MessageEntry(second)}, {}, {}),
-        ReceiverPersistedState(
-            {}, {LogEntry(1, u"t"_s, u"info"_s, u"a"_s), LogEntry(2, u"t"_s, u"error"_s, u"b"_s)}, {7}),
-        ReceiverPersistedState({MessageEntry(odd), MessageEntry()},
+        ReceiverPersistedState{{MessageEntry(f), MessageEntry(second)}, {}, {}},
+        ReceiverPersistedState{
+            {}, {LogEntry(1, u"t"_s, u"info"_s, u"a"_s), LogEntry(2, u"t"_s, u"error"_s, u"b"_s)}, {7}},
+        ReceiverPersistedState{{MessageEntry(odd), MessageEntry()},
                                {LogEntry(-3, QString(), QString(), u"\u0008行\n"_s)},
-                               {std::numeric_limits<qint64>::max()}),
+                               {std::numeric_limits<qint64>::max()}},
     };
     for (const ReceiverPersistedState& shape : shapes) {
         EXPECT_EQ(shape.encode(), json::writeIndented(shape.toJson()));
@@ -312,7 +313,7 @@ TEST(PersistedState, EncodesInDocumentedOrderAndKeepsLargeIds) {
     }
     // A lone surrogate (not text a file can hold) is written as the tree writer writes it.
     odd.body = QString(QChar(0xD800)) + u"尾"_s;
-    const ReceiverPersistedState surrogate({MessageEntry(odd)}, {}, {});
+    const ReceiverPersistedState surrogate{{MessageEntry(odd)}, {}, {}};
     EXPECT_EQ(surrogate.encode(), json::writeIndented(surrogate.toJson()));
 }
 

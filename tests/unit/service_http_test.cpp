@@ -10,7 +10,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 AgentConfig paired(const QString& url) {
-    return AgentConfig(url, u"终端 1&x"_s, u" sec "_s, true, {});
+    return AgentConfig{url, u"终端 1&x"_s, u" sec "_s, true, {}};
 }
 
 } // namespace

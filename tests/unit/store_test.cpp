@@ -71,32 +71,31 @@ TEST_F(StoreTest, ConfigReadingRules) {
     const AgentConfig missing = tidewick::test::runTask(store.loadConfig());
     EXPECT_EQ(missing, AgentConfig::empty());
 
-    EXPECT_EQ(loadConfigWith(R"({"server_url":"   ","terminal_id":"t"})").serverUrl(), defaultServerUrl());
+    EXPECT_EQ(loadConfigWith(R"({"server_url":"   ","terminal_id":"t"})").serverUrl, defaultServerUrl());
     EXPECT_EQ(readFile(store.configPath()), QByteArray(R"({"server_url":"   ","terminal_id":"t"})"));
     EXPECT_EQ(loadConfigWith(R"({"server_url":"https://x","registered":"true"})"), AgentConfig::empty());
     EXPECT_EQ(loadConfigWith("[1]"), AgentConfig::empty());
     EXPECT_EQ(loadConfigWith("{not json"), AgentConfig::empty());
-    EXPECT_EQ(loadConfigWith(R"({"delivery_mode":" manual_copy "})").deliveryMode(),
-              DeliveryMode::ManualCopy);
+    EXPECT_EQ(loadConfigWith(R"({"delivery_mode":" manual_copy "})").deliveryMode, DeliveryMode::ManualCopy);
 
     // A plain credential is read as it is; a protected one is unprotected.
     const AgentConfig plain =
         loadConfigWith(R"({"server_url":"https://x","terminal_id":"t","secret":"abc","registered":true})");
-    EXPECT_EQ(plain.secret(), u"abc"_s);
-    EXPECT_TRUE(plain.registered());
+    EXPECT_EQ(plain.secret, u"abc"_s);
+    EXPECT_TRUE(plain.registered);
     const AgentConfig prot = loadConfigWith(
         R"({"server_url":"https://x","terminal_id":"t","secret":"prot:cba","registered":true})");
-    EXPECT_EQ(prot.secret(), u"abc"_s);
+    EXPECT_EQ(prot.secret, u"abc"_s);
     // One that cannot be unprotected (another user or machine): unpaired, so the user pairs again.
     const AgentConfig foreign = loadConfigWith(
         R"({"server_url":"https://x","terminal_id":"t","secret":"prot:!zz","registered":true})");
-    EXPECT_EQ(foreign.secret(), QString());
-    EXPECT_FALSE(foreign.registered());
-    EXPECT_EQ(foreign.serverUrl(), u"https://x"_s);
+    EXPECT_EQ(foreign.secret, QString());
+    EXPECT_FALSE(foreign.registered);
+    EXPECT_EQ(foreign.serverUrl, u"https://x"_s);
 }
 
 TEST_F(StoreTest, SavesConfigProtectedInOrderAndPrivate) {
-    const AgentConfig config(u"https://x"_s, u"tid"_s, u"secret1"_s, true, DeliveryMode::ManualCopy);
+    const AgentConfig config{u"https://x"_s, u"tid"_s, u"secret1"_s, true, DeliveryMode::ManualCopy};
     tidewick::test::runTask(store.saveConfig(config));
     const QByteArray text = readFile(store.configPath());
     EXPECT_EQ(text, QByteArray(R"({
@@ -132,13 +131,13 @@ TEST_F(StoreTest, StateMissingIsEmptyButUnreadableIsAnError) {
     EXPECT_THROW(tidewick::test::runTask(store.loadState()), StoreReadError);
     ASSERT_TRUE(QDir(store.statePath()).removeRecursively());
 
-    const ReceiverPersistedState state({}, {LogEntry(1, u"t"_s, u"info"_s, u"m"_s)}, {9});
+    const ReceiverPersistedState state{{}, {LogEntry(1, u"t"_s, u"info"_s, u"m"_s)}, {9}};
     tidewick::test::runTask(store.saveState(state));
     EXPECT_EQ(tidewick::test::runTask(store.loadState()), state);
 }
 
 TEST_F(StoreTest, StateWithoutReadPermissionIsAnError) {
-    tidewick::test::runTask(store.saveState(ReceiverPersistedState({}, {}, {3})));
+    tidewick::test::runTask(store.saveState(ReceiverPersistedState{{}, {}, {3}}));
     ASSERT_TRUE(QFile::setPermissions(store.statePath(), QFileDevice::WriteOwner));
     QFile probe(store.statePath());
     if (probe.open(QIODevice::ReadOnly)) {
@@ -148,7 +147,7 @@ TEST_F(StoreTest, StateWithoutReadPermissionIsAnError) {
     }
     EXPECT_THROW(tidewick::test::runTask(store.loadState()), StoreReadError);
     QFile::setPermissions(store.statePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    EXPECT_EQ(tidewick::test::runTask(store.loadState()).hiddenDeliveryIds(), (QList<qint64>{3}));
+    EXPECT_EQ(tidewick::test::runTask(store.loadState()).hiddenDeliveryIds, (QList<qint64>{3}));
 }
 
 TEST_F(StoreTest, UnreadableStateIsSetAsideWhole) {
@@ -210,7 +209,7 @@ TEST_F(StoreTest, BurstOfSavesLandsTheLatestSnapshot) {
             logs.append(LogEntry(j, u"2025-01-01T00:00:00.000"_s, u"info"_s,
                                  u"line %1 of snapshot %2"_s.arg(j).arg(i)));
         }
-        last = ReceiverPersistedState({}, logs, {i});
+        last = ReceiverPersistedState{{}, logs, {i}};
         futures.append(store.enqueueSaveState(last));
     }
     for (auto& f : futures) {
@@ -256,7 +255,7 @@ TEST_F(StoreTest, ReaderBesideSavesSeesOnlyCompleteSnapshots) {
             messages.append(MessageEntry(f));
         }
         try {
-            tidewick::test::runTask(store.saveState(ReceiverPersistedState(messages, {}, {})));
+            tidewick::test::runTask(store.saveState(ReceiverPersistedState{messages, {}, {}}));
         } catch (const std::exception& e) {
             ADD_FAILURE() << "save " << i << " failed: " << e.what();
             ++failedSaves;
@@ -298,7 +297,7 @@ TEST_F(OpenModes, AFreshStoreIsTheOwnersAlone) {
     EXPECT_EQ(modeOf(dir.path() + u"/home/.config"_s), 0755);
     tidewick::test::runTask(fresh.saveThemePreference(u"dark"_s));
     tidewick::test::runTask(
-        fresh.saveConfig(AgentConfig(u"https://x"_s, u"t"_s, u"s"_s, true, DeliveryMode::AutoPaste)));
+        fresh.saveConfig(AgentConfig{u"https://x"_s, u"t"_s, u"s"_s, true, DeliveryMode::AutoPaste}));
     for (const QString& path : {fresh.statePath(), fresh.themePath(), fresh.configPath()}) {
         EXPECT_EQ(modeOf(path), 0600) << path.toStdString();
     }
@@ -365,7 +364,7 @@ TEST_F(StoreTest, APlainCredentialIsRewrittenProtectedAndOnlyIt) {
   "registered": true,
   "extra": 1
 })"));
-    EXPECT_EQ(tidewick::test::runTask(store.loadConfig()).secret(), u"abc123"_s);
+    EXPECT_EQ(tidewick::test::runTask(store.loadConfig()).secret, u"abc123"_s);
 #ifndef Q_OS_WIN
     EXPECT_EQ(QFileInfo(store.configPath()).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
               0);

@@ -72,8 +72,8 @@ TEST(TextBounds, ShortenedTextRoundTripsThroughTheFileWithAnAddedKeyOnly) {
         << "shortened again: the same length";
 
     // Whole texts are written as before; a shortened one adds text_length, and reads back as it was.
-    EXPECT_FALSE(ReceiverPersistedState({whole}, {}, {}).encode().contains("text_length"));
-    const ReceiverPersistedState state({shortened, whole}, {}, {});
+    EXPECT_FALSE((ReceiverPersistedState{{whole}, {}, {}}).encode().contains("text_length"));
+    const ReceiverPersistedState state{{shortened, whole}, {}, {}};
     const QByteArray text = state.encode();
     EXPECT_EQ(text, json::writeIndented(state.toJson()));
     EXPECT_TRUE(
@@ -94,7 +94,7 @@ TEST(TextBounds, LongLogLinesAreCutWithTheirLengthAndSoAreOnesLoadedFromAnOlderF
     ControllerFixture f;
     const QString huge = u"忽略未知帧 type="_s + textOf(kMiB, u'x');
     f.writeState(
-        ReceiverPersistedState({}, {LogEntry(1, u"2025-03-07T10:00:00.000"_s, u"debug"_s, huge)}, {}));
+        ReceiverPersistedState{{}, {LogEntry(1, u"2025-03-07T10:00:00.000"_s, u"debug"_s, huge)}, {}});
     f.load();
     ReceiverController& c = *f.controller;
     const auto loaded =
@@ -112,7 +112,7 @@ TEST(TextBounds, LongLogLinesAreCutWithTheirLengthAndSoAreOnesLoadedFromAnOlderF
     for (const QString& line : cases) {
         c.log(LogLevel::Warn, line);
         const QString logged = c.logs().first().message();
-        EXPECT_EQ(c.status().lastEvent(), logged);
+        EXPECT_EQ(c.status().lastEvent, logged);
         if (line.size() <= maxLogLineLength) {
             EXPECT_EQ(logged, line);
             continue;
@@ -122,7 +122,7 @@ TEST(TextBounds, LongLogLinesAreCutWithTheirLengthAndSoAreOnesLoadedFromAnOlderF
         EXPECT_FALSE(kept.back().isHighSurrogate());
     }
     const ReceiverPersistedState saved = f.savedState();
-    for (const LogEntry& l : saved.logs()) {
+    for (const LogEntry& l : saved.logs) {
         EXPECT_LE(l.message().size(), maxLogLineLength + 40);
     }
 }
@@ -157,7 +157,7 @@ TEST(TextBounds, TheNewestTextsStayWholeAndOlderLongOnesKeepABeginningWithinTheB
 
     // The file holds the same, and stays within the budget.
     const ReceiverPersistedState saved = f.savedState();
-    EXPECT_EQ(saved.messages(), messages);
+    EXPECT_EQ(saved.messages, messages);
     EXPECT_LT(QFileInfo(f.store->statePath()).size(), historyWholeTextBytes + 4 * kMiB);
 }
 
@@ -170,7 +170,7 @@ TEST(TextBounds, AnOlderHistoryFileWithHugeTextsIsTrimmedAtLoad) {
         old.append(
             longMessage(i, u"2025-03-07T10:00:%1.000"_s.arg(i, 2, 10, QChar(u'0')), textOf(kMiB - 1, u'字')));
     }
-    f.writeState(ReceiverPersistedState(old, {}, {}));
+    f.writeState(ReceiverPersistedState{old, {}, {}});
     ASSERT_GT(QFileInfo(f.store->statePath()).size(), count * 3 * kMiB - count * 3);
     f.load();
     const QList<MessageEntry>& messages = f.controller->messages();
@@ -182,6 +182,6 @@ TEST(TextBounds, AnOlderHistoryFileWithHugeTextsIsTrimmedAtLoad) {
         EXPECT_EQ(messages.at(row).textLength(), kMiB - 1) << row;
     }
     const ReceiverPersistedState saved = f.savedState();
-    EXPECT_EQ(saved.messages(), messages);
+    EXPECT_EQ(saved.messages, messages);
     EXPECT_LT(QFileInfo(f.store->statePath()).size(), historyWholeTextBytes + 2 * kMiB);
 }

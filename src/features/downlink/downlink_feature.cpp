@@ -165,7 +165,7 @@ QCoro::Task<void> DownlinkFeature::_uploadMobileInboxFile(QString name, QString 
         co_return;
     }
     json::OrderedObject body;
-    body.append({u"upload_token"_s, ticket.uploadToken()});
+    body.append({u"upload_token"_s, ticket.uploadToken});
     http::Request request =
         mobile::agentRequest(_context.config(), "POST", u"/api/agent/oss/uploads/complete"_s,
                              _context.timings().uploadLimit, body);
@@ -207,7 +207,7 @@ QCoro::Task<void> DownlinkFeature::_putFileToOSS(OSSUploadPrepare ticket, QStrin
 
 QCoro::Task<void> DownlinkFeature::_putFileToOSSInner(OSSUploadPrepare ticket, QString path,
                                                       std::chrono::steady_clock::time_point deadline) {
-    const QUrl url(ticket.uploadUrl());
+    const QUrl url(ticket.uploadUrl);
     std::unique_ptr<QFile> file = openUploadFile(path);
     const qint64 size = file->size();
     _context.log(LogLevel::Info, u"开始上传文件到 OSS: host=%1 size=%2"_s.arg(url.host()).arg(size));
@@ -217,7 +217,7 @@ QCoro::Task<void> DownlinkFeature::_putFileToOSSInner(OSSUploadPrepare ticket, Q
     request.url = url;
     // The object store's address carries no credential of ours.
     request.redirects = http::Redirects::NoLessSafe;
-    for (const auto& [name, value] : ticket.headers()) {
+    for (const auto& [name, value] : ticket.headers) {
         request.headers.append({name.toUtf8(), value.toUtf8()});
     }
     if (!uploadsFromMemory(size)) {

@@ -30,7 +30,7 @@ public:
     bool loading() const { return _loading; }
     const std::optional<QString>& error() const { return _error; }
     // The membership is known and grants AI text optimisation.
-    bool grantsAIOptimize() const { return _status && _status->aiOptimizeCharLimit() > 0; }
+    bool grantsAIOptimize() const { return _status && _status->rights.aiOptimizeCharLimit > 0; }
 
     const std::optional<TwUsageStats>& usage() const { return _usage; }
     bool usageLoading() const { return _usageLoading; }

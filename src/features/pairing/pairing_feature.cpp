@@ -67,12 +67,12 @@ QCoro::Task<void> PairingFeature::enroll(QString code, QString serverUrl) {
     std::exception_ptr failure;
     try {
         const AgentConfig& config = _context.config();
-        const QString terminalId = config.terminalId().isEmpty() ? randomToken(18) : config.terminalId();
-        const QString secret = config.secret().isEmpty() ? randomToken(48) : config.secret();
+        const QString terminalId = config.terminalId.isEmpty() ? randomToken(18) : config.terminalId;
+        const QString secret = config.secret.isEmpty() ? randomToken(48) : config.secret;
 
         http::Request request;
         request.method = "POST";
-        request.url = http::baseUri(AgentConfig(address, {}, {}, false, {}), u"/api/terminals/register"_s);
+        request.url = http::baseUri(AgentConfig{address, {}, {}, false, {}}, u"/api/terminals/register"_s);
         request.headers = {{"Content-Type", "application/json"}, {"Accept", "application/json"}};
         request.body =
             http::jsonBody({{u"code"_s, trimmedCode}, {u"terminal_id"_s, terminalId}, {u"secret"_s, secret}});
@@ -84,8 +84,8 @@ QCoro::Task<void> PairingFeature::enroll(QString code, QString serverUrl) {
         if (response.status != 201) {
             throw ReceiverException(http::parseErrorBody(response.text));
         }
-        _context.setConfig(AgentConfig(address, terminalId, secret, true, DeliveryMode::AutoPaste,
-                                       _context.config().keepInClipboardHistory()));
+        _context.setConfig(AgentConfig{address, terminalId, secret, true, DeliveryMode::AutoPaste,
+                                       _context.config().keepInClipboardHistory});
         try {
             co_await saveConfig();
         } catch (const SecretUnavailableError&) {
@@ -126,8 +126,8 @@ QCoro::Task<void> PairingFeature::resetEnrollment() {
     // End the loop first, so that it does not reconnect or announce a connection.
     _links.stopSession();
     const AgentConfig& config = _context.config();
-    _context.setConfig(AgentConfig(config.serverUrl(), QString(), QString(), false, config.deliveryMode(),
-                                   config.keepInClipboardHistory()));
+    _context.setConfig(AgentConfig{config.serverUrl, QString(), QString(), false, config.deliveryMode,
+                                   config.keepInClipboardHistory});
     const QString unreadableBefore = std::exchange(_credentialUnreadable, QString());
     const bool unsavedBefore = std::exchange(_credentialUnsaved, false);
     _clearCredentialProblem();
@@ -138,7 +138,7 @@ QCoro::Task<void> PairingFeature::resetEnrollment() {
         co_return;
     }
     _links.forgetServiceData();
-    _context.setStatus(u"已解除本机绑定，可重新输入匹配码"_s, {.serverUrl = _context.config().serverUrl(),
+    _context.setStatus(u"已解除本机绑定，可重新输入匹配码"_s, {.serverUrl = _context.config().serverUrl,
                                                                .terminalId = QString(),
                                                                .registered = false,
                                                                .wsConnected = false,
@@ -188,7 +188,7 @@ QCoro::Task<void> PairingFeature::saveConfig() {
         co_await store.saveConfig(_context.config());
     } catch (const SecretUnavailableError& e) {
         // agent.json is untouched; the credential stays in memory until its keyring takes it.
-        if (self && _context.config().registered() && !_context.config().secret().isEmpty() &&
+        if (self && _context.config().registered && !_context.config().secret.isEmpty() &&
             !_credentialUnsaved) {
             _credentialUnsaved = true;
             _noteCredentialProblem(unsavedText(QString::fromUtf8(e.what())));
@@ -200,7 +200,7 @@ QCoro::Task<void> PairingFeature::saveConfig() {
         co_return;
     }
     const bool wasUnsaved = std::exchange(_credentialUnsaved, false);
-    if (wasUnsaved && _context.config().registered()) {
+    if (wasUnsaved && _context.config().registered) {
         _clearCredentialProblem();
         _context.log(LogLevel::Info, u"终端凭据已保存到系统密钥环"_s);
     }
@@ -216,15 +216,15 @@ QCoro::Task<void> PairingFeature::retryCredential(SecretRead read) {
     QPointer<QObject> self(_context.owner());
     if (!_credentialUnreadable.isEmpty()) {
         const std::optional<QString> secret = co_await _context.store().retryHeldSecret(read);
-        if (!self || _credentialUnreadable.isEmpty() || !_context.config().registered()) {
+        if (!self || _credentialUnreadable.isEmpty() || !_context.config().registered) {
             co_return; // unpaired or paired again meanwhile
         }
         if (!secret) {
             co_return;
         }
         const AgentConfig& config = _context.config();
-        _context.setConfig(AgentConfig(config.serverUrl(), config.terminalId(), *secret, true,
-                                       config.deliveryMode(), config.keepInClipboardHistory()));
+        _context.setConfig(AgentConfig{config.serverUrl, config.terminalId, *secret, true,
+                                       config.deliveryMode, config.keepInClipboardHistory});
         const QString unreadableBefore = std::exchange(_credentialUnreadable, QString());
         _clearCredentialProblem();
         _context.log(LogLevel::Info, u"已从系统密钥环读取终端凭据"_s);
@@ -233,7 +233,7 @@ QCoro::Task<void> PairingFeature::retryCredential(SecretRead read) {
         _links.startPairedWork();
         co_return;
     }
-    if (_credentialUnsaved && _context.config().registered()) {
+    if (_credentialUnsaved && _context.config().registered) {
         try {
             co_await saveConfig();
         } catch (const std::exception&) {

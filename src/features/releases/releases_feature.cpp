@@ -21,7 +21,7 @@ bool ReleasesFeature::desktopUpdateAvailable() const {
     if (!_releaseFeed) {
         return false;
     }
-    const qint64 latest = _releaseFeed->latest().buildNumber();
+    const qint64 latest = _releaseFeed->latest.buildNumber;
     return latest > 0 && _desktopBuildNumber < latest;
 }
 
@@ -47,7 +47,7 @@ QCoro::Task<void> ReleasesFeature::loadDesktopVersionInfo() {
 QCoro::Task<void> ReleasesFeature::checkDesktopUpdate() {
     // Failed until a usable feed arrives: an earlier feed must not pass for this check's answer.
     _updateCheckFailed = true;
-    if (trimServerUrl(_context.config().serverUrl()).isEmpty()) {
+    if (trimServerUrl(_context.config().serverUrl).isEmpty()) {
         co_return;
     }
     // Named, not temporaries: GCC 12 may destroy a temporary argument of a co_awaited coroutine

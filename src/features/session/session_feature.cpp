@@ -86,14 +86,14 @@ private:
 constexpr quint64 maxIncomingMessageBytes = 64ull * 1024 * 1024;
 
 QUrl sessionUrl(const AgentConfig& config) {
-    QUrl url(config.serverUrl());
+    QUrl url(config.serverUrl);
     if (!url.isValid() || url.host().isEmpty()) {
-        throw ReceiverException(u"服务端地址无效：%1"_s.arg(addressForDisplay(config.serverUrl())));
+        throw ReceiverException(u"服务端地址无效：%1"_s.arg(addressForDisplay(config.serverUrl)));
     }
     url.setScheme(url.scheme() == u"https" ? u"wss"_s : u"ws"_s);
     url.setPath(u"/api/agent/ws"_s);
     url.setFragment(QString());
-    url.setQuery(u"terminal_id="_s + QString::fromLatin1(QUrl::toPercentEncoding(config.terminalId())));
+    url.setQuery(u"terminal_id="_s + QString::fromLatin1(QUrl::toPercentEncoding(config.terminalId)));
     return url;
 }
 
@@ -314,7 +314,7 @@ void SessionFeature::_noteFrameDuringTyping(const QString& text) {
 }
 
 void SessionFeature::ensureLoop(bool forceRestart) {
-    if (!_context.config().registered()) {
+    if (!_context.config().registered) {
         return;
     }
     if (forceRestart) {
@@ -367,7 +367,7 @@ void SessionFeature::_noteConnection(bool connected, std::optional<SessionStage>
 QCoro::Task<void> SessionFeature::_runLoop(quint64 generation) {
     QPointer<QObject> self(_context.owner());
     bool reconnecting = false;
-    while (_context.config().registered()) {
+    while (_context.config().registered) {
         if (!_pairing.credentialUnreadable().isEmpty()) {
             // Without its credential the session cannot sign in. Rather than knocking at the service
             // with an empty one every 2 seconds, wait and ask the keyring again, quietly: unlocking
@@ -394,7 +394,7 @@ QCoro::Task<void> SessionFeature::_runLoop(quint64 generation) {
         if (!self || !_isCurrentLoop(generation)) {
             co_return;
         }
-        if (!_context.config().registered()) {
+        if (!_context.config().registered) {
             break;
         }
         std::chrono::milliseconds delay = opened ? _context.timings().reconnectDelay : _backoff.failed();
@@ -467,8 +467,8 @@ QCoro::Task<bool> SessionFeature::_runAttempt(quint64 generation) {
     bool opened = false;
     try {
         const QUrl url = sessionUrl(_context.config());
-        _setConnection(u"开始连接桌面接收端 WebSocket"_s, {.serverUrl = _context.config().serverUrl(),
-                                                           .terminalId = _context.config().terminalId(),
+        _setConnection(u"开始连接桌面接收端 WebSocket"_s, {.serverUrl = _context.config().serverUrl,
+                                                           .terminalId = _context.config().terminalId,
                                                            .registered = true,
                                                            .wsConnected = false,
                                                            .stage = SessionStage::Connecting});
@@ -500,7 +500,7 @@ QCoro::Task<bool> SessionFeature::_runAttempt(quint64 generation) {
         connect(socket, &QWebSocket::disconnected, box, [box] { box->end(); });
 
         QNetworkRequest request(url);
-        request.setRawHeader("Authorization", "Bearer " + _context.config().secret().toUtf8());
+        request.setRawHeader("Authorization", "Bearer " + _context.config().secret.toUtf8());
         const auto openLimit = _context.timings().sessionOpenLimit;
         // The socket tells of a refused upgrade only through its signal (its error() stays unset).
         auto told = std::make_shared<std::optional<QAbstractSocket::SocketError>>();
@@ -596,7 +596,7 @@ QCoro::Task<bool> SessionFeature::_runAttempt(quint64 generation) {
             }
         }
     } catch (const std::exception& e) {
-        if (self && _isCurrentLoop(generation) && _context.config().registered()) {
+        if (self && _isCurrentLoop(generation) && _context.config().registered) {
             const QString text = errorText(e);
             if (opened) {
                 // A session that was open and failed: a drop, not one of a run of failures.
@@ -718,9 +718,9 @@ QCoro::Task<void> SessionFeature::handleFrame(QString text) {
     DeliveryOptions options;
     options.pasteShortcut = pasteShortcut == u"ctrl_v"_s ? u"ctrl_v"_s : u"ctrl_shift_v"_s;
     options.autoEnter = autoEnter;
-    options.manualCopy = _context.config().deliveryMode() == DeliveryMode::ManualCopy;
-    options.typeText = _context.config().deliveryMode() == DeliveryMode::TypeText;
-    options.keepOutOfClipboardHistory = !_context.config().keepInClipboardHistory();
+    options.manualCopy = _context.config().deliveryMode == DeliveryMode::ManualCopy;
+    options.typeText = _context.config().deliveryMode == DeliveryMode::TypeText;
+    options.keepOutOfClipboardHistory = !_context.config().keepInClipboardHistory;
 
     const QString idText = QString::number(deliveryId);
     _context.log(LogLevel::Info, u"收到消息 delivery_id="_s + idText);

@@ -35,7 +35,7 @@ void TerminalConfigFeature::_changed() {
 }
 
 QCoro::Task<void> TerminalConfigFeature::loadTerminalConfig() {
-    if (!_context.config().registered()) {
+    if (!_context.config().registered) {
         _terminalConfig.reset();
         _changed();
         co_return;
@@ -100,7 +100,7 @@ QCoro::Task<void> TerminalConfigFeature::_fetchHomeContext() {
 }
 
 QCoro::Task<void> TerminalConfigFeature::loadAIConfig() {
-    if (!_context.config().registered() || !_membership.grantsAIOptimize()) {
+    if (!_context.config().registered || !_membership.grantsAIOptimize()) {
         _aiConfig.reset();
         _aiProviders.clear();
         _aiConfigError.reset();
@@ -136,7 +136,7 @@ QCoro::Task<void> TerminalConfigFeature::_fetchAIConfig() {
 
 QCoro::Task<void> TerminalConfigFeature::saveAIConfig(std::optional<QString> apiKey, bool enabled,
                                                       qint64 providerId, bool semanticFriendly) {
-    if (!_context.config().registered() || !_membership.grantsAIOptimize()) {
+    if (!_context.config().registered || !_membership.grantsAIOptimize()) {
         throw ReceiverException(u"当前会员不支持 AI 文字优化校正"_s);
     }
     const std::function<void()> notify = [this] { _changed(); };

@@ -285,14 +285,13 @@ void HomeShell::_render() {
         if (action->data().isNull()) {
             continue; // the separator and the clipboard-history switch
         }
-        const bool current = action->data().toString() == wordOf(_controller.config().deliveryMode());
+        const bool current = action->data().toString() == wordOf(_controller.config().deliveryMode);
         if (action->isChecked() != current) {
             action->setChecked(current);
         }
     }
     // Shown unticked where the desktop cannot honour it (the entry is disabled then).
-    const bool keepOut =
-        !_controller.config().keepInClipboardHistory() && _keepOutOfHistoryAction->isEnabled();
+    const bool keepOut = !_controller.config().keepInClipboardHistory && _keepOutOfHistoryAction->isEnabled();
     if (_keepOutOfHistoryAction->isChecked() != keepOut) {
         _keepOutOfHistoryAction->setChecked(keepOut);
     }
@@ -318,7 +317,7 @@ void HomeShell::_showChosenPane() {
 
 void HomeShell::_renderIcons() {
     const TidewickTokens t = TidewickTokens::of(this);
-    const DeliveryMode mode = _controller.config().deliveryMode();
+    const DeliveryMode mode = _controller.config().deliveryMode;
     // Icons are drawn in the theme's text colour: redraw them only when something they show changed.
     const QString key = QStringLiteral("%1|%2|%3")
                             .arg(t.textPrimary.name(QColor::HexArgb))

@@ -184,7 +184,7 @@ EnrollmentPage::EnrollmentPage(ReceiverController& controller, UiSeams* seams, Q
     _serverField->setObjectName(QStringLiteral("serverUrlField"));
     _serverField->setPlaceholderText(defaultServerUrl());
     _serverField->setAccessibleName(QStringLiteral("服务端地址"));
-    _serverField->setText(controller.config().serverUrl());
+    _serverField->setText(controller.config().serverUrl);
     _serverField->setCursorPosition(0);
     column->addWidget(_serverField);
     column->addSpacing(14);
@@ -249,7 +249,7 @@ EnrollmentPage::~EnrollmentPage() = default;
 
 void EnrollmentPage::_render() {
     // Only labels and the button follow the controller; the fields keep what the user typed.
-    const QString& id = _controller.config().terminalId();
+    const QString& id = _controller.config().terminalId;
     const QString terminal =
         QStringLiteral("终端 ID：") + (id.isEmpty() ? QStringLiteral("首次绑定后生成") : id);
     if (_terminal->text() != terminal) {

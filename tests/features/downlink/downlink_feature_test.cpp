@@ -38,7 +38,7 @@ TEST(DownlinkFeature, LoadsTheInboxSendsATextAndDeletesAnEntry) {
     QSignalSpy changed(d.downlink, &DownlinkFeature::downlinksChanged);
     runTask(d.downlink->loadDownlinks());
     ASSERT_EQ(d.downlink->downlinks().size(), 1);
-    EXPECT_EQ(d.downlink->downlinks().first().body(), u"会议改到四点");
+    EXPECT_EQ(d.downlink->downlinks().first().body, u"会议改到四点");
     EXPECT_EQ(d.downlink->downlinkTotalPages(), 3);
     EXPECT_EQ(changed.count(), 1);
     runTask(d.downlink->nextDownlinkPage());

@@ -39,7 +39,7 @@ TEST(FeedbackFeature, LoadsTheHistoryAndSendsASuggestion) {
                             "total":41,"default_contact":"a@b.c"})");
     runTask(f.feedback->loadFeedback());
     ASSERT_EQ(f.feedback->feedbackItems().size(), 1);
-    EXPECT_EQ(f.feedback->feedbackItems().first().reply(), u"谢谢");
+    EXPECT_EQ(f.feedback->feedbackItems().first().reply, u"谢谢");
     EXPECT_EQ(f.feedback->feedbackTotalPages(), 3);
     EXPECT_EQ(f.feedback->feedbackDefaultContact(), u"a@b.c");
 

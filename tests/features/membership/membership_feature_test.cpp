@@ -36,9 +36,9 @@ TEST(MembershipFeature, LoadsThePlansTheMembershipAndTheUsage) {
 
     runTask(m.membership->load());
     ASSERT_EQ(m.membership->plans().size(), 2);
-    EXPECT_EQ(m.membership->plans()[1].code(), u"medium");
+    EXPECT_EQ(m.membership->plans()[1].code, u"medium");
     ASSERT_TRUE(m.membership->status().has_value());
-    EXPECT_EQ(m.membership->status()->code(), u"medium");
+    EXPECT_EQ(m.membership->status()->code, u"medium");
     EXPECT_TRUE(m.membership->grantsAIOptimize());
     EXPECT_FALSE(m.membership->error().has_value());
     // The plans are public: no credential goes with them.
@@ -46,7 +46,7 @@ TEST(MembershipFeature, LoadsThePlansTheMembershipAndTheUsage) {
 
     runTask(m.membership->loadUsage());
     ASSERT_TRUE(m.membership->usage().has_value());
-    EXPECT_EQ(m.membership->usage()->uplinkCount(), 12);
+    EXPECT_EQ(m.membership->usage()->uplinkCount, 12);
     EXPECT_TRUE(m.server.requestsTo(u"/api/agent/usage/stats"_s).first().query.startsWith(u"period="_s));
     EXPECT_GE(m.ctx.changeNotices, 4);
 

@@ -35,8 +35,9 @@ struct Pairing {
 
 TEST(PairingFeature, EnrollingPairsKeepsTheAddressAndStartsThePairedWork) {
     Pairing p;
-    p.ctx.configValue = AgentConfig(u"http://old.invalid"_s, {}, {}, false, DeliveryMode::TypeText,
-                                    /*keepInClipboardHistory=*/true);
+    p.ctx.configValue = AgentConfig{.serverUrl = u"http://old.invalid"_s,
+                                    .deliveryMode = DeliveryMode::TypeText,
+                                    .keepInClipboardHistory = true};
     p.server.answerJson("POST", registerPath, 201, R"({"ok":true})");
     QSignalSpy paired(p.pairing, &PairingFeature::pairingChanged);
     QSignalSpy enrolling(p.pairing, &PairingFeature::enrollingChanged);
@@ -44,26 +45,26 @@ TEST(PairingFeature, EnrollingPairsKeepsTheAddressAndStartsThePairedWork) {
     runTask(p.pairing->enroll(u"  123456 "_s, p.server.baseUrl() + u"/"_s));
 
     const AgentConfig& config = p.ctx.config();
-    EXPECT_TRUE(config.registered());
-    EXPECT_EQ(config.serverUrl(), p.server.baseUrl());
-    EXPECT_EQ(config.terminalId().size(), 18);
-    EXPECT_EQ(config.secret().size(), 48);
-    EXPECT_EQ(config.deliveryMode(), DeliveryMode::AutoPaste);
-    EXPECT_TRUE(config.keepInClipboardHistory());
+    EXPECT_TRUE(config.registered);
+    EXPECT_EQ(config.serverUrl, p.server.baseUrl());
+    EXPECT_EQ(config.terminalId.size(), 18);
+    EXPECT_EQ(config.secret.size(), 48);
+    EXPECT_EQ(config.deliveryMode, DeliveryMode::AutoPaste);
+    EXPECT_TRUE(config.keepInClipboardHistory);
     ASSERT_EQ(p.server.requestsTo(registerPath).size(), 1);
     const QJsonObject sent = QJsonDocument::fromJson(p.server.requestsTo(registerPath).first().body).object();
     EXPECT_EQ(sent.value("code"_L1).toString(), u"123456");
-    EXPECT_EQ(sent.value("terminal_id"_L1).toString(), config.terminalId());
-    EXPECT_EQ(sent.value("secret"_L1).toString(), config.secret());
+    EXPECT_EQ(sent.value("terminal_id"_L1).toString(), config.terminalId);
+    EXPECT_EQ(sent.value("secret"_L1).toString(), config.secret);
 
     EXPECT_EQ(p.linked, QStringList({u"paired"_s}));
-    EXPECT_EQ(p.ctx.status.stage(), SessionStage::Registered);
+    EXPECT_EQ(p.ctx.status.stage, SessionStage::Registered);
     EXPECT_TRUE(p.ctx.logged(u"终端登记成功"_s));
     EXPECT_EQ(paired.count(), 1);
     EXPECT_EQ(enrolling.count(), 2);
     EXPECT_FALSE(p.pairing->enrolling());
     // The configuration went to the store.
-    EXPECT_TRUE(runTask(p.ctx.store().loadConfig()).registered());
+    EXPECT_TRUE(runTask(p.ctx.store().loadConfig()).registered);
 }
 
 TEST(PairingFeature, BlankInputAndRefusalsAreShownAndPassedOn) {
@@ -85,7 +86,7 @@ TEST(PairingFeature, BlankInputAndRefusalsAreShownAndPassedOn) {
                      ReceiverException)
             << c.what;
         EXPECT_EQ(p.ctx.errors().text(), c.shown) << c.what;
-        EXPECT_FALSE(p.ctx.config().registered()) << c.what;
+        EXPECT_FALSE(p.ctx.config().registered) << c.what;
         EXPECT_TRUE(p.linked.isEmpty()) << c.what;
         EXPECT_FALSE(p.pairing->enrolling()) << c.what;
     }
@@ -95,17 +96,17 @@ TEST(PairingFeature, ResetEndsTheSessionFirstAndForgetsThePairing) {
     Pairing p;
     p.ctx.pairWith(p.server.baseUrl());
     p.ctx.configValue =
-        AgentConfig(p.server.baseUrl(), fakeTerminalId, fakeSecret, true, DeliveryMode::ManualCopy);
+        AgentConfig{p.server.baseUrl(), fakeTerminalId, fakeSecret, true, DeliveryMode::ManualCopy};
     QSignalSpy paired(p.pairing, &PairingFeature::pairingChanged);
 
     runTask(p.pairing->resetEnrollment());
 
     EXPECT_EQ(p.linked, QStringList({u"stop"_s, u"forget"_s}));
-    EXPECT_FALSE(p.ctx.config().registered());
-    EXPECT_TRUE(p.ctx.config().secret().isEmpty());
-    EXPECT_EQ(p.ctx.config().serverUrl(), p.server.baseUrl());
-    EXPECT_EQ(p.ctx.config().deliveryMode(), DeliveryMode::ManualCopy);
-    EXPECT_EQ(p.ctx.status.stage(), SessionStage::Unbound);
+    EXPECT_FALSE(p.ctx.config().registered);
+    EXPECT_TRUE(p.ctx.config().secret.isEmpty());
+    EXPECT_EQ(p.ctx.config().serverUrl, p.server.baseUrl());
+    EXPECT_EQ(p.ctx.config().deliveryMode, DeliveryMode::ManualCopy);
+    EXPECT_EQ(p.ctx.status.stage, SessionStage::Unbound);
     EXPECT_TRUE(p.ctx.logged(u"已解除终端绑定"_s));
     ASSERT_EQ(paired.count(), 1);
     EXPECT_FALSE(paired.first().first().toBool());

@@ -33,7 +33,7 @@ struct Releases {
     Releases() {
         server.start();
         // The feed is public: an unpaired receiver checks it too.
-        ctx.configValue = AgentConfig(server.baseUrl(), {}, {}, false, DeliveryMode::AutoPaste);
+        ctx.configValue = AgentConfig{server.baseUrl(), {}, {}, false, DeliveryMode::AutoPaste};
         releases->setVersionReader(std::make_shared<FixedVersion>(u"1.0.12+15"_s));
     }
 };
@@ -54,7 +54,7 @@ TEST(ReleasesFeature, ANewerBuildInTheFeedIsAnUpdate) {
     EXPECT_EQ(r.server.requestsTo(releasesPath).first().query, u"app=receiver&platform=windows");
     EXPECT_FALSE(r.releases->updateCheckFailed());
     EXPECT_TRUE(r.releases->desktopUpdateAvailable());
-    EXPECT_EQ(r.releases->releaseFeed()->latest().version(), u"1.0.13");
+    EXPECT_EQ(r.releases->releaseFeed()->latest.version, u"1.0.13");
     EXPECT_GE(changed.count(), 2);
 
     r.server.answerJson("GET", releasesPath, 200, R"({"latest":{"version":"1.0.12","build_number":15}})");

@@ -86,7 +86,7 @@ TEST(SessionFeature, APasteFrameIsRecordedDeliveredAndAcknowledged) {
     EXPECT_EQ(opened.path(), u"/api/agent/ws");
     EXPECT_EQ(opened.query(), u"terminal_id="_s + fakeTerminalId);
     EXPECT_EQ(s.session->stage(), SessionStage::Connected);
-    EXPECT_TRUE(s.ctx.status.wsConnected());
+    EXPECT_TRUE(s.ctx.status.wsConnected);
     EXPECT_TRUE(s.ctx.logged(u"WebSocket 已连接"_s));
 
     s.peers.first()->sendTextMessage(

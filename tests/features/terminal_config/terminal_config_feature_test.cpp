@@ -52,9 +52,9 @@ TEST(TerminalConfigFeature, LoadsTheConfigurationAndTheHomeContext) {
     runTask(t.terminal->loadTerminalConfig());
     runTask(t.terminal->loadHomeContext());
     ASSERT_TRUE(t.terminal->terminalConfig().has_value());
-    EXPECT_EQ(t.terminal->terminalConfig()->displayName(), u"书房");
+    EXPECT_EQ(t.terminal->terminalConfig()->displayName, u"书房");
     ASSERT_TRUE(t.terminal->homeContext().has_value());
-    EXPECT_EQ(t.terminal->homeContext()->membershipName(), u"进阶版");
+    EXPECT_EQ(t.terminal->homeContext()->membershipName, u"进阶版");
     EXPECT_GE(changed.count(), 2);
     EXPECT_GE(t.ctx.changeNotices, 2);
 
@@ -84,7 +84,7 @@ TEST(TerminalConfigFeature, TheAISettingsFollowTheMembership) {
     t.grantAI(true);
     runTask(t.terminal->loadAIConfig());
     ASSERT_EQ(t.terminal->aiProviders().size(), 1);
-    EXPECT_EQ(t.terminal->aiProviders().first().providerName(), u"通义");
+    EXPECT_EQ(t.terminal->aiProviders().first().providerName, u"通义");
     EXPECT_TRUE(t.terminal->aiConfig().has_value());
     EXPECT_FALSE(t.terminal->aiConfigError().has_value());
 

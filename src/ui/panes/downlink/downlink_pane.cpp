@@ -131,22 +131,22 @@ QCoro::Task<void> DownlinkPane::_loadMembershipThenAI() {
 // ---- Derived values ----
 
 bool DownlinkPane::registered() const {
-    return _controller.config().registered();
+    return _controller.config().registered;
 }
 
 bool DownlinkPane::textLocked() const {
     const auto& m = _controller.membershipFeature().status();
-    return registered() && (_controller.membershipFeature().loading() || !m || !m->allowDownlink());
+    return registered() && (_controller.membershipFeature().loading() || !m || !m->rights.allowDownlink);
 }
 
 bool DownlinkPane::fileLocked() const {
     const auto& m = _controller.membershipFeature().status();
-    return registered() && (_controller.membershipFeature().loading() || !m || !m->allowUpload());
+    return registered() && (_controller.membershipFeature().loading() || !m || !m->rights.allowUpload);
 }
 
 qint64 DownlinkPane::bodyLimit() const {
     const auto& m = _controller.membershipFeature().status();
-    return m ? m->messageBodyLimit() : 0;
+    return m ? m->rights.messageBodyLimit : 0;
 }
 
 bool DownlinkPane::aiAvailable() const {
@@ -155,7 +155,7 @@ bool DownlinkPane::aiAvailable() const {
 
 QString DownlinkPane::planName() const {
     const auto& m = _controller.membershipFeature().status();
-    return m ? m->name() : u"免费版"_s;
+    return m ? m->name : u"免费版"_s;
 }
 
 // ---- Building ----
@@ -435,7 +435,7 @@ QCoro::Task<void> DownlinkPane::_sendText() {
     ReceiverController* c = &_controller;
     UiSeams& seams = _seams;
     const auto& m = c->membershipFeature().status();
-    if (m && !m->allowDownlink()) {
+    if (m && !m->rights.allowDownlink) {
         seams.showSnackBar(this, u"当前会员方案不支持向手机下发文本，请升级会员"_s);
         co_return;
     }
@@ -473,7 +473,7 @@ QCoro::Task<void> DownlinkPane::_pickAndUpload() {
     ReceiverController* c = &_controller;
     UiSeams& seams = _seams;
     const auto& m = c->membershipFeature().status();
-    if (m && !m->allowUpload()) {
+    if (m && !m->rights.allowUpload) {
         seams.showSnackBar(this, u"当前会员方案不支持上传文件下发，请升级会员"_s);
         co_return;
     }

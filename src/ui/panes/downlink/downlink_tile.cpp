@@ -101,15 +101,15 @@ DownlinkTile::DownlinkTile(ReceiverController& controller, UiSeams& seams, const
                              ui::ToneColor::Token::TextPrimary, 3, this);
     _main->setObjectName(u"downlinkTileMain"_s);
     column->addWidget(_main);
-    if (item.isFile() && item.fileSize() > 0) {
+    if (item.isFile() && item.fileSize > 0) {
         column->addSpacing(2);
-        _size = new ui::PaneText(formatFileSize(item.fileSize()), ui::paneFont(FontSize::Caption),
+        _size = new ui::PaneText(formatFileSize(item.fileSize), ui::paneFont(FontSize::Caption),
                                  ui::ToneColor::Token::TextSecondary, 1, this);
         _size->setObjectName(u"downlinkTileSize"_s);
         column->addWidget(_size);
     }
     column->addSpacing(4);
-    _time = new ui::PaneText(formatDownlinkTime(item.createdAt()), ui::paneFont(FontSize::Caption),
+    _time = new ui::PaneText(formatDownlinkTime(item.createdAt), ui::paneFont(FontSize::Caption),
                              ui::ToneColor::Token::TextSecondary, 1, this);
     _time->setObjectName(u"downlinkTileTime"_s);
     column->addWidget(_time);
@@ -117,12 +117,12 @@ DownlinkTile::DownlinkTile(ReceiverController& controller, UiSeams& seams, const
 
     auto* actions = new QHBoxLayout;
     actions->setSpacing(2);
-    if (!item.isFile() && !item.body().isEmpty()) {
-        _copy = new ui::CopyButton(item.body(), u"复制"_s, true, this);
+    if (!item.isFile() && !item.body.isEmpty()) {
+        _copy = new ui::CopyButton(item.body, u"复制"_s, true, this);
         _copy->setObjectName(u"downlinkCopy"_s);
         actions->addWidget(_copy);
     }
-    if (item.isFile() && !attachmentLink(item.body(), item.downloadUrl()).isEmpty()) {
+    if (item.isFile() && !attachmentLink(item.body, item.downloadUrl).isEmpty()) {
         _open = iconButton(u"打开下载链接"_s, this);
         _open->setObjectName(u"downlinkOpen"_s);
         connect(_open, &QToolButton::clicked, this, [this] { startDetached(_openAttachment()); });
@@ -148,9 +148,9 @@ QColor DownlinkTile::_color() const {
 
 QString DownlinkTile::mainText() const {
     if (_item.isFile()) {
-        return _item.fileName().isEmpty() ? u"文件"_s : _item.fileName();
+        return _item.fileName.isEmpty() ? u"文件"_s : _item.fileName;
     }
-    return _item.body();
+    return _item.body;
 }
 
 QString DownlinkTile::sizeText() const {
@@ -193,7 +193,7 @@ QCoro::Task<void> DownlinkTile::_confirmDelete() {
     QPointer<DownlinkTile> self(this);
     UiSeams& seams = _seams;
     ReceiverController& controller = _controller;
-    const qint64 id = _item.id();
+    const qint64 id = _item.id;
     ConfirmRequest request;
     request.title = u"删除下发记录"_s;
     request.text = u"确定从服务端删除这条下发记录吗？此操作不可恢复。"_s;
@@ -219,7 +219,7 @@ QCoro::Task<void> DownlinkTile::_confirmDelete() {
 }
 
 QCoro::Task<void> DownlinkTile::_openAttachment() {
-    const QString link = attachmentLink(_item.body(), _item.downloadUrl());
+    const QString link = attachmentLink(_item.body, _item.downloadUrl);
     if (link.isEmpty()) {
         _seams.showSnackBar(messageHost(this), u"没有可用的下载链接"_s);
         co_return;
@@ -230,7 +230,7 @@ QCoro::Task<void> DownlinkTile::_openAttachment() {
 }
 
 QCoro::Task<void> DownlinkTile::_copyAttachmentLink() {
-    const QString link = attachmentLink(_item.body(), _item.downloadUrl());
+    const QString link = attachmentLink(_item.body, _item.downloadUrl);
     if (link.isEmpty()) {
         co_return;
     }

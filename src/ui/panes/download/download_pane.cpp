@@ -155,21 +155,21 @@ void DownloadPane::_showRelease() {
     const bool update = c.desktopUpdateAvailable();
     _latest->setVisible(feed.has_value());
     if (feed) {
-        const AppRelease& latest = feed->latest();
+        const AppRelease& latest = feed->latest;
         if (update) {
-            _latest->setText(u"最新版本：%1（build %2）"_s.arg(latest.version()).arg(latest.buildNumber()));
+            _latest->setText(u"最新版本：%1（build %2）"_s.arg(latest.version).arg(latest.buildNumber));
             _latest->setStyleSheet(u"font-size: 14px; font-weight: 700; color: %1;"_s.arg(
                 cssColor(TidewickTokens::of(this).tones.warning)));
             _latest->setProperty("twRole", QVariant());
         } else {
-            _latest->setText(u"服务端记录的最新版本："_s + latest.version());
+            _latest->setText(u"服务端记录的最新版本："_s + latest.version);
             _latest->setStyleSheet(u"font-size: 14px; font-weight: 400;"_s);
             _latest->setProperty("twRole", u"secondary"_s);
         }
         _latest->style()->unpolish(_latest);
         _latest->style()->polish(_latest);
     }
-    const QStringList notes = feed ? feed->latest().notes() : QStringList();
+    const QStringList notes = feed ? feed->latest.notes : QStringList();
     _notes->setText(boundedText(notes.join(u" · "_s)));
     _notes->setVisible(feed.has_value() && !notes.isEmpty());
     _check->setEnabled(!c.appReleaseBusy());
@@ -178,7 +178,7 @@ void DownloadPane::_showRelease() {
 }
 
 void DownloadPane::_render() {
-    const QList<DownloadLink> links = downloadLinks(_controller.config().serverUrl());
+    const QList<DownloadLink> links = downloadLinks(_controller.config().serverUrl);
     if (!_linksBuilt || links != _linksShown) {
         _rebuildLinks(links);
     }
@@ -275,8 +275,7 @@ QCoro::Task<void> DownloadPane::_checkUpdate() {
         seams.showSnackBar(this, u"暂时无法获取版本信息，请稍后重试"_s);
     } else if (releases.desktopUpdateAvailable()) {
         seams.showSnackBar(
-            this,
-            u"发现新版本 %1（build %2）"_s.arg(feed->latest().version()).arg(feed->latest().buildNumber()));
+            this, u"发现新版本 %1（build %2）"_s.arg(feed->latest.version).arg(feed->latest.buildNumber));
     } else {
         seams.showSnackBar(this, u"当前已是最新版本"_s);
     }
@@ -284,7 +283,7 @@ QCoro::Task<void> DownloadPane::_checkUpdate() {
 
 QCoro::Task<void> DownloadPane::_openLatestDownload() {
     const auto& feed = _controller.releasesFeature().releaseFeed();
-    const QString url = feed ? feed->latest().downloadUrl().trimmed() : QString();
+    const QString url = feed ? feed->latest.downloadUrl.trimmed() : QString();
     if (url.isEmpty()) {
         _seams.showSnackBar(this, u"请先检测更新以获取下载链接"_s);
         co_return;

@@ -59,7 +59,7 @@ FeedbackPaneInputs feedbackInputsOf(ReceiverController& controller) {
 }
 
 QString feedbackMetaText(const FeedbackItem& item) {
-    return formatDownlinkTime(item.createdAt()) + u" · "_s + item.contact();
+    return formatDownlinkTime(item.createdAt) + u" · "_s + item.contact;
 }
 
 // ---- FeedbackTile ----
@@ -74,7 +74,7 @@ FeedbackTile::FeedbackTile(const FeedbackItem& item, QWidget* parent) : QWidget(
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(6);
     auto* content =
-        ui::paneLabel(boundedText(item.content()), TextStyle{FontSize::Body, QFont::DemiBold}, card);
+        ui::paneLabel(boundedText(item.content), TextStyle{FontSize::Body, QFont::DemiBold}, card);
     content->setObjectName(u"feedbackContent"_s);
     content->setWordWrap(true);
     content->setTextFormat(Qt::PlainText);
@@ -88,7 +88,7 @@ FeedbackTile::FeedbackTile(const FeedbackItem& item, QWidget* parent) : QWidget(
         column->addSpacing(2);
         _replyLabel = ui::paneLabel(u"回复"_s, text::caption, card);
         column->addWidget(_replyLabel);
-        _reply = ui::paneLabel(boundedText(item.reply()), text::body, card);
+        _reply = ui::paneLabel(boundedText(item.reply), text::body, card);
         _reply->setTextFormat(Qt::PlainText);
         _reply->setTextInteractionFlags(Qt::TextSelectableByMouse);
     } else {

@@ -410,7 +410,7 @@ HomePane::HomePane(ReceiverController& controller, std::function<void(Pane)> sel
     _showTerminalConfig();
 
     // Paired without a configuration and none loading: load it right after the first frame.
-    if (controller.config().registered() && !feature->terminalConfig() && !feature->terminalConfigBusy()) {
+    if (controller.config().registered && !feature->terminalConfig() && !feature->terminalConfigBusy()) {
         QTimer::singleShot(0, this, [feature] {
             if (!feature->terminalConfig() && !feature->terminalConfigBusy()) {
                 startDetached(feature->loadTerminalConfig());
@@ -424,16 +424,16 @@ HomePane::~HomePane() = default;
 void HomePane::_render() {
     const ReceiverController& c = _controller;
     const StatusSnapshot& status = c.status();
-    _banner->setState(status.wsConnected(), status.stage(), status.lastEvent());
+    _banner->setState(status.wsConnected, status.stage, status.lastEvent);
 
     // The cards of the receiver's own state; the service's (terminal, senders, membership) follow
     // the terminal configuration feature.
     const std::pair<int, QString> values[] = {
-        {kServerCard, addressForDisplay(status.serverUrl())},
-        {kTerminalIdCard, status.terminalId()},
+        {kServerCard, addressForDisplay(status.serverUrl)},
+        {kTerminalIdCard, status.terminalId},
         {kMessagesCard, QString::number(c.messages().size())},
         {kLogsCard, QString::number(c.logs().size())},
-        {kLastEventCard, status.lastEvent()},
+        {kLastEventCard, status.lastEvent},
     };
     for (const auto& [index, value] : values) {
         _panel->card(index)->setValue(value);
@@ -463,10 +463,10 @@ void HomePane::_showTerminalConfig() {
     const TerminalConfigFeature& feature = _controller.terminalConfigFeature();
     const auto& context = feature.homeContext();
     _panel->card(kTerminalCard)
-        ->setValue(context && !context->terminalName().isEmpty() ? context->terminalName() : u"—"_s);
+        ->setValue(context && !context->terminalName.isEmpty() ? context->terminalName : u"—"_s);
     _panel->card(kSendersCard)->setValue(context ? context->senderSummary() : u"—\n—"_s);
     _panel->card(kMembershipCard)
-        ->setValue(context && !context->membershipName().isEmpty() ? context->membershipName() : u"—"_s);
+        ->setValue(context && !context->membershipName.isEmpty() ? context->membershipName : u"—"_s);
     _config->setState(feature.terminalConfig(), feature.terminalConfigBusy());
 }
 

@@ -53,7 +53,7 @@ CurrentCard::CurrentCard(const TwMembershipStatus& m, QWidget* parent) : QWidget
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(6);
-    if (m.code() != u"free") {
+    if (m.code != u"free") {
         _period = membershipPeriodText(m);
     }
     auto* head =
@@ -61,37 +61,37 @@ CurrentCard::CurrentCard(const TwMembershipStatus& m, QWidget* parent) : QWidget
     head->setObjectName(u"currentHead"_s);
     head->setWordWrap(true);
     column->addWidget(head);
-    _name = ui::paneLabel(boundedText(m.name(), kPreviewChars, 1), text::value, box);
+    _name = ui::paneLabel(boundedText(m.name, kPreviewChars, 1), text::value, box);
     _name->setObjectName(u"currentName"_s);
     column->addWidget(_name);
     const auto b = [](qint64 n) { return formatBytesForDisplay(n); };
     QStringList lines = {
-        u"今日消息：上行 %1 · 下发 %2 · 合计 %3/%4"_s.arg(m.messageUplinkToday())
-            .arg(m.messageDownlinkToday())
-            .arg(m.messageUsedToday())
-            .arg(m.dailyMessageLimit()),
+        u"今日消息：上行 %1 · 下发 %2 · 合计 %3/%4"_s.arg(m.messageUplinkToday)
+            .arg(m.messageDownlinkToday)
+            .arg(m.messageUsedToday)
+            .arg(m.rights.dailyMessageLimit),
         u"本月附件流量：上行 %1 · 下发 %2 · 合计 %3/%4"_s.arg(
-            b(m.trafficUplinkMonth()), b(m.trafficDownlinkMonth()), b(m.trafficUsedMonth()),
-            b(m.monthlyTrafficBytes())),
-        u"接收端：%1/%2 个"_s.arg(m.terminalUsed()).arg(m.terminalLimit()),
+            b(m.trafficUplinkMonth), b(m.trafficDownlinkMonth), b(m.trafficUsedMonth),
+            b(m.rights.monthlyTrafficBytes)),
+        u"接收端：%1/%2 个"_s.arg(m.terminalUsed).arg(m.rights.terminalLimit),
     };
-    if (m.aiOptimizeCharLimit() > 0) {
-        lines.append(u"本月 AI 文字优化校正 %1/%2"_s.arg(formatAIChars(m.aiOptimizeCharsUsed()),
-                                                         formatAIChars(m.aiOptimizeCharLimit())));
+    if (m.rights.aiOptimizeCharLimit > 0) {
+        lines.append(u"本月 AI 文字优化校正 %1/%2"_s.arg(formatAIChars(m.aiOptimizeCharsUsed),
+                                                         formatAIChars(m.rights.aiOptimizeCharLimit)));
     }
     for (const QString& text : lines) {
         auto* label = secondaryLine(text, box);
         column->addWidget(label);
         _lines.append(label);
     }
-    if (m.allowExclusiveSupport() && !m.exclusiveSupportWechat().isEmpty()) {
+    if (m.rights.allowExclusiveSupport && !m.exclusiveSupportWechat.isEmpty()) {
         _support = new QWidget(box);
         auto* row = new QHBoxLayout(_support);
         row->setContentsMargins(0, 2, 0, 0);
         row->setSpacing(6);
         row->addWidget(
             new ui::Badge(ui::Icon::Support, ui::ToneColor::Token::Accent, 16, 16, 0, 0, _support));
-        auto* text = ui::paneLabel(u"专属客服微信："_s + m.exclusiveSupportWechat(),
+        auto* text = ui::paneLabel(u"专属客服微信："_s + m.exclusiveSupportWechat,
                                    TextStyle{FontSize::Small, QFont::Bold}, _support);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
         row->addWidget(text, 1);

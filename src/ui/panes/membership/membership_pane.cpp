@@ -178,7 +178,7 @@ void MembershipPane::_rebuildPlans() {
     const ReceiverController& c = _controller;
     const QList<TwMembershipPlan> plans = c.membershipFeature().plans();
     const auto& m = c.membershipFeature().status();
-    const QString currentCode = m ? m->code() : u"free"_s;
+    const QString currentCode = m ? m->code : u"free"_s;
     while (QLayoutItem* item = _plansLayout->takeAt(0)) {
         if (QWidget* w = item->widget()) {
             w->hide();
@@ -191,14 +191,14 @@ void MembershipPane::_rebuildPlans() {
 
     const auto first = [&plans](const QString& code) -> std::optional<TwMembershipPlan> {
         for (const TwMembershipPlan& p : plans) {
-            if (p.code() == code) {
+            if (p.code == code) {
                 return p;
             }
         }
         return std::nullopt;
     };
     if (const auto free = first(u"free"_s)) {
-        _freeCard = new PlanCard(*free, true, free->code() == currentCode, u"monthly"_s, false, _plans);
+        _freeCard = new PlanCard(*free, true, free->code == currentCode, u"monthly"_s, false, _plans);
         _plansLayout->addWidget(_freeCard);
     }
     auto* row = new QWidget(_plans);
@@ -208,7 +208,7 @@ void MembershipPane::_rebuildPlans() {
     rowLayout->setSpacing(10);
     for (const QString& code : {u"basic"_s, u"medium"_s, u"advanced"_s}) {
         if (const auto plan = first(code)) {
-            auto* planCard = new PlanCard(*plan, false, plan->code() == currentCode, _cycle, true, row);
+            auto* planCard = new PlanCard(*plan, false, plan->code == currentCode, _cycle, true, row);
             connect(planCard, &PlanCard::cycleChosen, this, &MembershipPane::setBillingCycle);
             rowLayout->addWidget(planCard, 1);
             _paidCards.append(planCard);

@@ -22,21 +22,21 @@ QString formatMembershipDate(qint64 seconds) {
 }
 
 QString membershipPeriodText(const TwMembershipStatus& m) {
-    if (m.periodStart() < 1 || m.periodEnd() < 1) {
+    if (m.periodStart < 1 || m.periodEnd < 1) {
         return QString();
     }
-    return formatMembershipDate(m.periodStart()) + u" 至 "_s + formatMembershipDate(m.periodEnd());
+    return formatMembershipDate(m.periodStart) + u" 至 "_s + formatMembershipDate(m.periodEnd);
 }
 
 QString planPriceText(const TwMembershipPlan& plan, const QString& cycle) {
-    const qint64 monthly = plan.monthlyPriceCents();
+    const qint64 monthly = plan.monthlyPriceCents;
     if (monthly == 0) {
         return u"0元/月"_s;
     }
     if (cycle != u"yearly") {
         return u"%1元/月"_s.arg(monthly / 100);
     }
-    const qint64 yearly = plan.yearlyPriceCents() > 0 ? plan.yearlyPriceCents() : monthly * 12;
+    const qint64 yearly = plan.yearlyPriceCents > 0 ? plan.yearlyPriceCents : monthly * 12;
     return u"%1元/年"_s.arg(yearly / 100);
 }
 

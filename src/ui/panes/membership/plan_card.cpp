@@ -53,11 +53,11 @@ PlanCard::PlanCard(const TwMembershipPlan& plan, bool featured, bool current, co
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(8);
     auto* name =
-        ui::paneLabel(boundedText(plan.name(), kPreviewChars, 1),
+        ui::paneLabel(boundedText(plan.name, kPreviewChars, 1),
                       TextStyle{featured ? FontSize::Heading : FontSize::Title, QFont::ExtraBold}, this);
     name->setObjectName(u"planName"_s);
     column->addWidget(name);
-    if (plan.monthlyPriceCents() > 0 && canChangeCycle) {
+    if (plan.monthlyPriceCents > 0 && canChangeCycle) {
         _tabs = new BillingTabs(cycle, current, this);
         connect(_tabs, &BillingTabs::cycleChosen, this, &PlanCard::cycleChosen);
         column->addWidget(_tabs);
@@ -70,21 +70,22 @@ PlanCard::PlanCard(const TwMembershipPlan& plan, bool featured, bool current, co
 
     auto* features = new QVBoxLayout;
     features->setSpacing(0);
-    const qint64 ai = plan.aiOptimizeCharLimit();
+    const qint64 ai = plan.rights.aiOptimizeCharLimit;
     const struct {
         QString label;
         QString value;
         FeatureRow::Mark mark;
     } rows[] = {
-        {u"每天消息"_s, u"%1 条"_s.arg(plan.dailyMessageLimit()), FeatureRow::Mark::Neutral},
-        {u"终端数量"_s, u"%1 个"_s.arg(plan.terminalLimit()), FeatureRow::Mark::Neutral},
-        {u"消息文本字数"_s, u"%1 字"_s.arg(plan.messageBodyLimit()), FeatureRow::Mark::Neutral},
-        {u"上传文件"_s, supportText(plan.allowUpload()), yesNo(plan.allowUpload())},
-        {u"桌面下发"_s, supportText(plan.allowDownlink()), yesNo(plan.allowDownlink())},
-        {u"专属客服"_s, supportText(plan.allowExclusiveSupport()), yesNo(plan.allowExclusiveSupport())},
-        {u"高优先级需求定制"_s, supportText(plan.allowPriorityCustom()), yesNo(plan.allowPriorityCustom())},
+        {u"每天消息"_s, u"%1 条"_s.arg(plan.rights.dailyMessageLimit), FeatureRow::Mark::Neutral},
+        {u"终端数量"_s, u"%1 个"_s.arg(plan.rights.terminalLimit), FeatureRow::Mark::Neutral},
+        {u"消息文本字数"_s, u"%1 字"_s.arg(plan.rights.messageBodyLimit), FeatureRow::Mark::Neutral},
+        {u"上传文件"_s, supportText(plan.rights.allowUpload), yesNo(plan.rights.allowUpload)},
+        {u"桌面下发"_s, supportText(plan.rights.allowDownlink), yesNo(plan.rights.allowDownlink)},
+        {u"专属客服"_s, supportText(plan.rights.allowExclusiveSupport),
+         yesNo(plan.rights.allowExclusiveSupport)},
+        {u"高优先级需求定制"_s, supportText(plan.allowPriorityCustom), yesNo(plan.allowPriorityCustom)},
         {u"AI 文字优化校正"_s, ai < 1 ? u"不支持"_s : formatAIChars(ai) + u"/月"_s, yesNo(ai > 0)},
-        {u"文件流量"_s, formatMonthlyTraffic(plan.monthlyTrafficBytes()), FeatureRow::Mark::Neutral},
+        {u"文件流量"_s, formatMonthlyTraffic(plan.rights.monthlyTrafficBytes), FeatureRow::Mark::Neutral},
     };
     for (const auto& r : rows) {
         auto* row = new FeatureRow(r.label, r.value, r.mark, this);

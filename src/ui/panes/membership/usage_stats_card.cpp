@@ -163,17 +163,17 @@ void UsageStatsCard::render() {
     _message->setVisible(error || !stats);
     _statsBody->setVisible(!error && stats);
     if (!error && stats) {
-        const QString values[] = {
-            u"%1 条"_s.arg(stats->uplinkCount()), u"%1 条"_s.arg(stats->downlinkCount()),
-            formatBytesForDisplay(stats->attachmentBytes()), formatBytesForDisplay(stats->bandwidthBytes())};
+        const QString values[] = {u"%1 条"_s.arg(stats->uplinkCount), u"%1 条"_s.arg(stats->downlinkCount),
+                                  formatBytesForDisplay(stats->attachmentBytes),
+                                  formatBytesForDisplay(stats->bandwidthBytes)};
         for (int i = 0; i < 4; ++i) {
             _tileValues[i]->setText(values[i]);
         }
         _panelLabels[0]->setText(u"统计说明"_s);
         _panelLabels[1]->setText(u"附件流量按上行和下发文件大小统计。"_s);
         _panelLabels[2]->setText(
-            u"上行 %1 · 下发 %2"_s.arg(formatBytesForDisplay(stats->uplinkAttachmentBytes()),
-                                       formatBytesForDisplay(stats->downlinkAttachmentBytes())));
+            u"上行 %1 · 下发 %2"_s.arg(formatBytesForDisplay(stats->uplinkAttachmentBytes),
+                                       formatBytesForDisplay(stats->downlinkAttachmentBytes)));
         _panelLabels[3]->setText(u"带宽流量按文件下载请求估算。"_s);
     }
 }

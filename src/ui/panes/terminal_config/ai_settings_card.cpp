@@ -181,7 +181,7 @@ void AISettingsCard::render() {
         const QSignalBlocker block(_provider);
         _provider->clear();
         for (const TwAIProviderOption& p : providers) {
-            _provider->addItem(p.providerName(), QVariant::fromValue<qint64>(p.id()));
+            _provider->addItem(p.providerName, QVariant::fromValue<qint64>(p.id));
         }
     }
     {
@@ -212,7 +212,7 @@ QString AISettingsCard::failureText() const {
 QCoro::Task<void> AISettingsCard::loadIfNeeded() {
     QPointer<AISettingsCard> self(this);
     ReceiverController* c = &_controller;
-    if (!c->config().registered() || !c->canUseAIOptimize()) {
+    if (!c->config().registered || !c->canUseAIOptimize()) {
         co_return;
     }
     _aiLoading = true;
@@ -252,13 +252,13 @@ QCoro::Task<void> AISettingsCard::loadSettings() {
     }
     _aiLoaded = true;
     if (!_aiEnabledEdited) {
-        _aiEnabled = config->aiOptimizeEnabled();
+        _aiEnabled = config->aiOptimizeEnabled;
     }
     if (!_aiProviderEdited) {
-        _aiProviderId = config->aiProviderId();
+        _aiProviderId = config->aiProviderId;
     }
     if (!_aiSemanticEdited) {
-        _aiSemanticFriendly = config->aiSemanticFriendly();
+        _aiSemanticFriendly = config->aiSemanticFriendly;
     }
     render();
 }

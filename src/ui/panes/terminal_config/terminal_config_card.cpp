@@ -82,7 +82,7 @@ TerminalConfigCard::TerminalConfigCard(QWidget* parent) : QWidget(parent) {
 }
 
 QString TerminalConfigCard::displayName(const TwTerminalConfig& config) {
-    const QString name = config.displayName().trimmed();
+    const QString name = config.displayName.trimmed();
     return name.isEmpty() ? u"未命名接收端"_s : name;
 }
 
@@ -133,18 +133,18 @@ void TerminalConfigCard::_rebuildRows() {
         _rowTexts.append({label, value});
     };
     addRow(u"显示名称"_s, displayName(c));
-    addRow(u"粘贴快捷键"_s, labelPasteShortcut(c.pasteShortcut()));
-    addRow(u"自动回车"_s, yesNo(c.autoEnter()));
-    addRow(u"去除首尾空格"_s, yesNo(c.trimWhitespace()));
-    addRow(u"大小写转换"_s, labelTextCaseMode(c.textCaseMode()));
-    if (c.aiOptimizeEnabled()) {
+    addRow(u"粘贴快捷键"_s, labelPasteShortcut(c.pasteShortcut));
+    addRow(u"自动回车"_s, yesNo(c.autoEnter));
+    addRow(u"去除首尾空格"_s, yesNo(c.trimWhitespace));
+    addRow(u"大小写转换"_s, labelTextCaseMode(c.textCaseMode));
+    if (c.aiOptimizeEnabled) {
         auto* divider = new QFrame(_rows);
         divider->setObjectName(u"terminalConfigDivider"_s);
         divider->setProperty("twRole", u"divider"_s);
         _rowsLayout->addWidget(divider);
         _divider = divider;
         addRow(u"AI 文字优化校正"_s, u"已启用"_s);
-        addRow(u"AI 语义友好"_s, yesNo(c.aiSemanticFriendly()));
+        addRow(u"AI 语义友好"_s, yesNo(c.aiSemanticFriendly));
     }
 }
 
