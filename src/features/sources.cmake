@@ -19,6 +19,9 @@ set(TIDEWICK_FEATURE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/session/reconnect_backoff.cpp
   ${CMAKE_CURRENT_LIST_DIR}/session/reconnect_backoff.h
   ${CMAKE_CURRENT_LIST_DIR}/session/session_feature.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/session/session_frames.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/session/session_link.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/session/session_wait.h
   ${CMAKE_CURRENT_LIST_DIR}/session/session_feature.h
   ${CMAKE_CURRENT_LIST_DIR}/terminal_config/terminal_config_feature.cpp
   ${CMAKE_CURRENT_LIST_DIR}/terminal_config/terminal_config_feature.h)
