@@ -103,6 +103,8 @@ set(TIDEWICK_UI_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/ui_kit/pager.h
   ${CMAKE_CURRENT_SOURCE_DIR}/ui_kit/seams.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/ui_kit/seams.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui_kit/settled_redraw.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui_kit/settled_redraw.h
   ${CMAKE_CURRENT_SOURCE_DIR}/ui_kit/skeleton.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/ui_kit/skeleton.h
   ${CMAKE_CURRENT_SOURCE_DIR}/ui_kit/toggle_switch.cpp

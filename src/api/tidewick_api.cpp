@@ -165,6 +165,7 @@ void ReceiverController::startDetached(QCoro::Task<void> task) {
 void ReceiverController::log(LogLevel level, const QString& message) {
     const LogEntry& line = _runLogFeature->addLine(level, message);
     _status = _status.copyWith({.lastEvent = line.message()});
+    Q_EMIT statusChanged();
     saveState();
     notifyChanged();
 }
@@ -173,6 +174,7 @@ void ReceiverController::setStatus(const QString& lastEvent, const StatusSnapsho
     StatusSnapshot::Changes all = changes;
     all.lastEvent = lastEvent;
     _status = _status.copyWith(all);
+    Q_EMIT statusChanged();
     notifyChanged();
 }
 
@@ -319,6 +321,8 @@ QCoro::Task<void> ReceiverController::load() {
          .terminalId = _config.terminalId(),
          .registered = _config.registered(),
          .stage = _config.registered() ? SessionStage::Ready : SessionStage::AwaitingEnrollCode});
+    Q_EMIT configChanged();
+    Q_EMIT statusChanged();
 
     ReceiverPersistedState state;
     QString unreadable; // why an existing history file could not be read
@@ -349,6 +353,7 @@ QCoro::Task<void> ReceiverController::load() {
     _runLogFeature->setNextLogId(largestId(_runLogFeature->logs()) + 1);
     _messageBook->historyLoaded();
     _loaded = true;
+    Q_EMIT loadedChanged();
     _logStartupDiagnostics();
     // How deliveries reach this desktop (session type, delivery path), as the platform reports it.
     const QStringList deliveryReport = co_await _deliveryProcessor->startupReport();
@@ -401,6 +406,7 @@ QCoro::Task<void> ReceiverController::setDeliveryMode(DeliveryMode mode) {
         co_return;
     }
     _config = _config.copyWith({.deliveryMode = mode});
+    Q_EMIT configChanged();
     QPointer<ReceiverController> self(this);
     co_await _pairingFeature->saveConfig();
     if (!self) {
@@ -417,6 +423,7 @@ QCoro::Task<void> ReceiverController::setKeepInClipboardHistory(bool keep) {
         co_return;
     }
     _config = _config.copyWith({.keepInClipboardHistory = keep});
+    Q_EMIT configChanged();
     QPointer<ReceiverController> self(this);
     co_await _pairingFeature->saveConfig();
     if (!self) {

@@ -1,7 +1,8 @@
 #pragma once
 
 // ReceiverController: the owner of the receiver's state and the object that wires its features
-// together. Screens read its state, call its operations and re-render on changed(). Operations are
+// together. Screens read its state, call its operations and redraw, once the changes of a moment are
+// settled, when one of the specific signals of what they show was told among them. Operations are
 // spread over two .cpp files:
 //   tidewick_api.cpp             construction, the features' context (the run log entry point, the
 //                                status, the saving of the history, the change notice), load,
@@ -154,15 +155,24 @@ Q_SIGNALS:
     // The changes of a short moment, told once (see changeNotification): what screens redraw on.
     void changesSettled();
 
-    // The messages and the run log tell their changes row by row themselves (MessageBookFeature,
-    // RunLogFeature).
+    // The specific changes, each at once, before the changesSettled() that gathers it: the status
+    // (connection, stage, last event, server and terminal), the configuration (pairing, delivery
+    // mode, clipboard history) and the history having been read at start. The messages and the run
+    // log tell their changes row by row themselves (MessageBookFeature, RunLogFeature), and so do
+    // the other features.
+    void statusChanged();
+    void configChanged();
+    void loadedChanged();
 
 private:
     friend class ReceiverControllerTestAccess;
 
     // ---- The features' context ----
     QObject* owner() override { return this; }
-    void setConfig(AgentConfig config) override { _config = std::move(config); }
+    void setConfig(AgentConfig config) override {
+        _config = std::move(config);
+        Q_EMIT configChanged();
+    }
     QString notPairedText() const override { return _pairingFeature->notPairedText(); }
     void setStatus(const QString& lastEvent, const StatusSnapshot::Changes& changes = {}) override;
     void saveState() override;

@@ -8,6 +8,7 @@
 #include "desktop/launch_at_login.h"
 #include "storage/desktop_store.h"
 #include "theme/theme_transition.h"
+#include "ui_kit/settled_redraw.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -62,7 +63,10 @@ ReceiverDesktopApp::ReceiverDesktopApp(ReceiverController& controller,
         });
     }
     connect(&_window, &MainWindow::closeRequested, this, &ReceiverDesktopApp::onWindowClose);
-    connect(&_controller, &ReceiverController::changesSettled, this, &ReceiverDesktopApp::_chooseScreen);
+    // The screen follows whether the history was read and whether the receiver is paired.
+    (new ui::SettledRedraw(_controller, this, [this] { _chooseScreen(); }))
+        ->follow(&_controller, &ReceiverController::loadedChanged)
+        ->follow(&_controller, &ReceiverController::configChanged);
     _initTray();
     _chooseScreen();
 }

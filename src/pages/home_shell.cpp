@@ -10,6 +10,7 @@
 #include "ui_kit/controls.h"
 #include "ui_kit/icons.h"
 #include "ui_kit/seams.h"
+#include "ui_kit/settled_redraw.h"
 #include "util/external_url.h"
 
 #include <QActionGroup>
@@ -157,7 +158,10 @@ HomeShell::HomeShell(ReceiverController& controller, HomeShellOptions options, Q
     }
 
     _applyLayout(_options.initialWidth.value_or(kWideBreakpoint) >= kWideBreakpoint);
-    connect(&_controller, &ReceiverController::changesSettled, this, &HomeShell::_render);
+    // The header shows the delivery mode and the clipboard-history switch: the configuration.
+    (new ui::SettledRedraw(_controller, this, [this] {
+        _render();
+    }))->follow(&_controller, &ReceiverController::configChanged);
     connect(&_controller.errors(), &ErrorMessage::changed, this, &HomeShell::_renderError);
     // A chosen pane starts the loads it shows (also when it is shown already), and another pane
     // comes up at once.

@@ -6,6 +6,7 @@
 #include "theme/tidewick_theme.h"
 #include "ui_kit/controls.h"
 #include "ui_kit/seams.h"
+#include "ui_kit/settled_redraw.h"
 #include "util/text_preview.h"
 
 #include <QFrame>
@@ -241,7 +242,11 @@ EnrollmentPage::EnrollmentPage(ReceiverController& controller, UiSeams* seams, Q
     scroll->setWidget(area);
     outer->addWidget(scroll, 1);
 
-    connect(&_controller, &ReceiverController::changesSettled, this, &EnrollmentPage::_render);
+    // The terminal id (the configuration), the error and whether a pairing is under way.
+    (new ui::SettledRedraw(_controller, this, [this] { _render(); }))
+        ->follow(&_controller, &ReceiverController::configChanged)
+        ->follow(&_controller.errors(), &ErrorMessage::changed)
+        ->follow(&_controller.pairingFeature(), &PairingFeature::enrollingChanged);
     _render();
 }
 

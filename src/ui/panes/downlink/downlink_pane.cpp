@@ -20,6 +20,7 @@
 #include "ui_kit/labels.h"
 #include "ui_kit/pager.h"
 #include "ui_kit/seams.h"
+#include "ui_kit/settled_redraw.h"
 #include "ui_kit/skeleton.h"
 #include "ui_kit/toggle_switch.h"
 #include "ui_kit/tone_color.h"
@@ -94,7 +95,17 @@ DownlinkPane::DownlinkPane(ReceiverController& controller, UiSeams& seams, std::
     scroll->setWidget(content);
     outer->addWidget(scroll);
 
-    connect(&controller, &ReceiverController::changesSettled, this, &DownlinkPane::_render);
+    // The send card, the notice and the history follow the downlink's state, the membership (the
+    // plan's rights), the AI settings and the pairing (the configuration).
+    const DownlinkFeature* downlink = &controller.downlinkFeature();
+    const MembershipFeature* membership = &controller.membershipFeature();
+    (new ui::SettledRedraw(controller, this, [this] { _render(); }))
+        ->follow(downlink, &DownlinkFeature::downlinkStateChanged)
+        ->follow(downlink, &DownlinkFeature::downlinksChanged)
+        ->follow(membership, &MembershipFeature::membershipChanged)
+        ->follow(membership, &MembershipFeature::membershipStateChanged)
+        ->follow(&controller.terminalConfigFeature(), &TerminalConfigFeature::terminalConfigChanged)
+        ->follow(&controller, &ReceiverController::configChanged);
     connect(&controller.downlinkFeature(), &DownlinkFeature::downlinksChanged, this,
             &DownlinkPane::_rebuildTiles);
     _rebuildTiles();

@@ -13,6 +13,7 @@
 #include "ui_kit/icons.h"
 #include "ui_kit/labels.h"
 #include "ui_kit/seams.h"
+#include "ui_kit/settled_redraw.h"
 #include "ui_kit/tone_color.h"
 #include "util/external_url.h"
 #include "util/text_preview.h"
@@ -132,7 +133,10 @@ DownloadPane::DownloadPane(ReceiverController& controller, UiSeams& seams, QWidg
     scroll->setWidget(content);
     outer->addWidget(scroll);
 
-    connect(&controller, &ReceiverController::changesSettled, this, &DownloadPane::_render);
+    // The links follow the service's address (the configuration).
+    (new ui::SettledRedraw(controller, this, [this] {
+        _render();
+    }))->follow(&controller, &ReceiverController::configChanged);
     connect(&controller.releasesFeature(), &ReleasesFeature::releasesChanged, this,
             &DownloadPane::_showRelease);
     _render();

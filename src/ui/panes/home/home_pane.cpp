@@ -12,6 +12,7 @@
 #include "ui_kit/icons.h"
 #include "ui_kit/labels.h"
 #include "ui_kit/seams.h"
+#include "ui_kit/settled_redraw.h"
 #include "ui_kit/tone_color.h"
 #include "ui_kit/wrapped_text.h"
 #include "util/formatters.h"
@@ -348,10 +349,26 @@ HomePane::HomePane(ReceiverController& controller, std::function<void(Pane)> sel
     scroll->setWidget(content);
     outer->addWidget(scroll);
 
-    connect(&controller, &ReceiverController::changesSettled, this, &HomePane::_render);
+    // The banner and the cards of the receiver's state follow the status and the numbers of
+    // messages and log lines; the last message card the messages only.
+    const MessageBookFeature* book = &controller.messageBookFeature();
+    const RunLogFeature* runLog = &controller.runLogFeature();
+    auto* status = new ui::SettledRedraw(controller, this, [this] { _renderStatus(); });
+    status->follow(&controller, &ReceiverController::statusChanged);
+    auto* lastMessage = new ui::SettledRedraw(controller, this, [this] { _renderLastMessage(); });
+    for (ui::SettledRedraw* redraw : {status, lastMessage}) {
+        redraw->follow(book, &MessageBookFeature::messagePrepended)
+            ->follow(book, &MessageBookFeature::messageReplaced)
+            ->follow(book, &MessageBookFeature::messageRemoved)
+            ->follow(book, &MessageBookFeature::messagesReset);
+    }
+    status->follow(runLog, &RunLogFeature::logPrepended)
+        ->follow(runLog, &RunLogFeature::logRemoved)
+        ->follow(runLog, &RunLogFeature::logsReset);
     TerminalConfigFeature* feature = &controller.terminalConfigFeature();
     connect(feature, &TerminalConfigFeature::terminalConfigChanged, this, &HomePane::_showTerminalConfig);
-    _render();
+    _renderStatus();
+    _renderLastMessage();
     _showTerminalConfig();
 
     // Paired without a configuration and none loading: load it right after the first frame.
@@ -366,7 +383,7 @@ HomePane::HomePane(ReceiverController& controller, std::function<void(Pane)> sel
 
 HomePane::~HomePane() = default;
 
-void HomePane::_render() {
+void HomePane::_renderStatus() {
     const ReceiverController& c = _controller;
     const StatusSnapshot& status = c.status();
     _banner->setState(status.wsConnected(), status.stage(), status.lastEvent());
@@ -383,8 +400,10 @@ void HomePane::_render() {
     for (const auto& [index, value] : values) {
         _panel->card(index)->setValue(value);
     }
+}
 
-    const MessageBookFeature& book = c.messageBookFeature();
+void HomePane::_renderLastMessage() {
+    const MessageBookFeature& book = _controller.messageBookFeature();
     const bool hasMessage = !book.messages().isEmpty();
     const QString body = book.lastMessageBody().value_or(QString());
     _noMessage->setVisible(!hasMessage);

@@ -139,7 +139,9 @@ public:
     ~HomePane() override;
 
 private:
-    void _render();
+    // The banner and the cards of the receiver's own state; the last message card.
+    void _renderStatus();
+    void _renderLastMessage();
     // The terminal card, the senders, the membership and the configuration card.
     void _showTerminalConfig();
 

@@ -13,6 +13,7 @@
 #include "ui_kit/page_proxy_model.h"
 #include "ui_kit/pager.h"
 #include "ui_kit/seams.h"
+#include "ui_kit/settled_redraw.h"
 #include "ui_kit/tone_color.h"
 #include "util/formatters.h"
 
@@ -141,14 +142,10 @@ LogsPane::LogsPane(ReceiverController& controller, UiSeams& seams, std::shared_p
 
     // Redrawn once the changes of a moment are told, and only when the log changed among them.
     const RunLogFeature* runLog = &controller.runLogFeature();
-    connect(runLog, &RunLogFeature::logPrepended, this, [this] { _logChanged = true; });
-    connect(runLog, &RunLogFeature::logRemoved, this, [this] { _logChanged = true; });
-    connect(runLog, &RunLogFeature::logsReset, this, [this] { _logChanged = true; });
-    connect(&controller, &ReceiverController::changesSettled, this, [this] {
-        if (std::exchange(_logChanged, false)) {
-            _render();
-        }
-    });
+    (new ui::SettledRedraw(controller, this, [this] { _render(); }))
+        ->follow(runLog, &RunLogFeature::logPrepended)
+        ->follow(runLog, &RunLogFeature::logRemoved)
+        ->follow(runLog, &RunLogFeature::logsReset);
     _render();
 }
 

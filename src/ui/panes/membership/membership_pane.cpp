@@ -11,6 +11,7 @@
 #include "ui_kit/controls.h"
 #include "ui_kit/icons.h"
 #include "ui_kit/labels.h"
+#include "ui_kit/settled_redraw.h"
 #include "ui_kit/tone_color.h"
 #include "ui_kit/wrapped_text.h"
 #include "util/formatters.h"
@@ -122,9 +123,13 @@ MembershipPane::MembershipPane(ReceiverController& controller, std::function<voi
     _scroll->setWidget(content);
     outer->addWidget(_scroll);
 
-    connect(&controller, &ReceiverController::changesSettled, this, &MembershipPane::_render);
-    connect(&controller.membershipFeature(), &MembershipFeature::membershipChanged, this,
-            &MembershipPane::_showMembership);
+    // The plan cards are built again at once when the plans or the membership change; the rest of
+    // the pane (loading, errors, the statistics) follows the membership's state.
+    const MembershipFeature* membership = &controller.membershipFeature();
+    connect(membership, &MembershipFeature::membershipChanged, this, &MembershipPane::_showMembership);
+    (new ui::SettledRedraw(controller, this, [this] { _render(); }))
+        ->follow(membership, &MembershipFeature::membershipChanged)
+        ->follow(membership, &MembershipFeature::membershipStateChanged);
     _showMembership();
     _render();
     _support->setIcon(

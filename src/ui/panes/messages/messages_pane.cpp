@@ -15,6 +15,7 @@
 #include "ui_kit/page_proxy_model.h"
 #include "ui_kit/pager.h"
 #include "ui_kit/seams.h"
+#include "ui_kit/settled_redraw.h"
 #include "ui_kit/tone_color.h"
 #include "util/external_url.h"
 #include "util/formatters.h"
@@ -147,15 +148,11 @@ MessagesPane::MessagesPane(ReceiverController& controller, UiSeams& seams, bool 
     _applyLayout();
     // Redrawn once the changes of a moment are told, and only when the messages changed among them.
     const MessageBookFeature* book = &controller.messageBookFeature();
-    connect(book, &MessageBookFeature::messagePrepended, this, [this] { _messagesChanged = true; });
-    connect(book, &MessageBookFeature::messageReplaced, this, [this] { _messagesChanged = true; });
-    connect(book, &MessageBookFeature::messageRemoved, this, [this] { _messagesChanged = true; });
-    connect(book, &MessageBookFeature::messagesReset, this, [this] { _messagesChanged = true; });
-    connect(&controller, &ReceiverController::changesSettled, this, [this] {
-        if (std::exchange(_messagesChanged, false)) {
-            _render();
-        }
-    });
+    (new ui::SettledRedraw(controller, this, [this] { _render(); }))
+        ->follow(book, &MessageBookFeature::messagePrepended)
+        ->follow(book, &MessageBookFeature::messageReplaced)
+        ->follow(book, &MessageBookFeature::messageRemoved)
+        ->follow(book, &MessageBookFeature::messagesReset);
     // What the user changes in the view (day, filter, page, the copied mark) is shown at once.
     connect(_view.get(), &MessageViewState::changed, this, &MessagesPane::_render);
     _render();
