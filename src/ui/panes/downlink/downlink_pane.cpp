@@ -229,7 +229,7 @@ QWidget* DownlinkPane::_buildSendCard() {
     });
     connect(_text, &DownlinkTextEdit::sendRequested, this, [this] {
         if (!_controller.downlinkFeature().downlinkBusy() && !textLocked()) {
-            startDetached(_sendText());
+            startDetached(sendText());
         }
     });
     column->addWidget(_text);
@@ -246,13 +246,13 @@ QWidget* DownlinkPane::_buildSendCard() {
     setTwButtonStyle(_send, TwButtonStyle::PrimaryFilled);
     _send->setIconSize(QSize(16, 16));
     _sendBusy = new ui::ButtonBusy(_send, 16, false);
-    connect(_send, &QPushButton::clicked, this, [this] { startDetached(_sendText()); });
+    connect(_send, &QPushButton::clicked, this, [this] { startDetached(sendText()); });
     buttons->addWidget(_send);
     _upload = new QPushButton(u"上传文件"_s, card);
     _upload->setObjectName(u"downlinkUpload"_s);
     setTwButtonStyle(_upload, TwButtonStyle::CompactOutlined);
     _upload->setIconSize(QSize(16, 16));
-    connect(_upload, &QPushButton::clicked, this, [this] { startDetached(_pickAndUpload()); });
+    connect(_upload, &QPushButton::clicked, this, [this] { startDetached(pickAndUpload()); });
     buttons->addWidget(_upload);
     buttons->addStretch(1);
     column->addLayout(buttons);
@@ -437,7 +437,7 @@ void DownlinkPane::changeEvent(QEvent* event) {
 
 // ---- Operations ----
 
-QCoro::Task<void> DownlinkPane::_sendText() {
+QCoro::Task<void> DownlinkPane::sendText() {
     QPointer<DownlinkPane> self(this);
     ReceiverController* c = &_controller;
     UiSeams& seams = _seams;
@@ -475,7 +475,7 @@ QCoro::Task<void> DownlinkPane::_sendText() {
     seams.showSnackBar(this, u"已下发到手机"_s);
 }
 
-QCoro::Task<void> DownlinkPane::_pickAndUpload() {
+QCoro::Task<void> DownlinkPane::pickAndUpload() {
     QPointer<DownlinkPane> self(this);
     ReceiverController* c = &_controller;
     UiSeams& seams = _seams;

@@ -68,9 +68,10 @@ public:
     // The colour of the hint card: cyan once registered, amber before.
     QColor hintColor() const;
 
-    // The pane's operations.
-    QCoro::Task<void> _sendText();
-    QCoro::Task<void> _pickAndUpload();
+    // The pane's operations (the send and upload buttons run them): each checks the plan's rights
+    // first and tells a refusal in a snack-bar message.
+    QCoro::Task<void> sendText();
+    QCoro::Task<void> pickAndUpload();
 
     // Counter colours: danger above the limit, amber from 85 % of it (rounded down), else secondary.
     static constexpr QRgb kAmber = 0xFFD97706;

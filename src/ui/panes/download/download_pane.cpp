@@ -226,11 +226,11 @@ void DownloadPane::_rebuildLinks(const QList<DownloadLink>& links) {
         open->setObjectName(u"downloadLinkOpen"_s);
         setTwButtonStyle(open, TwButtonStyle::CompactOutlined);
         const QString target = link.address;
-        connect(open, &QPushButton::clicked, this, [this, target] { startDetached(_openInBrowser(target)); });
+        connect(open, &QPushButton::clicked, this, [this, target] { startDetached(openAddress(target)); });
         auto* copy = new QPushButton(u"复制"_s, row);
         copy->setObjectName(u"downloadLinkCopy"_s);
         setTwButtonStyle(copy, TwButtonStyle::CompactOutlined);
-        connect(copy, &QPushButton::clicked, this, [this, target] { startDetached(_copy(target)); });
+        connect(copy, &QPushButton::clicked, this, [this, target] { startDetached(copyAddress(target)); });
         line->addWidget(open, 0, Qt::AlignVCenter);
         line->addWidget(copy, 0, Qt::AlignVCenter);
         rows->addWidget(row);
@@ -301,14 +301,14 @@ QCoro::Task<void> DownloadPane::_openLatestDownload() {
     }
 }
 
-QCoro::Task<void> DownloadPane::_openInBrowser(QString address) {
+QCoro::Task<void> DownloadPane::openAddress(QString address) {
     if (!openExternalUrl(address)) {
         _seams.showSnackBar(this, u"无法打开浏览器，请使用复制链接"_s);
     }
     co_return;
 }
 
-QCoro::Task<void> DownloadPane::_copy(QString address) {
+QCoro::Task<void> DownloadPane::copyAddress(QString address) {
     QPointer<DownloadPane> self(this);
     UiSeams& seams = _seams;
     QCoro::Task<bool> copying = ui::copyReportingFailure(this, seams, address);
