@@ -67,8 +67,6 @@ set(TIDEWICK_UI_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/pages/pane_selection.h
   ${CMAKE_CURRENT_SOURCE_DIR}/pages/pull_refresh_area.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/pages/pull_refresh_area.h
-  ${CMAKE_CURRENT_SOURCE_DIR}/pages/run_when_back.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/pages/run_when_back.h
   ${CMAKE_CURRENT_SOURCE_DIR}/theme/theme_transition.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/theme/theme_transition.h
   ${CMAKE_CURRENT_SOURCE_DIR}/theme/tidewick_theme.cpp
@@ -113,11 +111,21 @@ set(TIDEWICK_UI_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/ui_kit/tone_color.h
   ${CMAKE_CURRENT_SOURCE_DIR}/ui_kit/wrapped_text.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/ui_kit/wrapped_text.h)
+# Which loads each pane needs (when chosen, when made, when refreshed): the screens' decision, in a
+# target of its own without widgets, so that the receiver's tests without a display reach it too.
+add_library(tidewick_pane_loads STATIC
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/pane_loads.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/pane_loads.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/pages/run_when_back.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/pages/run_when_back.h)
+target_link_libraries(tidewick_pane_loads PUBLIC tidewick_core)
+tidewick_warnings(tidewick_pane_loads)
+
 add_library(tidewick_ui STATIC ${TIDEWICK_UI_SOURCES}
   ${CMAKE_CURRENT_SOURCE_DIR}/util/external_url.h ${CMAKE_CURRENT_SOURCE_DIR}/util/external_url.cpp)
 if(WIN32)
   # The light/dark app preference of the theme and the main window's title bar (platform.targets.cmake).
   target_link_libraries(tidewick_ui PUBLIC tidewick_title_bar)
 endif()
-target_link_libraries(tidewick_ui PUBLIC tidewick_core Qt6::Gui Qt6::Widgets)
+target_link_libraries(tidewick_ui PUBLIC tidewick_core tidewick_pane_loads Qt6::Gui Qt6::Widgets)
 tidewick_warnings(tidewick_ui)

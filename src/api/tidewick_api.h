@@ -6,7 +6,7 @@
 // spread over two .cpp files:
 //   tidewick_api.cpp             construction, the features' context (the run log entry point, the
 //                                status, the saving of the history, the change notice), load,
-//                                delivery mode, a pane coming up and its reload
+//                                delivery mode, the history's reload
 //   tidewick_api_mobile.cpp      how the general operations start the service features
 // The features live under features/, one object each with its own state and change signals: the run
 // log, the message book, the pairing, the session, the terminal configuration, the downlink, the
@@ -21,7 +21,6 @@
 #include "api/json_read.h"
 #include "api/models.h"
 #include "api/notification_service.h"
-#include "api/panes.h"
 #include "api/secret_protector.h"
 #include "api/service_models.h"
 #include "api/timings.h"
@@ -99,19 +98,19 @@ public:
 
     // ---- Start-up and general operations ----
     QCoro::Task<void> load();
-    // A pane came up (or was chosen again): starts, without waiting, the loads it shows. Which pane
-    // is shown is the screens' own state.
-    void paneShown(Pane pane);
     QCoro::Task<void> setDeliveryMode(DeliveryMode mode);
     // Whether received texts may stay in the clipboard history; saved with the configuration.
     QCoro::Task<void> setKeepInClipboardHistory(bool keep);
     void clearError();
-    // Reloads what the pane shows: its service data, or for the others the history from the file
-    // and the service's history, and on the home pane then its context and configuration, provided
-    // the home pane is still shown by then (stillShown; without it the pane counts as shown).
-    QCoro::Task<void> refreshPane(Pane pane, std::function<bool(Pane)> stillShown = {});
+    // Reads the history file again: what it holds replaces what it was known to hold, and whatever
+    // changed in memory since is kept on top; an unreadable file leaves the history in memory as it
+    // is (a warning in the run log). Which loads a pane needs is the screens' decision
+    // (ui/panes/pane_loads).
+    QCoro::Task<void> reloadHistory();
     // Writes a line to the run log (the line is the status's last event too), saves and tells.
     void log(LogLevel level, const QString& message) override;
+    // Starts a task without waiting; an exception that escapes it is written to the run log.
+    void startDetached(QCoro::Task<void> task) override;
 
     // ---- Enrollment (PairingFeature::enroll, resetEnrollment) ----
     QCoro::Task<void> enroll(QString code, QString serverUrl) {
@@ -180,7 +179,6 @@ private:
     void frameHandled() override;
     // Tells of a change: changed() at once, changesSettled() once for the changes of a moment.
     void notifyChanged() override;
-    void startDetached(QCoro::Task<void> task) override;
 
     // Hands a scheduled snapshot to the store now.
     void _flushStateSave();
@@ -188,10 +186,8 @@ private:
     void _logStartupDiagnostics();
     // Rewrites a credential that agent.json holds as plain text protected, and logs what came of it.
     QCoro::Task<void> _protectPlainSecret();
-    // The service loads a pane starts when it comes up (none awaited), the home pane's context and
-    // configuration loads, the work a new pairing starts, and forgetting the pairing's service data
-    // on reset.
-    void _startServiceLoadsForPane(Pane pane);
+    // The home context and configuration loads (at start when paired), the work a new pairing
+    // starts, and forgetting the pairing's service data on reset.
     void _startHomeLoads();
     void _startPairedWork();
     void _forgetPairingServiceData();

@@ -7,6 +7,7 @@
 #include "pages/home_shell_parts/app_header_tips.h"
 #include "pages/home_shell_parts/entry_lists.h"
 #include "pages/pane_selection.h"
+#include "ui/panes/pane_loads.h"
 #include "ui_kit/controls.h"
 #include "ui_kit/icons.h"
 #include "ui_kit/seams.h"
@@ -166,7 +167,7 @@ HomeShell::HomeShell(ReceiverController& controller, HomeShellOptions options, Q
     // A chosen pane starts the loads it shows (also when it is shown already), and another pane
     // comes up at once.
     connect(_options.panes.get(), &PaneSelection::chosen, this,
-            [this](Pane pane) { _controller.paneShown(pane); });
+            [this](Pane pane) { panes::startChosenPaneLoads(_controller, pane); });
     connect(_options.panes.get(), &PaneSelection::currentChanged, this, &HomeShell::_showChosenPane);
     _render();
     _renderError();
@@ -448,8 +449,8 @@ void HomeShell::_select(int index) {
 QCoro::Task<void> HomeShell::_refresh() {
     // The home pane's own loads wait for the history: they run only if it is still shown by then.
     QPointer<PaneSelection> panes(_options.panes.get());
-    return _controller.refreshPane(_options.panes->current(),
-                                   [panes](Pane pane) { return panes && panes->current() == pane; });
+    return panes::refreshPane(_controller, _options.panes->current(),
+                              [panes](Pane pane) { return panes && panes->current() == pane; });
 }
 
 void HomeShell::_applyLayout(bool wide) {

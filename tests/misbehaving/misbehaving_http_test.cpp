@@ -6,6 +6,7 @@
 #include "controller_fixture.h"
 #include "scripted_server.h"
 #include "service_front.h"
+#include "ui/panes/pane_loads.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -128,7 +129,7 @@ TEST(MisbehavingHttp, HeldRequestsAreGivenUpSoThatARefreshReachesTheServiceAgain
     s.f.load();
     // Far more requests than connections to one host: every pane switch starts three more.
     for (int i = 0; i < 4; ++i) {
-        s.c.paneShown(Pane::Home);
+        panes::startChosenPaneLoads(s.c, Pane::Home);
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return s.rest.heldCount() >= 6; }, kPatienceMs));
     // Each held request ends with its time limit, and so does its connection.
@@ -139,7 +140,7 @@ TEST(MisbehavingHttp, HeldRequestsAreGivenUpSoThatARefreshReachesTheServiceAgain
     // The service answers again: a refresh gets through at once.
     s.answerWell({QJsonObject{{u"id"_s, 77}, {u"body"_s, u"服务端补发"_s}, {u"status"_s, u"success"_s}}});
     s.rest.releaseHeld(); // too late for anyone: nothing is read, nothing breaks
-    ASSERT_TRUE(finishes(s.c.refreshPane(Pane::Home)));
+    ASSERT_TRUE(finishes(panes::refreshPane(s.c, Pane::Home)));
     EXPECT_TRUE(s.hasDelivery(77));
     EXPECT_EQ(s.homeTerminalName(), u"书房"_s);
 
@@ -149,7 +150,7 @@ TEST(MisbehavingHttp, HeldRequestsAreGivenUpSoThatARefreshReachesTheServiceAgain
         {.body = R"({"deliveries":[{"id":78,"body":"迟到"}]})", .delayMs = 3 * int(requestLimit.count())});
     s.rest.answer("GET", homeContextPath,
                   {.body = R"({"terminal_name":"迟到"})", .delayMs = 3 * int(requestLimit.count())});
-    ASSERT_TRUE(finishes(s.c.refreshPane(Pane::Home)));
+    ASSERT_TRUE(finishes(panes::refreshPane(s.c, Pane::Home)));
     QTest::qWait(4 * int(requestLimit.count()));
     EXPECT_FALSE(s.hasDelivery(78));
     EXPECT_EQ(s.homeTerminalName(), u"书房"_s);
@@ -193,7 +194,7 @@ TEST(MisbehavingHttp, BadAnswersToTheStartCallsLoseNothingAndHangNothing) {
             }
         }
         s.f.load();
-        ASSERT_TRUE(finishes(s.c.refreshPane(Pane::Home)));
+        ASSERT_TRUE(finishes(panes::refreshPane(s.c, Pane::Home)));
         ASSERT_TRUE(finishes(s.c.membershipFeature().load()));
         ASSERT_TRUE(s.c.membershipFeature().error().has_value());
         if (bad.membershipError.isEmpty()) {
@@ -212,7 +213,7 @@ TEST(MisbehavingHttp, BadAnswersToTheStartCallsLoseNothingAndHangNothing) {
             s.front->answerRaw(path, {});
         }
         s.answerWell();
-        ASSERT_TRUE(finishes(s.c.refreshPane(Pane::Home)));
+        ASSERT_TRUE(finishes(panes::refreshPane(s.c, Pane::Home)));
         EXPECT_EQ(s.homeTerminalName(), u"书房"_s);
     }
 }

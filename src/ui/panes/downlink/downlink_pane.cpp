@@ -3,11 +3,11 @@
 #include "api/detached.h"
 #include "api/errors.h"
 #include "api/tidewick_api.h"
-#include "pages/run_when_back.h"
 #include "theme/tidewick_theme.h"
 #include "ui/panes/downlink/downlink_text_edit.h"
 #include "ui/panes/downlink/downlink_tile.h"
 #include "ui/panes/failure_text.h"
+#include "ui/panes/pane_loads.h"
 #include "ui/panes/terminal_config/ai_settings_card.h"
 #include "ui_kit/badge.h"
 #include "ui_kit/busy_ring.h"
@@ -112,32 +112,16 @@ DownlinkPane::DownlinkPane(ReceiverController& controller, UiSeams& seams, std::
     _render();
     _restyle();
 
-    const bool loadHistory = registered() && controller.downlinkFeature().downlinks().isEmpty();
-    runWhenBack(this, &controller, [this, loadHistory] { _runStartActions(loadHistory); });
+    // The AI card loads the settings it edits; whether they are still wanted is its own state.
+    QPointer<AISettingsCard> ai(_ai);
+    startMadePaneLoads(controller, Pane::Downlink,
+                       {.widget = this,
+                        .loadAISettingsIfNeeded = [ai] { return ai->loadIfNeeded(); },
+                        .aiSettingsWanted = [ai] { return ai && !ai->loaded() && !ai->loading(); },
+                        .loadAISettings = [ai] { return ai->loadSettings(); }});
 }
 
 DownlinkPane::~DownlinkPane() = default;
-
-void DownlinkPane::_runStartActions(bool loadHistory) {
-    if (loadHistory) {
-        startDetached(_controller.downlinkFeature().loadDownlinks());
-    }
-    startDetached(_ai->loadIfNeeded());
-    if (registered() && !_controller.membershipFeature().status()) {
-        startDetached(_loadMembershipThenAI());
-    }
-}
-
-QCoro::Task<void> DownlinkPane::_loadMembershipThenAI() {
-    QPointer<AISettingsCard> ai(_ai);
-    QCoro::Task<void> membership = _controller.membershipFeature().load();
-    co_await std::move(membership);
-    // A plan with AI shows the AI card now: it shows the settings read from the service, never
-    // values that only look saved.
-    if (ai && _controller.canUseAIOptimize() && !ai->loaded() && !ai->loading()) {
-        co_await ai->loadSettings();
-    }
-}
 
 // ---- Derived values ----
 

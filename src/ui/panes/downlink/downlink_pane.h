@@ -94,8 +94,6 @@ private:
     void _rebuildTiles();
     void _renderCounter();
     void _restyle();
-    void _runStartActions(bool loadHistory);
-    QCoro::Task<void> _loadMembershipThenAI();
 
     ReceiverController& _controller;
     UiSeams& _seams;

@@ -3,8 +3,8 @@
 #include "api/detached.h"
 #include "api/models.h"
 #include "api/tidewick_api.h"
-#include "pages/run_when_back.h"
 #include "theme/tidewick_theme.h"
+#include "ui/panes/pane_loads.h"
 #include "ui_kit/badge.h"
 #include "ui_kit/busy_ring.h"
 #include "ui_kit/cards.h"
@@ -143,12 +143,7 @@ DownloadPane::DownloadPane(ReceiverController& controller, UiSeams& seams, QWidg
     _showRelease();
     _restyle();
 
-    runWhenBack(this, &controller, [this] {
-        ReleasesFeature& releases = _controller.releasesFeature();
-        if (!releases.versionInfoLoaded()) {
-            startDetached(releases.loadDesktopVersionInfo());
-        }
-    });
+    startMadePaneLoads(controller, Pane::Download, {.widget = this});
 }
 
 DownloadPane::~DownloadPane() = default;

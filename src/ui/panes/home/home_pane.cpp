@@ -3,6 +3,7 @@
 #include "api/detached.h"
 #include "api/tidewick_api.h"
 #include "theme/tidewick_theme.h"
+#include "ui/panes/pane_loads.h"
 #include "ui/panes/terminal_config/terminal_config_card.h"
 #include "ui_kit/badge.h"
 #include "ui_kit/cards.h"
@@ -371,14 +372,7 @@ HomePane::HomePane(ReceiverController& controller, std::function<void(Pane)> sel
     _renderLastMessage();
     _showTerminalConfig();
 
-    // Paired without a configuration and none loading: load it right after the first frame.
-    if (controller.config().registered() && !feature->terminalConfig() && !feature->terminalConfigBusy()) {
-        QTimer::singleShot(0, this, [feature] {
-            if (!feature->terminalConfig() && !feature->terminalConfigBusy()) {
-                startDetached(feature->loadTerminalConfig());
-            }
-        });
-    }
+    startMadePaneLoads(controller, Pane::Home, {.widget = this});
 }
 
 HomePane::~HomePane() = default;

@@ -5,6 +5,7 @@
 #include "pages/pull_refresh_area.h"
 #include "theme/tidewick_theme.h"
 #include "ui/panes/membership/membership_looks.h"
+#include "ui/panes/pane_loads.h"
 #include "ui_kit/badge.h"
 #include "ui_kit/busy_ring.h"
 #include "ui_kit/cards.h"
@@ -135,12 +136,7 @@ MembershipPane::MembershipPane(ReceiverController& controller, std::function<voi
     _support->setIcon(
         ui::icon(ui::Icon::Support, TidewickTokens::of(this).textPrimary, 16, ui::kPaneIconDisabledOpacity));
 
-    if (controller.membershipFeature().plans().isEmpty() && !controller.membershipFeature().loading()) {
-        startDetached(controller.membershipFeature().load());
-    }
-    if (!controller.membershipFeature().usage() && !controller.membershipFeature().usageLoading()) {
-        startDetached(controller.membershipFeature().loadUsage());
-    }
+    startMadePaneLoads(controller, Pane::Membership, {.widget = this});
 }
 
 MembershipPane::~MembershipPane() = default;
