@@ -34,6 +34,8 @@ set(TIDEWICK_UI_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/logs/logs_pane.h
   ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/messages/day_picker.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/messages/day_picker.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/messages/message_card_layout.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/messages/message_card_layout.h
   ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/messages/message_cards.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/messages/message_cards.h
   ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/messages/messages_pane.cpp
