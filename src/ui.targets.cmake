@@ -24,7 +24,11 @@ set(TIDEWICK_UI_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/failure_text.h
   ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_shell_parts/entry_lists.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_shell_parts/entry_lists.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/home/connection_banner.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/home/connection_banner.h
   ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/home/home_pane.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/home/status_panel.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/home/status_panel.h
   ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/home/home_pane.h
   ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_shell_parts/home_shell_widgets.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_shell_parts/home_shell_widgets.h
