@@ -13,6 +13,8 @@ set(TIDEWICK_UI_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_shell_parts/app_header_tips.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_shell_parts/app_header_tips.h
   ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/downlink/downlink_pane.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/downlink/downlink_pane_build.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/downlink/downlink_pane_operations.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/downlink/downlink_pane.h
   ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/downlink/downlink_text_edit.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/downlink/downlink_text_edit.h

@@ -4,6 +4,7 @@
 // what was sent, and edit the terminal's AI text optimisation when the plan includes it. The plan's
 // rights (membership) gate the send and upload controls. Everything shown is read from the
 // controller at each redraw; the pane itself keeps only what the user is typing or editing.
+// Its cards are built in downlink_pane_build.cpp, its send and upload in downlink_pane_operations.cpp.
 
 #include "api/service_models.h"
 #include "pages/pane_drafts.h"
