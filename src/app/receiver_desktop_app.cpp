@@ -8,6 +8,7 @@
 #include "platform/desktop_notifications.h"
 #include "platform/launch_at_login.h"
 #include "receiver/receiver_controller.h"
+#include "ui/kit/settled_redraw.h"
 #include "ui/theme/theme_transition.h"
 #include "ui/theme/tidewick_theme.h"
 
@@ -70,7 +71,10 @@ ReceiverDesktopApp::ReceiverDesktopApp(ReceiverController& controller,
         });
     }
     connect(&_window, &MainWindow::closeRequested, this, &ReceiverDesktopApp::onWindowClose);
-    connect(&_controller, &ReceiverController::changesSettled, this, &ReceiverDesktopApp::_chooseScreen);
+    // The screen follows whether the history was read and whether the receiver is paired.
+    (new ui::SettledRedraw(_controller, this, [this] { _chooseScreen(); }))
+        ->follow(&_controller, &ReceiverController::loadedChanged)
+        ->follow(&_controller, &ReceiverController::configChanged);
     if (_options.rememberWindow && _store) {
         _windowMemory = std::make_unique<WindowMemory>(_window, _store, [this](const QString& reason) {
             _controller.log(LogLevel::Warn, QStringLiteral("窗口位置保存失败：") + reason);

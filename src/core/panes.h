@@ -1,8 +1,8 @@
 #pragma once
 
 // The eight panes of the home shell, in the order of the navigation (Ctrl+1 … Ctrl+8). Which one is
-// shown is the screens' own state; the core only hears that a pane came up (the loads it needs) and
-// reloads a pane on request.
+// shown, and which loads it needs, is the screens' own state and decision (ui/panes/pane_loads); the
+// core knows nothing of panes.
 
 #include <optional>
 

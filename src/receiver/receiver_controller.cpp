@@ -165,6 +165,7 @@ void ReceiverController::startDetached(QCoro::Task<void> task) {
 void ReceiverController::log(LogLevel level, const QString& message) {
     const LogEntry& line = _runLogFeature->addLine(level, message);
     _status = _status.copyWith({.lastEvent = line.message()});
+    Q_EMIT statusChanged();
     saveState();
     notifyChanged();
 }
@@ -173,6 +174,7 @@ void ReceiverController::setStatus(const QString& lastEvent, const StatusSnapsho
     StatusSnapshot::Changes all = changes;
     all.lastEvent = lastEvent;
     _status = _status.copyWith(all);
+    Q_EMIT statusChanged();
     notifyChanged();
 }
 
@@ -318,6 +320,8 @@ QCoro::Task<void> ReceiverController::load() {
          .terminalId = _config.terminalId,
          .registered = _config.registered,
          .stage = _config.registered ? SessionStage::Ready : SessionStage::AwaitingEnrollCode});
+    Q_EMIT configChanged();
+    Q_EMIT statusChanged();
 
     ReceiverPersistedState state;
     QString unreadable; // why an existing history file could not be read
@@ -348,6 +352,7 @@ QCoro::Task<void> ReceiverController::load() {
     _runLogFeature->setNextLogId(largestId(_runLogFeature->logs()) + 1);
     _messageBook->historyLoaded();
     _loaded = true;
+    Q_EMIT loadedChanged();
     _logStartupDiagnostics();
     // How deliveries reach this desktop (session type, delivery path), as the platform reports it.
     const QStringList deliveryReport = co_await _deliveryProcessor->startupReport();
@@ -388,18 +393,12 @@ QCoro::Task<void> ReceiverController::load() {
 
 // ---- General operations ----
 
-void ReceiverController::paneShown(Pane pane) {
-    if (pane == Pane::Home || pane == Pane::Messages) {
-        startDetached(syncServerMessages());
-    }
-    _startServiceLoadsForPane(pane);
-}
-
 QCoro::Task<void> ReceiverController::setDeliveryMode(DeliveryMode mode) {
     if (mode == _config.deliveryMode) {
         co_return;
     }
     _config = _config.copyWith({.deliveryMode = mode});
+    Q_EMIT configChanged();
     QPointer<ReceiverController> self(this);
     co_await _pairingFeature->saveConfig();
     if (!self) {
@@ -416,6 +415,7 @@ QCoro::Task<void> ReceiverController::setKeepInClipboardHistory(bool keep) {
         co_return;
     }
     _config = _config.copyWith({.keepInClipboardHistory = keep});
+    Q_EMIT configChanged();
     QPointer<ReceiverController> self(this);
     co_await _pairingFeature->saveConfig();
     if (!self) {
@@ -434,68 +434,33 @@ void ReceiverController::clearError() {
     notifyChanged();
 }
 
-QCoro::Task<void> ReceiverController::refreshPane(Pane pane, std::function<bool(Pane)> stillShown) {
+QCoro::Task<void> ReceiverController::reloadHistory() {
     QPointer<ReceiverController> self(this);
-    // A session waiting to connect again connects now, and its delay starts from the first again.
-    _sessionFeature->retryNow();
-    // A credential that its keyring could not give or take is asked for again first.
-    co_await _pairingFeature->retryCredential(SecretRead::MayAsk);
+    _flushStateSave(); // the reload below must see every change made so far
+    // What the file is known to hold: the history as it is now, or nothing of it while the file has
+    // never been read. Whatever changes in memory while the reload waits is kept on top.
+    const ReceiverPersistedState before =
+        _stateSaveHeld ? ReceiverPersistedState::empty()
+                       : ReceiverPersistedState{_messageBook->messages(), _runLogFeature->logs(),
+                                                _messageBook->hiddenDeliveryIds()};
+    std::optional<ReceiverPersistedState> reloaded;
+    QString unreadable;
+    try {
+        reloaded = co_await _store->loadState();
+    } catch (const StoreReadError& e) {
+        unreadable = e.message();
+    }
     if (!self) {
         co_return;
     }
-    switch (pane) {
-    case Pane::Feedback:
-        co_await _feedbackFeature->loadFeedback();
-        break;
-    case Pane::Membership:
-        co_await _membershipFeature->load();
-        if (self) {
-            co_await _membershipFeature->loadUsage();
-        }
-        break;
-    case Pane::Downlink:
-        co_await _downlinkFeature->loadDownlinks();
-        break;
-    case Pane::Home:
-    case Pane::Messages:
-    case Pane::Logs:
-    case Pane::Help:
-    case Pane::Download: {
-        _flushStateSave(); // the reload below must see every change made so far
-        // What the file is known to hold: the history as it is now, or nothing of it while the file
-        // has never been read. Whatever changes in memory while the reload waits is kept on top.
-        const ReceiverPersistedState before =
-            _stateSaveHeld ? ReceiverPersistedState::empty()
-                           : ReceiverPersistedState{_messageBook->messages(), _runLogFeature->logs(),
-                                                    _messageBook->hiddenDeliveryIds()};
-        std::optional<ReceiverPersistedState> reloaded;
-        QString unreadable;
-        try {
-            reloaded = co_await _store->loadState();
-        } catch (const StoreReadError& e) {
-            unreadable = e.message();
-        }
-        if (!self) {
-            co_return;
-        }
-        if (reloaded) {
-            _stateSaveHeld = false;
-            _mergeReloadedState(*reloaded, before);
-            notifyChanged();
-        } else {
-            // The history in memory stays; the next save writes it back (not over a file that was
-            // never read).
-            log(LogLevel::Warn, u"本地历史记录读取失败，已保留当前记录："_s + unreadable);
-        }
-        co_await syncServerMessages();
-        if (self && pane == Pane::Home && (!stillShown || stillShown(Pane::Home))) {
-            co_await _terminalConfigFeature->loadHomeContext();
-            if (self) {
-                co_await _terminalConfigFeature->loadTerminalConfig();
-            }
-        }
-        break;
-    }
+    if (reloaded) {
+        _stateSaveHeld = false;
+        _mergeReloadedState(*reloaded, before);
+        notifyChanged();
+    } else {
+        // The history in memory stays; the next save writes it back (not over a file that was never
+        // read).
+        log(LogLevel::Warn, u"本地历史记录读取失败，已保留当前记录："_s + unreadable);
     }
 }
 

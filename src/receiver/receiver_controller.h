@@ -1,11 +1,12 @@
 #pragma once
 
 // ReceiverController: the owner of the receiver's state and the object that wires its features
-// together. Screens read its state, call its operations and re-render on changed(). Operations are
+// together. Screens read its state, call its operations and redraw, once the changes of a moment are
+// settled, when one of the specific signals of what they show was told among them. Operations are
 // spread over two .cpp files:
 //   receiver_controller.cpp        construction, the features' context (the run log entry point, the
 //                                  status, the saving of the history, the change notice), load,
-//                                  delivery mode, a pane coming up and its reload
+//                                  delivery mode, the history's reload
 //   receiver_controller_mobile.cpp how the general operations start the service features
 // The features live under features/, one object each with its own state and change signals: the run
 // log, the message book, the pairing, the session, the terminal configuration, the downlink, the
@@ -98,19 +99,19 @@ public:
 
     // ---- Start-up and general operations ----
     QCoro::Task<void> load();
-    // A pane came up (or was chosen again): starts, without waiting, the loads it shows. Which pane
-    // is shown is the screens' own state.
-    void paneShown(Pane pane);
     QCoro::Task<void> setDeliveryMode(DeliveryMode mode);
     // Whether received texts may stay in the clipboard history; saved with the configuration.
     QCoro::Task<void> setKeepInClipboardHistory(bool keep);
     void clearError();
-    // Reloads what the pane shows: its service data, or for the others the history from the file
-    // and the service's history, and on the home pane then its context and configuration, provided
-    // the home pane is still shown by then (stillShown; without it the pane counts as shown).
-    QCoro::Task<void> refreshPane(Pane pane, std::function<bool(Pane)> stillShown = {});
+    // Reads the history file again: what it holds replaces what it was known to hold, and whatever
+    // changed in memory since is kept on top; an unreadable file leaves the history in memory as it
+    // is (a warning in the run log). Which loads a pane needs is the screens' decision
+    // (ui/panes/pane_loads).
+    QCoro::Task<void> reloadHistory();
     // Writes a line to the run log (the line is the status's last event too), saves and tells.
     void log(LogLevel level, const QString& message) override;
+    // Starts a task without waiting; an exception that escapes it is written to the run log.
+    void startDetached(QCoro::Task<void> task) override;
 
     // ---- Enrollment (PairingFeature::enroll, resetEnrollment) ----
     QCoro::Task<void> enroll(QString code, QString serverUrl) {
@@ -154,15 +155,24 @@ Q_SIGNALS:
     // The changes of a short moment, told once (see changeNotification): what screens redraw on.
     void changesSettled();
 
-    // The messages and the run log tell their changes row by row themselves (MessageBookFeature,
-    // RunLogFeature).
+    // The specific changes, each at once, before the changesSettled() that gathers it: the status
+    // (connection, stage, last event, server and terminal), the configuration (pairing, delivery
+    // mode, clipboard history) and the history having been read at start. The messages and the run
+    // log tell their changes row by row themselves (MessageBookFeature, RunLogFeature), and so do
+    // the other features.
+    void statusChanged();
+    void configChanged();
+    void loadedChanged();
 
 private:
     friend class ReceiverControllerTestAccess;
 
     // ---- The features' context ----
     QObject* owner() override { return this; }
-    void setConfig(AgentConfig config) override { _config = std::move(config); }
+    void setConfig(AgentConfig config) override {
+        _config = std::move(config);
+        Q_EMIT configChanged();
+    }
     QString notPairedText() const override { return _pairingFeature->notPairedText(); }
     void setStatus(const QString& lastEvent, const StatusSnapshot::Changes& changes = {}) override;
     void saveState() override;
@@ -170,7 +180,6 @@ private:
     void frameHandled() override;
     // Tells of a change: changed() at once, changesSettled() once for the changes of a moment.
     void notifyChanged() override;
-    void startDetached(QCoro::Task<void> task) override;
 
     // Hands a scheduled snapshot to the store now.
     void _flushStateSave();
@@ -178,10 +187,8 @@ private:
     void _logStartupDiagnostics();
     // Rewrites a credential that agent.json holds as plain text protected, and logs what came of it.
     QCoro::Task<void> _protectPlainSecret();
-    // The service loads a pane starts when it comes up (none awaited), the home pane's context and
-    // configuration loads, the work a new pairing starts, and forgetting the pairing's service data
-    // on reset.
-    void _startServiceLoadsForPane(Pane pane);
+    // The home context and configuration loads (at start when paired), the work a new pairing
+    // starts, and forgetting the pairing's service data on reset.
     void _startHomeLoads();
     void _startPairedWork();
     void _forgetPairingServiceData();

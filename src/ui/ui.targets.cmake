@@ -14,6 +14,8 @@ set(TIDEWICK_UI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/shell/app_header_tips.h
   ${CMAKE_CURRENT_LIST_DIR}/panes/downlink/downlink_pane.cpp
   ${CMAKE_CURRENT_LIST_DIR}/panes/downlink/downlink_pane.h
+  ${CMAKE_CURRENT_LIST_DIR}/panes/downlink/downlink_pane_build.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/panes/downlink/downlink_pane_operations.cpp
   ${CMAKE_CURRENT_LIST_DIR}/panes/downlink/downlink_text_edit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/panes/downlink/downlink_text_edit.h
   ${CMAKE_CURRENT_LIST_DIR}/panes/downlink/downlink_tile.cpp
@@ -24,8 +26,12 @@ set(TIDEWICK_UI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/panes/failure_text.h
   ${CMAKE_CURRENT_LIST_DIR}/shell/entry_lists.cpp
   ${CMAKE_CURRENT_LIST_DIR}/shell/entry_lists.h
+  ${CMAKE_CURRENT_LIST_DIR}/panes/home/connection_banner.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/panes/home/connection_banner.h
   ${CMAKE_CURRENT_LIST_DIR}/panes/home/home_pane.cpp
   ${CMAKE_CURRENT_LIST_DIR}/panes/home/home_pane.h
+  ${CMAKE_CURRENT_LIST_DIR}/panes/home/status_panel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/panes/home/status_panel.h
   ${CMAKE_CURRENT_LIST_DIR}/shell/home_shell_widgets.cpp
   ${CMAKE_CURRENT_LIST_DIR}/shell/home_shell_widgets.h
   ${CMAKE_CURRENT_LIST_DIR}/panes/logs/log_rows.cpp
@@ -34,6 +40,8 @@ set(TIDEWICK_UI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/panes/logs/logs_pane.h
   ${CMAKE_CURRENT_LIST_DIR}/panes/messages/day_picker.cpp
   ${CMAKE_CURRENT_LIST_DIR}/panes/messages/day_picker.h
+  ${CMAKE_CURRENT_LIST_DIR}/panes/messages/message_card_layout.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/panes/messages/message_card_layout.h
   ${CMAKE_CURRENT_LIST_DIR}/panes/messages/message_cards.cpp
   ${CMAKE_CURRENT_LIST_DIR}/panes/messages/message_cards.h
   ${CMAKE_CURRENT_LIST_DIR}/panes/messages/messages_pane.cpp
@@ -67,8 +75,6 @@ set(TIDEWICK_UI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/shell/pane_selection.h
   ${CMAKE_CURRENT_LIST_DIR}/shell/pull_refresh_area.cpp
   ${CMAKE_CURRENT_LIST_DIR}/shell/pull_refresh_area.h
-  ${CMAKE_CURRENT_LIST_DIR}/shell/run_when_back.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/shell/run_when_back.h
   ${CMAKE_CURRENT_LIST_DIR}/theme/theme_transition.cpp
   ${CMAKE_CURRENT_LIST_DIR}/theme/theme_transition.h
   ${CMAKE_CURRENT_LIST_DIR}/theme/tidewick_theme.cpp
@@ -105,6 +111,8 @@ set(TIDEWICK_UI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/kit/seams.h
   ${CMAKE_CURRENT_LIST_DIR}/kit/seen_animation.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kit/seen_animation.h
+  ${CMAKE_CURRENT_LIST_DIR}/kit/settled_redraw.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/kit/settled_redraw.h
   ${CMAKE_CURRENT_LIST_DIR}/kit/skeleton.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kit/skeleton.h
   ${CMAKE_CURRENT_LIST_DIR}/kit/toggle_switch.cpp
@@ -113,11 +121,21 @@ set(TIDEWICK_UI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/kit/tone_color.h
   ${CMAKE_CURRENT_LIST_DIR}/kit/wrapped_text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kit/wrapped_text.h)
+# The loads a pane needs when it is chosen, made or refreshed (no widgets, so that the core's tests
+# reach them too).
+add_library(tidewick_pane_loads STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/panes/pane_loads.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/panes/pane_loads.h
+  ${CMAKE_CURRENT_LIST_DIR}/shell/run_when_back.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/shell/run_when_back.h)
+target_link_libraries(tidewick_pane_loads PUBLIC tidewick_core)
+tidewick_warnings(tidewick_pane_loads)
+
 add_library(tidewick_ui STATIC ${TIDEWICK_UI_SOURCES}
   ${CMAKE_CURRENT_LIST_DIR}/kit/external_url.h ${CMAKE_CURRENT_LIST_DIR}/kit/external_url.cpp)
 if(WIN32)
   # The light/dark app preference of the theme and the main window's title bar (platform/platform.targets.cmake).
   target_link_libraries(tidewick_ui PUBLIC tidewick_title_bar)
 endif()
-target_link_libraries(tidewick_ui PUBLIC tidewick_core Qt6::Gui Qt6::Widgets)
+target_link_libraries(tidewick_ui PUBLIC tidewick_core tidewick_pane_loads Qt6::Gui Qt6::Widgets)
 tidewick_warnings(tidewick_ui)

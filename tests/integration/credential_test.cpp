@@ -5,6 +5,7 @@
 
 #include "controller_fixture.h"
 #include "dev_service.h"
+#include "ui/panes/pane_loads.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -126,13 +127,13 @@ TEST(Credential, UnreadableKeepsThePairingSendsNothingAndIsReadAgainByTheLoop) {
 TEST(Credential, RefreshAsksTheKeyringAgainAtOnce) {
     Locked l(std::chrono::hours(1));
     l.loadPairedWhileLocked();
-    runTask(l.c.refreshPane(Pane::Home));
+    runTask(panes::refreshPane(l.c, Pane::Home));
     EXPECT_EQ(l.protector->reads, 2);
     EXPECT_EQ(l.c.errorMessage(), unreadableBanner);
     EXPECT_EQ(timesLogged(l.c, unreadableBanner), 1);
 
     l.protector->unavailable = false;
-    runTask(l.c.refreshPane(Pane::Home));
+    runTask(panes::refreshPane(l.c, Pane::Home));
     EXPECT_EQ(l.c.config().secret, secret);
     ASSERT_TRUE(QTest::qWaitFor([&] { return l.c.status().stage == SessionStage::Connected; }, 20'000));
     EXPECT_EQ(l.c.errorMessage(), u"");
@@ -165,7 +166,7 @@ TEST(Credential, EnrollmentWhoseCredentialCannotBeSavedYetKeepsWorkingAndSavesAt
     ASSERT_TRUE(QTest::qWaitFor([&] { return l.c.status().stage == SessionStage::Connected; }, 20'000));
 
     l.protector->unavailable = false;
-    runTask(l.c.refreshPane(Pane::Home));
+    runTask(panes::refreshPane(l.c, Pane::Home));
     EXPECT_TRUE(l.file().value("registered"_L1).toBool());
     EXPECT_TRUE(l.file().value("secret"_L1).toString().startsWith(u"prot:"));
     EXPECT_EQ(l.c.errorMessage(), u"");

@@ -31,7 +31,7 @@ tidewick_gtest(session_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/session_test.cpp
   LIBS tidewick_core tidewick_devservice_lib Qt6::WebSockets TIMEOUT 180)
 target_include_directories(session_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../service)
 tidewick_gtest(credential_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/credential_test.cpp
-  LIBS tidewick_core tidewick_devservice_lib)
+  LIBS tidewick_core tidewick_pane_loads tidewick_devservice_lib)
 # The long variant: the link dropped or reset 100 times while pastes are in flight.
 add_test(NAME session_faults_long COMMAND session_test --gtest_filter=Session.ServerDrops*)
 set_tests_properties(session_faults_long PROPERTIES LABELS long TIMEOUT 300

@@ -3,7 +3,7 @@
 if(NOT WIN32)
   tidewick_gtest(keyring_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/keyring_test.cpp
-    LIBS tidewick_platform
+    LIBS tidewick_platform tidewick_pane_loads
     ENV "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/tidewick-no-bus" "DISPLAY=" "GTEST_FILTER=WithoutKeyring.*")
   add_test(NAME keyring_daemon_test
     COMMAND ${CMAKE_CURRENT_LIST_DIR}/with_keyring $<TARGET_FILE:keyring_test>)

@@ -6,6 +6,7 @@
 #include "core/desktop_store.h"
 #include "platform/linux/keyring_secret_protector.h"
 #include "test_support.h"
+#include "ui/panes/pane_loads.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -392,7 +393,7 @@ TEST_F(WithKeyring, ControllerStaysPairedWhileTheKeyringIsLockedAndReadsItAtRefr
     EXPECT_EQ(test::timesLogged(c, banner), 1);
 
     ASSERT_TRUE(daemon::unlock());
-    runTask(c.refreshPane(Pane::Home));
+    runTask(panes::refreshPane(c, Pane::Home));
     EXPECT_EQ(c.config().secret, secret);
     EXPECT_EQ(c.errorMessage(), QString());
     EXPECT_EQ(test::timesLogged(c, QStringLiteral("已从系统密钥环读取终端凭据")), 1);

@@ -6,6 +6,7 @@
 #include "controller_fixture.h"
 #include "scripted_server.h"
 #include "service_front.h"
+#include "ui/panes/pane_loads.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -130,7 +131,7 @@ TEST(MisbehavingHttp, HeldRequestsAreGivenUpSoThatARefreshReachesTheServiceAgain
     s.f.load();
     // Far more requests than connections to one host: every pane switch starts three more.
     for (int i = 0; i < 4; ++i) {
-        s.c.paneShown(Pane::Home);
+        panes::startChosenPaneLoads(s.c, Pane::Home);
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return s.rest.heldCount() >= 6; }, kPatienceMs));
     // Each held request ends with its time limit, and so does its connection.
@@ -141,7 +142,7 @@ TEST(MisbehavingHttp, HeldRequestsAreGivenUpSoThatARefreshReachesTheServiceAgain
     // The service answers again: a refresh gets through at once.
     s.answerWell({QJsonObject{{u"id"_s, 77}, {u"body"_s, u"服务端补发"_s}, {u"status"_s, u"success"_s}}});
     s.rest.releaseHeld(); // too late for anyone: nothing is read, nothing breaks
-    ASSERT_TRUE(finishes(s.c.refreshPane(Pane::Home)));
+    ASSERT_TRUE(finishes(panes::refreshPane(s.c, Pane::Home)));
     EXPECT_TRUE(s.hasDelivery(77));
     EXPECT_EQ(s.homeTerminalName(), u"书房"_s);
 
@@ -151,7 +152,7 @@ TEST(MisbehavingHttp, HeldRequestsAreGivenUpSoThatARefreshReachesTheServiceAgain
         {.body = R"({"deliveries":[{"id":78,"body":"迟到"}]})", .delayMs = 3 * int(requestLimit.count())});
     s.rest.answer("GET", homeContextPath,
                   {.body = R"({"terminal_name":"迟到"})", .delayMs = 3 * int(requestLimit.count())});
-    ASSERT_TRUE(finishes(s.c.refreshPane(Pane::Home)));
+    ASSERT_TRUE(finishes(panes::refreshPane(s.c, Pane::Home)));
     QTest::qWait(4 * int(requestLimit.count()));
     EXPECT_FALSE(s.hasDelivery(78));
     EXPECT_EQ(s.homeTerminalName(), u"书房"_s);
@@ -195,7 +196,7 @@ TEST(MisbehavingHttp, BadAnswersToTheStartCallsLoseNothingAndHangNothing) {
             }
         }
         s.f.load();
-        ASSERT_TRUE(finishes(s.c.refreshPane(Pane::Home)));
+        ASSERT_TRUE(finishes(panes::refreshPane(s.c, Pane::Home)));
         ASSERT_TRUE(finishes(s.c.membershipFeature().load()));
         ASSERT_TRUE(s.c.membershipFeature().error().has_value());
         if (bad.membershipError.isEmpty()) {
@@ -214,7 +215,7 @@ TEST(MisbehavingHttp, BadAnswersToTheStartCallsLoseNothingAndHangNothing) {
             s.front->answerRaw(path, {});
         }
         s.answerWell();
-        ASSERT_TRUE(finishes(s.c.refreshPane(Pane::Home)));
+        ASSERT_TRUE(finishes(panes::refreshPane(s.c, Pane::Home)));
         EXPECT_EQ(s.homeTerminalName(), u"书房"_s);
     }
 }
@@ -312,7 +313,7 @@ TEST(MisbehavingSession, ARefreshConnectsAtOnceWhenTheDelayHasGrown) {
     // The next attempt is now at least about 1.9 s away; the refresh brings it forward.
     const int before = s.front->upgradeAttempts();
     s.front->setUpgrade(ServiceFront::Upgrade::Accept);
-    auto refresh = s.c.refreshPane(Pane::Logs);
+    auto refresh = panes::refreshPane(s.c, Pane::Logs);
     ASSERT_TRUE(QTest::qWaitFor([&] { return s.c.status().stage == SessionStage::Connected; }, 1000));
     EXPECT_EQ(s.front->upgradeAttempts(), before + 1);
     EXPECT_EQ(timesLogged(s.c, u"已恢复连接，期间失败 %1 次"_s.arg(before)), 1);

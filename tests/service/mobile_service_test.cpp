@@ -1,6 +1,7 @@
 // The service features against the stand-in service, started in-process on a free port.
 #include "dev_service.h"
 #include "service_fixture.h"
+#include "ui/panes/pane_loads.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -79,7 +80,7 @@ protected:
 
 TEST_F(MobileService, HomeTabLoadsContextAndConfigurationOnceEach) {
     service.setTerminalSettings(testTerminalId, {.displayName = u"书房电脑"_s, .pasteShortcut = u"ctrl_v"_s});
-    f.controller->paneShown(Pane::Home);
+    panes::startChosenPaneLoads(*f.controller, Pane::Home);
     ASSERT_TRUE(ServiceFixture::waitUntil([&] {
         return f.controller->terminalConfigFeature().terminalConfig() &&
                f.controller->terminalConfigFeature().terminalConfig()->displayName == u"书房电脑";
@@ -452,7 +453,7 @@ TEST_F(MobileService, MembershipFailuresGoToTheirOwnErrorField) {
 }
 
 TEST_F(MobileService, MembershipTabStartsBothLoads) {
-    f.controller->paneShown(Pane::Membership);
+    panes::startChosenPaneLoads(*f.controller, Pane::Membership);
     ASSERT_TRUE(ServiceFixture::waitUntil([&] {
         return f.controller->membershipFeature().status().has_value() &&
                f.controller->membershipFeature().usage().has_value() &&
@@ -460,7 +461,7 @@ TEST_F(MobileService, MembershipTabStartsBothLoads) {
                !f.controller->membershipFeature().usageLoading();
     }));
     service.clearRequests();
-    f.run(f.controller->refreshPane(Pane::Membership));
+    f.run(panes::refreshPane(*f.controller, Pane::Membership));
     QStringList paths;
     for (const auto& r : service.requests()) {
         paths.append(r.path);
@@ -531,7 +532,7 @@ TEST_F(MobileService, FeedbackFailuresReachBannerAndCaller) {
     // Started by the tab, a failed load shows in the banner only (no run-log line).
     const qsizetype logsBefore = f.controller->logs().size();
     service.delayNext(u"/api/agent/feedback"_s, 1, ServiceFixture::lateAnswerMs);
-    f.controller->paneShown(Pane::Feedback);
+    panes::startChosenPaneLoads(*f.controller, Pane::Feedback);
     ASSERT_TRUE(ServiceFixture::waitUntil([&] {
         return f.controller->errorMessage() == u"反馈请求超时，请检查网络" &&
                !f.controller->feedbackFeature().feedbackBusy();
@@ -633,16 +634,16 @@ TEST(MobileWiring, EnrollStartsTheHomeLoadsAndTabsStartTheirPanesLoads) {
 
     const QString terminalId = f.controller->config().terminalId;
     service.addInboxItem({.terminalId = terminalId, .body = u"收件箱"_s});
-    f.controller->paneShown(Pane::Downlink);
+    panes::startChosenPaneLoads(*f.controller, Pane::Downlink);
     ASSERT_TRUE(
         ServiceFixture::waitUntil([&] { return f.controller->downlinkFeature().downlinks().size() == 1; }));
-    f.controller->paneShown(Pane::Feedback);
+    panes::startChosenPaneLoads(*f.controller, Pane::Feedback);
     ASSERT_TRUE(ServiceFixture::waitUntil([&] { return !f.controller->feedbackFeature().feedbackBusy(); }));
     EXPECT_EQ(f.controller->errorMessage(), u"");
 
     service.addInboxItem({.terminalId = terminalId, .body = u"第二条"_s});
-    f.controller->paneShown(Pane::Downlink);
-    f.run(f.controller->refreshPane(Pane::Downlink));
+    panes::startChosenPaneLoads(*f.controller, Pane::Downlink);
+    f.run(panes::refreshPane(*f.controller, Pane::Downlink));
     EXPECT_EQ(f.controller->downlinkFeature().downlinks().size(), 2);
     EXPECT_FALSE(f.controller->downlinkFeature().downlinkHistoryBusy());
 }

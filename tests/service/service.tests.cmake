@@ -12,7 +12,7 @@ if(TARGET tidewick_devservice_lib)
   tidewick_gtest(mobile_service_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/mobile_service_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/service_fixture.h ${CMAKE_CURRENT_LIST_DIR}/service_fixture.cpp
-    LIBS tidewick_core tidewick_devservice_lib
+    LIBS tidewick_core tidewick_pane_loads tidewick_devservice_lib
     TIMEOUT 180)
 endif()
 tidewick_gtest(mobile_answers_test

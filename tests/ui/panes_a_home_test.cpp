@@ -268,6 +268,12 @@ TEST(HomePane, LastMessageCard) {
     test::lastMessageBody(full.pane)->setSelection(0, 4);
     full.c.log(LogLevel::Info, u"x"_s);
     EXPECT_EQ(test::lastMessageBody(full.pane)->selectedText(), u"body"_s);
+
+    // A message that arrives shows in the card and the count once the moment is settled.
+    full.c.messageBookFeature().addReceived(9001, u"新的正文"_s, u"text"_s, QString(), QString(), 0, 0);
+    full.c.log(LogLevel::Info, u"收到"_s);
+    EXPECT_EQ(test::lastMessageBody(full.pane)->text(), u"新的正文"_s);
+    EXPECT_EQ(full.value(u"消息总数"_s), u"3"_s);
 }
 
 TEST(TerminalConfigCard, RowsByConfiguration) {

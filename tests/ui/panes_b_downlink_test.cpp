@@ -152,7 +152,7 @@ TEST(DownlinkPane, TextOnlyPlanLocksTheUploadAndNamesOnlyThatLine) {
     EXPECT_FALSE(uploadButton(t.v.pane)->isEnabled());
     EXPECT_FALSE(aiCard(t.v.pane)->isVisible());
     // The pane's own check refuses an upload without asking for a file.
-    runTask(t.v.pane->_pickAndUpload());
+    runTask(t.v.pane->pickAndUpload());
     EXPECT_EQ(t.v.lastSnack(), u"当前会员方案不支持上传文件下发，请升级会员"_s);
     EXPECT_TRUE(t.v.seams.fileRequests().isEmpty());
 }

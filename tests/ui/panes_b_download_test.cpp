@@ -85,10 +85,10 @@ TEST(DownloadPane, RelativeLinksOfAnEmptyAddressOpenNothingButCopy) {
     DownloadView v(r.c);
     ASSERT_EQ(v.pane->links().size(), 4);
     EXPECT_EQ(v.pane->links().at(3).address, u"http://127.0.0.1:9/guide.html"_s);
-    runTask(v.pane->_openInBrowser(u"/downloads.html"_s));
+    runTask(v.pane->openAddress(u"/downloads.html"_s));
     EXPECT_EQ(v.lastSnack(), u"无法打开浏览器，请使用复制链接"_s);
     EXPECT_TRUE(urls.opened.isEmpty());
-    runTask(v.pane->_copy(u"/downloads.html"_s));
+    runTask(v.pane->copyAddress(u"/downloads.html"_s));
     EXPECT_EQ(v.lastSnack(), u"已复制：/downloads.html"_s);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), u"/downloads.html"_s);
 

@@ -177,6 +177,27 @@ TEST(FeedbackPane, DefaultContactFillsOnlyABlankField) {
     EXPECT_EQ(test::contactField(&pane)->text(), u"我的邮箱"_s);
 }
 
+TEST(FeedbackPane, FollowsTheFeedbackOnlyNotEveryChangeOfTheReceiver) {
+    Service s;
+    Receiver r(s.url());
+    runTask(r.c.feedbackFeature().submitFeedback(u"微信 tw"_s, u"第一条"_s));
+    FeedbackView v(r.c);
+    settle();
+    ASSERT_EQ(test::contactField(v.pane)->text(), u"微信 tw"_s);
+    // The user empties the field: a run-log line, a status change or a message is none of the
+    // pane's business and does not fill it again.
+    test::contactField(v.pane)->clear();
+    r.c.messageBookFeature().addReceived(9001, u"来自手机"_s, u"text"_s, QString(), QString(), 0, 0);
+    r.c.log(LogLevel::Info, u"一行运行日志"_s);
+    r.c.clearError();
+    settle();
+    EXPECT_TRUE(test::contactField(v.pane)->text().isEmpty());
+    // The feedback's own change (a reload) does, as a blank field takes the default contact.
+    runTask(r.c.feedbackFeature().loadFeedback());
+    settle();
+    EXPECT_EQ(test::contactField(v.pane)->text(), u"微信 tw"_s);
+}
+
 TEST(FeedbackPane, HistoryShowsSkeletonEmptyTextRepliesAndOnePageDisablesThePager) {
     TestUiSeams seams;
     panes::FeedbackPaneInputs in;

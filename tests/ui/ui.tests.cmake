@@ -11,6 +11,10 @@ tidewick_gtest(ui_external_url_test GUI SOURCES ${CMAKE_CURRENT_LIST_DIR}/extern
 tidewick_gtest(ui_screenshots_test GUI SOURCES ${CMAKE_CURRENT_LIST_DIR}/screenshots_test.cpp
   LIBS tidewick_ui tidewick_ui_test_support Qt6::Test)
 
+tidewick_gtest(ui_settled_redraw_test GUI SOURCES ${CMAKE_CURRENT_LIST_DIR}/settled_redraw_test.cpp
+  LIBS tidewick_ui Qt6::Test)
+target_include_directories(ui_settled_redraw_test PRIVATE ${CMAKE_SOURCE_DIR}/tests/common)
+
 tidewick_gtest(ui_shell_test GUI SOURCES ${CMAKE_CURRENT_LIST_DIR}/shell_test.cpp
   LIBS tidewick_app_shell tidewick_ui_test_support Qt6::Test)
 target_include_directories(ui_shell_test PRIVATE ${CMAKE_SOURCE_DIR}/tests/common)

@@ -1,5 +1,6 @@
 #include "controller_fixture.h"
 #include "controller_test_access.h"
+#include "ui/panes/pane_loads.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -401,7 +402,7 @@ TEST(RunLog, ClearReloadSummaryAndDeletion) {
     EXPECT_TRUE(f.savedState().logs.isEmpty());
     // The file changes behind the controller's back: a refresh reads it again.
     f.writeState(ReceiverPersistedState{{}, logs, {}});
-    test::runTask(c.refreshPane(Pane::Home));
+    test::runTask(panes::refreshPane(c, Pane::Home));
     ASSERT_EQ(c.logs().size(), 250);
     EXPECT_EQ(c.logs(), logs);
     // The summary counts every line; the unknown level "trace" is counted nowhere.
@@ -808,7 +809,7 @@ TEST(ControllerLoad, UnreadableHistoryThatCannotBeMovedIsNeverWrittenOver) {
         ReceiverControllerTestAccess::pushMessage(c, 32, u"本次删除"_s, u"text"_s, {}, {}, 0));
 
     // Neither the run's changes nor a refresh that still cannot read it write over the file.
-    test::runTask(c.refreshPane(Pane::Home));
+    test::runTask(panes::refreshPane(c, Pane::Home));
     EXPECT_EQ(linesStartingWith(c, u"本地历史记录读取失败，已保留当前记录："_s), 1);
     EXPECT_EQ(c.messages().size(), 1);
     ReceiverControllerTestAccess::flushStateSave(c);
@@ -819,7 +820,7 @@ TEST(ControllerLoad, UnreadableHistoryThatCannotBeMovedIsNeverWrittenOver) {
     // Once it can be read, a refresh takes its history and keeps the run's on top; a stored message
     // that shares its number with one of this run gets a new number. Saving resumes.
     ASSERT_TRUE(writeFile(f.store->statePath(), storedHistory().encode()));
-    test::runTask(c.refreshPane(Pane::Home));
+    test::runTask(panes::refreshPane(c, Pane::Home));
     ASSERT_EQ(c.messages().size(), 3);
     QSet<qint64> ids;
     QSet<qint64> deliveries;
@@ -858,7 +859,7 @@ TEST(ControllerRefresh, UnreadableFileKeepsTheHistoryInMemory) {
                          "covers an unreadable file\n";
             continue;
         }
-        test::runTask(c.refreshPane(Pane::Home));
+        test::runTask(panes::refreshPane(c, Pane::Home));
         EXPECT_EQ(c.messages(), messages);
         EXPECT_EQ(c.messageBookFeature().hiddenDeliveryIds(), (QList<qint64>{5}));
         ASSERT_EQ(c.logs().size(), logs.size() + 1);
@@ -904,7 +905,7 @@ TEST(ControllerRefresh, KeepsWhatChangesWhileTheReloadWaits) {
         ASSERT_TRUE(QFile::remove(path));
         ASSERT_EQ(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
 
-        QCoro::Task<void> refresh = c.refreshPane(Pane::Home);
+        QCoro::Task<void> refresh = panes::refreshPane(c, Pane::Home);
         const qint64 arrived =
             ReceiverControllerTestAccess::pushMessage(c, 13, u"刷新中收到"_s, u"text"_s, {}, {}, 0);
         c.log(LogLevel::Info, u"刷新中的日志"_s);

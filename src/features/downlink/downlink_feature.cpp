@@ -30,6 +30,7 @@ std::unique_ptr<QFile> openUploadFile(const QString& path) {
 DownlinkFeature::DownlinkFeature(ReceiverContext& context) : QObject(context.owner()), _context(context) {}
 
 void DownlinkFeature::_changed() {
+    Q_EMIT downlinkStateChanged();
     _context.notifyChanged();
 }
 

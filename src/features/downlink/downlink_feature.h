@@ -56,6 +56,9 @@ public:
 Q_SIGNALS:
     // A page of the downlink history arrived, at once.
     void downlinksChanged();
+    // A send, an upload or a load began or ended, or the page or the error changed, at once (before
+    // the change notice).
+    void downlinkStateChanged();
 
 private:
     using Action = std::function<QCoro::Task<void>()>;

@@ -13,6 +13,7 @@ using namespace Qt::StringLiterals;
 FeedbackFeature::FeedbackFeature(ReceiverContext& context) : QObject(context.owner()), _context(context) {}
 
 void FeedbackFeature::_changed() {
+    Q_EMIT feedbackStateChanged();
     _context.notifyChanged();
 }
 

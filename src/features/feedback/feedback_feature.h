@@ -48,6 +48,9 @@ public:
 Q_SIGNALS:
     // The history page holds other items than before (a load brought a different page), at once.
     void feedbackChanged();
+    // A submission or a load began or ended, or the page, its count or the default contact changed,
+    // at once (before the change notice).
+    void feedbackStateChanged();
 
 private:
     using Action = std::function<QCoro::Task<void>()>;

@@ -16,6 +16,7 @@ MembershipFeature::MembershipFeature(ReceiverContext& context)
     : QObject(context.owner()), _context(context) {}
 
 void MembershipFeature::_changed() {
+    Q_EMIT membershipStateChanged();
     _context.notifyChanged();
 }
 

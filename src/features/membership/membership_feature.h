@@ -59,6 +59,9 @@ Q_SIGNALS:
     // The plans or the account's membership changed (a load, a load refused for want of pairing, or
     // the account forgotten), at once.
     void membershipChanged();
+    // A load of the plans or of the statistics began or ended, their errors, the statistics or
+    // their period changed, at once (before the change notice).
+    void membershipStateChanged();
 
 private:
     QCoro::Task<void> _fetchMembership();

@@ -61,8 +61,8 @@ QCoro::Task<void> PairingFeature::enroll(QString code, QString serverUrl) {
     QPointer<QObject> self(_context.owner());
     _enrolling = true;
     errorMessage.clear();
-    _context.notifyChanged();
     Q_EMIT enrollingChanged(true);
+    _context.notifyChanged();
 
     std::exception_ptr failure;
     try {
@@ -115,8 +115,8 @@ QCoro::Task<void> PairingFeature::enroll(QString code, QString serverUrl) {
         co_return;
     }
     _enrolling = false;
-    _context.notifyChanged();
     Q_EMIT enrollingChanged(false);
+    _context.notifyChanged();
     if (failure) {
         std::rethrow_exception(failure);
     }

@@ -7,6 +7,8 @@
 #include "ui/kit/external_url.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/seams.h"
+#include "ui/kit/settled_redraw.h"
+#include "ui/panes/pane_loads.h"
 #include "ui/shell/app_header_tips.h"
 #include "ui/shell/entry_lists.h"
 #include "ui/shell/home_panes.h"
@@ -157,12 +159,15 @@ HomeShell::HomeShell(ReceiverController& controller, HomeShellOptions options, Q
     }
 
     _applyLayout(_options.initialWidth.value_or(kWideBreakpoint) >= kWideBreakpoint);
-    connect(&_controller, &ReceiverController::changesSettled, this, &HomeShell::_render);
+    // The header shows the delivery mode and the clipboard-history switch: the configuration.
+    (new ui::SettledRedraw(_controller, this, [this] {
+        _render();
+    }))->follow(&_controller, &ReceiverController::configChanged);
     connect(&_controller.errors(), &ErrorMessage::changed, this, &HomeShell::_renderError);
     // A chosen pane starts the loads it shows (also when it is shown already), and another pane
     // comes up at once.
     connect(_options.panes.get(), &PaneSelection::chosen, this,
-            [this](Pane pane) { _controller.paneShown(pane); });
+            [this](Pane pane) { panes::startChosenPaneLoads(_controller, pane); });
     connect(_options.panes.get(), &PaneSelection::currentChanged, this, &HomeShell::_showChosenPane);
     _render();
     _renderError();
@@ -443,8 +448,8 @@ void HomeShell::_select(int index) {
 QCoro::Task<void> HomeShell::_refresh() {
     // The home pane's own loads wait for the history: they run only if it is still shown by then.
     QPointer<PaneSelection> panes(_options.panes.get());
-    return _controller.refreshPane(_options.panes->current(),
-                                   [panes](Pane pane) { return panes && panes->current() == pane; });
+    return panes::refreshPane(_controller, _options.panes->current(),
+                              [panes](Pane pane) { return panes && panes->current() == pane; });
 }
 
 void HomeShell::_applyLayout(bool wide) {

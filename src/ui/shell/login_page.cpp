@@ -6,6 +6,7 @@
 #include "receiver/receiver_controller.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/seams.h"
+#include "ui/kit/settled_redraw.h"
 #include "ui/theme/tidewick_theme.h"
 
 #include <QFrame>
@@ -241,7 +242,11 @@ EnrollmentPage::EnrollmentPage(ReceiverController& controller, UiSeams* seams, Q
     scroll->setWidget(area);
     outer->addWidget(scroll, 1);
 
-    connect(&_controller, &ReceiverController::changesSettled, this, &EnrollmentPage::_render);
+    // The terminal id (the configuration), the error and whether a pairing is under way.
+    (new ui::SettledRedraw(_controller, this, [this] { _render(); }))
+        ->follow(&_controller, &ReceiverController::configChanged)
+        ->follow(&_controller.errors(), &ErrorMessage::changed)
+        ->follow(&_controller.pairingFeature(), &PairingFeature::enrollingChanged);
     _render();
 }
 

@@ -1,55 +1,27 @@
 #include "ui/panes/downlink/downlink_pane.h"
 
-#include "core/detached.h"
-#include "core/errors.h"
-#include "core/util/formatters.h"
-#include "core/util/text_preview.h"
 #include "receiver/receiver_controller.h"
 #include "ui/kit/badge.h"
 #include "ui/kit/busy_ring.h"
-#include "ui/kit/cards.h"
-#include "ui/kit/controls.h"
-#include "ui/kit/copy_button.h"
 #include "ui/kit/empty_state.h"
-#include "ui/kit/external_url.h"
 #include "ui/kit/hoverable.h"
-#include "ui/kit/icons.h"
 #include "ui/kit/labels.h"
 #include "ui/kit/pager.h"
-#include "ui/kit/seams.h"
+#include "ui/kit/settled_redraw.h"
 #include "ui/kit/skeleton.h"
-#include "ui/kit/toggle_switch.h"
-#include "ui/kit/tone_color.h"
-#include "ui/kit/wrapped_text.h"
 #include "ui/panes/downlink/downlink_text_edit.h"
 #include "ui/panes/downlink/downlink_tile.h"
-#include "ui/panes/failure_text.h"
+#include "ui/panes/pane_loads.h"
 #include "ui/panes/terminal_config/ai_settings_card.h"
-#include "ui/shell/run_when_back.h"
 #include "ui/theme/tidewick_theme.h"
 
-#include <QAbstractTextDocumentLayout>
-#include <QComboBox>
 #include <QEvent>
-#include <QFileInfo>
-#include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPainter>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QTextBlock>
-#include <QTextBoundaryFinder>
-#include <QTextCursor>
-#include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 
 namespace tidewick::panes {
@@ -94,39 +66,33 @@ DownlinkPane::DownlinkPane(ReceiverController& controller, UiSeams& seams, std::
     scroll->setWidget(content);
     outer->addWidget(scroll);
 
-    connect(&controller, &ReceiverController::changesSettled, this, &DownlinkPane::_render);
+    // The send card, the notice and the history follow the downlink's state, the membership (the
+    // plan's rights), the AI settings and the pairing (the configuration).
+    const DownlinkFeature* downlink = &controller.downlinkFeature();
+    const MembershipFeature* membership = &controller.membershipFeature();
+    (new ui::SettledRedraw(controller, this, [this] { _render(); }))
+        ->follow(downlink, &DownlinkFeature::downlinkStateChanged)
+        ->follow(downlink, &DownlinkFeature::downlinksChanged)
+        ->follow(membership, &MembershipFeature::membershipChanged)
+        ->follow(membership, &MembershipFeature::membershipStateChanged)
+        ->follow(&controller.terminalConfigFeature(), &TerminalConfigFeature::terminalConfigChanged)
+        ->follow(&controller, &ReceiverController::configChanged);
     connect(&controller.downlinkFeature(), &DownlinkFeature::downlinksChanged, this,
             &DownlinkPane::_rebuildTiles);
     _rebuildTiles();
     _render();
     _restyle();
 
-    const bool loadHistory = registered() && controller.downlinkFeature().downlinks().isEmpty();
-    runWhenBack(this, &controller, [this, loadHistory] { _runStartActions(loadHistory); });
+    // The AI card loads the settings it edits; whether they are still wanted is its own state.
+    QPointer<AISettingsCard> ai(_ai);
+    startMadePaneLoads(controller, Pane::Downlink,
+                       {.widget = this,
+                        .loadAISettingsIfNeeded = [ai] { return ai->loadIfNeeded(); },
+                        .aiSettingsWanted = [ai] { return ai && !ai->loaded() && !ai->loading(); },
+                        .loadAISettings = [ai] { return ai->loadSettings(); }});
 }
 
 DownlinkPane::~DownlinkPane() = default;
-
-void DownlinkPane::_runStartActions(bool loadHistory) {
-    if (loadHistory) {
-        startDetached(_controller.downlinkFeature().loadDownlinks());
-    }
-    startDetached(_ai->loadIfNeeded());
-    if (registered() && !_controller.membershipFeature().status()) {
-        startDetached(_loadMembershipThenAI());
-    }
-}
-
-QCoro::Task<void> DownlinkPane::_loadMembershipThenAI() {
-    QPointer<AISettingsCard> ai(_ai);
-    QCoro::Task<void> membership = _controller.membershipFeature().load();
-    co_await std::move(membership);
-    // A plan with AI shows the AI card now: it shows the settings read from the service, never
-    // values that only look saved.
-    if (ai && _controller.canUseAIOptimize() && !ai->loaded() && !ai->loading()) {
-        co_await ai->loadSettings();
-    }
-}
 
 // ---- Derived values ----
 
@@ -156,159 +122,6 @@ bool DownlinkPane::aiAvailable() const {
 QString DownlinkPane::planName() const {
     const auto& m = _controller.membershipFeature().status();
     return m ? m->name : u"免费版"_s;
-}
-
-// ---- Building ----
-
-QWidget* DownlinkPane::_buildNotice() {
-    _notice = new ui::TintBox(this);
-    _notice->setObjectName(u"downlinkNotice"_s);
-    _notice->setFill(ui::ToneColor::Token::Danger, 0.06, 0.06);
-    _notice->setOutline(ui::ToneColor::Token::Danger, 0.22);
-    _notice->setRadius(radius::card);
-    auto* column = new QVBoxLayout(_notice);
-    column->setContentsMargins(14, 14, 14, 14);
-    column->setSpacing(0);
-    _noticeTitle =
-        ui::paneLabel(QString(), TextStyle{FontSize::Body, QFont::Bold, TextTone::Danger}, _notice);
-    _noticeTitle->setObjectName(u"downlinkNoticeTitle"_s);
-    column->addWidget(_noticeTitle);
-    auto* lines = new QWidget(_notice);
-    lines->setObjectName(u"downlinkNoticeLines"_s);
-    auto* linesColumn = new QVBoxLayout(lines);
-    linesColumn->setContentsMargins(0, 6, 0, 0);
-    linesColumn->setSpacing(2);
-    const auto lineLabel = [lines](const QString& name) {
-        auto* label = ui::paneLabel(QString(), text::body, lines);
-        label->setObjectName(name);
-        label->setWordWrap(true);
-        return label;
-    };
-    _noticeText = lineLabel(u"downlinkNoticeText"_s);
-    _noticeFile = lineLabel(u"downlinkNoticeFile"_s);
-    linesColumn->addWidget(_noticeText);
-    linesColumn->addWidget(_noticeFile);
-    linesColumn->addSpacing(4);
-    _noticeHint =
-        ui::paneLabel(u"可在「会员」页查看方案对比，或通过手机发送端升级会员。"_s, text::secondary, lines);
-    _noticeHint->setObjectName(u"downlinkNoticeHint"_s);
-    _noticeHint->setWordWrap(true);
-    linesColumn->addWidget(_noticeHint);
-    column->addWidget(lines);
-    return _notice;
-}
-
-QWidget* DownlinkPane::_buildSendCard() {
-    auto* card = ui::paneCard(this);
-    card->setObjectName(u"downlinkSendCard"_s);
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(0);
-    column->addWidget(ui::paneLabel(u"下发到手机"_s, text::cardTitle, card));
-    column->addSpacing(12);
-    _text = new DownlinkTextEdit(card);
-    // The draft goes in before any body limit applies: text over a lowered limit is kept (the
-    // counter and the send say it is too long) rather than cut.
-    if (!_drafts->downlinkText.isEmpty()) {
-        _text->setPlainText(_drafts->downlinkText);
-        _text->moveCursor(QTextCursor::End);
-    }
-    connect(_text, &QPlainTextEdit::textChanged, this, [this] {
-        _drafts->downlinkText = _text->toPlainText();
-        _renderCounter();
-    });
-    connect(_text, &DownlinkTextEdit::sendRequested, this, [this] {
-        if (!_controller.downlinkFeature().downlinkBusy() && !textLocked()) {
-            startDetached(_sendText());
-        }
-    });
-    column->addWidget(_text);
-    _counter = ui::paneLabel(QString(), text::fieldLabel, card);
-    _counter->setObjectName(u"downlinkCounter"_s);
-    _counter->setAlignment(Qt::AlignRight);
-    column->addSpacing(4);
-    column->addWidget(_counter);
-    column->addSpacing(12);
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(10);
-    _send = new QPushButton(u"发送文本"_s, card);
-    _send->setObjectName(u"downlinkSend"_s);
-    setTwButtonStyle(_send, TwButtonStyle::PrimaryFilled);
-    _send->setIconSize(QSize(16, 16));
-    _sendBusy = new ui::ButtonBusy(_send, 16, false);
-    connect(_send, &QPushButton::clicked, this, [this] { startDetached(_sendText()); });
-    buttons->addWidget(_send);
-    _upload = new QPushButton(u"上传文件"_s, card);
-    _upload->setObjectName(u"downlinkUpload"_s);
-    setTwButtonStyle(_upload, TwButtonStyle::CompactOutlined);
-    _upload->setIconSize(QSize(16, 16));
-    connect(_upload, &QPushButton::clicked, this, [this] { startDetached(_pickAndUpload()); });
-    buttons->addWidget(_upload);
-    buttons->addStretch(1);
-    column->addLayout(buttons);
-    return card;
-}
-
-QWidget* DownlinkPane::_buildHint() {
-    _hint = new ui::TintBox(this);
-    _hint->setObjectName(u"downlinkHint"_s);
-    _hint->setRadius(radius::card);
-    auto* row = new QHBoxLayout(_hint);
-    row->setContentsMargins(14, 14, 14, 14);
-    row->setSpacing(12);
-    _hintBadge = new ui::Badge(ui::Icon::Help, ThemeTone::Cyan, 34, 20, 9, 0.16, _hint);
-    row->addWidget(_hintBadge, 0, Qt::AlignVCenter);
-    _hintText = ui::paneLabel(QString(), text::body, _hint);
-    _hintText->setObjectName(u"downlinkHintText"_s);
-    _hintText->setWordWrap(true);
-    row->addWidget(_hintText, 1);
-    return _hint;
-}
-
-QWidget* DownlinkPane::_buildHistory() {
-    auto* card = ui::paneCard(this);
-    card->setObjectName(u"downlinkHistory"_s);
-    _history = card;
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(0);
-    auto* header = new QHBoxLayout;
-    header->setSpacing(8);
-    auto* icon = new ui::Badge(ui::Icon::History, ThemeTone::Indigo, 18, 18, 0, 0, card);
-    header->addWidget(icon);
-    header->addWidget(ui::paneLabel(u"下发历史"_s, text::cardTitle, card));
-    header->addStretch(1);
-    _refresh = new QPushButton(u"刷新"_s, card);
-    _refresh->setObjectName(u"downlinkRefresh"_s);
-    setTwButtonStyle(_refresh, TwButtonStyle::CompactOutlined);
-    _refresh->setIconSize(QSize(16, 16));
-    connect(_refresh, &QPushButton::clicked, this,
-            [this] { startDetached(_controller.downlinkFeature().loadDownlinks()); });
-    header->addWidget(_refresh);
-    column->addLayout(header);
-    column->addSpacing(12);
-
-    _historyBody = new QWidget(card);
-    _historyLayout = new QVBoxLayout(_historyBody);
-    _historyLayout->setContentsMargins(0, 0, 0, 0);
-    _historyLayout->setSpacing(8);
-    _skeleton = new ui::Skeleton({}, _historyBody);
-    _historyLayout->addWidget(_skeleton);
-    _empty = new ui::EmptyState(ui::Icon::Send, u"暂无下发记录"_s,
-                                u"在上方输入文本或选择文件发送，下发记录会出现在这里。"_s, ThemeTone::Amber,
-                                _historyBody);
-    _empty->setObjectName(u"downlinkEmpty"_s);
-    _historyLayout->addWidget(_empty);
-    column->addWidget(_historyBody);
-    column->addSpacing(10);
-    _pager = new ui::Pager(card);
-    _pager->setObjectName(u"downlinkPager"_s);
-    connect(_pager, &ui::Pager::previousRequested, this,
-            [this] { startDetached(_controller.downlinkFeature().prevDownlinkPage()); });
-    connect(_pager, &ui::Pager::nextRequested, this,
-            [this] { startDetached(_controller.downlinkFeature().nextDownlinkPage()); });
-    column->addWidget(_pager);
-    return card;
 }
 
 // ---- Rendering ----
@@ -426,80 +239,6 @@ void DownlinkPane::changeEvent(QEvent* event) {
     if (event->type() == QEvent::PaletteChange) {
         _restyle();
     }
-}
-
-// ---- Operations ----
-
-QCoro::Task<void> DownlinkPane::_sendText() {
-    QPointer<DownlinkPane> self(this);
-    ReceiverController* c = &_controller;
-    UiSeams& seams = _seams;
-    const auto& m = c->membershipFeature().status();
-    if (m && !m->rights.allowDownlink) {
-        seams.showSnackBar(this, u"当前会员方案不支持向手机下发文本，请升级会员"_s);
-        co_return;
-    }
-    const QString text = _text->toPlainText();
-    const qint64 limit = bodyLimit();
-    if (limit > 0 && graphemeCount(text) > limit) {
-        seams.showSnackBar(this, u"正文超过 %1 字限制"_s.arg(limit));
-        co_return;
-    }
-    const std::shared_ptr<PaneDrafts> drafts = _drafts;
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<void> sending = c->downlinkFeature().sendMobileInboxText(text);
-        co_await std::move(sending);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self) {
-        // Sent while another pane was shown: the draft must not come back for a second send.
-        if (!failure) {
-            clearSentDraft(drafts->downlinkText, text);
-        }
-        co_return;
-    }
-    if (failure) {
-        seams.showSnackBar(this, exceptionText(failure));
-        co_return;
-    }
-    _text->clear();
-    seams.showSnackBar(this, u"已下发到手机"_s);
-}
-
-QCoro::Task<void> DownlinkPane::_pickAndUpload() {
-    QPointer<DownlinkPane> self(this);
-    ReceiverController* c = &_controller;
-    UiSeams& seams = _seams;
-    const auto& m = c->membershipFeature().status();
-    if (m && !m->rights.allowUpload) {
-        seams.showSnackBar(this, u"当前会员方案不支持上传文件下发，请升级会员"_s);
-        co_return;
-    }
-    FileOpenRequest request;
-    request.title = u"选择要下发的文件"_s;
-    QCoro::Task<std::optional<QString>> picking = seams.openFile(this, request);
-    const std::optional<QString> path = co_await std::move(picking);
-    if (!self || !path) {
-        co_return;
-    }
-    if (path->isEmpty()) {
-        seams.showSnackBar(this, u"无法读取所选文件"_s);
-        co_return;
-    }
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<void> uploading =
-            c->downlinkFeature().uploadMobileInboxFile(QFileInfo(*path).fileName(), *path);
-        co_await std::move(uploading);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self) {
-        co_return;
-    }
-    seams.showSnackBar(this, failure ? exceptionText(failure) : u"文件已下发到手机"_s);
 }
 
 } // namespace tidewick::panes

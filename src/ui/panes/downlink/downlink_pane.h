@@ -4,6 +4,7 @@
 // what was sent, and edit the terminal's AI text optimisation when the plan includes it. The plan's
 // rights (membership) gate the send and upload controls. Everything shown is read from the
 // controller at each redraw; the pane itself keeps only what the user is typing or editing.
+// Its cards are built in downlink_pane_build.cpp, its send and upload in downlink_pane_operations.cpp.
 
 #include "core/service_models.h"
 #include "ui/kit/cards.h"
@@ -68,9 +69,10 @@ public:
     // The colour of the hint card: cyan once registered, amber before.
     QColor hintColor() const;
 
-    // The pane's operations.
-    QCoro::Task<void> _sendText();
-    QCoro::Task<void> _pickAndUpload();
+    // The pane's operations (the send and upload buttons run them): each checks the plan's rights
+    // first and tells a refusal in a snack-bar message.
+    QCoro::Task<void> sendText();
+    QCoro::Task<void> pickAndUpload();
 
     // Counter colours: danger above the limit, amber from 85 % of it (rounded down), else secondary.
     enum class CounterTone { Normal, Warning, Over };
@@ -90,8 +92,6 @@ private:
     void _rebuildTiles();
     void _renderCounter();
     void _restyle();
-    void _runStartActions(bool loadHistory);
-    QCoro::Task<void> _loadMembershipThenAI();
 
     ReceiverController& _controller;
     UiSeams& _seams;

@@ -13,7 +13,9 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/labels.h"
 #include "ui/kit/seams.h"
+#include "ui/kit/settled_redraw.h"
 #include "ui/kit/tone_color.h"
+#include "ui/panes/pane_loads.h"
 #include "ui/shell/run_when_back.h"
 #include "ui/theme/tidewick_theme.h"
 
@@ -128,19 +130,17 @@ DownloadPane::DownloadPane(ReceiverController& controller, UiSeams& seams, QWidg
     scroll->setWidget(content);
     outer->addWidget(scroll);
 
-    connect(&controller, &ReceiverController::changesSettled, this, &DownloadPane::_render);
+    // The links follow the service's address (the configuration).
+    (new ui::SettledRedraw(controller, this, [this] {
+        _render();
+    }))->follow(&controller, &ReceiverController::configChanged);
     connect(&controller.releasesFeature(), &ReleasesFeature::releasesChanged, this,
             &DownloadPane::_showRelease);
     _render();
     _showRelease();
     _restyle();
 
-    runWhenBack(this, &controller, [this] {
-        ReleasesFeature& releases = _controller.releasesFeature();
-        if (!releases.versionInfoLoaded()) {
-            startDetached(releases.loadDesktopVersionInfo());
-        }
-    });
+    startMadePaneLoads(controller, Pane::Download, {.widget = this});
 }
 
 DownloadPane::~DownloadPane() = default;
@@ -219,11 +219,11 @@ void DownloadPane::_rebuildLinks(const QList<DownloadLink>& links) {
         open->setObjectName(u"downloadLinkOpen"_s);
         setTwButtonStyle(open, TwButtonStyle::CompactOutlined);
         const QString target = link.address;
-        connect(open, &QPushButton::clicked, this, [this, target] { startDetached(_openInBrowser(target)); });
+        connect(open, &QPushButton::clicked, this, [this, target] { startDetached(openAddress(target)); });
         auto* copy = new QPushButton(u"复制"_s, row);
         copy->setObjectName(u"downloadLinkCopy"_s);
         setTwButtonStyle(copy, TwButtonStyle::CompactOutlined);
-        connect(copy, &QPushButton::clicked, this, [this, target] { startDetached(_copy(target)); });
+        connect(copy, &QPushButton::clicked, this, [this, target] { startDetached(copyAddress(target)); });
         line->addWidget(open, 0, Qt::AlignVCenter);
         line->addWidget(copy, 0, Qt::AlignVCenter);
         rows->addWidget(row);
@@ -293,14 +293,14 @@ QCoro::Task<void> DownloadPane::_openLatestDownload() {
     }
 }
 
-QCoro::Task<void> DownloadPane::_openInBrowser(QString address) {
+QCoro::Task<void> DownloadPane::openAddress(QString address) {
     if (!openExternalUrl(address)) {
         _seams.showSnackBar(this, u"无法打开浏览器，请使用复制链接"_s);
     }
     co_return;
 }
 
-QCoro::Task<void> DownloadPane::_copy(QString address) {
+QCoro::Task<void> DownloadPane::copyAddress(QString address) {
     QPointer<DownloadPane> self(this);
     UiSeams& seams = _seams;
     QCoro::Task<bool> copying = ui::copyReportingFailure(this, seams, address);

@@ -47,15 +47,17 @@ public:
     QString notesText() const;
     QList<DownloadLink> links() const { return _linksShown; }
 
-    QCoro::Task<void> _checkUpdate();
-    QCoro::Task<void> _openLatestDownload();
-    QCoro::Task<void> _openInBrowser(QString address);
-    QCoro::Task<void> _copy(QString address);
+    // A link row's actions: open the address in the browser, or copy it; a failure or the copy is
+    // told in a snack-bar message.
+    QCoro::Task<void> openAddress(QString address);
+    QCoro::Task<void> copyAddress(QString address);
 
 protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    QCoro::Task<void> _checkUpdate();
+    QCoro::Task<void> _openLatestDownload();
     // The service's pages (they follow the configured service address).
     void _render();
     // This receiver's version, the latest release and the update check's button.

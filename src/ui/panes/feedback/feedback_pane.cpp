@@ -12,6 +12,7 @@
 #include "ui/kit/labels.h"
 #include "ui/kit/pager.h"
 #include "ui/kit/seams.h"
+#include "ui/kit/settled_redraw.h"
 #include "ui/kit/skeleton.h"
 #include "ui/shell/pull_refresh_area.h"
 #include "ui/theme/tidewick_theme.h"
@@ -355,8 +356,11 @@ FeedbackPane* bindFeedbackPane(ReceiverController& controller, UiSeams& seams,
     ReceiverController* c = &controller;
     FeedbackFeature* feedback = &controller.feedbackFeature();
     pane->setItems(feedback->feedbackItems());
-    QObject::connect(c, &ReceiverController::changesSettled, pane,
-                     [pane, c] { pane->setInputs(feedbackInputsOf(*c)); });
+    // The inputs follow the feedback's state (busy, page, default contact), once the changes of a
+    // moment are settled.
+    (new ui::SettledRedraw(controller, pane, [pane, c] { pane->setInputs(feedbackInputsOf(*c)); }))
+        ->follow(feedback, &FeedbackFeature::feedbackStateChanged)
+        ->follow(feedback, &FeedbackFeature::feedbackChanged);
     QObject::connect(feedback, &FeedbackFeature::feedbackChanged, pane,
                      [pane, feedback] { pane->setItems(feedback->feedbackItems()); });
     return pane;

@@ -95,9 +95,8 @@ public:
 
     int currentTab() const;
 
-    QCoro::Task<void> _submitForm();
-
 private:
+    QCoro::Task<void> _submitForm();
     void _render();
     void _restyle();
 

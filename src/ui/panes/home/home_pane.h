@@ -6,11 +6,10 @@
 // terminal configuration.
 
 #include "core/panes.h"
-#include "core/record_words.h"
-#include "ui/kit/icons.h"
+#include "ui/panes/home/connection_banner.h"
+#include "ui/panes/home/status_panel.h"
 
 #include <QColor>
-#include <QElapsedTimer>
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -36,116 +35,6 @@ namespace tidewick::panes {
 
 class TerminalConfigCard;
 
-// Green while connected, red otherwise: the pulse indicator, "已连接"/"未连接" with the stage chip,
-// and the last event on one line.
-class ConnectionBanner final : public QWidget {
-    Q_OBJECT
-public:
-    static constexpr int kPulseHalfMs = 1200;
-    // A slow breath needs few frames: 15 steps each way (the halo grows by less than a pixel a
-    // step), a fifth of the display's rate, each step drawn once and then only copied.
-    static constexpr int kPulseFrameMs = 80;
-    static constexpr int kPulseSteps = kPulseHalfMs / kPulseFrameMs;
-
-    explicit ConnectionBanner(QWidget* parent = nullptr);
-
-    // No stage: none is shown (before the first status).
-    void setState(bool connected, std::optional<SessionStage> stage, const QString& lastEvent);
-    bool connected() const { return _connected; }
-    QColor stateColor() const;
-    QString title() const;
-    QString stageText() const;
-    QString eventText() const;
-    // The pulse value t (0…1…0, 1200 ms each way) and whether the halo is drawn now. The pulse
-    // runs only while the halo is drawn and the banner can be seen; it pauses otherwise and goes on
-    // from there.
-    double pulse() const { return _t; }
-    bool pulsing() const;
-    // The part of the indicator the halo covers at pulse value t, in the indicator's coordinates.
-    static QRect haloRect(double t);
-    bool haloDrawn() const { return _connected; }
-    // Halo diameter and opacity at pulse value t.
-    static double haloDiameter(double t) { return 14 + 12 * t; }
-    static double haloOpacity(double t) { return 0.3 * (1 - t); }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    class Pulse;
-    void _followSight();
-    void _advancePulse();
-
-    bool _connected = false;
-    bool _initialised = false;
-    double _t = 0;
-    Pulse* _indicator = nullptr;
-    QLabel* _title = nullptr;
-    ui::Chip* _stage = nullptr;
-    ui::PaneText* _event = nullptr;
-    QTimer* _pulse = nullptr;
-    ui::SightWatch* _sight = nullptr;
-    // The pulse's time: what ran before the last pause, and the clock since it went on.
-    qint64 _pulseRanMs = 0;
-    QElapsedTimer _pulseClock;
-};
-
-struct StatusCardData {
-    QString label;
-    QString value;
-    ui::Icon icon;
-    ThemeTone color;
-    std::function<void()> onTap; // empty: the card does nothing on a click
-};
-
-// One status card: the icon on a tinted square, the label and the value (two lines at most).
-class StatusCard final : public QWidget {
-    Q_OBJECT
-public:
-    explicit StatusCard(const StatusCardData& data, QWidget* parent = nullptr);
-    void setValue(const QString& value);
-    QString label() const;
-    // The text shown as the value ("-" for an empty value).
-    QString shownValue() const;
-    bool tappable() const { return static_cast<bool>(_onTap); }
-    void tap();
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    ui::ToneColor _color;
-    ui::PaneText* _label = nullptr;
-    ui::PaneText* _value = nullptr;
-    std::function<void()> _onTap;
-};
-
-// The eight cards in a grid: 4 per row from 900 px of width, else 2; 8-px gaps; cards 2.6 times as
-// wide as high.
-class StatusPanel final : public QWidget {
-    Q_OBJECT
-public:
-    explicit StatusPanel(const QList<StatusCardData>& cards, QWidget* parent = nullptr);
-
-    StatusCard* card(int index) const { return _cards.value(index); }
-    ui::Hoverable* hoverable(int index) const { return _wrappers.value(index); }
-    int count() const { return static_cast<int>(_cards.size()); }
-    static int columnsFor(int width) { return width >= 900 ? 4 : 2; }
-    int columns() const { return columnsFor(width()); }
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    QList<StatusCard*> _cards;
-    QList<ui::Hoverable*> _wrappers;
-};
-
 class HomePane final : public QWidget {
     Q_OBJECT
 public:
@@ -154,7 +43,9 @@ public:
     ~HomePane() override;
 
 private:
-    void _render();
+    // The banner and the cards of the receiver's own state; the last message card.
+    void _renderStatus();
+    void _renderLastMessage();
     // The terminal card, the senders, the membership and the configuration card.
     void _showTerminalConfig();
 

@@ -12,6 +12,7 @@
 #include "ui/kit/page_proxy_model.h"
 #include "ui/kit/pager.h"
 #include "ui/kit/seams.h"
+#include "ui/kit/settled_redraw.h"
 #include "ui/kit/tone_color.h"
 #include "ui/shell/entry_lists.h"
 #include "ui/theme/tidewick_theme.h"
@@ -140,14 +141,10 @@ LogsPane::LogsPane(ReceiverController& controller, UiSeams& seams, std::shared_p
 
     // Redrawn once the changes of a moment are told, and only when the log changed among them.
     const RunLogFeature* runLog = &controller.runLogFeature();
-    connect(runLog, &RunLogFeature::logPrepended, this, [this] { _logChanged = true; });
-    connect(runLog, &RunLogFeature::logRemoved, this, [this] { _logChanged = true; });
-    connect(runLog, &RunLogFeature::logsReset, this, [this] { _logChanged = true; });
-    connect(&controller, &ReceiverController::changesSettled, this, [this] {
-        if (std::exchange(_logChanged, false)) {
-            _render();
-        }
-    });
+    (new ui::SettledRedraw(controller, this, [this] { _render(); }))
+        ->follow(runLog, &RunLogFeature::logPrepended)
+        ->follow(runLog, &RunLogFeature::logRemoved)
+        ->follow(runLog, &RunLogFeature::logsReset);
     _render();
 }
 

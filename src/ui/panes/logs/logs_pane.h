@@ -81,8 +81,6 @@ private:
     QPushButton* _clear = nullptr;
     ui::FilterSegments* _filters = nullptr;
     QHash<QString, qint64> _filterCounts;
-    // The log changed since the last redraw.
-    bool _logChanged = false;
     LogListModel* _logs = nullptr;
     LogFilterModel* _filtered = nullptr;
     ui::PageProxyModel* _page = nullptr;

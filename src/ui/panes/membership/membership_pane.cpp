@@ -10,9 +10,11 @@
 #include "ui/kit/controls.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/labels.h"
+#include "ui/kit/settled_redraw.h"
 #include "ui/kit/tone_color.h"
 #include "ui/kit/wrapped_text.h"
 #include "ui/panes/membership/membership_looks.h"
+#include "ui/panes/pane_loads.h"
 #include "ui/shell/pull_refresh_area.h"
 #include "ui/theme/tidewick_theme.h"
 
@@ -123,20 +125,19 @@ MembershipPane::MembershipPane(ReceiverController& controller, std::function<voi
     _scroll->setWidget(content);
     outer->addWidget(_scroll);
 
-    connect(&controller, &ReceiverController::changesSettled, this, &MembershipPane::_render);
-    connect(&controller.membershipFeature(), &MembershipFeature::membershipChanged, this,
-            &MembershipPane::_showMembership);
+    // The plan cards are built again at once when the plans or the membership change; the rest of
+    // the pane (loading, errors, the statistics) follows the membership's state.
+    const MembershipFeature* membership = &controller.membershipFeature();
+    connect(membership, &MembershipFeature::membershipChanged, this, &MembershipPane::_showMembership);
+    (new ui::SettledRedraw(controller, this, [this] { _render(); }))
+        ->follow(membership, &MembershipFeature::membershipChanged)
+        ->follow(membership, &MembershipFeature::membershipStateChanged);
     _showMembership();
     _render();
     _support->setIcon(
         ui::icon(ui::Icon::Support, TidewickTokens::of(this).textPrimary, 16, ui::kPaneIconDisabledOpacity));
 
-    if (controller.membershipFeature().plans().isEmpty() && !controller.membershipFeature().loading()) {
-        startDetached(controller.membershipFeature().load());
-    }
-    if (!controller.membershipFeature().usage() && !controller.membershipFeature().usageLoading()) {
-        startDetached(controller.membershipFeature().loadUsage());
-    }
+    startMadePaneLoads(controller, Pane::Membership, {.widget = this});
 }
 
 MembershipPane::~MembershipPane() = default;

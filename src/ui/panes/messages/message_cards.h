@@ -10,9 +10,8 @@
 // at most), or for a file the file's name and size and the body under it (three lines at most).
 
 #include "core/models.h"
-#include "ui/kit/chip.h"
 #include "ui/kit/tone_color.h"
-#include "ui/kit/wrapped_text.h"
+#include "ui/panes/messages/message_card_layout.h"
 
 #include "ui/kit/card_list_view.h"
 
@@ -26,46 +25,6 @@ namespace tidewick::panes {
 // The colour of a message status: done green, copied blue, processing orange, failed danger, the
 // rest accent.
 ui::ToneColor messageStatusTone(const QString& status);
-
-enum class MessageAction { None, Detail, CopyBody, Open, CopyLink, Delete };
-
-struct MessageCardLayout {
-    struct Button {
-        MessageAction action = MessageAction::None;
-        QString label; // empty for the delete button, which shows only its icon
-        QRectF rect;
-    };
-    int width = 0;
-    int height = 0;
-    QRectF timeRect;
-    QString timeText;
-    QRectF chipRect;
-    QString chipText;
-    ui::Chip::Mark chipMark = ui::Chip::Mark::Dot;
-    QRectF deliveryIdRect;
-    QString deliveryIdText;
-    QList<Button> buttons;
-    QRectF detailRect;
-    ui::ShapedText detail;
-    bool detailBold = false;
-    bool failed = false;
-    bool file = false;
-    QRectF badgeRect;
-    QRectF fileNameRect;
-    QString fileNameText;
-    QRectF fileSizeRect;
-    QString fileSizeText;
-    QRectF bodyBoxRect; // the tinted box of a text message
-    QRectF bodyRect;
-    ui::ShapedText body; // no lines: no body shown
-
-    // The action under a point of the card (Detail anywhere else on the card).
-    MessageAction actionAt(QPointF point) const;
-    const Button* button(MessageAction action) const;
-};
-
-// The card of a message at a width (the card's own width, without the space around it).
-MessageCardLayout layoutMessageCard(const MessageEntry& message, bool copied, int width);
 
 class MessageCardView;
 

@@ -14,6 +14,7 @@
 #include "ui/kit/page_proxy_model.h"
 #include "ui/kit/pager.h"
 #include "ui/kit/seams.h"
+#include "ui/kit/settled_redraw.h"
 #include "ui/kit/tone_color.h"
 #include "ui/shell/entry_lists.h"
 #include "ui/shell/message_detail_page.h"
@@ -146,15 +147,11 @@ MessagesPane::MessagesPane(ReceiverController& controller, UiSeams& seams, bool 
     _applyLayout();
     // Redrawn once the changes of a moment are told, and only when the messages changed among them.
     const MessageBookFeature* book = &controller.messageBookFeature();
-    connect(book, &MessageBookFeature::messagePrepended, this, [this] { _messagesChanged = true; });
-    connect(book, &MessageBookFeature::messageReplaced, this, [this] { _messagesChanged = true; });
-    connect(book, &MessageBookFeature::messageRemoved, this, [this] { _messagesChanged = true; });
-    connect(book, &MessageBookFeature::messagesReset, this, [this] { _messagesChanged = true; });
-    connect(&controller, &ReceiverController::changesSettled, this, [this] {
-        if (std::exchange(_messagesChanged, false)) {
-            _render();
-        }
-    });
+    (new ui::SettledRedraw(controller, this, [this] { _render(); }))
+        ->follow(book, &MessageBookFeature::messagePrepended)
+        ->follow(book, &MessageBookFeature::messageReplaced)
+        ->follow(book, &MessageBookFeature::messageRemoved)
+        ->follow(book, &MessageBookFeature::messagesReset);
     // What the user changes in the view (day, filter, page, the copied mark) is shown at once.
     connect(_view.get(), &MessageViewState::changed, this, &MessagesPane::_render);
     _render();

@@ -104,8 +104,6 @@ private:
     QPushButton* _clear = nullptr;
     ui::FilterSegments* _filters = nullptr;
     QHash<QString, qint64> _filterCounts;
-    // The messages changed since the last redraw.
-    bool _messagesChanged = false;
     MessageListModel* _messages = nullptr;
     MessageFilterModel* _filtered = nullptr;
     ui::PageProxyModel* _page = nullptr;
