@@ -63,6 +63,7 @@ else()
     message(FATAL_ERROR "libxtst-dev is needed for the X11 delivery (scripts/install-deps installs it)")
   endif()
   target_sources(tidewick_platform PRIVATE
+    ${TIDEWICK_DESKTOP_DIR}/accessibility_focus.h ${TIDEWICK_DESKTOP_DIR}/accessibility_focus.cpp
     ${TIDEWICK_DESKTOP_DIR}/x11_delivery_processor.h ${TIDEWICK_DESKTOP_DIR}/x11_delivery_processor.cpp
     ${TIDEWICK_DESKTOP_DIR}/x11_typing_keymap.h ${TIDEWICK_DESKTOP_DIR}/x11_typing_keymap.cpp
     ${TIDEWICK_DESKTOP_DIR}/qt_clipboard.h ${TIDEWICK_DESKTOP_DIR}/qt_clipboard.cpp

@@ -34,6 +34,9 @@ struct DeliveryResult {
     bool manualCopy = false;
     bool focusUncertain = false;
     QString detail;
+    // Keys were sent, and the focused control is known to take no text (a button, a read-only field);
+    // focusUncertain is set too.
+    bool focusNotEditable = false;
 
     bool operator==(const DeliveryResult&) const = default;
 };

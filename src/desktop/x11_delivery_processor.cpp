@@ -1,5 +1,6 @@
 #include "desktop/x11_delivery_processor.h"
 
+#include "desktop/accessibility_focus.h"
 #include "desktop/blank_text.h"
 #include "desktop/delivery_target.h"
 #include "desktop/qt_clipboard.h"
@@ -10,6 +11,7 @@
 #include <QInputMethodQueryEvent>
 #include <QWindow>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -20,6 +22,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <vector>
 
 namespace tidewick {
@@ -68,6 +71,25 @@ QString classOf(Display* display, Window window) {
     if (hint.res_class)
         XFree(hint.res_class);
     return name;
+}
+
+// The process that owns a client window, as its toolkit says (_NET_WM_PID); 0 when it says nothing.
+qint64 processOf(Display* display, Window window) {
+    const Atom property = XInternAtom(display, "_NET_WM_PID", True);
+    if (property == None)
+        return 0;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    qint64 pid = 0;
+    if (XGetWindowProperty(display, window, property, 0, 1, False, XA_CARDINAL, &type, &format, &count,
+                           &after, &data) == Success &&
+        type == XA_CARDINAL && format == 32 && count == 1 && data)
+        pid = qint64(*reinterpret_cast<unsigned long*>(data));
+    if (data)
+        XFree(data);
+    return pid;
 }
 
 // Every key event of a delivery goes through one KeyPresser, which keeps the list of the keys it holds
@@ -302,8 +324,9 @@ public:
     bool hasXTest = false;
 };
 
-X11DeliveryProcessor::X11DeliveryProcessor(QString displayName, DeliveryDelays delays)
-    : _displayName(std::move(displayName)), _delays(delays) {}
+X11DeliveryProcessor::X11DeliveryProcessor(QString displayName, DeliveryDelays delays,
+                                           std::shared_ptr<AccessibilityFocus> accessibility)
+    : _displayName(std::move(displayName)), _delays(delays), _accessibility(std::move(accessibility)) {}
 
 X11DeliveryProcessor::~X11DeliveryProcessor() = default;
 
@@ -336,12 +359,17 @@ X11FocusResult X11DeliveryProcessor::detectFocus() {
 
     // The focus window of a toolkit is often an unnamed child; the class sits on its top-level window.
     QString className;
+    qint64 processId = 0;
     QList<Window> chain;
     Window window = focus;
     for (int depth = 0; depth < 64 && window != None && window != root; ++depth) {
         chain.append(window);
         className = classOf(display, window);
-        if (!className.isEmpty() || trap.failed())
+        if (!className.isEmpty()) {
+            processId = processOf(display, window);
+            break;
+        }
+        if (trap.failed())
             break;
         Window rootReturn = None, parent = None;
         Window* children = nullptr;
@@ -353,10 +381,10 @@ X11FocusResult X11DeliveryProcessor::detectFocus() {
         window = parent;
     }
     if (const QString own = ownEditableFocus(chain); !own.isEmpty())
-        return {true, QStringLiteral("焦点控件可编辑 class=") + own};
+        return {true, QStringLiteral("焦点控件可编辑 class=") + own, processId};
     if (className.isEmpty())
-        return {false, QStringLiteral("当前焦点控件类型未知")};
-    return {false, QStringLiteral("当前焦点控件不可确认可编辑 class=") + className};
+        return {false, QStringLiteral("当前焦点控件类型未知"), processId};
+    return {false, QStringLiteral("当前焦点控件不可确认可编辑 class=") + className, processId};
 }
 
 QString X11DeliveryProcessor::ownEditableFocus(const QList<unsigned long>& focusChain) const {
@@ -400,9 +428,17 @@ QCoro::Task<DeliveryResult> X11DeliveryProcessor::process(QString text, qint64 d
     QElapsedTimer sinceSeen; // monotonic
     sinceSeen.start();
     const X11FocusResult focus = detectFocus();
+    // Other programs' controls: the accessibility bus is asked while the wait before the chord runs.
+    std::optional<QCoro::Task<AccessibleFocusVerdict>> asked;
+    if (!focus.editable && _accessibility && focus.reason != QStringLiteral("当前没有前台窗口"))
+        asked.emplace(_accessibility->query(focus.processId));
 
     KeyPresser keys(display);
     co_await waitWithoutBlocking(_delays.beforePaste);
+    // Within the query's own limit, counted from before the wait.
+    AccessibleFocusVerdict verdict;
+    if (asked)
+        verdict = co_await std::move(*asked);
 
     // Modifiers the user still holds would turn our keys into another shortcut: give the user a moment
     // to let go of them, then let go of what is still down.
@@ -446,6 +482,10 @@ QCoro::Task<DeliveryResult> X11DeliveryProcessor::process(QString text, qint64 d
         checkTarget(true);
         sendEnter(display, keys);
     }
+    if (verdict.kind == AccessibleFocusVerdict::Kind::Editable)
+        co_return DeliveryResult{true, false, false, verdict.reason};
+    if (verdict.kind == AccessibleFocusVerdict::Kind::NotEditable)
+        co_return DeliveryResult{true, false, true, verdict.reason, true};
     co_return DeliveryResult{true, false, !focus.editable, focus.reason};
 }
 

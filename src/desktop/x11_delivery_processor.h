@@ -11,10 +11,14 @@
 
 namespace tidewick {
 
+class AccessibilityFocus;
+
 // The verdict on the control that has the keyboard focus.
 struct X11FocusResult {
     bool editable = false;
     QString reason;
+    // The process of the focus window's top-level window (_NET_WM_PID), 0 when it does not say.
+    qint64 processId = 0;
 
     bool operator==(const X11FocusResult&) const = default;
 };
@@ -23,9 +27,12 @@ struct X11FocusResult {
 // keeps ownership and answers paste requests), the keys through the XTEST extension, and the focus is
 // inspected through Xlib (the focus window and the WM_CLASS of it or its nearest ancestor).
 //
-// X11 cannot tell whether the focused widget inside another program's window accepts text, so only a
-// text field of this process itself (a widget that takes input) is reported as editable; otherwise the
-// keys are sent and the result carries focusUncertain with the reason naming the window's class.
+// X11 cannot tell whether the focused widget inside another program's window accepts text: a text
+// field of this process itself (a widget that takes input) is known editable, and for other programs
+// the accessibility bus is asked (within its limit, while the wait before the chord runs) about the
+// focused object of the focus window's process. Editable there: confirmed. Focused but taking no text:
+// the keys are sent all the same and the result carries focusUncertain and focusNotEditable with the
+// bus's reason. No answer: focusUncertain with the reason naming the window's class.
 //
 // Before the keys, modifiers the user still holds get up to modifierWait to come up; what is still down
 // then is released. The keys go only to the focus window of the moment the delivery began, and only
@@ -39,7 +46,9 @@ struct X11FocusResult {
 class X11DeliveryProcessor final : public DeliveryProcessor {
 public:
     // displayName "" means the DISPLAY of the environment. The connection is opened on first need.
-    explicit X11DeliveryProcessor(QString displayName = {}, DeliveryDelays delays = {});
+    // accessibility: asked about other programs' focused controls (none: they stay uncertain).
+    explicit X11DeliveryProcessor(QString displayName = {}, DeliveryDelays delays = {},
+                                  std::shared_ptr<AccessibilityFocus> accessibility = nullptr);
     ~X11DeliveryProcessor() override;
     X11DeliveryProcessor(const X11DeliveryProcessor&) = delete;
     X11DeliveryProcessor& operator=(const X11DeliveryProcessor&) = delete;
@@ -69,6 +78,7 @@ private:
 
     QString _displayName;
     DeliveryDelays _delays;
+    std::shared_ptr<AccessibilityFocus> _accessibility;
     std::unique_ptr<Connection> _connection;
 };
 

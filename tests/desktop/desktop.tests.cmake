@@ -81,3 +81,13 @@ tidewick_desktop_wrapped_test(desktop_wayland_delivery_test GUI
   ENV QT_QPA_PLATFORM=xcb)
 target_compile_definitions(desktop_wayland_delivery_test PRIVATE
   TIDEWICK_GTK_TARGET="${TIDEWICK_DESKTOP_TESTS}/gtk_type_target.py")
+
+# The editable verdict from the accessibility bus: GTK windows on an Xvfb, at-spi2-core's bus started by
+# the test on its private session bus.
+tidewick_desktop_wrapped_test(desktop_accessibility_focus_test GUI
+  WRAPPER ${CMAKE_SOURCE_DIR}/scripts/with-dbus ${CMAKE_SOURCE_DIR}/scripts/with-xvfb
+  SOURCES ${TIDEWICK_DESKTOP_TESTS}/accessibility_focus_test.cpp
+  LIBS tidewick_platform
+  ENV QT_QPA_PLATFORM=xcb)
+target_compile_definitions(desktop_accessibility_focus_test PRIVATE
+  TIDEWICK_GTK_FOCUS_TARGET="${TIDEWICK_DESKTOP_TESTS}/gtk_focus_target.py")

@@ -39,6 +39,9 @@ namespace {
 const QString kFocusUnknown = u"Wayland 会话无法确认焦点控件是否可编辑"_s;
 const QString kHintLimit =
     u"剪贴板经 wl-copy 写入，它只能以一种文本类型提供内容，无法附带不留剪贴板历史的标记"_s;
+// The private session bus of these tests offers no accessibility bus.
+const QString noAccessibilityBus =
+    QStringLiteral("无障碍总线: 不可用（会话总线上没有无障碍总线），无法确认焦点控件是否可编辑");
 
 // ---- A compositor of our own ----
 
@@ -342,7 +345,8 @@ TEST_F(WaylandWithoutSway, NoUsablePathCopiesAndSaysWhy) {
         runTask(desktop.startupReport()),
         (QStringList{
             u"会话类型: wayland"_s,
-            u"投递方式: 仅复制到剪贴板并提醒手动粘贴（合成器不提供虚拟键盘协议，桌面也没有可用的远程桌面门户）"_s}));
+            u"投递方式: 仅复制到剪贴板并提醒手动粘贴（合成器不提供虚拟键盘协议，桌面也没有可用的远程桌面门户）"_s,
+            noAccessibilityBus}));
 }
 
 TEST_F(WaylandWithoutSway, CompositorThatRefusesTheProtocolFailsClearlyAndKeepsTheText) {
@@ -580,7 +584,7 @@ TEST_F(SwayDelivery, ChineseTextWithLineBreakArrivesInAWaylandNativeTerminal) {
     EXPECT_EQ(
         runTask(desktop.startupReport()),
         (QStringList{u"会话类型: wayland"_s, u"投递方式: 虚拟键盘协议 (wtype) + 剪贴板控制协议 (wl-copy)"_s,
-                     u"不留剪贴板历史: 此桌面无法实现（"_s + kHintLimit + u"）"_s}));
+                     u"不留剪贴板历史: 此桌面无法实现（"_s + kHintLimit + u"）"_s, noAccessibilityBus}));
     // The menu entry hears the same from the writer.
     EXPECT_EQ(desktop.clipboardHistoryHintLimit(), kHintLimit);
 }

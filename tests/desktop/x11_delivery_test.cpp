@@ -326,8 +326,8 @@ TEST(X11OwnWindow, OwnTextFieldIsKnownEditableAndReceivesThePaste) {
                                 tidewick::test::kPatienceMs));
 
     X11DeliveryProcessor processor;
-    EXPECT_EQ(processor.detectFocus(),
-              (X11FocusResult{true, QStringLiteral("焦点控件可编辑 class=QLineEdit")}));
+    EXPECT_EQ(processor.detectFocus(), (X11FocusResult{true, QStringLiteral("焦点控件可编辑 class=QLineEdit"),
+                                                       QCoreApplication::applicationPid()}));
     const DeliveryResult result = deliver(processor, chineseAndEmoji, options("ctrl_v"));
     EXPECT_EQ(result, (DeliveryResult{true, false, false, QStringLiteral("焦点控件可编辑 class=QLineEdit")}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return field.text() == chineseAndEmoji; }, tidewick::test::kPatienceMs))

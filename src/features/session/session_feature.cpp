@@ -501,6 +501,10 @@ QCoro::Task<void> SessionFeature::handleFrame(QString text) {
     } catch (const std::exception& e) {
         ackError = failureDetail(e);
     }
+    // Keys went to a control that is known to take no text: the hint says why the text may be missing.
+    if (result && result->focusNotEditable && manualPasteReason.isEmpty()) {
+        manualPasteReason = u"焦点所在的控件不接受文本输入（"_s + result->detail + u"）。"_s;
+    }
     if ((result && (result->manualCopy || result->focusUncertain)) || !manualPasteReason.isEmpty()) {
         // The hint is handed to the system facility once the acknowledgement is on its way, and
         // its server's answer is not awaited: the phone does not wait for the desktop's
@@ -532,6 +536,10 @@ QCoro::Task<void> SessionFeature::handleFrame(QString text) {
             _setMessageStatus(
                 id, MessageStatus::Copied,
                 u"已复制到剪贴板；如果没有粘贴成功，请点击目标输入框后按 Ctrl+V，必要时再按回车"_s);
+        } else if (result->focusNotEditable) {
+            _setMessageStatus(id, MessageStatus::Done,
+                              u"已尝试自动粘贴，但焦点控件不接受文本输入（"_s + result->detail +
+                                  u"）；请点击目标输入框后按 Ctrl+V"_s);
         } else if (result->focusUncertain) {
             _setMessageStatus(id, MessageStatus::Done,
                               u"已尝试自动粘贴并回车；如果没有粘贴成功，请手动按 Ctrl+V"_s);
