@@ -4,6 +4,7 @@
 #   entry      a text entry (takes text)
 #   readonly   a text entry that cannot be edited
 #   button     only a button
+#   many       a text entry below 300 buttons (a larger tree to search)
 # Reports on stdout, one line each:
 #   READY                 the control has the keyboard focus in the active window
 #   TEXT <base64 UTF-8>   the entry's text changed
@@ -33,7 +34,16 @@ else:
     control = Gtk.Entry()
     control.set_editable(mode != "readonly")
     control.connect("changed", lambda entry: report("TEXT", entry.get_text()))
-window.add(control)
+if mode == "many":
+    grid = Gtk.Grid()
+    for i in range(300):
+        grid.attach(Gtk.Button(label=str(i)), i % 20, i // 20, 1, 1)
+    box = Gtk.Box(orientation=Gtk.Orientation.VERTICAL)
+    box.pack_start(grid, False, False, 0)
+    box.pack_start(control, False, False, 0)
+    window.add(box)
+else:
+    window.add(control)
 window.connect("destroy", Gtk.main_quit)
 window.show_all()
 window.present()
