@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api/paste_rules.h"
 #include "api/typing_stop.h"
 
 #include <QCoro/QCoroTask>
@@ -26,6 +27,9 @@ struct DeliveryOptions {
     // Asked between bursts of typed keys: anything but TypingStop::NotStopped stops the typing, and the
     // failure says why.
     std::function<TypingStop()> interrupted;
+    // Programs that need another chord, typing or only the clipboard (see api/paste_rules.h); a
+    // processor that can tell the program in front follows the first rule that matches it.
+    QList<PasteRule> pasteRules;
 };
 
 // What one local delivery did.
@@ -37,6 +41,9 @@ struct DeliveryResult {
     // Keys were sent, and the focused control is known to take no text (a button, a read-only field);
     // focusUncertain is set too.
     bool focusNotEditable = false;
+    // Which chord (or typing) went out and why, for the run log ("按规则 class=XTerm（内置）使用
+    // Shift+Insert", "按终端设置使用 Ctrl+V"); "" when no keys were meant to go out.
+    QString pasteNote;
 
     bool operator==(const DeliveryResult&) const = default;
 };

@@ -344,7 +344,9 @@ QCoro::Task<DeliveryResult> WaylandDeliveryProcessor::process(QString text, qint
         if (asked)
             verdict = co_await std::move(*asked);
         co_await typeWithWtype(chosen.wtype, text, options);
-        co_return sentResult(verdict);
+        DeliveryResult sent = sentResult(verdict);
+        sent.pasteNote = u"按本地粘贴模式模拟键入"_s;
+        co_return sent;
     }
     if (options.typeText) {
         // The portal takes keysyms only in the desktop's keyboard layout and drops the others without
@@ -354,6 +356,9 @@ QCoro::Task<DeliveryResult> WaylandDeliveryProcessor::process(QString text, qint
     }
 
     const bool ctrlV = options.pasteShortcut == u"ctrl_v"_s;
+    // The program in front cannot be named on Wayland: the configured chord always.
+    const QString note =
+        u"按终端设置使用 "_s + (ctrlV ? u"Ctrl+V"_s : u"Ctrl+Shift+V"_s) + u"（Wayland 无法识别前台程序）"_s;
     if (chosen.keys == WaylandKeyPath::VirtualKeyboard) {
         co_await waitWithoutBlocking(_settings.delays.beforePaste);
         AccessibleFocusVerdict verdict;
@@ -377,7 +382,9 @@ QCoro::Task<DeliveryResult> WaylandDeliveryProcessor::process(QString text, qint
         } catch (const DeliveryException& e) {
             throw DeliveryException(u"模拟按键失败："_s + e.message());
         }
-        co_return sentResult(verdict);
+        DeliveryResult sent = sentResult(verdict);
+        sent.pasteNote = note;
+        co_return sent;
     }
 
     if (!_portal) {
@@ -404,7 +411,9 @@ QCoro::Task<DeliveryResult> WaylandDeliveryProcessor::process(QString text, qint
         const QList<quint32> enter{keysymReturn};
         co_await sendPortalKeys(enter);
     }
-    co_return sentResult(verdict);
+    DeliveryResult sent = sentResult(verdict);
+    sent.pasteNote = note;
+    co_return sent;
 }
 
 } // namespace tidewick

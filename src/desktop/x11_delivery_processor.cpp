@@ -6,7 +6,10 @@
 #include "desktop/qt_clipboard.h"
 #include "desktop/typed_text.h"
 
+#include <QClipboard>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QInputMethodQueryEvent>
 #include <QWindow>
@@ -59,18 +62,36 @@ private:
     int (*_previous)(Display*, XErrorEvent*) = nullptr;
 };
 
-QString classOf(Display* display, Window window) {
+// The class of a window (WM_CLASS's class, else its instance), and the instance when asked for.
+QString classOf(Display* display, Window window, QString* instance = nullptr) {
     XClassHint hint{};
     if (!XGetClassHint(display, window, &hint))
         return {};
     QString name = hint.res_class ? QString::fromLocal8Bit(hint.res_class) : QString();
-    if (name.isEmpty() && hint.res_name)
-        name = QString::fromLocal8Bit(hint.res_name);
+    const QString resName = hint.res_name ? QString::fromLocal8Bit(hint.res_name) : QString();
+    if (name.isEmpty())
+        name = resName;
+    if (instance)
+        *instance = resName;
     if (hint.res_name)
         XFree(hint.res_name);
     if (hint.res_class)
         XFree(hint.res_class);
     return name;
+}
+
+// The file name of a process's program (its executable, else its command name); "" when unknown.
+QString executableOf(qint64 processId) {
+    if (processId <= 0)
+        return {};
+    const QString base = QStringLiteral("/proc/%1/").arg(processId);
+    const QString target = QFile::symLinkTarget(base + QStringLiteral("exe"));
+    if (!target.isEmpty())
+        return QFileInfo(target).fileName();
+    QFile comm(base + QStringLiteral("comm"));
+    if (comm.open(QIODevice::ReadOnly))
+        return QString::fromLocal8Bit(comm.read(64)).trimmed();
+    return {};
 }
 
 // The process that owns a client window, as its toolkit says (_NET_WM_PID); 0 when it says nothing.
@@ -178,6 +199,15 @@ void sendPasteChord(Display* display, KeyPresser& keys, bool ctrlV) {
         if (!ctrlV)
             keys.release(XK_Shift_L, "Shift_L");
         keys.release(XK_Control_L, "Control_L");
+    });
+}
+
+void sendShiftInsert(Display* display, KeyPresser& keys) {
+    sendChord(display, keys, [&] {
+        keys.press(XK_Shift_L, "Shift_L");
+        keys.press(XK_Insert, "Insert");
+        keys.release(XK_Insert, "Insert");
+        keys.release(XK_Shift_L, "Shift_L");
     });
 }
 
@@ -347,6 +377,7 @@ X11DeliveryProcessor::Connection& X11DeliveryProcessor::connection() {
 
 X11FocusResult X11DeliveryProcessor::detectFocus() {
     Display* display = connection().display;
+    _lastTarget = {};
     XErrorTrap trap(display);
     Window focus = None;
     int revert = 0;
@@ -359,12 +390,13 @@ X11FocusResult X11DeliveryProcessor::detectFocus() {
 
     // The focus window of a toolkit is often an unnamed child; the class sits on its top-level window.
     QString className;
+    QString instance;
     qint64 processId = 0;
     QList<Window> chain;
     Window window = focus;
     for (int depth = 0; depth < 64 && window != None && window != root; ++depth) {
         chain.append(window);
-        className = classOf(display, window);
+        className = classOf(display, window, &instance);
         if (!className.isEmpty()) {
             processId = processOf(display, window);
             break;
@@ -380,6 +412,7 @@ X11FocusResult X11DeliveryProcessor::detectFocus() {
             XFree(children);
         window = parent;
     }
+    _lastTarget = {className, instance, executableOf(processId)};
     if (const QString own = ownEditableFocus(chain); !own.isEmpty())
         return {true, QStringLiteral("焦点控件可编辑 class=") + own, processId};
     if (className.isEmpty())
@@ -428,6 +461,20 @@ QCoro::Task<DeliveryResult> X11DeliveryProcessor::process(QString text, qint64 d
     QElapsedTimer sinceSeen; // monotonic
     sinceSeen.start();
     const X11FocusResult focus = detectFocus();
+    // The program in front may need another chord, typing, or only the clipboard.
+    const PasteChoice choice =
+        options.typeText ? PasteChoice{PasteAction::TypeText, QStringLiteral("按本地粘贴模式模拟键入"), false}
+                         : choosePaste(options.pasteRules, _lastTarget, options.pasteShortcut);
+    if (choice.action == PasteAction::CopyOnly) {
+        DeliveryResult copied{true, true, false, choice.note};
+        copied.pasteNote = choice.note;
+        co_return copied;
+    }
+    if (choice.action == PasteAction::ShiftInsert) {
+        // Shift+Insert pastes the PRIMARY selection there: it holds the text as well.
+        if (QClipboard* clipboard = QGuiApplication::clipboard(); clipboard && clipboard->supportsSelection())
+            clipboard->setText(text, QClipboard::Selection);
+    }
     // Other programs' controls: the accessibility bus is asked while the wait before the chord runs.
     std::optional<QCoro::Task<AccessibleFocusVerdict>> asked;
     if (!focus.editable && _accessibility && focus.reason != QStringLiteral("当前没有前台窗口"))
@@ -472,21 +519,25 @@ QCoro::Task<DeliveryResult> X11DeliveryProcessor::process(QString text, qint64 d
         }
     };
     checkTarget(false);
-    if (options.typeText)
+    if (choice.action == PasteAction::TypeText)
         co_await typeText(display, keys, text, options, target);
+    else if (choice.action == PasteAction::ShiftInsert)
+        sendShiftInsert(display, keys);
     else
-        sendPasteChord(display, keys, options.pasteShortcut == QLatin1String("ctrl_v"));
+        sendPasteChord(display, keys, choice.action == PasteAction::CtrlV);
     if (options.autoEnter) {
         sinceSeen.restart();
         co_await waitWithoutBlocking(_delays.beforeEnter);
         checkTarget(true);
         sendEnter(display, keys);
     }
+    DeliveryResult sent{true, false, !focus.editable, focus.reason};
     if (verdict.kind == AccessibleFocusVerdict::Kind::Editable)
-        co_return DeliveryResult{true, false, false, verdict.reason};
-    if (verdict.kind == AccessibleFocusVerdict::Kind::NotEditable)
-        co_return DeliveryResult{true, false, true, verdict.reason, true};
-    co_return DeliveryResult{true, false, !focus.editable, focus.reason};
+        sent = DeliveryResult{true, false, false, verdict.reason};
+    else if (verdict.kind == AccessibleFocusVerdict::Kind::NotEditable)
+        sent = DeliveryResult{true, false, true, verdict.reason, true};
+    sent.pasteNote = choice.note;
+    co_return sent;
 }
 
 } // namespace tidewick

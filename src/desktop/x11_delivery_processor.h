@@ -34,6 +34,11 @@ struct X11FocusResult {
 // the keys are sent all the same and the result carries focusUncertain and focusNotEditable with the
 // bus's reason. No answer: focusUncertain with the reason naming the window's class.
 //
+// The paste rules of the options (api/paste_rules.h) are matched against the focus window's WM_CLASS
+// (class and instance) and its program's file name (_NET_WM_PID, /proc): a rule may choose the other
+// chord, Shift+Insert (the text is then put on the PRIMARY selection as well, which is what xterm
+// pastes), typing, or the clipboard alone. The result's pasteNote says which and why.
+//
 // Before the keys, modifiers the user still holds get up to modifierWait to come up; what is still down
 // then is released. The keys go only to the focus window of the moment the delivery began, and only
 // within staleKeysMs of it (desktop/delivery_target.h): otherwise the delivery fails with the text on
@@ -80,6 +85,7 @@ private:
     DeliveryDelays _delays;
     std::shared_ptr<AccessibilityFocus> _accessibility;
     std::unique_ptr<Connection> _connection;
+    PasteTarget _lastTarget; // the program of the focus window detectFocus() saw last
 };
 
 } // namespace tidewick

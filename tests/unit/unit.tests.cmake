@@ -5,3 +5,4 @@ tidewick_gtest(controller_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/controller_test
 tidewick_gtest(service_http_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/service_http_test.cpp LIBS tidewick_core)
 tidewick_gtest(text_bounds_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/text_bounds_test.cpp LIBS tidewick_core)
 tidewick_gtest(text_preview_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/text_preview_test.cpp LIBS tidewick_core)
+tidewick_gtest(paste_rules_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/paste_rules_test.cpp LIBS tidewick_core)

@@ -425,6 +425,7 @@ QCoro::Task<void> SessionFeature::handleFrame(QString text) {
     options.manualCopy = _context.config().deliveryMode() == DeliveryMode::ManualCopy;
     options.typeText = _context.config().deliveryMode() == DeliveryMode::TypeText;
     options.keepOutOfClipboardHistory = !_context.config().keepInClipboardHistory();
+    options.pasteRules = _context.pasteRules();
 
     const QString idText = QString::number(deliveryId);
     _context.log(LogLevel::Info, u"收到消息 delivery_id="_s + idText);
@@ -478,6 +479,9 @@ QCoro::Task<void> SessionFeature::handleFrame(QString text) {
         co_return;
     }
     _typingInProgress = false;
+    if (result && !result->pasteNote.isEmpty()) {
+        _context.log(LogLevel::Info, u"粘贴方式 delivery_id="_s + idText + u" "_s + result->pasteNote);
+    }
     if (!result) {
         // The reason goes to the run log too, not only to the acknowledgement and the message status.
         _context.log(LogLevel::Error, u"本地处理失败 delivery_id="_s + idText + u" err="_s + deliveryError);
