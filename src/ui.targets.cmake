@@ -22,6 +22,8 @@ set(TIDEWICK_UI_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/terminal_config/ai_settings_card.h
   ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/failure_text.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/failure_text.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_shell_parts/paste_rules_dialog.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_shell_parts/paste_rules_dialog.h
   ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_shell_parts/entry_lists.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/pages/home_shell_parts/entry_lists.h
   ${CMAKE_CURRENT_SOURCE_DIR}/ui/panes/home/home_pane.cpp

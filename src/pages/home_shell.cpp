@@ -6,6 +6,7 @@
 #include "pages/home_panes.h"
 #include "pages/home_shell_parts/app_header_tips.h"
 #include "pages/home_shell_parts/entry_lists.h"
+#include "pages/home_shell_parts/paste_rules_dialog.h"
 #include "pages/pane_selection.h"
 #include "ui_kit/controls.h"
 #include "ui_kit/icons.h"
@@ -248,6 +249,18 @@ QWidget* HomeShell::_buildHeader() {
     connect(_keepOutOfHistoryAction, &QAction::triggered, this, [this](bool checked) {
         _runAction(_controller.setKeepInClipboardHistory(!checked));
         _render();
+    });
+    // The rules that choose the chord for each program, in a dialog of their own (not modal).
+    QAction* pasteRules = _modeMenu->addAction(QStringLiteral("粘贴规则…"));
+    pasteRules->setObjectName(QStringLiteral("pasteRules"));
+    connect(pasteRules, &QAction::triggered, this, [this] {
+        if (!_pasteRulesDialog) {
+            _pasteRulesDialog = new PasteRulesDialog(_controller.pasteRulesFeature(), this);
+            _pasteRulesDialog->setAttribute(Qt::WA_DeleteOnClose);
+        }
+        _pasteRulesDialog->show();
+        _pasteRulesDialog->raise();
+        _pasteRulesDialog->activateWindow();
     });
     // The entry of the current mode is preselected when the menu opens.
     connect(_modeMenu, &QMenu::aboutToShow, this, [this] {

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+
+namespace tidewick {
+
+class PasteRulesFeature;
+
+// "粘贴规则": the rules that choose the chord for a program (the user's first, then the built-in ones,
+// marked "内置"), each with a switch; a rule of the user's can be removed, and one added for a window
+// class or a program's file name with the chord Ctrl+V, Ctrl+Shift+V, Shift+Insert, typing or copy
+// only. Every change is saved at once; a failed save is shown in the dialog. Not modal: it never holds
+// the event loop.
+class PasteRulesDialog final : public QDialog {
+    Q_OBJECT
+public:
+    explicit PasteRulesDialog(PasteRulesFeature& rules, QWidget* parent = nullptr);
+
+private:
+    void _render();
+    void _add();
+    void _removeSelected();
+    void _report(const QString& failure);
+
+    PasteRulesFeature& _rules;
+    QTableWidget* _table;
+    QComboBox* _match;
+    QLineEdit* _pattern;
+    QComboBox* _action;
+    QPushButton* _addButton;
+    QPushButton* _removeButton;
+    QLabel* _status;
+};
+
+} // namespace tidewick
