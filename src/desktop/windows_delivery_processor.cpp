@@ -12,8 +12,43 @@ namespace tidewick {
 namespace {
 
 DeliveryResult toResult(const win32::WindowsDeliveryOutcome& outcome) {
-    return {outcome.clipboardWritten, outcome.manualCopy, outcome.focusUncertain,
-            QString::fromStdWString(outcome.detail)};
+    DeliveryResult result{outcome.clipboardWritten, outcome.manualCopy, outcome.focusUncertain,
+                          QString::fromStdWString(outcome.detail)};
+    result.pasteNote = QString::fromStdWString(outcome.pasteNote);
+    return result;
+}
+
+// The receiver's paste rules, asked by the Win32 steps once they know the program in front.
+std::function<win32::WindowsPasteChoice(const win32::WindowsPasteTarget&)>
+ruleChooser(QList<PasteRule> rules, QString pasteShortcut) {
+    return [rules = std::move(rules),
+            pasteShortcut = std::move(pasteShortcut)](const win32::WindowsPasteTarget& t) {
+        const PasteChoice choice =
+            choosePaste(rules,
+                        {QString::fromStdWString(t.focusClass), QString::fromStdWString(t.windowClass),
+                         QString::fromStdWString(t.executable)},
+                        pasteShortcut);
+        using Kind = win32::WindowsPasteChoice::Kind;
+        Kind kind = Kind::CtrlShiftV;
+        switch (choice.action) {
+        case PasteAction::CtrlV:
+            kind = Kind::CtrlV;
+            break;
+        case PasteAction::CtrlShiftV:
+            kind = Kind::CtrlShiftV;
+            break;
+        case PasteAction::ShiftInsert:
+            kind = Kind::ShiftInsert;
+            break;
+        case PasteAction::TypeText:
+            kind = Kind::TypeText;
+            break;
+        case PasteAction::CopyOnly:
+            kind = Kind::CopyOnly;
+            break;
+        }
+        return win32::WindowsPasteChoice{kind, choice.note.toStdWString()};
+    };
 }
 
 DeliveryException toException(const win32::DeliveryError& error) {
@@ -60,6 +95,7 @@ QCoro::Task<DeliveryResult> WindowsDeliveryProcessor::process(QString text, qint
         .manualCopy = options.manualCopy,
         .typeText = options.typeText,
         .keepOutOfClipboardHistory = options.keepOutOfClipboardHistory,
+        .choosePaste = ruleChooser(options.pasteRules, options.pasteShortcut),
     };
     if (sinceLastKeys().isValid()) {
         const qint64 left = clipboardSettleMs - sinceLastKeys().elapsed();
@@ -97,7 +133,10 @@ QCoro::Task<DeliveryResult> WindowsDeliveryProcessor::process(QString text, qint
             break;
         }
     }
-    co_return toResult(run.outcome());
+    DeliveryResult result = toResult(run.outcome());
+    if (options.typeText && !options.manualCopy && result.pasteNote.isEmpty() && !result.manualCopy)
+        result.pasteNote = QStringLiteral("按本地粘贴模式模拟键入");
+    co_return result;
 }
 
 } // namespace tidewick
