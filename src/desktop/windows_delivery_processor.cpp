@@ -12,8 +12,11 @@ namespace tidewick {
 namespace {
 
 DeliveryResult toResult(const win32::WindowsDeliveryOutcome& outcome) {
-    DeliveryResult result{outcome.clipboardWritten, outcome.manualCopy, outcome.focusUncertain,
-                          QString::fromStdWString(outcome.detail)};
+    DeliveryResult result;
+    result.clipboardWritten = outcome.clipboardWritten;
+    result.manualCopy = outcome.manualCopy;
+    result.focusUncertain = outcome.focusUncertain;
+    result.detail = QString::fromStdWString(outcome.detail);
     result.pasteNote = QString::fromStdWString(outcome.pasteNote);
     return result;
 }
