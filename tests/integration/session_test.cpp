@@ -755,8 +755,8 @@ TEST(Frames, ConfirmedOrNotEditableFocusSetsStatusAndHint) {
          0},
         {"focused but not editable",
          DeliveryResult{true, false, true, role, true},
-         u"已尝试自动粘贴，但焦点控件不接受文本输入（"_s + role + u"）；请点击目标输入框后按 Ctrl+V"_s,
-         {u"焦点所在的控件不接受文本输入（"_s + role + u"）。"_s},
+         u"已尝试自动粘贴，但焦点控件不可编辑 role=push button；请点击目标输入框后按 Ctrl+V"_s,
+         {u"焦点控件不可编辑 role=push button，文本可能没有粘贴进去。"_s},
          1},
     };
     for (const Case& c : cases) {

@@ -507,7 +507,7 @@ QCoro::Task<void> SessionFeature::handleFrame(QString text) {
     }
     // Keys went to a control that is known to take no text: the hint says why the text may be missing.
     if (result && result->focusNotEditable && manualPasteReason.isEmpty()) {
-        manualPasteReason = u"焦点所在的控件不接受文本输入（"_s + result->detail + u"）。"_s;
+        manualPasteReason = result->detail + u"，文本可能没有粘贴进去。"_s;
     }
     if ((result && (result->manualCopy || result->focusUncertain)) || !manualPasteReason.isEmpty()) {
         // The hint is handed to the system facility once the acknowledgement is on its way, and
@@ -542,8 +542,7 @@ QCoro::Task<void> SessionFeature::handleFrame(QString text) {
                 u"已复制到剪贴板；如果没有粘贴成功，请点击目标输入框后按 Ctrl+V，必要时再按回车"_s);
         } else if (result->focusNotEditable) {
             _setMessageStatus(id, MessageStatus::Done,
-                              u"已尝试自动粘贴，但焦点控件不接受文本输入（"_s + result->detail +
-                                  u"）；请点击目标输入框后按 Ctrl+V"_s);
+                              u"已尝试自动粘贴，但"_s + result->detail + u"；请点击目标输入框后按 Ctrl+V"_s);
         } else if (result->focusUncertain) {
             _setMessageStatus(id, MessageStatus::Done,
                               u"已尝试自动粘贴并回车；如果没有粘贴成功，请手动按 Ctrl+V"_s);
