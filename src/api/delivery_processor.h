@@ -75,6 +75,9 @@ public:
     virtual QCoro::Task<DeliveryResult> process(QString text, qint64 deliveryId, DeliveryOptions options) = 0;
     // Lines for the run log at start-up that say how deliveries will reach the desktop; none by default.
     virtual QCoro::Task<QStringList> startupReport() { co_return QStringList(); }
+    // The program whose window is in front now, as far as the platform tells (for a paste rule the
+    // user adds for it); nothing by default. Quick and local: never waits on another program.
+    virtual PasteTarget programInFront() { return {}; }
 };
 
 } // namespace tidewick

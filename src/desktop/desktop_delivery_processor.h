@@ -37,6 +37,9 @@ public:
     QCoro::Task<QStringList> startupReport() override;
 #endif
 
+    // Windows and X11 name the program in front; Wayland cannot.
+    PasteTarget programInFront() override;
+
     QCoro::Task<void> writeClipboard(QString text, bool keepOutOfHistory) override;
     QString clipboardHistoryHintLimit() const override;
 

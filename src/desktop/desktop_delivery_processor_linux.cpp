@@ -85,6 +85,14 @@ QCoro::Task<void> DesktopDeliveryProcessor::writeClipboard(QString text, bool ke
         ->writeClipboard(std::move(text), keepOutOfHistory);
 }
 
+PasteTarget DesktopDeliveryProcessor::programInFront() {
+    if (backendFor(_environment) != Backend::X11)
+        return {};
+    if (!_platform)
+        _platform = makePlatform(Backend::X11, _environment, _stateFolder, _accessibility);
+    return static_cast<X11DeliveryProcessor*>(_platform.get())->programInFront();
+}
+
 QString DesktopDeliveryProcessor::clipboardHistoryHintLimit() const {
     if (backendFor(_environment) != Backend::Wayland || !_platform)
         return {};

@@ -73,6 +73,12 @@ QElapsedTimer& sinceLastKeys() {
 
 } // namespace
 
+PasteTarget WindowsDeliveryProcessor::foregroundProgram() {
+    const win32::WindowsPasteTarget target = win32::programInFront(win32::Win32DeliveryApis::system());
+    return {QString::fromStdWString(target.focusClass), QString::fromStdWString(target.windowClass),
+            QString::fromStdWString(target.executable)};
+}
+
 QCoro::Task<void> WindowsDeliveryProcessor::writeClipboard(QString text, bool keepOutOfHistory) {
     win32::ClipboardWrite write(text.toStdWString(), keepOutOfHistory);
     const win32::ClipboardApi api = win32::ClipboardApi::system();

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QInputMethodQueryEvent>
+#include <QMimeData>
 #include <QWindow>
 
 #include <X11/Xatom.h>
@@ -420,6 +421,15 @@ X11FocusResult X11DeliveryProcessor::detectFocus() {
     return {false, QStringLiteral("当前焦点控件不可确认可编辑 class=") + className, processId};
 }
 
+PasteTarget X11DeliveryProcessor::programInFront() {
+    try {
+        (void)detectFocus();
+    } catch (const DeliveryException&) {
+        return {};
+    }
+    return _lastTarget;
+}
+
 QString X11DeliveryProcessor::ownEditableFocus(const QList<unsigned long>& focusChain) const {
     // Only this process's own widgets can be asked whether they take text, and only when its windows
     // live on the display the keys go to.
@@ -472,8 +482,14 @@ QCoro::Task<DeliveryResult> X11DeliveryProcessor::process(QString text, qint64 d
     }
     if (choice.action == PasteAction::ShiftInsert) {
         // Shift+Insert pastes the PRIMARY selection there: it holds the text as well.
-        if (QClipboard* clipboard = QGuiApplication::clipboard(); clipboard && clipboard->supportsSelection())
-            clipboard->setText(text, QClipboard::Selection);
+        if (QClipboard* clipboard = QGuiApplication::clipboard();
+            clipboard && clipboard->supportsSelection()) {
+            auto* data = new QMimeData;
+            data->setText(text);
+            if (options.keepOutOfClipboardHistory) // as on the clipboard (desktop/qt_clipboard)
+                data->setData(QStringLiteral("x-kde-passwordManagerHint"), QByteArrayLiteral("secret"));
+            clipboard->setMimeData(data, QClipboard::Selection);
+        }
     }
     // Other programs' controls: the accessibility bus is asked while the wait before the chord runs.
     std::optional<QCoro::Task<AccessibleFocusVerdict>> asked;

@@ -64,6 +64,9 @@ public:
 
     // The focus of this moment; throws DeliveryException only when there is no X display.
     X11FocusResult detectFocus();
+    // The program of the focus window (WM_CLASS class and instance, its file name); nothing without a
+    // display.
+    PasteTarget programInFront() override;
 
     // Typing: characters per burst, the pause between bursts, the wait for held modifiers and how
     // often it looks, the pause before borrowed key symbols leave the keyboard map, and the pause before

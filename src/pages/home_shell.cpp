@@ -255,7 +255,9 @@ QWidget* HomeShell::_buildHeader() {
     pasteRules->setObjectName(QStringLiteral("pasteRules"));
     connect(pasteRules, &QAction::triggered, this, [this] {
         if (!_pasteRulesDialog) {
-            _pasteRulesDialog = new PasteRulesDialog(_controller.pasteRulesFeature(), this);
+            _pasteRulesDialog = new PasteRulesDialog(
+                _controller.pasteRulesFeature(),
+                [this] { return _controller.deliveryProcessor().programInFront(); }, this);
             _pasteRulesDialog->setAttribute(Qt::WA_DeleteOnClose);
         }
         _pasteRulesDialog->show();

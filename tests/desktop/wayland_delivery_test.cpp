@@ -43,6 +43,12 @@ const QString kHintLimit =
 const QString noAccessibilityBus =
     QStringLiteral("无障碍总线: 不可用（会话总线上没有无障碍总线），无法确认焦点控件是否可编辑");
 
+// A result of keys that went out, with the note on the chord it names.
+DeliveryResult withNote(DeliveryResult result, const QString& note) {
+    result.pasteNote = note;
+    return result;
+}
+
 // ---- A compositor of our own ----
 
 // Interfaces that have the names of the protocols the tools need but no requests: a client that binds
@@ -405,7 +411,8 @@ TEST_F(WaylandWithoutSway, PortalAsksOnceSendsTheChordAndKeepsItsPermission) {
         options.autoEnter = true;
         const QString text = u"门户\n第二行"_s;
         EXPECT_EQ(runTask(processor.process(text, 3, options)),
-                  (DeliveryResult{true, false, true, kFocusUnknown}));
+                  withNote({true, false, true, kFocusUnknown},
+                           u"按终端设置使用 Ctrl+V（Wayland 无法识别前台程序）"_s));
         EXPECT_EQ(clipboardText(), text);
         using Key = FakeRemoteDesktopPortal::Key;
         EXPECT_EQ(portal.keys,
@@ -568,7 +575,8 @@ TEST_F(SwayDelivery, ChineseTextWithLineBreakArrivesInAWaylandNativeTerminal) {
     options.autoEnter = true;
     const QString text = u"潮汐灯芯：第一行\n第二行 ✓"_s;
     EXPECT_EQ(runTask(processor.process(text, 11, options)),
-              (DeliveryResult{true, false, true, kFocusUnknown}));
+              withNote({true, false, true, kFocusUnknown},
+                       u"按终端设置使用 Ctrl+Shift+V（Wayland 无法识别前台程序）"_s));
     const QString expected = text + u'\n';
     EXPECT_TRUE(QTest::qWaitFor([&] { return typed() == expected; }, kPatienceMs)) << typed().toStdString();
 
@@ -686,7 +694,7 @@ TEST_F(SwayDelivery, TypingModeTypesEveryCharacterAndStopsForANewMessage) {
     options.typeText = true;
     options.autoEnter = true;
     EXPECT_EQ(runTask(processor.process(text, 20, options)),
-              (DeliveryResult{true, false, true, kFocusUnknown}));
+              withNote({true, false, true, kFocusUnknown}, u"按本地粘贴模式模拟键入"_s));
     const QString expected = u"第一行 😀𝄞\tend\n"_s + longLine + u"\n\n最后\n"_s;
     EXPECT_EQ(target.waitForText(expected), expected);
 

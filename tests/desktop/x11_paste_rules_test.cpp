@@ -152,6 +152,10 @@ TEST_F(X11PasteRules, TerminalsGetTheChordThatPastesThere) {
         });
         ASSERT_TRUE(terminal.focus(display, c.className)) << c.name;
         QTest::qWait(300); // the shell inside starts reading
+        // What the dialog's "添加前台程序…" would take for it.
+        const PasteTarget front = processor.programInFront();
+        EXPECT_EQ(front.windowClass, c.className) << c.name;
+        EXPECT_EQ(front.executable, c.program) << c.name;
         const DeliveryResult result = test::runTask(processor.process(text, 1, pasteWithEnter(c.configured)));
         EXPECT_EQ(result.pasteNote, c.note) << c.name;
         EXPECT_EQ(terminal.arrived(), text) << c.name;

@@ -66,6 +66,17 @@ TEST(PasteRulesDialog, AddsSwitchesOffAndRemovesRulesAndSavesEachChange) {
     EXPECT_EQ(choosePaste(reread.effectiveRules(), {u"XTerm"_s, {}, {}}, u"ctrl_v"_s).action,
               PasteAction::CtrlV);
 
+    // The program in front, a moment after the button: its class fills the field.
+    PasteRulesDialog withFront(rules, [] { return PasteTarget{u"Emacs"_s, u"emacs"_s, u"emacs"_s}; });
+    auto* front = withFront.findChild<QPushButton*>(u"pasteRuleFront"_s);
+    ASSERT_NE(front, nullptr);
+    QTest::mouseClick(front, Qt::LeftButton);
+    auto* frontPattern = withFront.findChild<QLineEdit*>(u"pasteRulePattern"_s);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frontPattern->text() == u"Emacs"_s; },
+                                PasteRulesDialog::frontProgramDelayMs * 3));
+    EXPECT_EQ(withFront.findChild<QComboBox*>(u"pasteRuleMatch"_s)->currentData().toString(), u"class"_s);
+    EXPECT_FALSE(dialog.findChild<QPushButton*>(u"pasteRuleFront"_s)->isVisibleTo(&dialog));
+
     // Built-in rules cannot be removed; the user's can.
     auto* remove = dialog.findChild<QPushButton*>(u"pasteRuleRemove"_s);
     table->selectRow(1);

@@ -34,7 +34,16 @@ std::wstring classNameOf(const FocusApi& api, HWND window) {
     return length > 0 ? std::wstring(name, size_t(length)) : std::wstring();
 }
 
+WindowsPasteTarget targetOf(const Win32DeliveryApis& apis, const FocusTarget& target) {
+    return {classNameOf(apis.focus, target.focus), classNameOf(apis.focus, target.foreground),
+            apis.executableOf ? apis.executableOf(target.foreground) : std::wstring()};
+}
+
 } // namespace
+
+WindowsPasteTarget programInFront(const Win32DeliveryApis& apis) {
+    return targetOf(apis, currentFocusTarget(apis.focus));
+}
 
 Win32DeliveryApis Win32DeliveryApis::system() {
     return {ClipboardApi::system(), FocusApi::system(), systemSendInput(), systemKeyState(),
@@ -130,9 +139,7 @@ std::optional<DeliveryPause> DeliveryRun::afterClipboard() {
     _chord = isCtrlV(_options.pasteShortcut) ? WindowsPasteChoice::Kind::CtrlV
                                              : WindowsPasteChoice::Kind::CtrlShiftV;
     if (_options.choosePaste && !_options.typeText) {
-        const WindowsPasteChoice choice = _options.choosePaste(
-            {classNameOf(_apis.focus, _target.focus), classNameOf(_apis.focus, _target.foreground),
-             _apis.executableOf ? _apis.executableOf(_target.foreground) : std::wstring()});
+        const WindowsPasteChoice choice = _options.choosePaste(targetOf(_apis, _target));
         _outcome.pasteNote = choice.note;
         if (choice.kind == WindowsPasteChoice::Kind::CopyOnly) {
             _outcome.manualCopy = true;

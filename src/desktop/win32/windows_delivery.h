@@ -133,6 +133,9 @@ private:
     int _modifierPolls = 0;
 };
 
+// The focused control's class, the foreground window's class and its program, of this moment.
+WindowsPasteTarget programInFront(const Win32DeliveryApis& apis);
+
 // The whole delivery with a blocking wait (its argument: the pause in milliseconds); used by tests and
 // benchmarks.
 WindowsDeliveryOutcome deliverText(const std::wstring& text, const WindowsDeliveryOptions& options,

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace tidewick {
@@ -26,11 +27,13 @@ QString matchLabel(PasteMatch match) {
 
 } // namespace
 
-PasteRulesDialog::PasteRulesDialog(PasteRulesFeature& rules, QWidget* parent)
-    : QDialog(parent), _rules(rules), _table(new QTableWidget(this)), _match(new QComboBox(this)),
-      _pattern(new QLineEdit(this)), _action(new QComboBox(this)),
-      _addButton(new QPushButton(u"添加"_s, this)), _removeButton(new QPushButton(u"删除所选规则"_s, this)),
-      _status(new QLabel(this)) {
+PasteRulesDialog::PasteRulesDialog(PasteRulesFeature& rules, std::function<PasteTarget()> programInFront,
+                                   QWidget* parent)
+    : QDialog(parent), _rules(rules), _programInFront(std::move(programInFront)),
+      _table(new QTableWidget(this)), _match(new QComboBox(this)), _pattern(new QLineEdit(this)),
+      _action(new QComboBox(this)), _addButton(new QPushButton(u"添加"_s, this)),
+      _removeButton(new QPushButton(u"删除所选规则"_s, this)),
+      _frontButton(new QPushButton(u"添加前台程序…"_s, this)), _status(new QLabel(this)) {
     setObjectName(u"pasteRulesDialog"_s);
     setWindowTitle(u"粘贴规则"_s);
     setModal(false);
@@ -70,8 +73,17 @@ PasteRulesDialog::PasteRulesDialog(PasteRulesFeature& rules, QWidget* parent)
     addRow->addWidget(_pattern, 1);
     addRow->addWidget(_action);
     addRow->addWidget(_addButton);
+    _frontButton->setObjectName(u"pasteRuleFront"_s);
+    _frontButton->setToolTip(u"点击后 3 秒内切换到目标程序，其窗口类将填入上方"_s);
+    _frontButton->setVisible(bool(_programInFront));
+    connect(_frontButton, &QPushButton::clicked, this, [this] {
+        _frontButton->setEnabled(false);
+        _status->setText(u"请在 3 秒内切换到要添加规则的程序…"_s);
+        QTimer::singleShot(frontProgramDelayMs, this, &PasteRulesDialog::_takeProgramInFront);
+    });
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(_removeButton);
+    bottom->addWidget(_frontButton);
     bottom->addStretch(1);
     auto* close = new QPushButton(u"关闭"_s, this);
     close->setObjectName(u"pasteRulesClose"_s);
@@ -143,6 +155,25 @@ void PasteRulesDialog::_removeSelected() {
     if (row < 0 || row >= all.size() || all.at(row).builtIn)
         return;
     _report(_rules.removeRule(all.at(row).key()));
+}
+
+void PasteRulesDialog::_takeProgramInFront() {
+    _frontButton->setEnabled(true);
+    const PasteTarget target = _programInFront();
+    // The window class names the program best; a program's file name where no class is told.
+    const bool byClass = !target.windowClass.isEmpty();
+    const QString name = byClass ? target.windowClass : target.executable;
+    if (name.isEmpty()) {
+        _status->setText(u"无法识别前台程序"_s);
+        return;
+    }
+    _match->setCurrentIndex(
+        _match->findData(wordOf(byClass ? PasteMatch::WindowClass : PasteMatch::Executable)));
+    _pattern->setText(name);
+    _status->setText(u"前台程序："_s +
+                     (target.windowClass.isEmpty() ? QString() : u"class="_s + target.windowClass + u" "_s) +
+                     (target.executable.isEmpty() ? QString() : u"exe="_s + target.executable) +
+                     u"；选择粘贴方式后点击「添加」"_s);
 }
 
 void PasteRulesDialog::_report(const QString& failure) {
