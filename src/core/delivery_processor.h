@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/paste_rules.h"
 #include "core/typing_stop.h"
 
 #include <QCoro/QCoroTask>
@@ -26,6 +27,9 @@ struct DeliveryOptions {
     // Asked between bursts of typed keys: anything but TypingStop::NotStopped stops the typing, and the
     // failure says why.
     std::function<TypingStop()> interrupted;
+    // Programs that need another chord, typing or only the clipboard (see core/paste_rules.h); a
+    // processor that can tell the program in front follows the first rule that matches it.
+    QList<PasteRule> pasteRules;
 };
 
 // What one local delivery did.
@@ -34,6 +38,12 @@ struct DeliveryResult {
     bool manualCopy = false;
     bool focusUncertain = false;
     QString detail;
+    // Keys were sent, and the focused control is known to take no text (a button, a read-only field);
+    // focusUncertain is set too.
+    bool focusNotEditable = false;
+    // Which chord (or typing) went out and why, for the run log ("按规则 class=XTerm（内置）使用
+    // Shift+Insert", "按终端设置使用 Ctrl+V"); "" when no keys were meant to go out.
+    QString pasteNote;
 
     bool operator==(const DeliveryResult&) const = default;
 };
@@ -65,6 +75,9 @@ public:
     virtual QCoro::Task<DeliveryResult> process(QString text, qint64 deliveryId, DeliveryOptions options) = 0;
     // Lines for the run log at start-up that say how deliveries will reach the desktop; none by default.
     virtual QCoro::Task<QStringList> startupReport() { co_return QStringList(); }
+    // The program whose window is in front now, as far as the platform tells (for a paste rule the
+    // user adds for it); nothing by default. Quick and local: never waits on another program.
+    virtual PasteTarget programInFront() { return {}; }
 };
 
 } // namespace tidewick

@@ -19,6 +19,8 @@ set(TIDEWICK_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/notification_service.cpp
   ${CMAKE_CURRENT_LIST_DIR}/notification_service.h
   ${CMAKE_CURRENT_LIST_DIR}/panes.h
+  ${CMAKE_CURRENT_LIST_DIR}/paste_rules.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/paste_rules.h
   ${CMAKE_CURRENT_LIST_DIR}/record_words.cpp
   ${CMAKE_CURRENT_LIST_DIR}/record_words.h
   ${CMAKE_CURRENT_LIST_DIR}/secret_protector.h

@@ -8,6 +8,7 @@
 
 #include "core/error_message.h"
 #include "core/models.h"
+#include "core/paste_rules.h"
 #include "core/timings.h"
 
 #include <QCoro/QCoroTask>
@@ -42,6 +43,9 @@ public:
     }
     // The text of a call that needs the pairing when the receiver is not (or not yet) usable.
     virtual QString notPairedText() const = 0;
+
+    // The paste rules deliveries follow (the user's, then the built-in ones left on).
+    virtual QList<PasteRule> pasteRules() const { return builtInPasteRules(); }
 
     // ---- Collaborators ----
     virtual QNetworkAccessManager& httpClient() const = 0;

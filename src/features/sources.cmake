@@ -11,6 +11,8 @@ set(TIDEWICK_FEATURE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/message_book/message_book_feature.h
   ${CMAKE_CURRENT_LIST_DIR}/pairing/pairing_feature.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pairing/pairing_feature.h
+  ${CMAKE_CURRENT_LIST_DIR}/paste_rules/paste_rules_feature.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/paste_rules/paste_rules_feature.h
   ${CMAKE_CURRENT_LIST_DIR}/releases/releases_feature.cpp
   ${CMAKE_CURRENT_LIST_DIR}/releases/releases_feature.h
   ${CMAKE_CURRENT_LIST_DIR}/run_log/run_log_feature.cpp

@@ -8,6 +8,8 @@
 
 namespace tidewick {
 
+class AccessibilityFocus;
+
 // The receiver's delivery processor: hands every call to the platform's processor.
 // Windows: a fresh WindowsDeliveryProcessor per call (the environment is not consulted).
 // Linux: on a Wayland session (WAYLAND_DISPLAY set or XDG_SESSION_TYPE "wayland") the Wayland
@@ -35,6 +37,9 @@ public:
     QCoro::Task<QStringList> startupReport() override;
 #endif
 
+    // Windows and X11 name the program in front; Wayland cannot.
+    PasteTarget programInFront() override;
+
     QCoro::Task<void> writeClipboard(QString text, bool keepOutOfHistory) override;
     QString clipboardHistoryHintLimit() const override;
 
@@ -42,6 +47,7 @@ private:
     DesktopEnvironment _environment;
     QString _stateFolder;
     std::unique_ptr<DeliveryProcessor> _platform; // kept across calls where the platform holds a connection
+    std::shared_ptr<AccessibilityFocus> _accessibility; // Linux: asked about other programs' focus
 };
 
 } // namespace tidewick

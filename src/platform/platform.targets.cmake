@@ -66,6 +66,7 @@ else()
     message(FATAL_ERROR "libxtst-dev is needed for the X11 delivery (scripts/install-deps installs it)")
   endif()
   target_sources(tidewick_platform PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/linux/accessibility_focus.h ${CMAKE_CURRENT_LIST_DIR}/linux/accessibility_focus.cpp
     ${CMAKE_CURRENT_LIST_DIR}/linux/x11_delivery_processor.h ${CMAKE_CURRENT_LIST_DIR}/linux/x11_delivery_processor.cpp
     ${CMAKE_CURRENT_LIST_DIR}/linux/x11_typing_keymap.h ${CMAKE_CURRENT_LIST_DIR}/linux/x11_typing_keymap.cpp
     ${CMAKE_CURRENT_LIST_DIR}/linux/qt_clipboard.h ${CMAKE_CURRENT_LIST_DIR}/linux/qt_clipboard.cpp

@@ -4,6 +4,7 @@
 #include "core/detached.h"
 #include "core/errors.h"
 
+#include <QDir>
 #include <QMultiHash>
 #include <QNetworkAccessManager>
 #include <QProcessEnvironment>
@@ -103,6 +104,9 @@ ReceiverController::ReceiverController(std::shared_ptr<FileReceiverStore> store,
                                      .startPairedWork = [this] { _startPairedWork(); },
                                      .forgetServiceData = [this] { _forgetPairingServiceData(); }})),
       _sessionFeature(new SessionFeature(*this, *_messageBook, *_pairingFeature)),
+      _pasteRulesFeature(new PasteRulesFeature(
+          _store->folder().isEmpty() ? QString() : QDir(_store->folder()).filePath(u"paste-rules.json"_s),
+          this)),
       _membershipFeature(new MembershipFeature(*this)),
       _terminalConfigFeature(new TerminalConfigFeature(*this, *_membershipFeature)),
       _downlinkFeature(new DownlinkFeature(*this)), _releasesFeature(new ReleasesFeature(*this)),
@@ -354,6 +358,10 @@ QCoro::Task<void> ReceiverController::load() {
     _loaded = true;
     Q_EMIT loadedChanged();
     _logStartupDiagnostics();
+    _pasteRulesFeature->load();
+    for (const QString& problem : _pasteRulesFeature->loadProblems()) {
+        log(LogLevel::Warn, problem);
+    }
     // How deliveries reach this desktop (session type, delivery path), as the platform reports it.
     const QStringList deliveryReport = co_await _deliveryProcessor->startupReport();
     if (!self) {

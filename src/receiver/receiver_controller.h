@@ -30,6 +30,7 @@
 #include "features/membership/membership_feature.h"
 #include "features/message_book/message_book_feature.h"
 #include "features/pairing/pairing_feature.h"
+#include "features/paste_rules/paste_rules_feature.h"
 #include "features/receiver_context.h"
 #include "features/releases/releases_feature.h"
 #include "features/run_log/run_log_feature.h"
@@ -145,6 +146,9 @@ public:
     ReleasesFeature& releasesFeature() const { return *_releasesFeature; }
     // Feedback.
     FeedbackFeature& feedbackFeature() const { return *_feedbackFeature; }
+    // The paste rules (the dialog "粘贴规则…" lists and changes them).
+    PasteRulesFeature& pasteRulesFeature() const { return *_pasteRulesFeature; }
+    QList<PasteRule> pasteRules() const override { return _pasteRulesFeature->effectiveRules(); }
 
     // The membership is known and grants AI text optimisation.
     bool canUseAIOptimize() const;
@@ -227,6 +231,7 @@ private:
     MessageBookFeature* _messageBook;
     PairingFeature* _pairingFeature;
     SessionFeature* _sessionFeature;
+    PasteRulesFeature* _pasteRulesFeature;
 
     // ==== Service features (the ReceiverControllerMobileApi group) ====
     MembershipFeature* _membershipFeature;

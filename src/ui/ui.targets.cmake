@@ -73,6 +73,8 @@ set(TIDEWICK_UI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/shell/pane_drafts.h
   ${CMAKE_CURRENT_LIST_DIR}/shell/pane_selection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/shell/pane_selection.h
+  ${CMAKE_CURRENT_LIST_DIR}/shell/paste_rules_dialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/shell/paste_rules_dialog.h
   ${CMAKE_CURRENT_LIST_DIR}/shell/pull_refresh_area.cpp
   ${CMAKE_CURRENT_LIST_DIR}/shell/pull_refresh_area.h
   ${CMAKE_CURRENT_LIST_DIR}/theme/theme_transition.cpp

@@ -97,3 +97,22 @@ tidewick_desktop_wrapped_test(desktop_network_change_test
   LIBS tidewick_platform Qt6::DBus
   ENV QT_QPA_PLATFORM=offscreen)
 set_target_properties(desktop_network_change_test PROPERTIES AUTOMOC ON)
+# The editable verdict from the accessibility bus: GTK windows on an Xvfb, at-spi2-core's bus started by
+# the test on its private session bus.
+tidewick_desktop_wrapped_test(desktop_accessibility_focus_test GUI
+  WRAPPER ${CMAKE_SOURCE_DIR}/scripts/with-dbus ${CMAKE_SOURCE_DIR}/scripts/with-xvfb
+  SOURCES ${TIDEWICK_DESKTOP_TESTS}/accessibility_focus_test.cpp
+  LIBS tidewick_platform
+  ENV QT_QPA_PLATFORM=xcb)
+target_compile_definitions(desktop_accessibility_focus_test PRIVATE
+  TIDEWICK_GTK_FOCUS_TARGET="${TIDEWICK_DESKTOP_TESTS}/gtk_focus_target.py")
+
+# The paste rules on X11: xterm, a VTE terminal (lxterminal) and a GTK entry, checked by the text that
+# arrived.
+tidewick_desktop_wrapped_test(desktop_x11_paste_rules_test GUI
+  WRAPPER ${CMAKE_SOURCE_DIR}/scripts/with-dbus ${CMAKE_SOURCE_DIR}/scripts/with-xvfb
+  SOURCES ${TIDEWICK_DESKTOP_TESTS}/x11_paste_rules_test.cpp
+  LIBS tidewick_platform X11::X11
+  ENV QT_QPA_PLATFORM=xcb)
+target_compile_definitions(desktop_x11_paste_rules_test PRIVATE
+  TIDEWICK_GTK_FOCUS_TARGET="${TIDEWICK_DESKTOP_TESTS}/gtk_focus_target.py")

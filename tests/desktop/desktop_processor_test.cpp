@@ -50,14 +50,16 @@ TEST(DesktopDeliveryProcessor, StartupLinesNameTheSessionAndThePath) {
         QStringList lines;
     };
     const QString x11 = QStringLiteral("投递方式: X11 剪贴板 + XTEST 按键");
+    // The tests' session bus leads nowhere.
+    const QString noBus = QStringLiteral("无障碍总线: 不可用（没有会话总线），无法确认焦点控件是否可编辑");
     const QList<Case> cases = {
-        {{QStringLiteral("DISPLAY=:3")}, {QStringLiteral("会话类型: x11"), x11}},
+        {{QStringLiteral("DISPLAY=:3")}, {QStringLiteral("会话类型: x11"), x11, noBus}},
         {{QStringLiteral("XDG_SESSION_TYPE=X11"), QStringLiteral("DISPLAY=:3")},
-         {QStringLiteral("会话类型: x11"), x11}},
+         {QStringLiteral("会话类型: x11"), x11, noBus}},
         // Forced onto X11 on a Wayland session (XWayland only).
         {{QStringLiteral("WAYLAND_DISPLAY=wayland-0"), QStringLiteral("TIDEWICK_CLIPBOARD_BACKEND=x11")},
-         {QStringLiteral("会话类型: wayland"), x11}},
-        {{}, {QStringLiteral("会话类型: 未知"), x11}},
+         {QStringLiteral("会话类型: wayland"), x11, noBus}},
+        {{}, {QStringLiteral("会话类型: 未知"), x11, noBus}},
         {{QStringLiteral("TIDEWICK_CLIPBOARD_BACKEND=wl-clipboard"), QStringLiteral("DISPLAY=:3")},
          {QStringLiteral("会话类型: x11"),
           QStringLiteral("投递方式: 无（不支持的剪贴板后端 TIDEWICK_CLIPBOARD_BACKEND=wl-clipboard）")}},

@@ -39,6 +39,15 @@ namespace {
 const QString kFocusUnknown = u"Wayland 会话无法确认焦点控件是否可编辑"_s;
 const QString kHintLimit =
     u"剪贴板经 wl-copy 写入，它只能以一种文本类型提供内容，无法附带不留剪贴板历史的标记"_s;
+// The private session bus of these tests offers no accessibility bus.
+const QString noAccessibilityBus =
+    QStringLiteral("无障碍总线: 不可用（会话总线上没有无障碍总线），无法确认焦点控件是否可编辑");
+
+// A result of keys that went out, with the note on the chord it names.
+DeliveryResult withNote(DeliveryResult result, const QString& note) {
+    result.pasteNote = note;
+    return result;
+}
 
 // ---- A compositor of our own ----
 
@@ -342,7 +351,8 @@ TEST_F(WaylandWithoutSway, NoUsablePathCopiesAndSaysWhy) {
         runTask(desktop.startupReport()),
         (QStringList{
             u"会话类型: wayland"_s,
-            u"投递方式: 仅复制到剪贴板并提醒手动粘贴（合成器不提供虚拟键盘协议，桌面也没有可用的远程桌面门户）"_s}));
+            u"投递方式: 仅复制到剪贴板并提醒手动粘贴（合成器不提供虚拟键盘协议，桌面也没有可用的远程桌面门户）"_s,
+            noAccessibilityBus}));
 }
 
 TEST_F(WaylandWithoutSway, CompositorThatRefusesTheProtocolFailsClearlyAndKeepsTheText) {
@@ -401,7 +411,8 @@ TEST_F(WaylandWithoutSway, PortalAsksOnceSendsTheChordAndKeepsItsPermission) {
         options.autoEnter = true;
         const QString text = u"门户\n第二行"_s;
         EXPECT_EQ(runTask(processor.process(text, 3, options)),
-                  (DeliveryResult{true, false, true, kFocusUnknown}));
+                  withNote({true, false, true, kFocusUnknown},
+                           u"按终端设置使用 Ctrl+V（Wayland 无法识别前台程序）"_s));
         EXPECT_EQ(clipboardText(), text);
         using Key = FakeRemoteDesktopPortal::Key;
         EXPECT_EQ(portal.keys,
@@ -564,7 +575,8 @@ TEST_F(SwayDelivery, ChineseTextWithLineBreakArrivesInAWaylandNativeTerminal) {
     options.autoEnter = true;
     const QString text = u"潮汐灯芯：第一行\n第二行 ✓"_s;
     EXPECT_EQ(runTask(processor.process(text, 11, options)),
-              (DeliveryResult{true, false, true, kFocusUnknown}));
+              withNote({true, false, true, kFocusUnknown},
+                       u"按终端设置使用 Ctrl+Shift+V（Wayland 无法识别前台程序）"_s));
     const QString expected = text + u'\n';
     EXPECT_TRUE(QTest::qWaitFor([&] { return typed() == expected; }, kPatienceMs)) << typed().toStdString();
 
@@ -580,7 +592,7 @@ TEST_F(SwayDelivery, ChineseTextWithLineBreakArrivesInAWaylandNativeTerminal) {
     EXPECT_EQ(
         runTask(desktop.startupReport()),
         (QStringList{u"会话类型: wayland"_s, u"投递方式: 虚拟键盘协议 (wtype) + 剪贴板控制协议 (wl-copy)"_s,
-                     u"不留剪贴板历史: 此桌面无法实现（"_s + kHintLimit + u"）"_s}));
+                     u"不留剪贴板历史: 此桌面无法实现（"_s + kHintLimit + u"）"_s, noAccessibilityBus}));
     // The menu entry hears the same from the writer.
     EXPECT_EQ(desktop.clipboardHistoryHintLimit(), kHintLimit);
 }
@@ -682,7 +694,7 @@ TEST_F(SwayDelivery, TypingModeTypesEveryCharacterAndStopsForANewMessage) {
     options.typeText = true;
     options.autoEnter = true;
     EXPECT_EQ(runTask(processor.process(text, 20, options)),
-              (DeliveryResult{true, false, true, kFocusUnknown}));
+              withNote({true, false, true, kFocusUnknown}, u"按本地粘贴模式模拟键入"_s));
     const QString expected = u"第一行 😀𝄞\tend\n"_s + longLine + u"\n\n最后\n"_s;
     EXPECT_EQ(target.waitForText(expected), expected);
 

@@ -326,10 +326,12 @@ TEST(X11OwnWindow, OwnTextFieldIsKnownEditableAndReceivesThePaste) {
                                 tidewick::test::kPatienceMs));
 
     X11DeliveryProcessor processor;
-    EXPECT_EQ(processor.detectFocus(),
-              (X11FocusResult{true, QStringLiteral("焦点控件可编辑 class=QLineEdit")}));
+    EXPECT_EQ(processor.detectFocus(), (X11FocusResult{true, QStringLiteral("焦点控件可编辑 class=QLineEdit"),
+                                                       QCoreApplication::applicationPid()}));
     const DeliveryResult result = deliver(processor, chineseAndEmoji, options("ctrl_v"));
-    EXPECT_EQ(result, (DeliveryResult{true, false, false, QStringLiteral("焦点控件可编辑 class=QLineEdit")}));
+    DeliveryResult expected{true, false, false, QStringLiteral("焦点控件可编辑 class=QLineEdit")};
+    expected.pasteNote = QStringLiteral("按终端设置使用 Ctrl+V");
+    EXPECT_EQ(result, expected);
     EXPECT_TRUE(QTest::qWaitFor([&] { return field.text() == chineseAndEmoji; }, tidewick::test::kPatienceMs))
         << field.text().toStdString();
 

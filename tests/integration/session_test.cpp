@@ -738,6 +738,55 @@ TEST(Frames, UncertainFocusAsksToPasteByHand) {
     EXPECT_TRUE(p.logTexts().contains(u"info:ack 已发送 delivery_id=%1 ok=true"_s.arg(id)));
 }
 
+static DeliveryResult withNote(DeliveryResult result, const QString& note) {
+    result.pasteNote = note;
+    return result;
+}
+
+TEST(Frames, ConfirmedOrNotEditableFocusSetsStatusAndHint) {
+    struct Case {
+        const char* name;
+        DeliveryResult result;
+        QString status;
+        QStringList hintReasons; // "" for the plain hint
+        int hints;
+    };
+    const QString role = u"焦点控件不可编辑 role=push button"_s;
+    const Case cases[] = {
+        {"confirmed editable",
+         withNote({true, false, false, u"焦点控件可编辑 role=text"_s}, u"按终端设置使用 Ctrl+V"_s),
+         u"处理成功并已发送 ack"_s,
+         {},
+         0},
+        {"focused but not editable",
+         withNote({true, false, true, role, true}, u"按规则 class=Sakura（内置）使用 Ctrl+Shift+V"_s),
+         u"已尝试自动粘贴，但焦点控件不可编辑 role=push button；请点击目标输入框后按 Ctrl+V"_s,
+         {u"焦点控件不可编辑 role=push button，文本可能没有粘贴进去。"_s},
+         1},
+    };
+    for (const Case& c : cases) {
+        Paired p;
+        p.pair();
+        QSignalSpy acks(&p.service, &DevService::ackReceived);
+        p.f.delivery->pasteResult = c.result;
+        p.service.queueText(p.terminal(), u"焦点"_s);
+        ASSERT_TRUE(acks.wait(kPatienceMs)) << c.name;
+        EXPECT_TRUE(acks[0][1].toBool()) << c.name;
+        const MessageEntry m = p.c.messages().first();
+        EXPECT_EQ(m.status(), u"done"_s) << c.name;
+        EXPECT_EQ(m.statusDetail(), c.status) << c.name;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return p.f.notifications->shown.size() >= c.hints; }, kPatienceMs));
+        EXPECT_EQ(p.f.notifications->shown.size(), c.hints) << c.name;
+        EXPECT_EQ(p.f.notifications->reasons, c.hintReasons) << c.name;
+        // The processor got the paste rules, and the chord it names is in the run log.
+        ASSERT_EQ(p.f.delivery->calls.size(), 1) << c.name;
+        EXPECT_EQ(p.f.delivery->calls.first().options.pasteRules, builtInPasteRules()) << c.name;
+        EXPECT_TRUE(p.logTexts().contains(u"info:粘贴方式 delivery_id=%1 "_s.arg(m.deliveryId()) +
+                                          c.result.pasteNote))
+            << c.name;
+    }
+}
+
 TEST(Frames, NoWayToSendKeysCopiesAndSaysWhy) {
     Paired p;
     p.pair();

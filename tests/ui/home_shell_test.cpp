@@ -452,6 +452,24 @@ TEST_F(HomeShellTest, ChoosingTheActiveDeliveryModeSavesAndLogsNothing) {
     EXPECT_EQ(home.deliveryModeButton()->property("deliveryModeIcon").toString(), u"type_text"_qs);
 }
 
+TEST_F(HomeShellTest, PasteRulesEntryOpensItsDialogOnTheControllersRules) {
+    loadPaired();
+    auto& home = makeShell();
+    QAction* entry = home.deliveryModeMenu()->findChild<QAction*>(u"pasteRules"_qs);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->text(), u"粘贴规则…"_qs);
+    EXPECT_FALSE(entry->isCheckable());
+    entry->trigger();
+    auto* dialog = home.findChild<QDialog*>(u"pasteRulesDialog"_qs);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_FALSE(dialog->isModal());
+    // A second trigger shows the same dialog again.
+    entry->trigger();
+    EXPECT_EQ(home.findChildren<QDialog*>(u"pasteRulesDialog"_qs).size(), 1);
+    dialog->close();
+}
+
 TEST_F(HomeShellTest, ClipboardHistorySwitchIsOnByDefaultAndStoredWhenTurnedOff) {
     loadPaired();
     auto& home = makeShell();

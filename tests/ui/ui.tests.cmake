@@ -73,3 +73,7 @@ foreach(setting "1366x768;1;laptop" "1920x1080;1.5;fullhd_150" "1280x1024;1;squa
   set_tests_properties(ui_window_fit_x11_${name} PROPERTIES TIMEOUT 90 ENVIRONMENT
     "QT_SCALE_FACTOR=${scale};TIDEWICK_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots;TIDEWICK_WINDOW_FIT_SHOT=window_fit_x11_${name}")
 endforeach()
+
+# The paste rules dialog (offscreen; its screenshot goes to build/screenshots/).
+tidewick_gtest(ui_paste_rules_dialog_test GUI SOURCES ${CMAKE_CURRENT_LIST_DIR}/paste_rules_dialog_test.cpp
+  LIBS tidewick_ui tidewick_ui_test_support Qt6::Test)

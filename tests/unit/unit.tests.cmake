@@ -7,3 +7,4 @@ tidewick_gtest(service_http_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/service_http_
 tidewick_gtest(text_bounds_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/text_bounds_test.cpp LIBS tidewick_core)
 tidewick_gtest(text_preview_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/text_preview_test.cpp LIBS tidewick_core)
 tidewick_gtest(records_golden_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/records_golden_test.cpp LIBS tidewick_core)
+tidewick_gtest(paste_rules_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/paste_rules_test.cpp LIBS tidewick_core)

@@ -382,3 +382,90 @@ TW_TEST(no_keys_reach_another_window_or_control_that_took_the_focus_during_the_w
             std::printf("  case: %s\n", c.name);
     }
 }
+
+namespace {
+
+// A window of a terminal's class: it takes no paste chord, only Shift+Insert, which it records.
+int gShiftInserts = 0;
+int gCtrlVs = 0;
+LRESULT CALLBACK terminalProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_KEYDOWN) {
+        if (wParam == VK_INSERT && (GetKeyState(VK_SHIFT) & 0x8000))
+            ++gShiftInserts;
+        if (wParam == 'V' && (GetKeyState(VK_CONTROL) & 0x8000))
+            ++gCtrlVs;
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+struct TerminalWindow {
+    TerminalWindow() {
+        WNDCLASSW cls{};
+        cls.lpfnWndProc = terminalProc;
+        cls.hInstance = GetModuleHandleW(nullptr);
+        cls.lpszClassName = L"mintty";
+        RegisterClassW(&cls);
+        top = CreateWindowExW(0, cls.lpszClassName, L"terminal", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 120, 120,
+                              400, 200, nullptr, nullptr, cls.hInstance, nullptr);
+    }
+    void comeToFront() const {
+        const DWORD end = GetTickCount() + 5000;
+        do {
+            SetForegroundWindow(top);
+            SetFocus(top);
+            pump(20);
+        } while ((GetForegroundWindow() != top || GetFocus() != top) &&
+                 static_cast<LONG>(end - GetTickCount()) > 0);
+    }
+    HWND top = nullptr;
+};
+
+// A stand-in for the receiver's rules: an edit box pastes on Ctrl+V, a mintty window on Shift+Insert.
+WindowsPasteChoice editAndTerminalRules(const WindowsPasteTarget& target,
+                                        std::vector<WindowsPasteTarget>& seen) {
+    seen.push_back(target);
+    if (target.focusClass == L"Edit")
+        return {WindowsPasteChoice::Kind::CtrlV, L"按规则 class=Edit（内置）使用 Ctrl+V"};
+    if (target.windowClass == L"mintty")
+        return {WindowsPasteChoice::Kind::ShiftInsert, L"按规则 class=mintty（内置）使用 Shift+Insert"};
+    return {WindowsPasteChoice::Kind::CopyOnly, L"按规则 仅复制"};
+}
+
+} // namespace
+
+TW_TEST(the_chord_a_rule_chooses_reaches_an_edit_box_and_a_terminal_window) {
+    TargetWindow& window = targetWindow();
+    std::vector<WindowsPasteTarget> seen;
+    const auto rules = [&](const WindowsPasteTarget& t) { return editAndTerminalRules(t, seen); };
+
+    // Ctrl+Shift+V configured: a classic edit box ignores it, the rule's Ctrl+V pastes.
+    window.focus(window.edit);
+    const auto edit = deliver(L"规则 Ctrl+V", {.pasteShortcut = L"ctrl_shift_v", .choosePaste = rules});
+    TW_CHECK_EQ(textOnceShown(window.edit, L"规则 Ctrl+V"), std::wstring(L"规则 Ctrl+V"));
+    TW_CHECK_EQ(edit.pasteNote, std::wstring(L"按规则 class=Edit（内置）使用 Ctrl+V"));
+    TW_REQUIRE(seen.size() == 1);
+    TW_CHECK_EQ(seen[0].focusClass, std::wstring(L"Edit"));
+    TW_CHECK_EQ(seen[0].windowClass, std::wstring(L"TidewickDeliveryTarget"));
+    TW_CHECK(seen[0].executable.find(L"delivery_window_test") != std::wstring::npos);
+
+    // A window of a terminal's class gets Shift+Insert and no paste chord.
+    static TerminalWindow terminal;
+    terminal.comeToFront();
+    gShiftInserts = gCtrlVs = 0;
+    const auto sent = deliver(L"终端", {.pasteShortcut = L"ctrl_v", .choosePaste = rules});
+    pump(200);
+    TW_CHECK_EQ(sent.pasteNote, std::wstring(L"按规则 class=mintty（内置）使用 Shift+Insert"));
+    TW_CHECK_EQ(gShiftInserts, 1);
+    TW_CHECK_EQ(gCtrlVs, 0);
+
+    // Copy only: no key at all, and the outcome says so.
+    window.focus(window.button);
+    gShiftInserts = gCtrlVs = 0;
+    const auto copied = deliver(L"只复制", {.pasteShortcut = L"ctrl_v", .choosePaste = rules});
+    TW_CHECK(copied.manualCopy);
+    TW_CHECK_EQ(copied.detail, std::wstring(L"按规则 仅复制"));
+    window.focus(window.edit);
+    pump(100);
+    TW_CHECK_EQ(windowText(window.edit), std::wstring());
+}

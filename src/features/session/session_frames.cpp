@@ -123,6 +123,7 @@ QCoro::Task<void> SessionFeature::handleFrame(QString text) {
     options.manualCopy = _context.config().deliveryMode == DeliveryMode::ManualCopy;
     options.typeText = _context.config().deliveryMode == DeliveryMode::TypeText;
     options.keepOutOfClipboardHistory = !_context.config().keepInClipboardHistory;
+    options.pasteRules = _context.pasteRules();
 
     const QString idText = QString::number(deliveryId);
     _context.log(LogLevel::Info, u"收到消息 delivery_id="_s + idText);
@@ -176,6 +177,9 @@ QCoro::Task<void> SessionFeature::handleFrame(QString text) {
         co_return;
     }
     _typingInProgress = false;
+    if (result && !result->pasteNote.isEmpty()) {
+        _context.log(LogLevel::Info, u"粘贴方式 delivery_id="_s + idText + u" "_s + result->pasteNote);
+    }
     if (!result) {
         // The reason goes to the run log too, not only to the acknowledgement and the message status.
         _context.log(LogLevel::Error, u"本地处理失败 delivery_id="_s + idText + u" err="_s + deliveryError);
@@ -198,6 +202,10 @@ QCoro::Task<void> SessionFeature::handleFrame(QString text) {
                    {u"error"_s, ok ? QString() : deliveryError}});
     } catch (const std::exception& e) {
         ackError = failureDetail(e);
+    }
+    // Keys went to a control that is known to take no text: the hint says why the text may be missing.
+    if (result && result->focusNotEditable && manualPasteReason.isEmpty()) {
+        manualPasteReason = result->detail + u"，文本可能没有粘贴进去。"_s;
     }
     if ((result && (result->manualCopy || result->focusUncertain)) || !manualPasteReason.isEmpty()) {
         // The hint is handed to the system facility once the acknowledgement is on its way, and
@@ -230,6 +238,9 @@ QCoro::Task<void> SessionFeature::handleFrame(QString text) {
             _setMessageStatus(
                 id, MessageStatus::Copied,
                 u"已复制到剪贴板；如果没有粘贴成功，请点击目标输入框后按 Ctrl+V，必要时再按回车"_s);
+        } else if (result->focusNotEditable) {
+            _setMessageStatus(id, MessageStatus::Done,
+                              u"已尝试自动粘贴，但"_s + result->detail + u"；请点击目标输入框后按 Ctrl+V"_s);
         } else if (result->focusUncertain) {
             _setMessageStatus(id, MessageStatus::Done,
                               u"已尝试自动粘贴并回车；如果没有粘贴成功，请手动按 Ctrl+V"_s);

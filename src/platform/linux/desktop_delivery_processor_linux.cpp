@@ -1,5 +1,6 @@
 #include "platform/desktop_delivery_processor.h"
 
+#include "platform/linux/accessibility_focus.h"
 #include "platform/linux/qt_clipboard.h"
 #include "platform/linux/wayland_delivery_processor.h"
 #include "platform/linux/x11_delivery_processor.h"
@@ -31,20 +32,32 @@ DeliveryException unknownBackend(const DesktopEnvironment& environment) {
 }
 
 std::unique_ptr<DeliveryProcessor> makePlatform(Backend backend, const DesktopEnvironment& environment,
-                                                const QString& stateFolder) {
+                                                const QString& stateFolder,
+                                                std::shared_ptr<AccessibilityFocus> accessibility) {
     if (backend == Backend::X11)
-        return std::make_unique<X11DeliveryProcessor>(environment.display());
+        return std::make_unique<X11DeliveryProcessor>(environment.display(), DeliveryDelays{},
+                                                      std::move(accessibility));
     WaylandDeliveryProcessor::Settings settings;
+    settings.accessibility = std::move(accessibility);
     settings.waylandDisplay = environment.waylandDisplay();
     if (!stateFolder.isEmpty())
         settings.portalTokenPath = QDir(stateFolder).filePath(u"remote-desktop-token"_s);
     return std::make_unique<WaylandDeliveryProcessor>(std::move(settings));
 }
 
+// Whether the focused control of other programs can be asked about (on X11 and Wayland alike).
+QCoro::Task<QString> accessibilityLine(std::shared_ptr<AccessibilityFocus> accessibility) {
+    const bool reachable = co_await accessibility->connectBus();
+    if (reachable)
+        co_return u"无障碍总线: 可用，自动粘贴前确认焦点控件是否可编辑"_s;
+    co_return u"无障碍总线: 不可用（"_s + accessibility->failure() + u"），无法确认焦点控件是否可编辑"_s;
+}
+
 } // namespace
 
 DesktopDeliveryProcessor::DesktopDeliveryProcessor(DesktopEnvironment environment, QString stateFolder)
-    : _environment(std::move(environment)), _stateFolder(std::move(stateFolder)) {}
+    : _environment(std::move(environment)), _stateFolder(std::move(stateFolder)),
+      _accessibility(std::make_shared<AccessibilityFocus>()) {}
 
 DesktopDeliveryProcessor::~DesktopDeliveryProcessor() = default;
 
@@ -54,7 +67,7 @@ QCoro::Task<DeliveryResult> DesktopDeliveryProcessor::process(QString text, qint
     if (backend == Backend::Unknown)
         throw unknownBackend(_environment);
     if (!_platform)
-        _platform = makePlatform(backend, _environment, _stateFolder);
+        _platform = makePlatform(backend, _environment, _stateFolder, _accessibility);
     co_return co_await _platform->process(std::move(text), deliveryId, std::move(options));
 }
 
@@ -67,9 +80,17 @@ QCoro::Task<void> DesktopDeliveryProcessor::writeClipboard(QString text, bool ke
         co_return;
     }
     if (!_platform)
-        _platform = makePlatform(backend, _environment, _stateFolder);
+        _platform = makePlatform(backend, _environment, _stateFolder, _accessibility);
     co_await static_cast<WaylandDeliveryProcessor*>(_platform.get())
         ->writeClipboard(std::move(text), keepOutOfHistory);
+}
+
+PasteTarget DesktopDeliveryProcessor::programInFront() {
+    if (backendFor(_environment) != Backend::X11)
+        return {};
+    if (!_platform)
+        _platform = makePlatform(Backend::X11, _environment, _stateFolder, _accessibility);
+    return static_cast<X11DeliveryProcessor*>(_platform.get())->programInFront();
 }
 
 QString DesktopDeliveryProcessor::clipboardHistoryHintLimit() const {
@@ -87,16 +108,20 @@ QCoro::Task<QStringList> DesktopDeliveryProcessor::startupReport() {
     }
     if (backend == Backend::X11) {
         lines.append(u"投递方式: X11 剪贴板 + XTEST 按键"_s);
+        const QString accessibility = co_await accessibilityLine(_accessibility);
+        lines.append(accessibility);
         co_return lines;
     }
     // The same processor serves the deliveries, so the path logged is the path used.
     if (!_platform)
-        _platform = makePlatform(backend, _environment, _stateFolder);
+        _platform = makePlatform(backend, _environment, _stateFolder, _accessibility);
     auto* wayland = static_cast<WaylandDeliveryProcessor*>(_platform.get());
     const WaylandDeliveryPlan plan = co_await wayland->plan();
     lines.append(u"投递方式: "_s + plan.description());
     if (const QString limit = wayland->clipboardHistoryHintLimit(); !limit.isEmpty())
         lines.append(u"不留剪贴板历史: 此桌面无法实现（"_s + limit + u"）"_s);
+    const QString accessibility = co_await accessibilityLine(_accessibility);
+    lines.append(accessibility);
     co_return lines;
 }
 

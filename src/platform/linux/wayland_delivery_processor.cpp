@@ -2,6 +2,7 @@
 
 #include "core/clipboard_writer.h"
 #include "platform/blank_text.h"
+#include "platform/linux/accessibility_focus.h"
 #include "platform/linux/qt_clipboard.h"
 #include "platform/linux/wayland_globals.h"
 #include "platform/typed_text.h"
@@ -27,6 +28,15 @@ const QString virtualKeyboardGlobal = u"zwp_virtual_keyboard_manager_v1"_s;
 const QString dataControlGlobal = u"zwlr_data_control_manager_v1"_s;
 const QString textType = u"text/plain;charset=utf-8"_s;
 const QString focusUnknown = u"Wayland 会话无法确认焦点控件是否可编辑"_s;
+
+// The result of keys that went out, by what the accessibility bus said of the focus.
+DeliveryResult sentResult(const std::optional<AccessibleFocusVerdict>& verdict) {
+    if (verdict && verdict->kind == AccessibleFocusVerdict::Kind::Editable)
+        return DeliveryResult{true, false, false, verdict->reason};
+    if (verdict && verdict->kind == AccessibleFocusVerdict::Kind::NotEditable)
+        return DeliveryResult{true, false, true, verdict->reason, true};
+    return DeliveryResult{true, false, true, focusUnknown};
+}
 constexpr std::chrono::milliseconds keymapSettle{100};
 // Characters typed by one wtype run (each run waits keymapSettle first); a new message is looked for
 // between runs.
@@ -325,9 +335,18 @@ QCoro::Task<DeliveryResult> WaylandDeliveryProcessor::process(QString text, qint
     if (chosen.keys == WaylandKeyPath::None)
         co_return DeliveryResult{true, true, false, chosen.reason};
 
+    // The focus is asked about (within the query's limit) while the keys get ready.
+    std::optional<QCoro::Task<AccessibleFocusVerdict>> asked;
+    if (_settings.accessibility && chosen.keys == WaylandKeyPath::VirtualKeyboard)
+        asked.emplace(_settings.accessibility->query());
     if (options.typeText && chosen.keys == WaylandKeyPath::VirtualKeyboard) {
+        AccessibleFocusVerdict verdict;
+        if (asked)
+            verdict = co_await std::move(*asked);
         co_await typeWithWtype(chosen.wtype, text, options);
-        co_return DeliveryResult{true, false, true, focusUnknown};
+        DeliveryResult sent = sentResult(verdict);
+        sent.pasteNote = u"按本地粘贴模式模拟键入"_s;
+        co_return sent;
     }
     if (options.typeText) {
         // The portal takes keysyms only in the desktop's keyboard layout and drops the others without
@@ -337,8 +356,14 @@ QCoro::Task<DeliveryResult> WaylandDeliveryProcessor::process(QString text, qint
     }
 
     const bool ctrlV = options.pasteShortcut == u"ctrl_v"_s;
+    // The program in front cannot be named on Wayland: the configured chord always.
+    const QString note =
+        u"按终端设置使用 "_s + (ctrlV ? u"Ctrl+V"_s : u"Ctrl+Shift+V"_s) + u"（Wayland 无法识别前台程序）"_s;
     if (chosen.keys == WaylandKeyPath::VirtualKeyboard) {
         co_await waitWithoutBlocking(_settings.delays.beforePaste);
+        AccessibleFocusVerdict verdict;
+        if (asked)
+            verdict = co_await std::move(*asked);
         // One wtype run for the chord and Enter: each run brings a virtual keyboard with a keymap of its
         // own, and a compositor may drop the first key that follows a new keymap, so the run first
         // lets the keymap settle. The wait before Enter happens inside the run.
@@ -357,7 +382,9 @@ QCoro::Task<DeliveryResult> WaylandDeliveryProcessor::process(QString text, qint
         } catch (const DeliveryException& e) {
             throw DeliveryException(u"模拟按键失败："_s + e.message());
         }
-        co_return DeliveryResult{true, false, true, focusUnknown};
+        DeliveryResult sent = sentResult(verdict);
+        sent.pasteNote = note;
+        co_return sent;
     }
 
     if (!_portal) {
@@ -368,7 +395,12 @@ QCoro::Task<DeliveryResult> WaylandDeliveryProcessor::process(QString text, qint
         _portal = std::make_unique<RemoteDesktopPortal>(_settings.bus, portal);
     }
     co_await _portal->ensureSession(); // asks the user the first time
+    if (_settings.accessibility)
+        asked.emplace(_settings.accessibility->query());
     co_await waitWithoutBlocking(_settings.delays.beforePaste);
+    AccessibleFocusVerdict verdict;
+    if (asked)
+        verdict = co_await std::move(*asked);
     QList<quint32> chord{keysymControlL};
     if (!ctrlV)
         chord.append(keysymShiftL);
@@ -379,7 +411,9 @@ QCoro::Task<DeliveryResult> WaylandDeliveryProcessor::process(QString text, qint
         const QList<quint32> enter{keysymReturn};
         co_await sendPortalKeys(enter);
     }
-    co_return DeliveryResult{true, false, true, focusUnknown};
+    DeliveryResult sent = sentResult(verdict);
+    sent.pasteNote = note;
+    co_return sent;
 }
 
 } // namespace tidewick

@@ -13,6 +13,8 @@
 
 namespace tidewick {
 
+class AccessibilityFocus;
+
 // How keys reach the focused window of a Wayland session.
 enum class WaylandKeyPath {
     VirtualKeyboard,     // wlroots compositors: wtype over the virtual-keyboard protocol
@@ -51,6 +53,8 @@ public:
         DeliveryDelays delays;
         std::chrono::milliseconds toolLimit{10'000};
         std::chrono::milliseconds consentLimit{120'000};
+        // Asked about the focused control while the keys go out (none: every auto-paste is uncertain).
+        std::shared_ptr<AccessibilityFocus> accessibility;
     };
 
     explicit WaylandDeliveryProcessor(Settings settings);

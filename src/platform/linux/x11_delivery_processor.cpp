@@ -2,14 +2,20 @@
 
 #include "platform/blank_text.h"
 #include "platform/delivery_target.h"
+#include "platform/linux/accessibility_focus.h"
 #include "platform/linux/qt_clipboard.h"
 #include "platform/typed_text.h"
 
+#include <QClipboard>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QInputMethodQueryEvent>
+#include <QMimeData>
 #include <QWindow>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -20,6 +26,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <vector>
 
 namespace tidewick {
@@ -56,18 +63,55 @@ private:
     int (*_previous)(Display*, XErrorEvent*) = nullptr;
 };
 
-QString classOf(Display* display, Window window) {
+// The class of a window (WM_CLASS's class, else its instance), and the instance when asked for.
+QString classOf(Display* display, Window window, QString* instance = nullptr) {
     XClassHint hint{};
     if (!XGetClassHint(display, window, &hint))
         return {};
     QString name = hint.res_class ? QString::fromLocal8Bit(hint.res_class) : QString();
-    if (name.isEmpty() && hint.res_name)
-        name = QString::fromLocal8Bit(hint.res_name);
+    const QString resName = hint.res_name ? QString::fromLocal8Bit(hint.res_name) : QString();
+    if (name.isEmpty())
+        name = resName;
+    if (instance)
+        *instance = resName;
     if (hint.res_name)
         XFree(hint.res_name);
     if (hint.res_class)
         XFree(hint.res_class);
     return name;
+}
+
+// The file name of a process's program (its executable, else its command name); "" when unknown.
+QString executableOf(qint64 processId) {
+    if (processId <= 0)
+        return {};
+    const QString base = QStringLiteral("/proc/%1/").arg(processId);
+    const QString target = QFile::symLinkTarget(base + QStringLiteral("exe"));
+    if (!target.isEmpty())
+        return QFileInfo(target).fileName();
+    QFile comm(base + QStringLiteral("comm"));
+    if (comm.open(QIODevice::ReadOnly))
+        return QString::fromLocal8Bit(comm.read(64)).trimmed();
+    return {};
+}
+
+// The process that owns a client window, as its toolkit says (_NET_WM_PID); 0 when it says nothing.
+qint64 processOf(Display* display, Window window) {
+    const Atom property = XInternAtom(display, "_NET_WM_PID", True);
+    if (property == None)
+        return 0;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    qint64 pid = 0;
+    if (XGetWindowProperty(display, window, property, 0, 1, False, XA_CARDINAL, &type, &format, &count,
+                           &after, &data) == Success &&
+        type == XA_CARDINAL && format == 32 && count == 1 && data)
+        pid = qint64(*reinterpret_cast<unsigned long*>(data));
+    if (data)
+        XFree(data);
+    return pid;
 }
 
 // Every key event of a delivery goes through one KeyPresser, which keeps the list of the keys it holds
@@ -156,6 +200,15 @@ void sendPasteChord(Display* display, KeyPresser& keys, bool ctrlV) {
         if (!ctrlV)
             keys.release(XK_Shift_L, "Shift_L");
         keys.release(XK_Control_L, "Control_L");
+    });
+}
+
+void sendShiftInsert(Display* display, KeyPresser& keys) {
+    sendChord(display, keys, [&] {
+        keys.press(XK_Shift_L, "Shift_L");
+        keys.press(XK_Insert, "Insert");
+        keys.release(XK_Insert, "Insert");
+        keys.release(XK_Shift_L, "Shift_L");
     });
 }
 
@@ -302,8 +355,9 @@ public:
     bool hasXTest = false;
 };
 
-X11DeliveryProcessor::X11DeliveryProcessor(QString displayName, DeliveryDelays delays)
-    : _displayName(std::move(displayName)), _delays(delays) {}
+X11DeliveryProcessor::X11DeliveryProcessor(QString displayName, DeliveryDelays delays,
+                                           std::shared_ptr<AccessibilityFocus> accessibility)
+    : _displayName(std::move(displayName)), _delays(delays), _accessibility(std::move(accessibility)) {}
 
 X11DeliveryProcessor::~X11DeliveryProcessor() = default;
 
@@ -324,6 +378,7 @@ X11DeliveryProcessor::Connection& X11DeliveryProcessor::connection() {
 
 X11FocusResult X11DeliveryProcessor::detectFocus() {
     Display* display = connection().display;
+    _lastTarget = {};
     XErrorTrap trap(display);
     Window focus = None;
     int revert = 0;
@@ -336,12 +391,18 @@ X11FocusResult X11DeliveryProcessor::detectFocus() {
 
     // The focus window of a toolkit is often an unnamed child; the class sits on its top-level window.
     QString className;
+    QString instance;
+    qint64 processId = 0;
     QList<Window> chain;
     Window window = focus;
     for (int depth = 0; depth < 64 && window != None && window != root; ++depth) {
         chain.append(window);
-        className = classOf(display, window);
-        if (!className.isEmpty() || trap.failed())
+        className = classOf(display, window, &instance);
+        if (!className.isEmpty()) {
+            processId = processOf(display, window);
+            break;
+        }
+        if (trap.failed())
             break;
         Window rootReturn = None, parent = None;
         Window* children = nullptr;
@@ -352,11 +413,21 @@ X11FocusResult X11DeliveryProcessor::detectFocus() {
             XFree(children);
         window = parent;
     }
+    _lastTarget = {className, instance, executableOf(processId)};
     if (const QString own = ownEditableFocus(chain); !own.isEmpty())
-        return {true, QStringLiteral("焦点控件可编辑 class=") + own};
+        return {true, QStringLiteral("焦点控件可编辑 class=") + own, processId};
     if (className.isEmpty())
-        return {false, QStringLiteral("当前焦点控件类型未知")};
-    return {false, QStringLiteral("当前焦点控件不可确认可编辑 class=") + className};
+        return {false, QStringLiteral("当前焦点控件类型未知"), processId};
+    return {false, QStringLiteral("当前焦点控件不可确认可编辑 class=") + className, processId};
+}
+
+PasteTarget X11DeliveryProcessor::programInFront() {
+    try {
+        (void)detectFocus();
+    } catch (const DeliveryException&) {
+        return {};
+    }
+    return _lastTarget;
 }
 
 QString X11DeliveryProcessor::ownEditableFocus(const QList<unsigned long>& focusChain) const {
@@ -400,9 +471,37 @@ QCoro::Task<DeliveryResult> X11DeliveryProcessor::process(QString text, qint64 d
     QElapsedTimer sinceSeen; // monotonic
     sinceSeen.start();
     const X11FocusResult focus = detectFocus();
+    // The program in front may need another chord, typing, or only the clipboard.
+    const PasteChoice choice =
+        options.typeText ? PasteChoice{PasteAction::TypeText, QStringLiteral("按本地粘贴模式模拟键入"), false}
+                         : choosePaste(options.pasteRules, _lastTarget, options.pasteShortcut);
+    if (choice.action == PasteAction::CopyOnly) {
+        DeliveryResult copied{true, true, false, choice.note};
+        copied.pasteNote = choice.note;
+        co_return copied;
+    }
+    if (choice.action == PasteAction::ShiftInsert) {
+        // Shift+Insert pastes the PRIMARY selection there: it holds the text as well.
+        if (QClipboard* clipboard = QGuiApplication::clipboard();
+            clipboard && clipboard->supportsSelection()) {
+            auto* data = new QMimeData;
+            data->setText(text);
+            if (options.keepOutOfClipboardHistory) // as on the clipboard (desktop/qt_clipboard)
+                data->setData(QStringLiteral("x-kde-passwordManagerHint"), QByteArrayLiteral("secret"));
+            clipboard->setMimeData(data, QClipboard::Selection);
+        }
+    }
+    // Other programs' controls: the accessibility bus is asked while the wait before the chord runs.
+    std::optional<QCoro::Task<AccessibleFocusVerdict>> asked;
+    if (!focus.editable && _accessibility && focus.reason != QStringLiteral("当前没有前台窗口"))
+        asked.emplace(_accessibility->query(focus.processId));
 
     KeyPresser keys(display);
     co_await waitWithoutBlocking(_delays.beforePaste);
+    // Within the query's own limit, counted from before the wait.
+    AccessibleFocusVerdict verdict;
+    if (asked)
+        verdict = co_await std::move(*asked);
 
     // Modifiers the user still holds would turn our keys into another shortcut: give the user a moment
     // to let go of them, then let go of what is still down.
@@ -436,17 +535,25 @@ QCoro::Task<DeliveryResult> X11DeliveryProcessor::process(QString text, qint64 d
         }
     };
     checkTarget(false);
-    if (options.typeText)
+    if (choice.action == PasteAction::TypeText)
         co_await typeText(display, keys, text, options, target);
+    else if (choice.action == PasteAction::ShiftInsert)
+        sendShiftInsert(display, keys);
     else
-        sendPasteChord(display, keys, options.pasteShortcut == QLatin1String("ctrl_v"));
+        sendPasteChord(display, keys, choice.action == PasteAction::CtrlV);
     if (options.autoEnter) {
         sinceSeen.restart();
         co_await waitWithoutBlocking(_delays.beforeEnter);
         checkTarget(true);
         sendEnter(display, keys);
     }
-    co_return DeliveryResult{true, false, !focus.editable, focus.reason};
+    DeliveryResult sent{true, false, !focus.editable, focus.reason};
+    if (verdict.kind == AccessibleFocusVerdict::Kind::Editable)
+        sent = DeliveryResult{true, false, false, verdict.reason};
+    else if (verdict.kind == AccessibleFocusVerdict::Kind::NotEditable)
+        sent = DeliveryResult{true, false, true, verdict.reason, true};
+    sent.pasteNote = choice.note;
+    co_return sent;
 }
 
 } // namespace tidewick

@@ -11,10 +11,14 @@
 
 namespace tidewick {
 
+class AccessibilityFocus;
+
 // The verdict on the control that has the keyboard focus.
 struct X11FocusResult {
     bool editable = false;
     QString reason;
+    // The process of the focus window's top-level window (_NET_WM_PID), 0 when it does not say.
+    qint64 processId = 0;
 
     bool operator==(const X11FocusResult&) const = default;
 };
@@ -23,9 +27,17 @@ struct X11FocusResult {
 // keeps ownership and answers paste requests), the keys through the XTEST extension, and the focus is
 // inspected through Xlib (the focus window and the WM_CLASS of it or its nearest ancestor).
 //
-// X11 cannot tell whether the focused widget inside another program's window accepts text, so only a
-// text field of this process itself (a widget that takes input) is reported as editable; otherwise the
-// keys are sent and the result carries focusUncertain with the reason naming the window's class.
+// X11 cannot tell whether the focused widget inside another program's window accepts text: a text
+// field of this process itself (a widget that takes input) is known editable, and for other programs
+// the accessibility bus is asked (within its limit, while the wait before the chord runs) about the
+// focused object of the focus window's process. Editable there: confirmed. Focused but taking no text:
+// the keys are sent all the same and the result carries focusUncertain and focusNotEditable with the
+// bus's reason. No answer: focusUncertain with the reason naming the window's class.
+//
+// The paste rules of the options (core/paste_rules.h) are matched against the focus window's WM_CLASS
+// (class and instance) and its program's file name (_NET_WM_PID, /proc): a rule may choose the other
+// chord, Shift+Insert (the text is then put on the PRIMARY selection as well, which is what xterm
+// pastes), typing, or the clipboard alone. The result's pasteNote says which and why.
 //
 // Before the keys, modifiers the user still holds get up to modifierWait to come up; what is still down
 // then is released. The keys go only to the focus window of the moment the delivery began, and only
@@ -39,7 +51,9 @@ struct X11FocusResult {
 class X11DeliveryProcessor final : public DeliveryProcessor {
 public:
     // displayName "" means the DISPLAY of the environment. The connection is opened on first need.
-    explicit X11DeliveryProcessor(QString displayName = {}, DeliveryDelays delays = {});
+    // accessibility: asked about other programs' focused controls (none: they stay uncertain).
+    explicit X11DeliveryProcessor(QString displayName = {}, DeliveryDelays delays = {},
+                                  std::shared_ptr<AccessibilityFocus> accessibility = nullptr);
     ~X11DeliveryProcessor() override;
     X11DeliveryProcessor(const X11DeliveryProcessor&) = delete;
     X11DeliveryProcessor& operator=(const X11DeliveryProcessor&) = delete;
@@ -50,6 +64,9 @@ public:
 
     // The focus of this moment; throws DeliveryException only when there is no X display.
     X11FocusResult detectFocus();
+    // The program of the focus window (WM_CLASS class and instance, its file name); nothing without a
+    // display.
+    PasteTarget programInFront() override;
 
     // Typing: characters per burst, the pause between bursts, the wait for held modifiers and how
     // often it looks, the pause before borrowed key symbols leave the keyboard map, and the pause before
@@ -69,7 +86,9 @@ private:
 
     QString _displayName;
     DeliveryDelays _delays;
+    std::shared_ptr<AccessibilityFocus> _accessibility;
     std::unique_ptr<Connection> _connection;
+    PasteTarget _lastTarget; // the program of the focus window detectFocus() saw last
 };
 
 } // namespace tidewick

@@ -113,6 +113,15 @@ void sendPasteChord(bool ctrlV, KeyPresser& keys) {
     });
 }
 
+void sendShiftInsert(KeyPresser& keys) {
+    sendChord(keys, [&] {
+        keys.press(vkShift);
+        keys.press(vkInsert);
+        keys.release(vkInsert);
+        keys.release(vkShift);
+    });
+}
+
 KeyStateFunction systemKeyState() {
     return [](int vk) { return ::GetAsyncKeyState(vk); };
 }

@@ -14,6 +14,7 @@ inline constexpr WORD vkControl = 0x11;
 inline constexpr WORD vkShift = 0x10;
 inline constexpr WORD vkV = 0x56;
 inline constexpr WORD vkReturn = 0x0D;
+inline constexpr WORD vkInsert = 0x2D;
 
 // SendInput's signature; tests replace it to record or fail events.
 using SendInputFunction = std::function<UINT(UINT, INPUT*, int)>;
@@ -65,6 +66,8 @@ bool isCtrlV(std::wstring_view pasteShortcut);
 // Ctrl+V or Ctrl+Shift+V, and Enter. A failed event ends the chord: the rest of it is not sent, every
 // key still held is released, and then the failure is thrown.
 void sendPasteChord(bool ctrlV, KeyPresser& keys);
+// Shift down, Insert down, Insert up, Shift up (what terminals such as mintty paste on).
+void sendShiftInsert(KeyPresser& keys);
 void sendEnter(KeyPresser& keys);
 
 // Modifiers a user may still hold when a delivery arrives: our chord or typed text would become another

@@ -6,6 +6,45 @@
 
 namespace tidewick::win32 {
 
+std::wstring systemExecutableOf(HWND window) {
+    DWORD processId = 0;
+    if (!window || !::GetWindowThreadProcessId(window, &processId) || processId == 0)
+        return {};
+    HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+    if (!process)
+        return {};
+    wchar_t path[MAX_PATH] = {};
+    DWORD size = MAX_PATH;
+    const BOOL ok = ::QueryFullProcessImageNameW(process, 0, path, &size);
+    ::CloseHandle(process);
+    if (!ok)
+        return {};
+    const std::wstring full(path, size);
+    const size_t slash = full.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? full : full.substr(slash + 1);
+}
+
+namespace {
+
+std::wstring classNameOf(const FocusApi& api, HWND window) {
+    if (!window)
+        return {};
+    wchar_t name[256] = {};
+    const int length = api.getClassName(window, name, 256);
+    return length > 0 ? std::wstring(name, size_t(length)) : std::wstring();
+}
+
+WindowsPasteTarget targetOf(const Win32DeliveryApis& apis, const FocusTarget& target) {
+    return {classNameOf(apis.focus, target.focus), classNameOf(apis.focus, target.foreground),
+            apis.executableOf ? apis.executableOf(target.foreground) : std::wstring()};
+}
+
+} // namespace
+
+WindowsPasteTarget programInFront(const Win32DeliveryApis& apis) {
+    return targetOf(apis, currentFocusTarget(apis.focus));
+}
+
 Win32DeliveryApis Win32DeliveryApis::system() {
     return {ClipboardApi::system(), FocusApi::system(), systemSendInput(), systemKeyState(),
             IntegrityApi::system()};
@@ -40,7 +79,10 @@ std::optional<DeliveryPause> DeliveryRun::advance() {
         return advance();
     }
     case Stage::Keys:
-        sendPasteChord(isCtrlV(_options.pasteShortcut), _keys);
+        if (_chord == WindowsPasteChoice::Kind::ShiftInsert)
+            sendShiftInsert(_keys);
+        else
+            sendPasteChord(_chord == WindowsPasteChoice::Kind::CtrlV, _keys);
         return afterKeys();
     case Stage::Typing: {
         if (const TypingStop stop = _interrupted ? _interrupted() : TypingStop::NotStopped;
@@ -94,6 +136,22 @@ std::optional<DeliveryPause> DeliveryRun::afterClipboard() {
     // Keys sent to a window of a higher integrity level vanish without an error.
     if (runsAboveUs(_apis.focus.getForegroundWindow(), _apis.integrity))
         throw ManualPasteNeeded(elevatedTargetError, elevatedTargetReason);
+    _chord = isCtrlV(_options.pasteShortcut) ? WindowsPasteChoice::Kind::CtrlV
+                                             : WindowsPasteChoice::Kind::CtrlShiftV;
+    if (_options.choosePaste && !_options.typeText) {
+        const WindowsPasteChoice choice = _options.choosePaste(targetOf(_apis, _target));
+        _outcome.pasteNote = choice.note;
+        if (choice.kind == WindowsPasteChoice::Kind::CopyOnly) {
+            _outcome.manualCopy = true;
+            _outcome.focusUncertain = false;
+            _outcome.detail = choice.note;
+            return std::nullopt;
+        }
+        if (choice.kind == WindowsPasteChoice::Kind::TypeText)
+            _options.typeText = true;
+        else
+            _chord = choice.kind;
+    }
     _stage = Stage::Modifiers;
     return DeliveryPause{DeliveryPause::Kind::BeforeKeys, pasteDelayMs};
 }

@@ -19,12 +19,31 @@ namespace tidewick::win32 {
 inline constexpr int pasteDelayMs = 80; // before the paste chord
 inline constexpr int enterDelayMs = 40; // before Enter
 
+// The file name (without folders) of the program that owns the window; "" when it cannot be asked.
+std::wstring systemExecutableOf(HWND window);
+
+// What the delivery tells of the program in front, and what the receiver's paste rules choose for it
+// (they are matched outside, so that this code stays Qt-free).
+struct WindowsPasteTarget {
+    std::wstring focusClass;  // the focused control's class
+    std::wstring windowClass; // the foreground window's class
+    std::wstring executable;  // the file name of the foreground window's program
+};
+struct WindowsPasteChoice {
+    enum class Kind { CtrlV, CtrlShiftV, ShiftInsert, TypeText, CopyOnly };
+    Kind kind = Kind::CtrlShiftV;
+    std::wstring note; // for the run log
+};
+
 struct WindowsDeliveryOptions {
     std::wstring pasteShortcut{};
     bool autoEnter = false;
     bool manualCopy = false;
     bool typeText = false;                  // type the text instead of the paste chord
     bool keepOutOfClipboardHistory = false; // the private clipboard formats beside the text
+    // Asked once the target is known, unless typing was chosen: the chord (or typing, or the clipboard
+    // alone) for that program. None: the chord of pasteShortcut.
+    std::function<WindowsPasteChoice(const WindowsPasteTarget&)> choosePaste{};
 };
 
 struct WindowsDeliveryOutcome {
@@ -32,6 +51,7 @@ struct WindowsDeliveryOutcome {
     bool manualCopy = false;
     bool focusUncertain = false;
     std::wstring detail{};
+    std::wstring pasteNote{}; // the choice's note, when choosePaste was asked
 
     bool operator==(const WindowsDeliveryOutcome&) const = default;
 };
@@ -42,6 +62,8 @@ struct Win32DeliveryApis {
     SendInputFunction sendInput;
     KeyStateFunction keyState = systemKeyState();
     IntegrityApi integrity = IntegrityApi::system();
+    // The file name of the program that owns a window ("" when Windows does not tell).
+    std::function<std::wstring(HWND)> executableOf = systemExecutableOf;
     // A monotonic clock in milliseconds (GetTickCount64); tests replace it to stand for a stalled wait.
     std::function<long long()> milliseconds = [] { return static_cast<long long>(::GetTickCount64()); };
 
@@ -70,9 +92,11 @@ struct DeliveryPause {
 //   then what is still down is let go (releaseStrayModifiers);
 //   the target must still have the focus, and no more than staleKeysMs may have passed since it was
 //   looked at, else ManualPasteNeeded and no key at all;
-//   the paste chord, or the text typed in bursts with BetweenBursts pauses (each burst first asks
-//   `interrupted` and checks that the foreground window is still the one typing began in);
-//   with autoEnter, pause BeforeEnter, the same check (the time counted from the last key), and Enter.
+//   the paste chord (the one the options' choosePaste picks for the program in front: it may also
+//   choose Shift+Insert, typing, or the clipboard alone, which ends the delivery there), or the text typed in
+//   bursts with BetweenBursts pauses (each burst first asks `interrupted` and checks that the foreground
+//   window is still the one typing began in); with autoEnter, pause BeforeEnter, the same check (the time
+//   counted from the last key), and Enter.
 // Every key pressed here is released on every path, also when the run is destroyed half-way.
 class DeliveryRun {
 public:
@@ -105,8 +129,12 @@ private:
     long long _lastSeenMs = 0; // when the target was looked at, then when the last key went out
     WindowsDeliveryOutcome _outcome;
     Stage _stage = Stage::Start;
+    WindowsPasteChoice::Kind _chord = WindowsPasteChoice::Kind::CtrlShiftV;
     int _modifierPolls = 0;
 };
+
+// The focused control's class, the foreground window's class and its program, of this moment.
+WindowsPasteTarget programInFront(const Win32DeliveryApis& apis);
 
 // The whole delivery with a blocking wait (its argument: the pause in milliseconds); used by tests and
 // benchmarks.

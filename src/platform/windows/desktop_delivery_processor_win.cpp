@@ -19,6 +19,10 @@ QCoro::Task<void> DesktopDeliveryProcessor::writeClipboard(QString text, bool ke
     co_await WindowsDeliveryProcessor::writeClipboard(std::move(text), keepOutOfHistory);
 }
 
+PasteTarget DesktopDeliveryProcessor::programInFront() {
+    return WindowsDeliveryProcessor::foregroundProgram();
+}
+
 QString DesktopDeliveryProcessor::clipboardHistoryHintLimit() const {
     return {};
 }

@@ -12,8 +12,46 @@ namespace tidewick {
 namespace {
 
 DeliveryResult toResult(const win32::WindowsDeliveryOutcome& outcome) {
-    return {outcome.clipboardWritten, outcome.manualCopy, outcome.focusUncertain,
-            QString::fromStdWString(outcome.detail)};
+    DeliveryResult result;
+    result.clipboardWritten = outcome.clipboardWritten;
+    result.manualCopy = outcome.manualCopy;
+    result.focusUncertain = outcome.focusUncertain;
+    result.detail = QString::fromStdWString(outcome.detail);
+    result.pasteNote = QString::fromStdWString(outcome.pasteNote);
+    return result;
+}
+
+// The receiver's paste rules, asked by the Win32 steps once they know the program in front.
+std::function<win32::WindowsPasteChoice(const win32::WindowsPasteTarget&)>
+ruleChooser(QList<PasteRule> rules, QString pasteShortcut) {
+    return [rules = std::move(rules),
+            pasteShortcut = std::move(pasteShortcut)](const win32::WindowsPasteTarget& t) {
+        const PasteChoice choice =
+            choosePaste(rules,
+                        {QString::fromStdWString(t.focusClass), QString::fromStdWString(t.windowClass),
+                         QString::fromStdWString(t.executable)},
+                        pasteShortcut);
+        using Kind = win32::WindowsPasteChoice::Kind;
+        Kind kind = Kind::CtrlShiftV;
+        switch (choice.action) {
+        case PasteAction::CtrlV:
+            kind = Kind::CtrlV;
+            break;
+        case PasteAction::CtrlShiftV:
+            kind = Kind::CtrlShiftV;
+            break;
+        case PasteAction::ShiftInsert:
+            kind = Kind::ShiftInsert;
+            break;
+        case PasteAction::TypeText:
+            kind = Kind::TypeText;
+            break;
+        case PasteAction::CopyOnly:
+            kind = Kind::CopyOnly;
+            break;
+        }
+        return win32::WindowsPasteChoice{kind, choice.note.toStdWString()};
+    };
 }
 
 DeliveryException toException(const win32::DeliveryError& error) {
@@ -34,6 +72,12 @@ QElapsedTimer& sinceLastKeys() {
 }
 
 } // namespace
+
+PasteTarget WindowsDeliveryProcessor::foregroundProgram() {
+    const win32::WindowsPasteTarget target = win32::programInFront(win32::Win32DeliveryApis::system());
+    return {QString::fromStdWString(target.focusClass), QString::fromStdWString(target.windowClass),
+            QString::fromStdWString(target.executable)};
+}
 
 QCoro::Task<void> WindowsDeliveryProcessor::writeClipboard(QString text, bool keepOutOfHistory) {
     win32::ClipboardWrite write(text.toStdWString(), keepOutOfHistory);
@@ -60,6 +104,7 @@ QCoro::Task<DeliveryResult> WindowsDeliveryProcessor::process(QString text, qint
         .manualCopy = options.manualCopy,
         .typeText = options.typeText,
         .keepOutOfClipboardHistory = options.keepOutOfClipboardHistory,
+        .choosePaste = ruleChooser(options.pasteRules, options.pasteShortcut),
     };
     if (sinceLastKeys().isValid()) {
         const qint64 left = clipboardSettleMs - sinceLastKeys().elapsed();
@@ -97,7 +142,10 @@ QCoro::Task<DeliveryResult> WindowsDeliveryProcessor::process(QString text, qint
             break;
         }
     }
-    co_return toResult(run.outcome());
+    DeliveryResult result = toResult(run.outcome());
+    if (options.typeText && !options.manualCopy && result.pasteNote.isEmpty() && !result.manualCopy)
+        result.pasteNote = QStringLiteral("按本地粘贴模式模拟键入");
+    co_return result;
 }
 
 } // namespace tidewick

@@ -10,6 +10,8 @@ namespace tidewick {
 class WindowsDeliveryProcessor final : public DeliveryProcessor {
 public:
     explicit WindowsDeliveryProcessor(DeliveryDelays delays = {}) : _delays(delays) {}
+    // The program in front now (the focused control's class, the foreground window's, its program).
+    static PasteTarget foregroundProgram();
     QCoro::Task<DeliveryResult> process(QString text, qint64 deliveryId, DeliveryOptions options) override;
 
     // The clipboard step alone, for the copy buttons: the same Win32 write as a delivery's (Windows

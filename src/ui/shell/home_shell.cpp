@@ -13,6 +13,7 @@
 #include "ui/shell/entry_lists.h"
 #include "ui/shell/home_panes.h"
 #include "ui/shell/pane_selection.h"
+#include "ui/shell/paste_rules_dialog.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -253,6 +254,20 @@ QWidget* HomeShell::_buildHeader() {
     connect(_keepOutOfHistoryAction, &QAction::triggered, this, [this](bool checked) {
         _runAction(_controller.setKeepInClipboardHistory(!checked));
         _render();
+    });
+    // The rules that choose the chord for each program, in a dialog of their own (not modal).
+    QAction* pasteRules = _modeMenu->addAction(QStringLiteral("粘贴规则…"));
+    pasteRules->setObjectName(QStringLiteral("pasteRules"));
+    connect(pasteRules, &QAction::triggered, this, [this] {
+        if (!_pasteRulesDialog) {
+            _pasteRulesDialog = new PasteRulesDialog(
+                _controller.pasteRulesFeature(),
+                [this] { return _controller.deliveryProcessor().programInFront(); }, this);
+            _pasteRulesDialog->setAttribute(Qt::WA_DeleteOnClose);
+        }
+        _pasteRulesDialog->show();
+        _pasteRulesDialog->raise();
+        _pasteRulesDialog->activateWindow();
     });
     // The entry of the current mode is preselected when the menu opens.
     connect(_modeMenu, &QMenu::aboutToShow, this, [this] {

@@ -38,6 +38,8 @@ class QVBoxLayout;
 
 namespace tidewick {
 
+class PasteRulesDialog;
+
 class PaneSelection;
 class ReceiverController;
 class UiSeams;
@@ -163,6 +165,7 @@ private:
     QMenu* _terminalMenu = nullptr;
     QMenu* _modeMenu = nullptr;
     QAction* _keepOutOfHistoryAction = nullptr;
+    QPointer<PasteRulesDialog> _pasteRulesDialog;
     shell::NavStrip* _rail = nullptr;
     QWidget* _railDivider = nullptr;
     shell::NavStrip* _bottomBar = nullptr;

@@ -1,0 +1,241 @@
+// The editable verdict from the accessibility bus, on a private session bus and an Xvfb: GTK windows
+// whose focus is an entry, a read-only entry or a button, a session without the accessibility bus, and
+// one whose bus never answers.
+#include "platform/linux/accessibility_focus.h"
+#include "platform/linux/x11_delivery_processor.h"
+#include "test_support.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace tidewick;
+using namespace Qt::StringLiterals;
+using Kind = AccessibleFocusVerdict::Kind;
+
+namespace {
+
+// The GTK focus target (gtk_focus_target.py) as a child process and the lines it reported.
+class FocusTarget {
+public:
+    explicit FocusTarget(const QString& mode) {
+        _process.setProgram(QStringLiteral(TIDEWICK_GTK_FOCUS_TARGET));
+        _process.setArguments({mode});
+        _process.setProcessEnvironment(test::isolatedEnvironment(_home.path()));
+        _process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QObject::connect(&_process, &QProcess::readyReadStandardOutput, [this] {
+            while (_process.canReadLine())
+                _lines.append(QString::fromUtf8(_process.readLine()).trimmed());
+        });
+        _process.start();
+    }
+    ~FocusTarget() {
+        _process.kill();
+        _process.waitForFinished(test::kPatienceMs);
+    }
+    bool waitReady() {
+        return QTest::qWaitFor([this] { return _lines.contains(u"READY"_s); }, test::kPatienceMs);
+    }
+    QString waitForText(const QString& expected) {
+        (void)QTest::qWaitFor([&] { return lastText() == expected; }, test::kPatienceMs);
+        return lastText();
+    }
+    qint64 processId() const { return _process.processId(); }
+
+private:
+    QString lastText() const {
+        for (auto it = _lines.crbegin(); it != _lines.crend(); ++it) {
+            if (it->startsWith(u"TEXT "_s))
+                return QString::fromUtf8(QByteArray::fromBase64(it->mid(5).toLatin1()));
+        }
+        return {};
+    }
+    QTemporaryDir _home;
+    QProcess _process;
+    QStringList _lines;
+};
+
+DeliveryOptions ctrlV() {
+    DeliveryOptions o;
+    o.pasteShortcut = u"ctrl_v"_s;
+    return o;
+}
+
+// A stand-in of the session's accessibility-bus service that takes the question for the bus's address
+// and never answers it, as a hung service does.
+class SilentBusService : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.a11y.Bus")
+public:
+    explicit SilentBusService(QDBusConnection bus) : _bus(std::move(bus)) {
+        _bus.registerObject(u"/org/a11y/bus"_s, this, QDBusConnection::ExportAllSlots);
+        _registered = _bus.registerService(u"org.a11y.Bus"_s);
+    }
+    ~SilentBusService() override {
+        _bus.unregisterService(u"org.a11y.Bus"_s);
+        _bus.unregisterObject(u"/org/a11y/bus"_s);
+    }
+    bool registered() const { return _registered; }
+    int asked = 0;
+
+public Q_SLOTS:
+    QString GetAddress(const QDBusMessage& message) {
+        ++asked;
+        message.setDelayedReply(true); // and no reply ever follows
+        return {};
+    }
+
+private:
+    QDBusConnection _bus;
+    bool _registered = false;
+};
+
+} // namespace
+
+TEST(AccessibleVerdict, FollowsTheRoleAndTheStates) {
+    constexpr quint32 focused = 1u << 12, editable = 1u << 7;
+    constexpr quint32 readOnlyHigh = 1u << (43 - 32);
+    struct Case {
+        const char* name;
+        QString role;
+        quint32 low, high;
+        Kind kind;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"focused entry", u"text"_s, focused | editable, 0, Kind::Editable, u"焦点控件可编辑 role=text"_s},
+        {"entry without the focus", u"text"_s, editable, 0, Kind::Unknown, QString()},
+        {"read-only yet editable", u"text"_s, focused | editable, readOnlyHigh, Kind::NotEditable,
+         u"焦点控件只读 role=text"_s},
+        {"button", u"push button"_s, focused, 0, Kind::NotEditable, u"焦点控件不可编辑 role=push button"_s},
+        {"terminal", u"terminal"_s, focused, 0, Kind::Editable, u"焦点控件为终端 role=terminal"_s},
+        {"a window that publishes only itself", u"frame"_s, focused, 0, Kind::Unknown, QString()},
+        {"a canvas drawn by the program", u"drawing area"_s, focused, 0, Kind::Unknown, QString()},
+        {"no role", QString(), focused, 0, Kind::Unknown, QString()},
+    };
+    for (const Case& c : cases) {
+        const AccessibleFocusVerdict verdict = AccessibilityFocus::verdictFor(c.role, c.low, c.high);
+        EXPECT_EQ(verdict.kind, c.kind) << c.name;
+        EXPECT_EQ(verdict.reason, c.reason) << c.name;
+    }
+}
+
+// Before the accessibility bus is started: none on the session bus, no session bus, a hung service.
+TEST(WithoutAccessibilityBus, TheVerdictStaysUncertainAndSaysWhy) {
+    AccessibilityFocus nowhere(QDBusConnection(u"tidewick-no-such-connection"_s));
+    EXPECT_FALSE(test::runTask(nowhere.connectBus()));
+    EXPECT_EQ(nowhere.failure(), u"没有会话总线"_s);
+    EXPECT_EQ(test::runTask(nowhere.query()).kind, Kind::Unknown);
+
+    auto absent = std::make_shared<AccessibilityFocus>();
+    EXPECT_FALSE(test::runTask(absent->connectBus()));
+    EXPECT_EQ(absent->failure(), u"会话总线上没有无障碍总线"_s);
+
+    // A delivery into a GTK entry is then uncertain, as it always was, and the text arrives.
+    FocusTarget target(u"entry"_s);
+    ASSERT_TRUE(target.waitReady());
+    X11DeliveryProcessor processor({}, {}, absent);
+    const DeliveryResult result = test::runTask(processor.process(u"无总线"_s, 1, ctrlV()));
+    EXPECT_TRUE(result.focusUncertain);
+    EXPECT_FALSE(result.focusNotEditable);
+    EXPECT_EQ(result.detail, u"当前焦点控件不可确认可编辑 class=tidewick-focus-target"_s);
+    EXPECT_EQ(target.waitForText(u"无总线"_s), u"无总线"_s);
+}
+
+TEST(WithoutAccessibilityBus, AServiceThatNeverAnswersEndsTheQueryAtItsLimit) {
+    QDBusConnection second =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, u"tidewick-silent-a11y"_s);
+    {
+        SilentBusService silent(second);
+        ASSERT_TRUE(silent.registered());
+        AccessibilityFocus focus;
+        EXPECT_EQ(test::runTask(focus.query()), AccessibleFocusVerdict{});
+        EXPECT_EQ(silent.asked, 1);
+        // The question is still open: the query ended at its own limit, not at the call's.
+        EXPECT_EQ(focus.failure(), u"无障碍总线未在时限内连接"_s);
+        EXPECT_FALSE(focus.reachable());
+    }
+    QDBusConnection::disconnectFromBus(u"tidewick-silent-a11y"_s);
+}
+
+// With the accessibility bus of the session (at-spi2-core's launcher and registry).
+class AccessibilityBus : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        launcher = new QProcess;
+        launcher->setProgram(u"/usr/libexec/at-spi-bus-launcher"_s);
+        launcher->setArguments({u"--launch-immediately"_s});
+        launcher->setProcessChannelMode(QProcess::ForwardedChannels);
+        launcher->start();
+    }
+    static void TearDownTestSuite() {
+        launcher->terminate();
+        if (!launcher->waitForFinished(test::kPatienceMs))
+            launcher->kill();
+        delete launcher;
+        launcher = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_EQ(QGuiApplication::platformName(), u"xcb"_s) << "run under Xvfb with QT_QPA_PLATFORM=xcb";
+        ASSERT_TRUE(launcher->waitForStarted(test::kPatienceMs)) << "at-spi2-core is missing";
+        ASSERT_TRUE(QTest::qWaitFor(
+            [] { return QDBusConnection::sessionBus().interface()->isServiceRegistered(u"org.a11y.Bus"_s); },
+            test::kPatienceMs));
+    }
+    static inline QProcess* launcher = nullptr;
+};
+
+TEST_F(AccessibilityBus, GtkControlsGetTheirVerdictAndTheTextArrivesWhereItCan) {
+    auto focus = std::make_shared<AccessibilityFocus>();
+    ASSERT_TRUE(test::runTask(focus->connectBus())) << focus->failure().toStdString();
+    struct Case {
+        const char* mode;
+        bool uncertain, notEditable;
+        QString detail;
+        bool arrives;
+    };
+    const Case cases[] = {
+        {"entry", false, false, u"焦点控件可编辑 role=text"_s, true},
+        {"readonly", true, true, u"焦点控件不可编辑 role=text"_s, false},
+        {"button", true, true, u"焦点控件不可编辑 role=push button"_s, false},
+    };
+    for (const Case& c : cases) {
+        FocusTarget target(QString::fromLatin1(c.mode));
+        ASSERT_TRUE(target.waitReady()) << c.mode;
+        // The window came up a moment ago: the toolkit publishes it once its bridge is on the bus.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return test::runTask(focus->query(target.processId())).kind != Kind::Unknown; },
+            test::kPatienceMs))
+            << c.mode;
+        X11DeliveryProcessor processor({}, {}, focus);
+        const QString text = u"无障碍 "_s + QString::fromLatin1(c.mode);
+        const DeliveryResult result = test::runTask(processor.process(text, 1, ctrlV()));
+        EXPECT_EQ(result.focusUncertain, c.uncertain) << c.mode;
+        EXPECT_EQ(result.focusNotEditable, c.notEditable) << c.mode;
+        EXPECT_EQ(result.detail, c.detail) << c.mode;
+        if (c.arrives) {
+            EXPECT_EQ(target.waitForText(text), text) << c.mode;
+        }
+    }
+}
+
+TEST_F(AccessibilityBus, AnotherProcessesFocusIsNeverTakenForTheFocusWindows) {
+    auto focus = std::make_shared<AccessibilityFocus>();
+    ASSERT_TRUE(test::runTask(focus->connectBus()));
+    FocusTarget target(u"entry"_s);
+    ASSERT_TRUE(target.waitReady());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return test::runTask(focus->query()).kind == Kind::Editable; },
+                                test::kPatienceMs));
+    EXPECT_EQ(test::runTask(focus->query(target.processId())).kind, Kind::Editable);
+    EXPECT_EQ(test::runTask(focus->query(target.processId() + 100000)).kind, Kind::Unknown);
+}
+
+#include "accessibility_focus_test.moc"
