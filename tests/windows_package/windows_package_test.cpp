@@ -461,15 +461,15 @@ TEST_F(EndToEndTest, PairsPastesCopiesAndRestartsFromTheZip) {
                                                 [&](const QString& part) { return shown.contains(part); });
     })) << target.text().toStdString();
 
-    // Ctrl+Shift+V: the window gets exactly that chord. (Whether the EDIT control pastes on it differs
-    // between Windows and wine; the keys are what the receiver answers for.)
+    // Ctrl+Shift+V configured: a classic EDIT control does not paste on it, so the built-in paste rule
+    // sends Ctrl+V there instead, and the text arrives.
     ASSERT_TRUE(target.reset());
     sendAndExpectAck(
         text, {QStringLiteral("--shortcut"), QStringLiteral("ctrl_shift_v"), QStringLiteral("--no-enter")});
-    const QStringList chord{QStringLiteral("down ctrl"),         QStringLiteral("down shift"),
-                            QStringLiteral("down V+ctrl+shift"), QStringLiteral("up V"),
-                            QStringLiteral("up shift"),          QStringLiteral("up ctrl")};
-    EXPECT_TRUE(waitUntil([&] { return target.keys().size() >= chord.size(); }));
+    const QStringList chord{QStringLiteral("down ctrl"), QStringLiteral("down V+ctrl"),
+                            QStringLiteral("up V"), QStringLiteral("up ctrl")};
+    EXPECT_TRUE(waitUntil([&] { return target.keys().size() >= chord.size() && target.text() == text; }))
+        << target.text().toStdString();
     EXPECT_EQ(target.keys(), chord);
 
     // What the user sees: the window with the Chinese text of the last message.
