@@ -1,10 +1,10 @@
 # Settings of the Windows build (included by the top-level CMakeLists.txt when WIN32). Configure with
 #   -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DTIDEWICK_WINDOWS_SDK=<unpacked SDK folder>
-# (README "Windows"); the main Linux build does that itself in <build>/windows.
+# (docs/windows.md); the main Linux build does that itself in <build>/windows.
 
 if(NOT TIDEWICK_WINDOWS_SDK OR NOT EXISTS ${TIDEWICK_WINDOWS_SDK}/lib/cmake/Qt6/Qt6Config.cmake)
   message(FATAL_ERROR "The Windows build needs the Windows SDK: pass -DTIDEWICK_WINDOWS_SDK=<folder> "
-                      "naming the unpacked tidewick-win-sdk folder (README \"Windows\").")
+                      "naming the unpacked tidewick-win-sdk folder (docs/windows.md).")
 endif()
 
 # Win32 headers: wide-character API, no min/max macros, Windows 10 as the oldest target.

@@ -1,5 +1,5 @@
 # The Windows build of the main (Linux) build: its switch and where its SDK archive is
-# (tidewick-windows-sdk-*.tar.xz, README "Windows").
+# (tidewick-windows-sdk-*.tar.xz, docs/windows.md).
 option(TIDEWICK_WINDOWS_BUILD "Cross-build the Windows program and run its tests under wine" ON)
 set(TIDEWICK_WINDOWS_SDK_SOURCE "" CACHE PATH
     "Folder holding tidewick-windows-sdk-*.tar.xz (default: ../shared/windows-sdk beside the repository)")

@@ -1,6 +1,6 @@
 # Cross-compiles for x86-64 Windows with Debian's mingw-w64 (posix thread model).
 #
-# The Windows program (Qt from the Windows SDK, see README "Windows") links the shared mingw runtime,
+# The Windows program (Qt from the Windows SDK, see docs/windows.md) links the shared mingw runtime,
 # as the SDK's DLLs do. Pass the unpacked SDK folder as TIDEWICK_WINDOWS_SDK so that packages are
 # found in it. The Qt-free wine test programs of tests/win32 link statically on
 # their own (see there), so that they run without the runtime DLLs.

@@ -17,7 +17,7 @@ if(DEFINED ENV{CI} AND NOT "$ENV{CI}" STREQUAL "" AND NOT "$ENV{CI}" STREQUAL "f
 endif()
 if(NOT sdk_archive)
   set(why "Windows build skipped: no Windows SDK archive tidewick-windows-sdk-*.tar.xz in ${sdk_where} \
-(put one there or pass -DTIDEWICK_WINDOWS_SDK_SOURCE=<folder>; its recipe is build-sdk, README \"Windows\")")
+(put one there or pass -DTIDEWICK_WINDOWS_SDK_SOURCE=<folder>; its recipe is build-sdk, docs/windows.md)")
   if(ci)
     message(FATAL_ERROR "${why}")
   endif()
