@@ -22,7 +22,7 @@ add_subdirectory(${TIDEWICK_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EX
 
 # Tests run under wine (scripts/wine-run) in the session of TIDEWICK_WINE_STATE_DIR, with the SDK's
 # DLLs on wine's path (Qt then finds its plugins in the SDK). The main Linux build passes its own
-# session (the fixture tidewick_wine of tests/win32) and the stand-in service's folder; a Windows
+# session (the fixture tidewick_wine of tests/platform/win32) and the stand-in service's folder; a Windows
 # build configured by hand starts a session of its own in <build>/wine.
 set(TIDEWICK_WINE_STATE_DIR "" CACHE PATH "wine session of the tests (default: <build>/wine, own fixture)")
 set(TIDEWICK_TEST_SERVICE_DIR "" CACHE PATH "Folder where the main build's stand-in service leaves its address")

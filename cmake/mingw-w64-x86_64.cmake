@@ -2,7 +2,7 @@
 #
 # The Windows program (Qt from the Windows SDK, see docs/windows.md) links the shared mingw runtime,
 # as the SDK's DLLs do. Pass the unpacked SDK folder as TIDEWICK_WINDOWS_SDK so that packages are
-# found in it. The Qt-free wine test programs of tests/win32 link statically on
+# found in it. The Qt-free wine test programs of tests/platform/win32 link statically on
 # their own (see there), so that they run without the runtime DLLs.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)

@@ -1,6 +1,6 @@
 # tidewick_platform: the per-platform implementations of delivery, notifications and secret protection.
 # Windows sources pair a thin Qt adapter with Qt-free Win32 code in win32/ (tested under wine by
-# tests/win32); Linux sources use the Qt clipboard, XTest/Xlib and D-Bus.
+# tests/platform/win32); Linux sources use the Qt clipboard, XTest/Xlib and D-Bus.
 if(NOT WIN32)
   find_package(QCoro6 REQUIRED COMPONENTS DBus)
 endif()

@@ -1,5 +1,5 @@
 # libFuzzer targets, built only in the clang sanitizer configuration (see cmake/TidewickSanitizers.cmake
-# and tests/asan). Each gets a short run from its committed seed corpus in tests/fuzz/corpus/<name>;
+# and tests/system/asan). Each gets a short run from its committed seed corpus in tests/fuzz/corpus/<name>;
 # scripts/fuzz runs one for as long as wanted.
 if(TIDEWICK_FUZZING)
   add_library(tidewick_fuzz_support STATIC ${CMAKE_CURRENT_LIST_DIR}/fuzz_support.h

@@ -13,11 +13,11 @@ tidewick_gtest(ui_screenshots_test GUI SOURCES ${CMAKE_CURRENT_LIST_DIR}/screens
 
 tidewick_gtest(ui_settled_redraw_test GUI SOURCES ${CMAKE_CURRENT_LIST_DIR}/settled_redraw_test.cpp
   LIBS tidewick_ui Qt6::Test)
-target_include_directories(ui_settled_redraw_test PRIVATE ${CMAKE_SOURCE_DIR}/tests/common)
+target_include_directories(ui_settled_redraw_test PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
 
 tidewick_gtest(ui_shell_test GUI SOURCES ${CMAKE_CURRENT_LIST_DIR}/shell_test.cpp
   LIBS tidewick_app_shell tidewick_ui_test_support Qt6::Test)
-target_include_directories(ui_shell_test PRIVATE ${CMAKE_SOURCE_DIR}/tests/common)
+target_include_directories(ui_shell_test PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
 target_compile_definitions(ui_shell_test PRIVATE
   TIDEWICK_TRAY_ICON="${CMAKE_SOURCE_DIR}/src/assets/icon/tray_icon.ico")
 
@@ -37,7 +37,7 @@ tidewick_warnings(tidewick_desktop_probe)
 # The tray with a real tray host: tray-session runs the program on its own Xvfb with trayer.
 add_executable(ui_tray_test ${CMAKE_CURRENT_LIST_DIR}/tray_test.cpp)
 target_link_libraries(ui_tray_test PRIVATE tidewick_test_main_gui tidewick_app_shell tidewick_ui_test_support Qt6::Test)
-target_include_directories(ui_tray_test PRIVATE ${CMAKE_SOURCE_DIR}/tests/common)
+target_include_directories(ui_tray_test PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
 target_compile_definitions(ui_tray_test PRIVATE
   TIDEWICK_TRAY_ICON="${CMAKE_SOURCE_DIR}/src/assets/icon/tray_icon.ico")
 tidewick_warnings(ui_tray_test)
@@ -49,7 +49,7 @@ set_tests_properties(ui_tray_test PROPERTIES TIMEOUT 120
 # with a window manager.
 tidewick_gtest(ui_window_fit_test GUI SOURCES ${CMAKE_CURRENT_LIST_DIR}/window_fit_test.cpp
   LIBS tidewick_app_shell Qt6::Test)
-target_include_directories(ui_window_fit_test PRIVATE ${CMAKE_SOURCE_DIR}/tests/common)
+target_include_directories(ui_window_fit_test PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
 foreach(screen laptop square small fullhd)
   add_test(NAME ui_window_fit_offscreen_${screen} COMMAND ui_window_fit_test)
   set_tests_properties(ui_window_fit_offscreen_${screen} PROPERTIES TIMEOUT 60 ENVIRONMENT

@@ -1,6 +1,6 @@
 # The pairing on a fake receiver context against a scripted server.
 tidewick_gtest(pairing_feature_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pairing_feature_test.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/../../service/scripted_server.h ${CMAKE_CURRENT_LIST_DIR}/../../service/scripted_server.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/../../support/scripted_server.h ${CMAKE_CURRENT_LIST_DIR}/../../support/scripted_server.cpp
   LIBS tidewick_core)
-target_include_directories(pairing_feature_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/.. ${CMAKE_CURRENT_LIST_DIR}/../../service)
+target_include_directories(pairing_feature_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/.. ${CMAKE_CURRENT_LIST_DIR}/../../support)

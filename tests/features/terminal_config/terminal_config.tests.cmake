@@ -1,6 +1,6 @@
 # The terminal configuration on a fake receiver context against a scripted server.
 tidewick_gtest(terminal_config_feature_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/terminal_config_feature_test.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/../../service/scripted_server.h ${CMAKE_CURRENT_LIST_DIR}/../../service/scripted_server.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/../../support/scripted_server.h ${CMAKE_CURRENT_LIST_DIR}/../../support/scripted_server.cpp
   LIBS tidewick_core)
-target_include_directories(terminal_config_feature_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/.. ${CMAKE_CURRENT_LIST_DIR}/../../service)
+target_include_directories(terminal_config_feature_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/.. ${CMAKE_CURRENT_LIST_DIR}/../../support)
