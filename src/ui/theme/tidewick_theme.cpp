@@ -183,7 +183,7 @@ QToolButton[twButton="nav"]:checked, QPushButton[twButton="nav"]:checked {
   background: %ACCENT15%; color: %ACCENT%; font-weight: 600;
 }
 %BUTTONS%
-QPushButton:focus, QToolButton[twButton]:focus { border: 2px solid %ACCENT%; padding: 7px 15px; }
+QPushButton:focus, QToolButton[twButton]:focus { outline: none; border: 2px solid %ACCENT%; padding: 7px 15px; }
 QPushButton[twButton="text"]:focus, QToolButton[twButton="text"]:focus { border: 2px solid %ACCENT%; padding: 0px 6px; }
 QToolButton[twButton="icon"]:focus { border: 2px solid %ACCENT%; padding: 2px; }
 QToolButton[twButton="nav"]:focus, QPushButton[twButton="nav"]:focus { border: 2px solid %ACCENT%; padding: 4px 12px; }
