@@ -131,6 +131,9 @@ TEST_F(KeyboardFocusTest, TabWalksTheHomeShellInReadingOrderAndEveryStopShowsThe
         for (int i = 0; i < stops.size(); ++i) {
             const Stop& s = stops[i];
             EXPECT_TRUE(s.changed) << "no visible focus on " << describe(s.widget).toStdString();
+            // What a screen reader says when the focus arrives.
+            EXPECT_FALSE(QAccessible::queryAccessibleInterface(s.widget)->text(QAccessible::Name).isEmpty())
+                << "no name on " << describe(s.widget).toStdString();
             EXPECT_GE(partOf(s.widget), 0) << describe(s.widget).toStdString();
             if (i > 0) {
                 const Stop& prev = stops[i - 1];

@@ -94,6 +94,7 @@ MessageDetailPage::MessageDetailPage(MessageEntry message, UiSeams& seams, QWidg
     ui::setThemedIcon(_back, ui::Icon::Back, ui::ToneColor::Token::TextPrimary, 20);
     _back->setIconSize(QSize(20, 20));
     _back->setToolTip(u"返回"_s);
+    _back->setAccessibleName(u"返回"_s);
     _back->setCursor(Qt::PointingHandCursor);
     connect(_back, &QToolButton::clicked, this, &MessageDetailPage::goBack);
     barRow->addWidget(_back);
