@@ -200,36 +200,12 @@ int run(QCoreApplication& app) {
     PrivateBus bus;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
-    env.insert(QStringLiteral("TIDEWICK_STARTUP_PROBE"), QStringLiteral("1"));
-    env.insert(QStringLiteral("USERPROFILE"), profile.path());
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), profile.path());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), profile.path() + QStringLiteral("/.config"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.remove(QStringLiteral("TIDEWICK_SERVER"));
     ChildProcess receiver;
-    receiver.setProcessEnvironment(env);
-    QByteArray probeLines;
-    QObject::connect(&receiver, &QProcess::readyReadStandardOutput,
-                     [&] { probeLines += receiver.readAllStandardOutput(); });
-    receiver.start(qEnvironmentVariable("TIDEWICK_RECEIVER_EXE", QStringLiteral(TIDEWICK_RECEIVER_EXE)), {});
-    if (!receiver.waitForStarted(10000)) {
-        fail(QStringLiteral("the receiver did not start: ") + receiver.errorString());
-    }
-    const bool up = waitUntil(
-        [&] {
-            return receiver.state() != QProcess::Running ||
-                   (probeLines.contains("tidewick-probe ready") &&
-                    service.openSocketCount(profileData.terminalId) > 0);
-        },
-        kStartTimeoutMs);
-    if (!up || receiver.state() != QProcess::Running) {
-        fail(QStringLiteral("the receiver did not come up with its session: ") +
-             QString::fromUtf8(receiver.readAllStandardError()));
-    }
     ReceiverWindow window;
-    if (!waitUntil([&] { return window.find(receiver.processId()); }, kStartTimeoutMs, 20)) {
-        fail(QStringLiteral("the receiver's window is not on the display"));
-    }
+    startReceiver(
+        receiver, env, profile.path(), [&] { return service.openSocketCount(profileData.terminalId) > 0; },
+        window, kStartTimeoutMs);
     const qint64 pid = receiver.processId();
     std::printf("receiver: 2000 messages, 1000 log lines, paired and connected to a quiet service\n");
 

@@ -419,36 +419,11 @@ int run(QCoreApplication& app) {
              QString::fromUtf8(notifications.readAllStandardError()));
     }
 
-    env.insert(QStringLiteral("TIDEWICK_STARTUP_PROBE"), QStringLiteral("1"));
-    env.insert(QStringLiteral("USERPROFILE"), profile);
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), profile);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.remove(QStringLiteral("TIDEWICK_SERVER"));
     ChildProcess receiver;
-    receiver.setProcessEnvironment(env);
-    QByteArray probeLines;
-    QObject::connect(&receiver, &QProcess::readyReadStandardOutput,
-                     [&] { probeLines += receiver.readAllStandardOutput(); });
-    // Another build's program can be measured with this benchmark (before/after comparisons).
-    receiver.start(qEnvironmentVariable("TIDEWICK_RECEIVER_EXE", QStringLiteral(TIDEWICK_RECEIVER_EXE)), {});
-    if (!receiver.waitForStarted(10000)) {
-        fail(QStringLiteral("the receiver did not start: ") + receiver.errorString());
-    }
-    const bool up = waitUntil(
-        [&] {
-            return receiver.state() != QProcess::Running ||
-                   (probeLines.contains("tidewick-probe ready") &&
-                    service.openSocketCount(profileData.terminalId) > 0);
-        },
-        kStartTimeoutMs);
-    if (!up || receiver.state() != QProcess::Running) {
-        fail(QStringLiteral("the receiver did not come up with its session: ") +
-             QString::fromUtf8(receiver.readAllStandardError()));
-    }
     ReceiverWindow window;
-    if (!waitUntil([&] { return window.find(receiver.processId()); }, kStartTimeoutMs, 20)) {
-        fail(QStringLiteral("the receiver's window is not on the display"));
-    }
+    startReceiver(
+        receiver, env, profile, [&] { return service.openSocketCount(profileData.terminalId) > 0; }, window,
+        kStartTimeoutMs);
     Bench bench(service, receiver, window, profileData.terminalId);
     bench.measureBackground();
     const double startRss = residentMb(bench.pid());

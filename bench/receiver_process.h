@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -22,6 +23,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
 
 namespace tidewick::bench {
 
@@ -272,5 +274,38 @@ private:
     int _width = 0;
     int _height = 0;
 };
+
+// Starts the receiver under test (TIDEWICK_RECEIVER_EXE measures another build's program, for
+// before/after comparisons) with its profile in `profile` and the start-up probe on, and waits until
+// it is ready with its session open (`sessionOpen`) and its window is on the display.
+inline void startReceiver(ChildProcess& receiver, QProcessEnvironment env, const QString& profile,
+                          const std::function<bool()>& sessionOpen, ReceiverWindow& window, int timeoutMs) {
+    env.insert(QStringLiteral("TIDEWICK_STARTUP_PROBE"), QStringLiteral("1"));
+    env.insert(QStringLiteral("USERPROFILE"), profile);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), profile);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.remove(QStringLiteral("TIDEWICK_SERVER"));
+    receiver.setProcessEnvironment(env);
+    auto probeLines = std::make_shared<QByteArray>();
+    QObject::connect(&receiver, &QProcess::readyReadStandardOutput,
+                     [&receiver, probeLines] { *probeLines += receiver.readAllStandardOutput(); });
+    receiver.start(qEnvironmentVariable("TIDEWICK_RECEIVER_EXE", QStringLiteral(TIDEWICK_RECEIVER_EXE)), {});
+    if (!receiver.waitForStarted(10000)) {
+        fail(QStringLiteral("the receiver did not start: ") + receiver.errorString());
+    }
+    const bool up = waitUntil(
+        [&] {
+            return receiver.state() != QProcess::Running ||
+                   (probeLines->contains("tidewick-probe ready") && sessionOpen());
+        },
+        timeoutMs);
+    if (!up || receiver.state() != QProcess::Running) {
+        fail(QStringLiteral("the receiver did not come up with its session: ") +
+             QString::fromUtf8(receiver.readAllStandardError()));
+    }
+    if (!waitUntil([&] { return window.find(receiver.processId()); }, timeoutMs, 20)) {
+        fail(QStringLiteral("the receiver's window is not on the display"));
+    }
+}
 
 } // namespace tidewick::bench
