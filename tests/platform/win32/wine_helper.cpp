@@ -520,21 +520,51 @@ HWND findTopLevel(const std::wstring& title) {
     return FindWindowW(nullptr, title.c_str());
 }
 
+struct TitledWindows {
+    const wchar_t* title;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK collectTitled(HWND window, LPARAM data) {
+    auto* windows = reinterpret_cast<TitledWindows*>(data);
+    wchar_t text[512] = {};
+    GetWindowTextW(window, text, 512);
+    if (wcscmp(text, windows->title) == 0) {
+        windows->found.push_back(window);
+    }
+    return TRUE;
+}
+
+// Every top-level window with the title (a program may have more than one: a hidden helper window of
+// the same name must not hide the main window from a test). Prints "visible 1" when any of them is
+// visible, then one line per window: its class, and whether it is visible and minimised.
 int windowCommand(int argc, wchar_t** argv) {
     if (argc < 3 || argc > 4) {
         return fail("usage: window TITLE [show|close]");
     }
-    HWND window = findTopLevel(argv[2]);
-    if (!window) {
+    TitledWindows windows{argv[2], {}};
+    EnumWindows(collectTitled, reinterpret_cast<LPARAM>(&windows));
+    if (windows.found.empty()) {
         return 1;
     }
     const std::wstring action = argc == 4 ? argv[3] : L"";
-    if (action == L"close") {
-        PostMessageW(window, WM_CLOSE, 0, 0);
-    } else if (!action.empty()) {
+    if (!action.empty() && action != L"close") {
         return fail("window: unknown action " + utf8(action));
     }
-    print(std::string("visible ") + (IsWindowVisible(window) ? "1" : "0") + "\n");
+    bool anyVisible = false;
+    std::string lines;
+    for (HWND window : windows.found) {
+        if (action == L"close") {
+            PostMessageW(window, WM_CLOSE, 0, 0);
+        }
+        wchar_t className[256] = {};
+        GetClassNameW(window, className, 256);
+        const bool visible = IsWindowVisible(window);
+        anyVisible = anyVisible || visible;
+        lines += "window class=" + utf8(className) + " visible=" + (visible ? "1" : "0") +
+                 " minimised=" + (IsIconic(window) ? "1" : "0") + "\n";
+    }
+    print(std::string("visible ") + (anyVisible ? "1" : "0") + "\n" + lines);
     return 0;
 }
 
