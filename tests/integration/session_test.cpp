@@ -188,6 +188,26 @@ TEST(Enrollment, Refusals) {
     EXPECT_EQ(enrollError(c, p.service.createPairingCode(), p.url()), u"不是 201"_s);
 
     EXPECT_EQ(enrollError(c, u"1"_s, closedAddress()).left(8), u"无法连接服务端："_s);
+    // What the user reads is Chinese and names no path of the service's interface; an address
+    // without a scheme is tried over https (this server answers in plain text, so the handshake fails).
+    QTcpServer plainAnswer;
+    ASSERT_TRUE(plainAnswer.listen(QHostAddress::LocalHost, 0));
+    QObject::connect(&plainAnswer, &QTcpServer::newConnection, &plainAnswer, [&plainAnswer] {
+        while (QTcpSocket* socket = plainAnswer.nextPendingConnection()) {
+            socket->write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n");
+            socket->disconnectFromHost();
+        }
+    });
+    const std::pair<QString, QString> unreachable[] = {
+        {closedAddress(), u"无法连接服务端：连接被拒绝"_s},
+        {u"ftp://127.0.0.1:1"_s, u"服务端地址的协议不受支持，请使用以 https:// 开头的地址"_s},
+        {u"127.0.0.1:%1"_s.arg(plainAnswer.serverPort()),
+         u"无法与服务端建立安全连接（证书无效或加密协议不被接受）"_s},
+        {u"http://127.0.0.1:99999"_s, u"服务端地址无效：http://127.0.0.1:99999"_s},
+    };
+    for (const auto& [address, text] : unreachable) {
+        EXPECT_EQ(enrollError(c, u"1"_s, address), text) << address.toStdString();
+    }
 
     ControllerTimings slow = quickTimings();
     slow.requestLimit = std::chrono::milliseconds(300);
