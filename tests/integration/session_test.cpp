@@ -1149,3 +1149,42 @@ TEST(Frames, ATargetThatCannotTakeKeysFailsTheAckAndAsksToPasteByHandWithTheReas
     ASSERT_GE(failed, 0);
     EXPECT_EQ(logs.indexOf(u"error:ack 已发送 delivery_id=%1 ok=false"_s.arg(id)), failed + 1);
 }
+
+// The banner of an action that failed because the service could not be reached goes when the
+// session is connected again; a refusal by the service stays, since reconnecting changes nothing.
+TEST(Session, ConnectionBannerClearsWhenTheConnectionIsBack) {
+    struct Case {
+        const char* name;
+        bool refuse; // the relay stops listening; else the service refuses the send
+        QString banner;
+        bool clearedOnReturn;
+    };
+    const Case cases[] = {
+        {"unreachable", true, u"无法连接服务端：连接被拒绝"_s, true},
+        {"refused by the service", false, u"今日下发额度已用完"_s, false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        Paired p;
+        FaultRelay relay(p.service.baseUrl().port());
+        const quint16 port = relay.start();
+        ASSERT_NE(port, 0);
+        p.pair(relay.baseUrl());
+        if (test.refuse) {
+            relay.stopListening();
+        } else {
+            p.service.failNext(u"/api/agent/mobile-inbox"_s, 1, 403, u"今日下发额度已用完"_s);
+        }
+        relay.resetAll();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return p.c.status().stage != SessionStage::Connected; },
+                                    tidewick::test::kPatienceMs));
+        EXPECT_THROW(runTask(p.c.downlinkFeature().sendMobileInboxText(u"hi"_s)), std::exception);
+        EXPECT_EQ(p.c.errorMessage(), test.banner);
+        if (test.refuse) {
+            ASSERT_TRUE(relay.listenAgain(port));
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return p.c.status().stage == SessionStage::Connected; },
+                                    tidewick::test::kPatienceMs));
+        EXPECT_EQ(p.c.errorMessage(), test.clearedOnReturn ? QString() : test.banner);
+    }
+}

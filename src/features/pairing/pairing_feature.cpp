@@ -109,7 +109,7 @@ QCoro::Task<void> PairingFeature::enroll(QString code, QString serverUrl) {
         _links.startPairedWork();
     } catch (const std::exception& e) {
         if (self) {
-            errorMessage.set(http::failureText(e, enrollTimeoutText));
+            errorMessage.setFailure(http::failureText(e, enrollTimeoutText), e);
         }
         failure = std::current_exception();
     }

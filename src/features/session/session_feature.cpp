@@ -363,6 +363,8 @@ QCoro::Task<bool> SessionFeature::_runAttempt(quint64 generation) {
             throw openFailure(error, http::withoutAddressSecrets(reason, url), url.host());
         }
         _socket = socket;
+        // The service is reached again: a banner saying it could not be is no longer true.
+        _context.errors().clearUnreachable();
         _setConnection(u"WebSocket 已连接"_s, {.wsConnected = true, .stage = SessionStage::Connected});
         _context.log(LogLevel::Info, u"WebSocket 已连接"_s);
         if (_failuresSinceConnected > 0) {
