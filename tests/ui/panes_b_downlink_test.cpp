@@ -110,7 +110,9 @@ TEST(DownlinkPane, WhileTheMembershipLoadsBothControlsAreLockedAndTheNoticeSaysS
     ASSERT_TRUE(waitUntil([&] { return aiLoaded(v.pane); }));
 }
 
-TEST(DownlinkPane, AFailedMembershipLoadNamesTheFreePlanAndLocksBoth) {
+// A membership that could not be loaded is not the free plan: the notice says it is unknown and
+// offers a retry, which brings the account's own plan.
+TEST(DownlinkPane, AFailedMembershipLoadSaysSoOffersARetryAndLocksBoth) {
     Service s;
     Receiver r(s.url());
     s.service.failNext(u"/api/membership/plans"_s, 1, 500);
@@ -118,13 +120,24 @@ TEST(DownlinkPane, AFailedMembershipLoadNamesTheFreePlanAndLocksBoth) {
     ASSERT_TRUE(waitUntil(
         [&] { return r.c.membershipFeature().error().has_value() && !r.c.membershipFeature().loading(); }));
     settle();
-    EXPECT_EQ(noticeTitle(v.pane)->text(), u"会员权益限制"_s);
+    auto* retry = namedPart<QPushButton>(v.pane, u"downlinkNoticeRetry"_s);
+    ASSERT_NE(retry, nullptr);
+    EXPECT_EQ(noticeTitle(v.pane)->text(), u"会员信息加载失败"_s);
     EXPECT_EQ(noticeLines(v.pane),
-              QStringList({u"当前方案（免费版）不支持向手机下发文本。"_s,
-                           u"当前方案（免费版）不支持上传文件下发。"_s,
-                           u"可在「会员」页查看方案对比，或通过手机发送端升级会员。"_s}));
+              QStringList({u"暂时无法确认当前方案的下发权益：服务暂时不可用"_s, u"请检查网络后重试。"_s}));
+    EXPECT_TRUE(retry->isVisibleTo(v.pane));
     EXPECT_FALSE(sendButton(v.pane)->isEnabled());
     EXPECT_FALSE(uploadButton(v.pane)->isEnabled());
+
+    retry->click();
+    ASSERT_TRUE(waitUntil(
+        [&] { return r.c.membershipFeature().status().has_value() && !r.c.membershipFeature().loading(); }));
+    settle();
+    EXPECT_FALSE(retry->isVisibleTo(v.pane));
+    EXPECT_NE(noticeTitle(v.pane)->text(), u"会员信息加载失败"_s);
+    for (const QString& line : noticeLines(v.pane)) {
+        EXPECT_FALSE(line.contains(u"无法确认"_s)) << line.toStdString();
+    }
 }
 
 // allowDownlink true, allowUpload false, a body limit of 100.
