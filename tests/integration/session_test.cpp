@@ -742,20 +742,36 @@ TEST(Frames, AFrameReachesTheHistoryFileOnceHandledAndAHungDeliveryWithinTheSpac
 }
 
 TEST(Frames, UncertainFocusAsksToPasteByHand) {
-    Paired p;
-    p.pair();
-    QSignalSpy acks(&p.service, &DevService::ackReceived);
-    p.f.delivery->pasteResult = DeliveryResult{true, false, true, QString()};
-    const qint64 id = p.service.queueText(p.terminal(), u"焦点不明"_s);
-    ASSERT_TRUE(acks.wait(kPatienceMs));
-    EXPECT_EQ(acks[0][0].toLongLong(), id);
-    EXPECT_TRUE(acks[0][1].toBool());
-    const MessageEntry m = p.c.messages().first();
-    EXPECT_EQ(m.deliveryId(), id);
-    EXPECT_EQ(m.status(), u"done"_s);
-    EXPECT_EQ(m.statusDetail(), u"已尝试自动粘贴并回车；如果没有粘贴成功，请手动按 Ctrl+V"_s);
-    EXPECT_EQ(p.f.notifications->shown, (QStringList{u"焦点不明"_s}));
-    EXPECT_TRUE(p.logTexts().contains(u"info:ack 已发送 delivery_id=%1 ok=true"_s.arg(id)));
+    // The detail names Enter only when it was pressed, and typing when the text was typed.
+    struct Case {
+        bool autoEnter;
+        DeliveryMode mode;
+        QString detail;
+    };
+    const Case cases[] = {
+        {true, DeliveryMode::AutoPaste, u"已尝试自动粘贴并回车；如果没有粘贴成功，请手动按 Ctrl+V"_s},
+        {false, DeliveryMode::AutoPaste, u"已尝试自动粘贴；如果没有粘贴成功，请手动按 Ctrl+V"_s},
+        {false, DeliveryMode::TypeText, u"已尝试自动输入；如果没有输入成功，请手动按 Ctrl+V"_s},
+        {true, DeliveryMode::TypeText, u"已尝试自动输入并回车；如果没有输入成功，请手动按 Ctrl+V"_s},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.detail.toStdString());
+        Paired p;
+        p.pair();
+        runTask(p.c.setDeliveryMode(test.mode));
+        QSignalSpy acks(&p.service, &DevService::ackReceived);
+        p.f.delivery->pasteResult = DeliveryResult{true, false, true, QString()};
+        const qint64 id = p.service.queueText(p.terminal(), u"焦点不明"_s, {}, test.autoEnter);
+        ASSERT_TRUE(acks.wait(kPatienceMs));
+        EXPECT_EQ(acks[0][0].toLongLong(), id);
+        EXPECT_TRUE(acks[0][1].toBool());
+        const MessageEntry m = p.c.messages().first();
+        EXPECT_EQ(m.deliveryId(), id);
+        EXPECT_EQ(m.status(), u"done"_s);
+        EXPECT_EQ(m.statusDetail(), test.detail);
+        EXPECT_EQ(p.f.notifications->shown, (QStringList{u"焦点不明"_s}));
+        EXPECT_TRUE(p.logTexts().contains(u"info:ack 已发送 delivery_id=%1 ok=true"_s.arg(id)));
+    }
 }
 
 static DeliveryResult withNote(DeliveryResult result, const QString& note) {
