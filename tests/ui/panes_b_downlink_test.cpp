@@ -10,6 +10,7 @@
 #include "ui/kit/toggle_switch.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -336,7 +337,8 @@ TEST(DownlinkPane, DeleteAsksFirstAndOnlyYesDeletes) {
 TEST(DownlinkPane, UploadGoesThroughTheFileDialogSeam) {
     Service s;
     Receiver r(s.url());
-    DownlinkView v(r.c);
+    const auto drafts = std::make_shared<PaneDrafts>();
+    DownlinkView v(r.c, drafts);
     ASSERT_TRUE(waitUntil(
         [&] { return r.c.membershipFeature().status().has_value() && !r.c.membershipFeature().loading(); }));
     settle();
@@ -346,6 +348,9 @@ TEST(DownlinkPane, UploadGoesThroughTheFileDialogSeam) {
     ASSERT_TRUE(waitUntil([&] { return v.seams.fileRequests().size() == 1; }));
     QTest::qWait(50); // a snack-bar message, if any, would have come by now
     EXPECT_TRUE(v.seams.snackBars().isEmpty());
+    // The first dialog starts in the documents (or home) folder, never the working directory.
+    EXPECT_EQ(v.seams.fileRequests()[0].directory, defaultFileDialogFolder());
+    EXPECT_FALSE(v.seams.fileRequests()[0].directory.isEmpty());
 
     v.seams.queueFile(QString());
     click(uploadButton(v.pane));
@@ -363,6 +368,28 @@ TEST(DownlinkPane, UploadGoesThroughTheFileDialogSeam) {
     ASSERT_EQ(inbox.size(), 1);
     EXPECT_EQ(inbox.first().fileName, u"照片.png"_s);
     EXPECT_EQ(inbox.first().fileSize, 3000);
+
+    // The next dialog starts where that file was found, also in a pane made again.
+    DownlinkView again(r.c, drafts);
+    ASSERT_TRUE(waitUntil([&] { return uploadButton(again.pane)->isEnabled(); }));
+    again.seams.queueFile(std::nullopt);
+    click(uploadButton(again.pane));
+    ASSERT_TRUE(waitUntil([&] { return again.seams.fileRequests().size() == 1; }));
+    EXPECT_EQ(again.seams.fileRequests()[0].directory, dir.path());
+}
+
+TEST(FileDialogs, StartInARememberedFolderOnlyWhileItIsThere) {
+    QTemporaryDir dir;
+    const std::pair<QString, QString> cases[] = {
+        {dir.path(), dir.path()},
+        {dir.filePath(u"gone"_s), defaultFileDialogFolder()},
+        {u"."_s, defaultFileDialogFolder()},
+        {QString(), defaultFileDialogFolder()},
+    };
+    for (const auto& [remembered, start] : cases) {
+        EXPECT_EQ(fileDialogStartFolder(remembered), start) << remembered.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo(defaultFileDialogFolder()).isDir());
 }
 
 TEST(DownlinkPane, NoAICardWithoutAIAndTheSettingsLoadOnTheNextVisit) {
