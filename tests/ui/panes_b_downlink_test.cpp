@@ -3,6 +3,7 @@
 #include "panes_b_support.h"
 
 #include "downlink_parts.h"
+#include "screenshot.h"
 
 #include "ui/kit/copy_button.h"
 #include "ui/kit/empty_state.h"
@@ -127,6 +128,8 @@ TEST(DownlinkPane, AFailedMembershipLoadSaysSoOffersARetryAndLocksBoth) {
     EXPECT_EQ(noticeLines(v.pane),
               QStringList({u"暂时无法确认当前方案的下发权益：服务暂时不可用"_s, u"请检查网络后重试。"_s}));
     EXPECT_TRUE(retry->isVisibleTo(v.pane));
+    v.pane->resize(900, 700);
+    EXPECT_FALSE(saveScreenshot(v.pane, u"downlink_membership_unknown"_s).isEmpty());
     EXPECT_FALSE(sendButton(v.pane)->isEnabled());
     EXPECT_FALSE(uploadButton(v.pane)->isEnabled());
 
