@@ -6,5 +6,5 @@ tidewick_win32_test(win32_power_events_test
 # build's own file).
 if(TARGET tidewick_windows_qt_adapters)
   target_sources(tidewick_windows_qt_adapters PRIVATE
-    ${TIDEWICK_SOURCE_DIR}/src/platform/system_events_win.cpp)
+    ${TIDEWICK_SOURCE_DIR}/src/platform/windows/system_events_win.cpp)
 endif()
