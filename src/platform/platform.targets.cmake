@@ -70,6 +70,7 @@ else()
     ${CMAKE_CURRENT_LIST_DIR}/linux/x11_delivery_processor.h ${CMAKE_CURRENT_LIST_DIR}/linux/x11_delivery_processor.cpp
     ${CMAKE_CURRENT_LIST_DIR}/linux/x11_typing_keymap.h ${CMAKE_CURRENT_LIST_DIR}/linux/x11_typing_keymap.cpp
     ${CMAKE_CURRENT_LIST_DIR}/linux/qt_clipboard.h ${CMAKE_CURRENT_LIST_DIR}/linux/qt_clipboard.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/linux/x11_clipboard_restore.h ${CMAKE_CURRENT_LIST_DIR}/linux/x11_clipboard_restore.cpp
     ${CMAKE_CURRENT_LIST_DIR}/linux/desktop_delivery_processor_linux.cpp
     ${CMAKE_CURRENT_LIST_DIR}/linux/wayland_delivery_processor.h ${CMAKE_CURRENT_LIST_DIR}/linux/wayland_delivery_processor.cpp
     ${CMAKE_CURRENT_LIST_DIR}/linux/wayland_globals.h ${CMAKE_CURRENT_LIST_DIR}/linux/wayland_globals.cpp

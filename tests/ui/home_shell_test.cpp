@@ -498,6 +498,34 @@ TEST_F(HomeShellTest, ClipboardHistorySwitchIsOnByDefaultAndStoredWhenTurnedOff)
     EXPECT_TRUE(waitUntil([&] { return !readFile(agentPath).contains("keep_in_clipboard_history"); }));
 }
 
+TEST_F(HomeShellTest, RestoreClipboardSwitchIsOffByDefaultAndStoredWhenTurnedOn) {
+    loadPaired();
+    auto& home = makeShell();
+    QAction* restore = nullptr;
+    for (QAction* a : home.deliveryModeMenu()->actions()) {
+        if (a->objectName() == u"restoreClipboardAfterPaste"_qs)
+            restore = a;
+    }
+    ASSERT_NE(restore, nullptr);
+    EXPECT_EQ(restore->text(), u"粘贴后恢复剪贴板"_qs);
+    EXPECT_TRUE(restore->isCheckable());
+    EXPECT_FALSE(restore->isChecked());
+    const QString agentPath = QFileInfo(f.store->themePath()).dir().filePath(u"agent.json"_qs);
+
+    restore->trigger();
+    EXPECT_TRUE(waitUntil([&] { return f.controller->config().restoreClipboardAfterPaste; }));
+    EXPECT_TRUE(
+        waitUntil([&] { return readFile(agentPath).contains("\"restore_clipboard_after_paste\": true"); }));
+    EXPECT_TRUE(restore->isChecked());
+    EXPECT_TRUE(modeAction(u"auto_paste"_qs)->isChecked()); // the mode stays checked beside it
+    EXPECT_FALSE(f.controller->config().keepInClipboardHistory);
+
+    restore->trigger();
+    EXPECT_TRUE(waitUntil([&] { return !f.controller->config().restoreClipboardAfterPaste; }));
+    EXPECT_FALSE(restore->isChecked());
+    EXPECT_TRUE(waitUntil([&] { return !readFile(agentPath).contains("restore_clipboard_after_paste"); }));
+}
+
 namespace {
 
 // Records every write; fails with `failure` when it is set; reports `limit` as what the desktop
