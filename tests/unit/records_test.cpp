@@ -85,7 +85,8 @@ TEST(RecordWords, EachValueHasItsWordAndUnknownWordsNone) {
 }
 
 TEST(AgentConfigRecord, RestoreClipboardSwitchIsAnAddedFieldThatDefaultsToOff) {
-    for (const char* json : {R"({"delivery_mode":"auto_paste"})", R"({"restore_clipboard_after_paste":null})"})
+    for (const char* json :
+         {R"({"delivery_mode":"auto_paste"})", R"({"restore_clipboard_after_paste":null})"})
         EXPECT_FALSE(AgentConfig::fromJson(obj(json)).restoreClipboardAfterPaste) << json;
     EXPECT_THROW(AgentConfig::fromJson(obj(R"({"restore_clipboard_after_paste":1})")), JsonFormatError);
 

@@ -128,8 +128,8 @@ QCoro::Task<void> SessionFeature::handleFrame(QString text) {
     if (options.restoreClipboard) {
         // The restore ends after the frame was handled: its line goes to the run log as long as the
         // receiver is still there.
-        options.restoreNote = [owner = QPointer<QObject>(_context.owner()), context = &_context](
-                                  bool warning, QString line) {
+        options.restoreNote = [owner = QPointer<QObject>(_context.owner()),
+                               context = &_context](bool warning, QString line) {
             if (owner)
                 context->log(warning ? LogLevel::Warn : LogLevel::Info, line);
         };

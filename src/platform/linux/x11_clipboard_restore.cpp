@@ -25,7 +25,7 @@ using namespace std::chrono_literals;
 
 QClipboard* qtClipboard() {
     return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::clipboard()
-                                                                         : nullptr;
+                                                                        : nullptr;
 }
 
 // This process's own clipboard data, format by format (an image Qt holds as a value goes as PNG).
@@ -50,10 +50,10 @@ ClipboardSnapshot snapshotOf(const QMimeData* data) {
 // Targets that are no content of their own: meta targets, and the text's older encodings, which Qt
 // serves again from the text.
 bool skippedTarget(const QByteArray& name) {
-    static const QList<QByteArray> skipped{"TARGETS", "MULTIPLE",  "TIMESTAMP", "SAVE_TARGETS",
-                                           "DELETE",  "INSERT_SELECTION", "INSERT_PROPERTY",
-                                           "TEXT",    "STRING",    "COMPOUND_TEXT", "UTF8_STRING",
-                                           "text/plain", "PIXMAP",  "BITMAP", "DRAWABLE", "COLORMAP"};
+    static const QList<QByteArray> skipped{"TARGETS", "MULTIPLE",         "TIMESTAMP",       "SAVE_TARGETS",
+                                           "DELETE",  "INSERT_SELECTION", "INSERT_PROPERTY", "TEXT",
+                                           "STRING",  "COMPOUND_TEXT",    "UTF8_STRING",     "text/plain",
+                                           "PIXMAP",  "BITMAP",           "DRAWABLE",        "COLORMAP"};
     return skipped.contains(name);
 }
 
@@ -222,7 +222,8 @@ ClipboardSnapshotOutcome readWithXlib(const QByteArray& displayName, std::chrono
                         break;
                 }
                 for (const Atom target : targets) {
-                    if (got == XlibClipboardReader::Got::TimedOut || got == XlibClipboardReader::Got::TooLarge)
+                    if (got == XlibClipboardReader::Got::TimedOut ||
+                        got == XlibClipboardReader::Got::TooLarge)
                         break;
                     char* nameData = XGetAtomName(display, target);
                     const QByteArray name = nameData ? QByteArray(nameData) : QByteArray();
@@ -294,13 +295,15 @@ QMimeData* mimeDataOf(const ClipboardSnapshot& snapshot) {
 
 ClipboardRestore::ClipboardRestore(QPointer<WatchedMimeData> ours, ClipboardSnapshot snapshot,
                                    qint64 deliveryId, std::function<void(bool warning, QString line)> note)
-    : _ours(std::move(ours)), _snapshot(std::move(snapshot)), _deliveryId(deliveryId), _note(std::move(note)) {
+    : _ours(std::move(ours)), _snapshot(std::move(snapshot)), _deliveryId(deliveryId),
+      _note(std::move(note)) {
     _limit.setSingleShot(true);
     _quiet.setSingleShot(true);
     connect(&_limit, &QTimer::timeout, this, [this] {
         if (_ours && _ours->reads() > 0)
             return; // read: the restore follows the reads
-        finish(false, QStringLiteral("目标在 %1 秒内未读取文本，文本留在剪贴板").arg(readLimit.count() / 1000));
+        finish(false,
+               QStringLiteral("目标在 %1 秒内未读取文本，文本留在剪贴板").arg(readLimit.count() / 1000));
     });
     connect(&_quiet, &QTimer::timeout, this, &ClipboardRestore::restoreNow);
     if (_ours) {

@@ -459,7 +459,8 @@ QCoro::Task<DeliveryResult> X11DeliveryProcessor::process(QString text, qint64 d
     const bool wantsRestore = options.restoreClipboard && !options.manualCopy && !options.typeText;
     const auto restoreNote = [&options, deliveryId](bool warning, const QString& why) {
         if (options.restoreNote)
-            options.restoreNote(warning, QStringLiteral("剪贴板未恢复 delivery_id=%1：").arg(deliveryId) + why);
+            options.restoreNote(warning,
+                                QStringLiteral("剪贴板未恢复 delivery_id=%1：").arg(deliveryId) + why);
     };
     std::optional<ClipboardSnapshot> before;
     QString unreadable;
@@ -490,7 +491,8 @@ QCoro::Task<DeliveryResult> X11DeliveryProcessor::process(QString text, qint64 d
     }
     co_await writeQtClipboard(text, options.keepOutOfClipboardHistory, makeData);
     if (wantsRestore && !before)
-        restoreNote(true, QStringLiteral("未能读取原有内容（") + unreadable + QStringLiteral("），文本留在剪贴板"));
+        restoreNote(true,
+                    QStringLiteral("未能读取原有内容（") + unreadable + QStringLiteral("），文本留在剪贴板"));
 
     if (options.manualCopy)
         co_return DeliveryResult{true, true, false, QStringLiteral("手动粘贴模式")};
@@ -600,8 +602,8 @@ QCoro::Task<DeliveryResult> X11DeliveryProcessor::process(QString text, qint64 d
         else if (!ours)
             restoreNote(false, QStringLiteral("其间另有程序写入了剪贴板，未覆盖"));
         else
-            _restore = std::make_unique<ClipboardRestore>(ours, std::move(*before), deliveryId,
-                                                          options.restoreNote);
+            _restore =
+                std::make_unique<ClipboardRestore>(ours, std::move(*before), deliveryId, options.restoreNote);
     }
     co_return sent;
 }

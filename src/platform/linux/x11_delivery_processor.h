@@ -97,7 +97,7 @@ private:
     DeliveryDelays _delays;
     std::shared_ptr<AccessibilityFocus> _accessibility;
     std::unique_ptr<Connection> _connection;
-    PasteTarget _lastTarget; // the program of the focus window detectFocus() saw last
+    PasteTarget _lastTarget;                    // the program of the focus window detectFocus() saw last
     std::unique_ptr<ClipboardRestore> _restore; // the restore of the last delivery, while it waits
 };
 
