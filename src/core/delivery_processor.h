@@ -85,6 +85,9 @@ public:
     // The program whose window is in front now, as far as the platform tells (for a paste rule the
     // user adds for it); nothing by default. Quick and local: never waits on another program.
     virtual PasteTarget programInFront() { return {}; }
+    // Why this desktop cannot give the clipboard back after a paste (options.restoreClipboard); ""
+    // when it can.
+    virtual QString clipboardRestoreLimit() const { return {}; }
 };
 
 } // namespace tidewick

@@ -262,6 +262,11 @@ QWidget* HomeShell::_buildHeader() {
     _restoreClipboardAction->setToolTip(
         QStringLiteral("自动粘贴进可编辑的输入框后，等目标读取了文本再把剪贴板恢复为原来的内容；"
                        "2 秒内未读取或其间有其他复制时，文本留在剪贴板"));
+    if (const QString limit = _controller.deliveryProcessor().clipboardRestoreLimit(); !limit.isEmpty()) {
+        _restoreClipboardAction->setText(QStringLiteral("粘贴后恢复剪贴板（此桌面无法实现）"));
+        _restoreClipboardAction->setToolTip(limit);
+        _restoreClipboardAction->setEnabled(false);
+    }
     connect(_restoreClipboardAction, &QAction::triggered, this, [this](bool checked) {
         _runAction(_controller.setRestoreClipboardAfterPaste(checked));
         _render();
@@ -327,8 +332,10 @@ void HomeShell::_render() {
     if (_keepOutOfHistoryAction->isChecked() != keepOut) {
         _keepOutOfHistoryAction->setChecked(keepOut);
     }
-    if (_restoreClipboardAction->isChecked() != _controller.config().restoreClipboardAfterPaste) {
-        _restoreClipboardAction->setChecked(_controller.config().restoreClipboardAfterPaste);
+    const bool restore =
+        _controller.config().restoreClipboardAfterPaste && _restoreClipboardAction->isEnabled();
+    if (_restoreClipboardAction->isChecked() != restore) {
+        _restoreClipboardAction->setChecked(restore);
     }
     _renderIcons();
 }
