@@ -184,6 +184,24 @@ TEST_F(ClipboardRestoreTest, TheTargetGetsOurTextThenTheOtherCopyComesBackInAllI
     expectOtherCopy(u"原来复制的内容 ✂"_s);
 }
 
+TEST_F(ClipboardRestoreTest, ContentThisProcessCopiedComesBackToo) {
+    // A copy of this process's own (a copy button): its event loop answers the reading meanwhile.
+    auto* own = new QMimeData;
+    own->setText(u"本程序复制的"_s);
+    own->setHtml(u"<p>本程序复制的</p>"_s);
+    QGuiApplication::clipboard()->setMimeData(own, QClipboard::Clipboard);
+    Child entry(QStringLiteral(TIDEWICK_GTK_FOCUS_TARGET), {u"entry"_s});
+    entryInFront(entry);
+
+    Notes notes;
+    X11DeliveryProcessor processor({}, {}, focus);
+    test::runTask(processor.process(u"新文本"_s, 4, restoring(notes)));
+    EXPECT_EQ(entry.waitForText(u"新文本"_s), u"新文本"_s);
+    ASSERT_TRUE(notes.waitFor(u"info:剪贴板已恢复 delivery_id=4"_s)) << notes.lines.join(u'\n').toStdString();
+    EXPECT_EQ(QString::fromUtf8(clipboardTarget()), u"本程序复制的"_s);
+    EXPECT_EQ(QString::fromUtf8(clipboardTarget(u"text/html"_s)), u"<p>本程序复制的</p>"_s);
+}
+
 TEST_F(ClipboardRestoreTest, NoRestoreInManualCopyModeNorAfterAnUnconfirmedPaste) {
     OtherCopy copy(u"旧"_s);
     ASSERT_TRUE(copy.waitFor(u"READY"_s));

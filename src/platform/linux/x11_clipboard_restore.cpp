@@ -2,11 +2,9 @@
 
 #include "platform/delivery_delay.h"
 
-#include <QBuffer>
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QImage>
 #include <QThread>
 
 #include <X11/Xatom.h>
@@ -26,25 +24,6 @@ using namespace std::chrono_literals;
 QClipboard* qtClipboard() {
     return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::clipboard()
                                                                         : nullptr;
-}
-
-// This process's own clipboard data, format by format (an image Qt holds as a value goes as PNG).
-ClipboardSnapshot snapshotOf(const QMimeData* data) {
-    ClipboardSnapshot snapshot;
-    if (!data)
-        return snapshot;
-    for (const QString& format : data->formats()) {
-        if (format == QLatin1String("application/x-qt-image")) {
-            const QImage image = qvariant_cast<QImage>(data->imageData());
-            QByteArray png;
-            QBuffer buffer(&png);
-            if (!image.isNull() && buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG"))
-                snapshot.formats.append({QStringLiteral("image/png"), png});
-            continue;
-        }
-        snapshot.formats.append({format, data->data(format)});
-    }
-    return snapshot;
 }
 
 // Targets that are no content of their own: meta targets, and the text's older encodings, which Qt
@@ -250,14 +229,10 @@ ClipboardSnapshotOutcome readWithXlib(const QByteArray& displayName, std::chrono
 } // namespace
 
 QCoro::Task<ClipboardSnapshotOutcome> readX11Clipboard(QString displayName, std::chrono::milliseconds limit) {
-    QClipboard* clipboard = qtClipboard();
-    if (!clipboard)
-        co_return ClipboardSnapshotOutcome{std::nullopt, QStringLiteral("剪贴板不可用")};
-    // Our own data needs no question to anyone (and a question to ourselves would wait for this
-    // very event loop).
-    if (clipboard->ownsClipboard())
-        co_return ClipboardSnapshotOutcome{snapshotOf(clipboard->mimeData(QClipboard::Clipboard)), {}};
-
+    // Always over a connection of its own, also when this process holds the clipboard: Qt then serves
+    // the questions on this event loop, which runs while the worker asks. (Qt's own reading of another
+    // program's clipboard would wait on this thread, and a Qt that has not yet noticed losing the
+    // clipboard would hand out exactly that reading.)
     auto outcome = std::make_shared<ClipboardSnapshotOutcome>();
     auto done = std::make_shared<std::atomic<bool>>(false);
     QThread* worker = QThread::create([outcome, done, name = displayName.toLocal8Bit(), limit] {

@@ -35,10 +35,9 @@ struct ClipboardSnapshotOutcome {
 inline constexpr qsizetype clipboardSnapshotMaxBytes = qsizetype(64) << 20;
 
 // Reads the clipboard of the X display `displayName` ("" for DISPLAY) in all its formats, without
-// blocking the event loop: from this process's own clipboard data when Qt holds the clipboard,
-// otherwise on a worker thread with a display connection of its own, which asks the owner for each
-// format in turn. Gives up after `limit` (a slow or stuck owner, a very large content) and beyond
-// clipboardSnapshotMaxBytes.
+// blocking the event loop: a worker thread with a display connection of its own asks the owner (this
+// process too, whose event loop answers meanwhile) for each format in turn. Gives up after `limit` (a slow or
+// stuck owner, a very large content) and beyond clipboardSnapshotMaxBytes.
 QCoro::Task<ClipboardSnapshotOutcome> readX11Clipboard(QString displayName, std::chrono::milliseconds limit);
 
 // Text on the clipboard that tells when it is read: Qt asks retrieveData() for the bytes of each
