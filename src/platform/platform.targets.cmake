@@ -81,7 +81,7 @@ else()
     ${CMAKE_CURRENT_LIST_DIR}/linux/system_events_linux.cpp
     ${CMAKE_CURRENT_LIST_DIR}/linux/logind_sleep_watch.h ${CMAKE_CURRENT_LIST_DIR}/linux/logind_sleep_watch.cpp
     ${CMAKE_CURRENT_LIST_DIR}/linux/keyring_secret_protector.h ${CMAKE_CURRENT_LIST_DIR}/linux/keyring_secret_protector.cpp)
-  target_link_libraries(tidewick_platform PRIVATE X11::X11 X11::Xtst)
+  target_link_libraries(tidewick_platform PRIVATE X11::X11 X11::Xtst X11::xcb)
   # Wayland sessions: the compositor's globals are listed with libwayland-client (libwayland-dev).
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(WaylandClient REQUIRED IMPORTED_TARGET wayland-client)

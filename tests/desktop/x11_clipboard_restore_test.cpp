@@ -10,12 +10,14 @@
 #include <QDBusConnectionInterface>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 using namespace tidewick;
@@ -200,6 +202,79 @@ TEST_F(ClipboardRestoreTest, ContentThisProcessCopiedComesBackToo) {
     ASSERT_TRUE(notes.waitFor(u"info:剪贴板已恢复 delivery_id=4"_s)) << notes.lines.join(u'\n').toStdString();
     EXPECT_EQ(QString::fromUtf8(clipboardTarget()), u"本程序复制的"_s);
     EXPECT_EQ(QString::fromUtf8(clipboardTarget(u"text/html"_s)), u"<p>本程序复制的</p>"_s);
+}
+
+namespace {
+
+// A clipboard owner of the test's own, served on this event loop, whose list of formats holds an
+// atom that does not exist beside UTF8_STRING.
+class BogusTargetsOwner {
+public:
+    BogusTargetsOwner() : _display(XOpenDisplay(nullptr)) {
+        _window = XCreateSimpleWindow(_display, DefaultRootWindow(_display), 0, 0, 1, 1, 0, 0, 0);
+        _targets = XInternAtom(_display, "TARGETS", False);
+        _utf8 = XInternAtom(_display, "UTF8_STRING", False);
+        XSetSelectionOwner(_display, XInternAtom(_display, "CLIPBOARD", False), _window, CurrentTime);
+        XSync(_display, False);
+        _notifier = std::make_unique<QSocketNotifier>(ConnectionNumber(_display), QSocketNotifier::Read);
+        QObject::connect(_notifier.get(), &QSocketNotifier::activated, [this] { serve(); });
+    }
+    ~BogusTargetsOwner() {
+        _notifier.reset();
+        XCloseDisplay(_display);
+    }
+    BogusTargetsOwner(const BogusTargetsOwner&) = delete;
+    BogusTargetsOwner& operator=(const BogusTargetsOwner&) = delete;
+
+private:
+    void serve() {
+        while (XPending(_display)) {
+            XEvent event;
+            XNextEvent(_display, &event);
+            if (event.type != SelectionRequest)
+                continue;
+            const XSelectionRequestEvent& request = event.xselectionrequest;
+            XSelectionEvent reply{};
+            reply.type = SelectionNotify;
+            reply.requestor = request.requestor;
+            reply.selection = request.selection;
+            reply.target = request.target;
+            reply.time = request.time;
+            reply.property = request.property;
+            if (request.target == _targets) {
+                const long atoms[] = {long(_targets), long(_utf8), 0x1fffff00};
+                XChangeProperty(_display, request.requestor, request.property, XA_ATOM, 32, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(atoms), 3);
+            } else if (request.target == _utf8) {
+                const QByteArray text = u"旧文本"_s.toUtf8();
+                XChangeProperty(_display, request.requestor, request.property, _utf8, 8, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(text.constData()), int(text.size()));
+            } else {
+                reply.property = None;
+            }
+            XSendEvent(_display, request.requestor, False, 0, reinterpret_cast<XEvent*>(&reply));
+            XFlush(_display);
+        }
+    }
+    Display* _display;
+    Window _window = None;
+    Atom _targets = None, _utf8 = None;
+    std::unique_ptr<QSocketNotifier> _notifier;
+};
+
+} // namespace
+
+TEST_F(ClipboardRestoreTest, AFormatListNamingNoAtomLosesOnlyThatEntry) {
+    BogusTargetsOwner owner;
+    Child entry(QStringLiteral(TIDEWICK_GTK_FOCUS_TARGET), {u"entry"_s});
+    entryInFront(entry);
+    Notes notes;
+    X11DeliveryProcessor processor({}, {}, focus);
+    test::runTask(processor.process(u"新的"_s, 6, restoring(notes)));
+    EXPECT_EQ(entry.waitForText(u"新的"_s), u"新的"_s);
+    ASSERT_TRUE(notes.waitFor(u"info:剪贴板已恢复 delivery_id=6（目标已读取文本，恢复 1 种格式）"_s))
+        << notes.lines.join(u'\n').toStdString();
+    EXPECT_EQ(QString::fromUtf8(clipboardTarget()), u"旧文本"_s);
 }
 
 TEST_F(ClipboardRestoreTest, NoRestoreInManualCopyModeNorAfterAnUnconfirmedPaste) {

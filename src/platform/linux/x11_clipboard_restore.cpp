@@ -7,13 +7,14 @@
 #include <QGuiApplication>
 #include <QThread>
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
+#include <xcb/xcb.h>
 
 #include <poll.h>
 
+#include <algorithm>
 #include <atomic>
-#include <climits>
+#include <cstdlib>
+#include <vector>
 
 namespace tidewick {
 
@@ -36,38 +37,74 @@ bool skippedTarget(const QByteArray& name) {
     return skipped.contains(name);
 }
 
-// Reads the CLIPBOARD of the display on its own connection (any thread), within `limit`.
-class XlibClipboardReader {
+// Reads the CLIPBOARD of the display on a connection of its own (any thread), within `limit`. It
+// speaks xcb, where a failed request (a target that names no atom, from another program's list) is
+// an answer rather than Xlib's process-wide error handler, whose default ends the process.
+class ClipboardReader {
 public:
     enum class Got { Data, Refused, TimedOut, TooLarge };
 
-    XlibClipboardReader(Display* display, std::chrono::milliseconds limit)
-        : _display(display), _limit(limit.count()) {
+    ClipboardReader(xcb_connection_t* connection, xcb_window_t root, std::chrono::milliseconds limit)
+        : _c(connection), _limit(limit.count()) {
         _clock.start();
-        _clipboard = XInternAtom(display, "CLIPBOARD", False);
-        _property = XInternAtom(display, "TIDEWICK_CLIPBOARD_COPY", False);
-        _incr = XInternAtom(display, "INCR", False);
-        _window = XCreateSimpleWindow(display, DefaultRootWindow(display), -10, -10, 1, 1, 0, 0, 0);
-        XSelectInput(display, _window, PropertyChangeMask);
+        _clipboard = atom("CLIPBOARD");
+        _property = atom("TIDEWICK_CLIPBOARD_COPY");
+        _incr = atom("INCR");
+        _window = xcb_generate_id(_c);
+        const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_create_window(_c, XCB_COPY_FROM_PARENT, _window, root, -10, -10, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+        xcb_flush(_c);
     }
-    XlibClipboardReader(const XlibClipboardReader&) = delete;
-    XlibClipboardReader& operator=(const XlibClipboardReader&) = delete;
-    ~XlibClipboardReader() { XDestroyWindow(_display, _window); }
+    ClipboardReader(const ClipboardReader&) = delete;
+    ClipboardReader& operator=(const ClipboardReader&) = delete;
+    ~ClipboardReader() {
+        xcb_destroy_window(_c, _window);
+        xcb_flush(_c);
+    }
 
-    bool hasOwner() const { return XGetSelectionOwner(_display, _clipboard) != None; }
+    xcb_atom_t atom(const char* name, bool onlyIfExists = false) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            _c, xcb_intern_atom(_c, onlyIfExists ? 1 : 0, uint16_t(qstrlen(name)), name), nullptr);
+        const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(reply);
+        return result;
+    }
+    QByteArray atomName(xcb_atom_t atom) {
+        xcb_get_atom_name_reply_t* reply = xcb_get_atom_name_reply(_c, xcb_get_atom_name(_c, atom), nullptr);
+        if (!reply)
+            return {};
+        const QByteArray name(xcb_get_atom_name_name(reply), xcb_get_atom_name_name_length(reply));
+        free(reply);
+        return name;
+    }
 
-    // The content of one target; format 32 data (atoms) as the raw longs' values in `atoms`.
-    Got read(Atom target, QByteArray* bytes, std::vector<Atom>* atoms = nullptr) {
-        XDeleteProperty(_display, _window, _property);
-        XConvertSelection(_display, _clipboard, target, _property, _window, CurrentTime);
-        XEvent event{};
-        const bool notified = waitFor(&event, [&](const XEvent& e) {
-            return e.type == SelectionNotify && e.xselection.requestor == _window &&
-                   e.xselection.target == target;
+    bool hasOwner() {
+        xcb_get_selection_owner_reply_t* reply =
+            xcb_get_selection_owner_reply(_c, xcb_get_selection_owner(_c, _clipboard), nullptr);
+        const bool owned = reply && reply->owner != XCB_NONE;
+        free(reply);
+        return owned;
+    }
+
+    // The content of one target; format 32 data (atoms) in `atoms` where asked for.
+    Got read(xcb_atom_t target, QByteArray* bytes, std::vector<xcb_atom_t>* atoms = nullptr) {
+        xcb_delete_property(_c, _window, _property);
+        xcb_convert_selection(_c, _window, _clipboard, target, _property, XCB_CURRENT_TIME);
+        xcb_flush(_c);
+        xcb_atom_t answered = XCB_NONE;
+        const bool notified = waitFor([&](const xcb_generic_event_t* e) {
+            if ((e->response_type & 0x7f) != XCB_SELECTION_NOTIFY)
+                return false;
+            const auto* n = reinterpret_cast<const xcb_selection_notify_event_t*>(e);
+            if (n->requestor != _window || n->target != target)
+                return false;
+            answered = n->property;
+            return true;
         });
         if (!notified)
             return Got::TimedOut;
-        if (event.xselection.property == None)
+        if (answered == XCB_NONE)
             return Got::Refused;
         Property first = take();
         if (!first.ok)
@@ -76,22 +113,25 @@ public:
             if (first.after > 0)
                 return Got::TooLarge;
             if (first.format == 32 && atoms) {
-                const auto* values = reinterpret_cast<const unsigned long*>(first.data.constData());
-                for (size_t i = 0; i < size_t(first.data.size()) / sizeof(unsigned long); ++i)
-                    atoms->push_back(Atom(values[i]));
+                const auto* values = reinterpret_cast<const uint32_t*>(first.data.constData());
+                for (qsizetype i = 0; i < first.data.size() / 4; ++i)
+                    atoms->push_back(values[i]);
                 return Got::Data;
             }
             if (first.format != 8)
                 return Got::Refused;
             *bytes = first.data;
-            return _total += bytes->size(), _total > clipboardSnapshotMaxBytes ? Got::TooLarge : Got::Data;
+            _total += bytes->size();
+            return _total > clipboardSnapshotMaxBytes ? Got::TooLarge : Got::Data;
         }
         // In pieces: each deletion of the property asks for the next; an empty piece ends it.
         bytes->clear();
         for (;;) {
-            if (!waitFor(&event, [&](const XEvent& e) {
-                    return e.type == PropertyNotify && e.xproperty.window == _window &&
-                           e.xproperty.atom == _property && e.xproperty.state == PropertyNewValue;
+            if (!waitFor([&](const xcb_generic_event_t* e) {
+                    if ((e->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+                        return false;
+                    const auto* n = reinterpret_cast<const xcb_property_notify_event_t*>(e);
+                    return n->window == _window && n->atom == _property && n->state == XCB_PROPERTY_NEW_VALUE;
                 }))
                 return Got::TimedOut;
             Property piece = take();
@@ -109,120 +149,128 @@ public:
 private:
     struct Property {
         bool ok = false;
-        Atom type = None;
+        xcb_atom_t type = XCB_NONE;
         int format = 0;
-        unsigned long after = 0;
+        uint32_t after = 0;
         QByteArray data;
     };
 
     // Reads the property and deletes it (which an incremental owner waits for).
     Property take() {
         Property p;
-        unsigned long count = 0;
-        unsigned char* data = nullptr;
-        const long longs = long(clipboardSnapshotMaxBytes / 4 + 1);
-        if (XGetWindowProperty(_display, _window, _property, 0, longs, True, AnyPropertyType, &p.type,
-                               &p.format, &count, &p.after, &data) != Success)
+        const uint32_t longs = uint32_t(clipboardSnapshotMaxBytes / 4 + 1);
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            _c, xcb_get_property(_c, 1, _window, _property, XCB_GET_PROPERTY_TYPE_ANY, 0, longs), nullptr);
+        if (!reply)
             return p;
         p.ok = true;
-        if (data) {
-            const size_t unit = p.format == 32 ? sizeof(long) : p.format == 16 ? sizeof(short) : 1;
-            p.data = QByteArray(reinterpret_cast<const char*>(data), qsizetype(count * unit));
-            XFree(data);
+        p.type = reply->type;
+        p.format = reply->format;
+        p.after = reply->bytes_after;
+        p.data = QByteArray(static_cast<const char*>(xcb_get_property_value(reply)),
+                            xcb_get_property_value_length(reply));
+        free(reply);
+        if (p.after > 0) {
+            xcb_delete_property(_c, _window, _property);
+            xcb_flush(_c);
         }
-        if (p.after > 0)
-            XDeleteProperty(_display, _window, _property);
         return p;
     }
 
-    template <typename Matches> bool waitFor(XEvent* event, Matches matches) {
+    template <typename Matches> bool waitFor(Matches matches) {
         for (;;) {
-            while (XPending(_display)) {
-                XNextEvent(_display, event);
-                if (matches(*event))
+            while (xcb_generic_event_t* event = xcb_poll_for_event(_c)) {
+                const bool found = matches(event);
+                free(event);
+                if (found)
                     return true;
             }
+            if (xcb_connection_has_error(_c))
+                return false;
             const qint64 left = _limit - _clock.elapsed();
             if (left <= 0)
                 return false;
-            pollfd fd{ConnectionNumber(_display), POLLIN, 0};
+            pollfd fd{xcb_get_file_descriptor(_c), POLLIN, 0};
             (void)poll(&fd, 1, int(left));
         }
     }
 
-    Display* _display;
+    xcb_connection_t* _c;
     qint64 _limit;
     QElapsedTimer _clock;
-    Atom _clipboard = None, _property = None, _incr = None;
-    Window _window = None;
+    xcb_atom_t _clipboard = XCB_NONE, _property = XCB_NONE, _incr = XCB_NONE;
+    xcb_window_t _window = XCB_NONE;
     qsizetype _total = 0;
 };
 
-ClipboardSnapshotOutcome readWithXlib(const QByteArray& displayName, std::chrono::milliseconds limit) {
-    Display* display = XOpenDisplay(displayName.isEmpty() ? nullptr : displayName.constData());
-    if (!display)
+ClipboardSnapshotOutcome readOnOwnConnection(const QByteArray& displayName, std::chrono::milliseconds limit) {
+    int screenNumber = 0;
+    xcb_connection_t* connection =
+        xcb_connect(displayName.isEmpty() ? nullptr : displayName.constData(), &screenNumber);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
         return {std::nullopt, QStringLiteral("无法连接 X 显示服务器")};
+    }
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; i < screenNumber && screens.rem > 0; ++i)
+        xcb_screen_next(&screens);
     ClipboardSnapshotOutcome outcome;
-    {
-        XlibClipboardReader reader(display, limit);
+    if (screens.rem > 0) {
+        using Got = ClipboardReader::Got;
+        ClipboardReader reader(connection, screens.data->root, limit);
+        const auto failure = [limit](Got got) {
+            return got == Got::TooLarge
+                       ? QStringLiteral("原有内容超过 %1 MB").arg(clipboardSnapshotMaxBytes >> 20)
+                       : QStringLiteral("原有内容未能在 %1 毫秒内读完").arg(limit.count());
+        };
         if (!reader.hasOwner()) {
             outcome.snapshot = ClipboardSnapshot{};
         } else {
-            const auto failure = [limit](XlibClipboardReader::Got got) {
-                return got == XlibClipboardReader::Got::TooLarge
-                           ? QStringLiteral("原有内容超过 %1 MB").arg(clipboardSnapshotMaxBytes >> 20)
-                           : QStringLiteral("原有内容未能在 %1 毫秒内读完").arg(limit.count());
-            };
             QByteArray unused;
-            std::vector<Atom> targets;
-            const Atom targetsAtom = XInternAtom(display, "TARGETS", False);
-            auto got = reader.read(targetsAtom, &unused, &targets);
-            if (got == XlibClipboardReader::Got::TimedOut || got == XlibClipboardReader::Got::TooLarge) {
-                outcome.failure = failure(got);
-            } else {
-                ClipboardSnapshot snapshot;
-                // The text from its best encoding; every other target under its own name.
-                const auto has = [&](const char* name) {
-                    const Atom atom = XInternAtom(display, name, True);
-                    return atom != None && std::find(targets.begin(), targets.end(), atom) != targets.end();
-                };
-                for (const char* text : {"UTF8_STRING", "text/plain;charset=utf-8", "text/plain", "STRING"}) {
-                    if (!has(text))
-                        continue;
-                    QByteArray bytes;
-                    got = reader.read(XInternAtom(display, text, False), &bytes);
-                    if (got == XlibClipboardReader::Got::Data) {
-                        if (qstrcmp(text, "STRING") == 0)
-                            bytes = QString::fromLatin1(bytes).toUtf8();
-                        snapshot.formats.append({QStringLiteral("text/plain"), bytes});
-                        break;
-                    }
-                    if (got != XlibClipboardReader::Got::Refused)
-                        break;
+            std::vector<xcb_atom_t> targets;
+            Got got = reader.read(reader.atom("TARGETS"), &unused, &targets);
+            const auto stopped = [&] { return got == Got::TimedOut || got == Got::TooLarge; };
+            // An owner that names no formats: nothing could be given back.
+            const bool unlisted = got == Got::Refused;
+            ClipboardSnapshot snapshot;
+            // The text from its best encoding; every other target under its own name.
+            for (const char* text : {"UTF8_STRING", "text/plain;charset=utf-8", "text/plain", "STRING"}) {
+                if (unlisted || stopped())
+                    break;
+                const xcb_atom_t atom = reader.atom(text, true);
+                if (atom == XCB_NONE || std::find(targets.begin(), targets.end(), atom) == targets.end())
+                    continue;
+                QByteArray bytes;
+                got = reader.read(atom, &bytes);
+                if (got == Got::Data) {
+                    if (qstrcmp(text, "STRING") == 0)
+                        bytes = QString::fromLatin1(bytes).toUtf8();
+                    snapshot.formats.append({QStringLiteral("text/plain"), bytes});
+                    break;
                 }
-                for (const Atom target : targets) {
-                    if (got == XlibClipboardReader::Got::TimedOut ||
-                        got == XlibClipboardReader::Got::TooLarge)
-                        break;
-                    char* nameData = XGetAtomName(display, target);
-                    const QByteArray name = nameData ? QByteArray(nameData) : QByteArray();
-                    if (nameData)
-                        XFree(nameData);
-                    if (name.isEmpty() || skippedTarget(name))
-                        continue;
-                    QByteArray bytes;
-                    got = reader.read(target, &bytes);
-                    if (got == XlibClipboardReader::Got::Data)
-                        snapshot.formats.append({QString::fromLatin1(name), bytes});
-                }
-                if (got == XlibClipboardReader::Got::TimedOut || got == XlibClipboardReader::Got::TooLarge)
-                    outcome.failure = failure(got);
-                else
-                    outcome.snapshot = std::move(snapshot);
             }
+            for (const xcb_atom_t target : targets) {
+                if (stopped())
+                    break;
+                const QByteArray name = reader.atomName(target);
+                if (name.isEmpty() || skippedTarget(name))
+                    continue;
+                QByteArray bytes;
+                got = reader.read(target, &bytes);
+                if (got == Got::Data)
+                    snapshot.formats.append({QString::fromLatin1(name), bytes});
+            }
+            if (unlisted)
+                outcome.failure = QStringLiteral("剪贴板的所有者未说明它有哪些格式");
+            else if (stopped())
+                outcome.failure = failure(got);
+            else
+                outcome.snapshot = std::move(snapshot);
         }
+    } else {
+        outcome.failure = QStringLiteral("无法连接 X 显示服务器");
     }
-    XCloseDisplay(display);
+    xcb_disconnect(connection);
     return outcome;
 }
 
@@ -236,7 +284,7 @@ QCoro::Task<ClipboardSnapshotOutcome> readX11Clipboard(QString displayName, std:
     auto outcome = std::make_shared<ClipboardSnapshotOutcome>();
     auto done = std::make_shared<std::atomic<bool>>(false);
     QThread* worker = QThread::create([outcome, done, name = displayName.toLocal8Bit(), limit] {
-        *outcome = readWithXlib(name, limit);
+        *outcome = readOnOwnConnection(name, limit);
         done->store(true, std::memory_order_release);
     });
     QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
