@@ -30,6 +30,13 @@ struct DeliveryOptions {
     // Programs that need another chord, typing or only the clipboard (see core/paste_rules.h); a
     // processor that can tell the program in front follows the first rule that matches it.
     QList<PasteRule> pasteRules;
+    // After an auto-paste into a control known to take text, the clipboard gets back what it held
+    // before, once the target has read the text (where the platform can tell when; see
+    // docs/delivery.md). Never after a manual copy, typing, or a paste that was not confirmed.
+    bool restoreClipboard = false;
+    // Told later, once, what became of that restore: a line for the run log, and whether it is a
+    // warning. Called on the UI thread, possibly after process() completed.
+    std::function<void(bool warning, QString line)> restoreNote;
 };
 
 // What one local delivery did.
@@ -78,6 +85,9 @@ public:
     // The program whose window is in front now, as far as the platform tells (for a paste rule the
     // user adds for it); nothing by default. Quick and local: never waits on another program.
     virtual PasteTarget programInFront() { return {}; }
+    // Why this desktop cannot give the clipboard back after a paste (options.restoreClipboard); ""
+    // when it can.
+    virtual QString clipboardRestoreLimit() const { return {}; }
 };
 
 } // namespace tidewick

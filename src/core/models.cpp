@@ -73,6 +73,7 @@ AgentConfig AgentConfig::fromJson(const QJsonObject& json) {
     c.registered = json::readFlag(json, "registered"_L1);
     c.deliveryMode = deliveryModeOf(json::readOptionalText(json, "delivery_mode"_L1).value_or(QString()));
     c.keepInClipboardHistory = json::readFlag(json, "keep_in_clipboard_history"_L1);
+    c.restoreClipboardAfterPaste = json::readFlag(json, "restore_clipboard_after_paste"_L1);
     return c;
 }
 
@@ -87,6 +88,8 @@ QJsonObject AgentConfig::toJson() const {
     // Written only when turned on: a file with the default stays as it was before the switch existed.
     if (keepInClipboardHistory)
         json.insert("keep_in_clipboard_history"_L1, true);
+    if (restoreClipboardAfterPaste)
+        json.insert("restore_clipboard_after_paste"_L1, true);
     return json;
 }
 
@@ -100,6 +103,9 @@ AgentConfig AgentConfig::copyWith(const Changes& changes) const {
     }
     if (changes.keepInClipboardHistory) {
         next.keepInClipboardHistory = *changes.keepInClipboardHistory;
+    }
+    if (changes.restoreClipboardAfterPaste) {
+        next.restoreClipboardAfterPaste = *changes.restoreClipboardAfterPaste;
     }
     return next;
 }

@@ -62,6 +62,7 @@ struct AgentConfig {
         std::optional<QString> serverUrl;
         std::optional<DeliveryMode> deliveryMode;
         std::optional<bool> keepInClipboardHistory;
+        std::optional<bool> restoreClipboardAfterPaste;
     };
 
     QString serverUrl;
@@ -74,6 +75,10 @@ struct AgentConfig {
     // left out, the way password managers mark theirs). Stored as keep_in_clipboard_history; a file
     // without the key leaves them out.
     bool keepInClipboardHistory = false;
+    // After an auto-paste into a control known to take text, the clipboard gets back what it held
+    // before, once the target has read the text. Stored as restore_clipboard_after_paste; a file
+    // without the key leaves the text on the clipboard.
+    bool restoreClipboardAfterPaste = false;
 
     static AgentConfig empty();
     // Throws JsonFormatError when a field has the wrong JSON type.

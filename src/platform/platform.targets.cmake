@@ -70,6 +70,7 @@ else()
     ${CMAKE_CURRENT_LIST_DIR}/linux/x11_delivery_processor.h ${CMAKE_CURRENT_LIST_DIR}/linux/x11_delivery_processor.cpp
     ${CMAKE_CURRENT_LIST_DIR}/linux/x11_typing_keymap.h ${CMAKE_CURRENT_LIST_DIR}/linux/x11_typing_keymap.cpp
     ${CMAKE_CURRENT_LIST_DIR}/linux/qt_clipboard.h ${CMAKE_CURRENT_LIST_DIR}/linux/qt_clipboard.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/linux/x11_clipboard_restore.h ${CMAKE_CURRENT_LIST_DIR}/linux/x11_clipboard_restore.cpp
     ${CMAKE_CURRENT_LIST_DIR}/linux/desktop_delivery_processor_linux.cpp
     ${CMAKE_CURRENT_LIST_DIR}/linux/wayland_delivery_processor.h ${CMAKE_CURRENT_LIST_DIR}/linux/wayland_delivery_processor.cpp
     ${CMAKE_CURRENT_LIST_DIR}/linux/wayland_globals.h ${CMAKE_CURRENT_LIST_DIR}/linux/wayland_globals.cpp
@@ -81,7 +82,7 @@ else()
     ${CMAKE_CURRENT_LIST_DIR}/linux/system_events_linux.cpp
     ${CMAKE_CURRENT_LIST_DIR}/linux/logind_sleep_watch.h ${CMAKE_CURRENT_LIST_DIR}/linux/logind_sleep_watch.cpp
     ${CMAKE_CURRENT_LIST_DIR}/linux/keyring_secret_protector.h ${CMAKE_CURRENT_LIST_DIR}/linux/keyring_secret_protector.cpp)
-  target_link_libraries(tidewick_platform PRIVATE X11::X11 X11::Xtst)
+  target_link_libraries(tidewick_platform PRIVATE X11::X11 X11::Xtst X11::xcb)
   # Wayland sessions: the compositor's globals are listed with libwayland-client (libwayland-dev).
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(WaylandClient REQUIRED IMPORTED_TARGET wayland-client)

@@ -434,6 +434,21 @@ QCoro::Task<void> ReceiverController::setKeepInClipboardHistory(bool keep) {
     notifyChanged();
 }
 
+QCoro::Task<void> ReceiverController::setRestoreClipboardAfterPaste(bool restore) {
+    if (restore == _config.restoreClipboardAfterPaste) {
+        co_return;
+    }
+    _config = _config.copyWith({.restoreClipboardAfterPaste = restore});
+    Q_EMIT configChanged();
+    QPointer<ReceiverController> self(this);
+    co_await _pairingFeature->saveConfig();
+    if (!self) {
+        co_return;
+    }
+    log(LogLevel::Info, restore ? u"粘贴后恢复剪贴板：已开启"_s : u"粘贴后恢复剪贴板：已关闭"_s);
+    notifyChanged();
+}
+
 void ReceiverController::clearError() {
     if (_errorMessage->isEmpty()) {
         return;

@@ -103,6 +103,9 @@ public:
     QCoro::Task<void> setDeliveryMode(DeliveryMode mode);
     // Whether received texts may stay in the clipboard history; saved with the configuration.
     QCoro::Task<void> setKeepInClipboardHistory(bool keep);
+    // Whether the clipboard gets its earlier content back after an auto-paste; saved with the
+    // configuration.
+    QCoro::Task<void> setRestoreClipboardAfterPaste(bool restore);
     void clearError();
     // Reads the history file again: what it holds replaces what it was known to hold, and whatever
     // changed in memory since is kept on top; an unreadable file leaves the history in memory as it

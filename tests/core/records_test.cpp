@@ -84,6 +84,21 @@ TEST(RecordWords, EachValueHasItsWordAndUnknownWordsNone) {
     EXPECT_EQ(wordOf(deliveryModeOf(u"Manual_copy"_s)), u"auto_paste"_s);
 }
 
+TEST(AgentConfigRecord, RestoreClipboardSwitchIsAnAddedFieldThatDefaultsToOff) {
+    for (const char* json :
+         {R"({"delivery_mode":"auto_paste"})", R"({"restore_clipboard_after_paste":null})"})
+        EXPECT_FALSE(AgentConfig::fromJson(obj(json)).restoreClipboardAfterPaste) << json;
+    EXPECT_THROW(AgentConfig::fromJson(obj(R"({"restore_clipboard_after_paste":1})")), JsonFormatError);
+
+    const AgentConfig plain{u"https://a"_s, u"tid"_s, u"sec"_s, true, DeliveryMode::AutoPaste};
+    const AgentConfig on = plain.copyWith({.restoreClipboardAfterPaste = true});
+    EXPECT_EQ(on.toJson().value("restore_clipboard_after_paste"_L1), QJsonValue(true));
+    EXPECT_EQ(AgentConfig::fromJson(on.toJson()), on);
+    EXPECT_TRUE(on.copyWith({.keepInClipboardHistory = true}).restoreClipboardAfterPaste);
+    // Off writes exactly what a file written before the switch existed holds.
+    EXPECT_EQ(on.copyWith({.restoreClipboardAfterPaste = false}).toJson(), plain.toJson());
+}
+
 TEST(AgentConfigRecord, ClipboardHistorySwitchIsAnAddedFieldThatDefaultsToLeavingTextsOut) {
     // Files written before the switch existed, or with null, leave received texts out of the history.
     for (const char* json : {R"({"delivery_mode":"manual_copy"})", R"({"keep_in_clipboard_history":null})"})

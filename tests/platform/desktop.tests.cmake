@@ -107,6 +107,21 @@ tidewick_desktop_wrapped_test(desktop_accessibility_focus_test GUI
 target_compile_definitions(desktop_accessibility_focus_test PRIVATE
   TIDEWICK_GTK_FOCUS_TARGET="${TIDEWICK_DESKTOP_TESTS}/gtk_focus_target.py")
 
+# The clipboard given back after an auto-paste: another program's copy in several formats, a GTK entry
+# known editable on the accessibility bus, xclip to look at the clipboard.
+add_executable(tidewick_clipboard_owner ${TIDEWICK_DESKTOP_TESTS}/clipboard_owner.cpp)
+target_link_libraries(tidewick_clipboard_owner PRIVATE Qt6::Widgets)
+tidewick_warnings(tidewick_clipboard_owner)
+tidewick_desktop_wrapped_test(desktop_x11_clipboard_restore_test GUI
+  WRAPPER ${CMAKE_SOURCE_DIR}/scripts/with-dbus ${CMAKE_SOURCE_DIR}/scripts/with-xvfb
+  SOURCES ${TIDEWICK_DESKTOP_TESTS}/x11_clipboard_restore_test.cpp
+  LIBS tidewick_platform X11::X11
+  ENV QT_QPA_PLATFORM=xcb)
+target_compile_definitions(desktop_x11_clipboard_restore_test PRIVATE
+  TIDEWICK_GTK_FOCUS_TARGET="${TIDEWICK_DESKTOP_TESTS}/gtk_focus_target.py"
+  TIDEWICK_CLIPBOARD_OWNER="$<TARGET_FILE:tidewick_clipboard_owner>")
+add_dependencies(desktop_x11_clipboard_restore_test tidewick_clipboard_owner)
+
 # The paste rules on X11: xterm, a VTE terminal (lxterminal) and a GTK entry, checked by the text that
 # arrived.
 tidewick_desktop_wrapped_test(desktop_x11_paste_rules_test GUI

@@ -41,6 +41,9 @@ public:
     DeliveryResult pasteResult{true, false, false, QString()};
     // While set, each delivery stays in progress after being recorded until release().
     bool hold = false;
+    // What clipboardRestoreLimit() answers ("": the desktop can restore the clipboard).
+    QString restoreLimit;
+    QString clipboardRestoreLimit() const override { return restoreLimit; }
 
     // A delivery is in progress, held.
     bool holding() const { return static_cast<bool>(_held); }

@@ -498,6 +498,47 @@ TEST_F(HomeShellTest, ClipboardHistorySwitchIsOnByDefaultAndStoredWhenTurnedOff)
     EXPECT_TRUE(waitUntil([&] { return !readFile(agentPath).contains("keep_in_clipboard_history"); }));
 }
 
+TEST_F(HomeShellTest, RestoreClipboardSwitchIsOffByDefaultAndStoredWhenTurnedOn) {
+    loadPaired();
+    auto& home = makeShell();
+    QAction* restore = nullptr;
+    for (QAction* a : home.deliveryModeMenu()->actions()) {
+        if (a->objectName() == u"restoreClipboardAfterPaste"_qs)
+            restore = a;
+    }
+    ASSERT_NE(restore, nullptr);
+    EXPECT_EQ(restore->text(), u"粘贴后恢复剪贴板"_qs);
+    EXPECT_TRUE(restore->isCheckable());
+    EXPECT_FALSE(restore->isChecked());
+    const QString agentPath = QFileInfo(f.store->themePath()).dir().filePath(u"agent.json"_qs);
+
+    restore->trigger();
+    EXPECT_TRUE(waitUntil([&] { return f.controller->config().restoreClipboardAfterPaste; }));
+    EXPECT_TRUE(
+        waitUntil([&] { return readFile(agentPath).contains("\"restore_clipboard_after_paste\": true"); }));
+    EXPECT_TRUE(restore->isChecked());
+    EXPECT_TRUE(modeAction(u"auto_paste"_qs)->isChecked()); // the mode stays checked beside it
+    EXPECT_FALSE(f.controller->config().keepInClipboardHistory);
+
+    restore->trigger();
+    EXPECT_TRUE(waitUntil([&] { return !f.controller->config().restoreClipboardAfterPaste; }));
+    EXPECT_FALSE(restore->isChecked());
+    EXPECT_TRUE(waitUntil([&] { return !readFile(agentPath).contains("restore_clipboard_after_paste"); }));
+}
+
+TEST_F(HomeShellTest, RestoreClipboardSwitchSaysSoWhereTheDesktopCannotRestore) {
+    loadPaired();
+    runTask(f.controller->setRestoreClipboardAfterPaste(true)); // from an earlier session elsewhere
+    f.delivery->restoreLimit = u"此桌面上无法得知目标何时读取了文本，文本留在剪贴板"_qs;
+    auto& home = makeShell();
+    QAction* restore = home.deliveryModeMenu()->findChild<QAction*>(u"restoreClipboardAfterPaste"_qs);
+    ASSERT_NE(restore, nullptr);
+    EXPECT_EQ(restore->text(), u"粘贴后恢复剪贴板（此桌面无法实现）"_qs);
+    EXPECT_EQ(restore->toolTip(), f.delivery->restoreLimit);
+    EXPECT_FALSE(restore->isEnabled());
+    EXPECT_FALSE(restore->isChecked()); // never shown as working where it cannot
+}
+
 namespace {
 
 // Records every write; fails with `failure` when it is set; reports `limit` as what the desktop

@@ -87,7 +87,8 @@ QCoro::Task<void> PairingFeature::enroll(QString code, QString serverUrl) {
             throw ReceiverException(http::parseErrorBody(response.text));
         }
         _context.setConfig(AgentConfig{address, terminalId, secret, true, DeliveryMode::AutoPaste,
-                                       _context.config().keepInClipboardHistory});
+                                       _context.config().keepInClipboardHistory,
+                                       _context.config().restoreClipboardAfterPaste});
         try {
             co_await saveConfig();
         } catch (const SecretUnavailableError&) {
@@ -129,7 +130,7 @@ QCoro::Task<void> PairingFeature::resetEnrollment() {
     _links.stopSession();
     const AgentConfig& config = _context.config();
     _context.setConfig(AgentConfig{config.serverUrl, QString(), QString(), false, config.deliveryMode,
-                                   config.keepInClipboardHistory});
+                                   config.keepInClipboardHistory, config.restoreClipboardAfterPaste});
     const QString unreadableBefore = std::exchange(_credentialUnreadable, QString());
     const bool unsavedBefore = std::exchange(_credentialUnsaved, false);
     _clearCredentialProblem();
@@ -226,7 +227,8 @@ QCoro::Task<void> PairingFeature::retryCredential(SecretRead read) {
         }
         const AgentConfig& config = _context.config();
         _context.setConfig(AgentConfig{config.serverUrl, config.terminalId, *secret, true,
-                                       config.deliveryMode, config.keepInClipboardHistory});
+                                       config.deliveryMode, config.keepInClipboardHistory,
+                                       config.restoreClipboardAfterPaste});
         const QString unreadableBefore = std::exchange(_credentialUnreadable, QString());
         _clearCredentialProblem();
         _context.log(LogLevel::Info, u"已从系统密钥环读取终端凭据"_s);

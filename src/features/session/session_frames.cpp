@@ -135,6 +135,16 @@ QCoro::Task<void> SessionFeature::handleFrame(QString text) {
     options.typeText = _context.config().deliveryMode == DeliveryMode::TypeText;
     options.keepOutOfClipboardHistory = !_context.config().keepInClipboardHistory;
     options.pasteRules = _context.pasteRules();
+    options.restoreClipboard = _context.config().restoreClipboardAfterPaste;
+    if (options.restoreClipboard) {
+        // The restore ends after the frame was handled: its line goes to the run log as long as the
+        // receiver is still there.
+        options.restoreNote = [owner = QPointer<QObject>(_context.owner()),
+                               context = &_context](bool warning, QString line) {
+            if (owner)
+                context->log(warning ? LogLevel::Warn : LogLevel::Info, line);
+        };
+    }
 
     const QString idText = QString::number(deliveryId);
     _context.log(LogLevel::Info, u"收到消息 delivery_id="_s + idText);

@@ -99,6 +99,12 @@ QString DesktopDeliveryProcessor::clipboardHistoryHintLimit() const {
     return static_cast<const WaylandDeliveryProcessor*>(_platform.get())->clipboardHistoryHintLimit();
 }
 
+QString DesktopDeliveryProcessor::clipboardRestoreLimit() const {
+    if (backendFor(_environment) == Backend::X11)
+        return {};
+    return u"此桌面上无法得知目标何时读取了文本，文本留在剪贴板"_s;
+}
+
 QCoro::Task<QStringList> DesktopDeliveryProcessor::startupReport() {
     QStringList lines{u"会话类型: "_s + _environment.sessionTypeLabel()};
     const Backend backend = backendFor(_environment);

@@ -4,6 +4,7 @@
 #include "platform/delivery_target.h"
 #include "platform/linux/accessibility_focus.h"
 #include "platform/linux/qt_clipboard.h"
+#include "platform/linux/x11_clipboard_restore.h"
 #include "platform/typed_text.h"
 
 #include <QClipboard>
@@ -359,7 +360,7 @@ X11DeliveryProcessor::X11DeliveryProcessor(QString displayName, DeliveryDelays d
                                            std::shared_ptr<AccessibilityFocus> accessibility)
     : _displayName(std::move(displayName)), _delays(delays), _accessibility(std::move(accessibility)) {}
 
-X11DeliveryProcessor::~X11DeliveryProcessor() = default;
+X11DeliveryProcessor::~X11DeliveryProcessor() = default; // (the restore waiting ends silently)
 
 X11DeliveryProcessor::Connection& X11DeliveryProcessor::connection() {
     if (_connection)
@@ -450,12 +451,48 @@ QString X11DeliveryProcessor::ownEditableFocus(const QList<unsigned long>& focus
 
 QCoro::Task<DeliveryResult> X11DeliveryProcessor::process(QString text, qint64 deliveryId,
                                                           DeliveryOptions options) {
-    Q_UNUSED(deliveryId);
     if (isBlankText(
             std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size()))))
         co_return DeliveryResult{};
 
-    co_await writeQtClipboard(text, options.keepOutOfClipboardHistory);
+    // The clipboard's content before this text, for a restore after the paste.
+    const bool wantsRestore = options.restoreClipboard && !options.manualCopy && !options.typeText;
+    const auto restoreNote = [&options, deliveryId](bool warning, const QString& why) {
+        if (options.restoreNote)
+            options.restoreNote(warning,
+                                QStringLiteral("剪贴板未恢复 delivery_id=%1：").arg(deliveryId) + why);
+    };
+    std::optional<ClipboardSnapshot> before;
+    QString unreadable;
+    if (_restore) {
+        // A restore still waiting gives way: what the clipboard held before that text is what comes
+        // back after this one.
+        before = _restore->supersede(wantsRestore);
+        _restore.reset();
+    }
+    if (wantsRestore && !before) {
+        if (QGuiApplication::platformName() != QLatin1String("xcb") ||
+            (!_displayName.isEmpty() && _displayName != qEnvironmentVariable("DISPLAY"))) {
+            unreadable = QStringLiteral("剪贴板不在本程序的 X 显示上");
+        } else {
+            ClipboardSnapshotOutcome read = co_await readX11Clipboard(_displayName, snapshotLimit);
+            before = std::move(read.snapshot);
+            unreadable = read.failure;
+        }
+    }
+    QPointer<WatchedMimeData> ours;
+    std::function<QMimeData*()> makeData;
+    if (before) {
+        makeData = [&ours] {
+            auto* data = new WatchedMimeData;
+            ours = data;
+            return data;
+        };
+    }
+    co_await writeQtClipboard(text, options.keepOutOfClipboardHistory, makeData);
+    if (wantsRestore && !before)
+        restoreNote(true,
+                    QStringLiteral("未能读取原有内容（") + unreadable + QStringLiteral("），文本留在剪贴板"));
 
     if (options.manualCopy)
         co_return DeliveryResult{true, true, false, QStringLiteral("手动粘贴模式")};
@@ -476,6 +513,8 @@ QCoro::Task<DeliveryResult> X11DeliveryProcessor::process(QString text, qint64 d
         options.typeText ? PasteChoice{PasteAction::TypeText, QStringLiteral("按本地粘贴模式模拟键入"), false}
                          : choosePaste(options.pasteRules, _lastTarget, options.pasteShortcut);
     if (choice.action == PasteAction::CopyOnly) {
+        if (before)
+            restoreNote(false, QStringLiteral("按规则仅复制，文本留在剪贴板"));
         DeliveryResult copied{true, true, false, choice.note};
         copied.pasteNote = choice.note;
         co_return copied;
@@ -535,6 +574,8 @@ QCoro::Task<DeliveryResult> X11DeliveryProcessor::process(QString text, qint64 d
         }
     };
     checkTarget(false);
+    if (ours)
+        ours->resetReads(); // from here on a read is the target's paste
     if (choice.action == PasteAction::TypeText)
         co_await typeText(display, keys, text, options, target);
     else if (choice.action == PasteAction::ShiftInsert)
@@ -553,6 +594,17 @@ QCoro::Task<DeliveryResult> X11DeliveryProcessor::process(QString text, qint64 d
     else if (verdict.kind == AccessibleFocusVerdict::Kind::NotEditable)
         sent = DeliveryResult{true, false, true, verdict.reason, true};
     sent.pasteNote = choice.note;
+    if (before) {
+        if (choice.action != PasteAction::CtrlV && choice.action != PasteAction::CtrlShiftV)
+            restoreNote(false, QStringLiteral("未用 Ctrl+V 或 Ctrl+Shift+V 粘贴，文本留在剪贴板"));
+        else if (sent.focusUncertain)
+            restoreNote(false, QStringLiteral("焦点控件未确认可编辑，文本留在剪贴板"));
+        else if (!ours)
+            restoreNote(false, QStringLiteral("其间另有程序写入了剪贴板，未覆盖"));
+        else
+            _restore =
+                std::make_unique<ClipboardRestore>(ours, std::move(*before), deliveryId, options.restoreNote);
+    }
     co_return sent;
 }
 

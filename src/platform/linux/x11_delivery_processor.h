@@ -12,6 +12,7 @@
 namespace tidewick {
 
 class AccessibilityFocus;
+class ClipboardRestore;
 
 // The verdict on the control that has the keyboard focus.
 struct X11FocusResult {
@@ -38,6 +39,12 @@ struct X11FocusResult {
 // (class and instance) and its program's file name (_NET_WM_PID, /proc): a rule may choose the other
 // chord, Shift+Insert (the text is then put on the PRIMARY selection as well, which is what xterm
 // pastes), typing, or the clipboard alone. The result's pasteNote says which and why.
+//
+// With options.restoreClipboard, the clipboard's content is read (in all its formats, within
+// snapshotLimit, off the event loop) before the text replaces it, and after a Ctrl+V or Ctrl+Shift+V
+// into a control known to take text it is given back once the target has read the text
+// (platform/linux/x11_clipboard_restore.h): within 2 s, and only while the clipboard still holds
+// our text. A newer delivery carries the earlier content on. options.restoreNote tells the outcome.
 //
 // Before the keys, modifiers the user still holds get up to modifierWait to come up; what is still down
 // then is released. The keys go only to the focus window of the moment the delivery began, and only
@@ -77,6 +84,8 @@ public:
     static constexpr std::chrono::milliseconds modifierPoll{10};
     static constexpr std::chrono::milliseconds restoreDelay{200};
     static constexpr std::chrono::milliseconds remapSettle{200};
+    // The longest wait for the clipboard's earlier content before a delivery writes it.
+    static constexpr std::chrono::milliseconds snapshotLimit{250};
 
 private:
     class Connection;
@@ -88,7 +97,8 @@ private:
     DeliveryDelays _delays;
     std::shared_ptr<AccessibilityFocus> _accessibility;
     std::unique_ptr<Connection> _connection;
-    PasteTarget _lastTarget; // the program of the focus window detectFocus() saw last
+    PasteTarget _lastTarget;                    // the program of the focus window detectFocus() saw last
+    std::unique_ptr<ClipboardRestore> _restore; // the restore of the last delivery, while it waits
 };
 
 } // namespace tidewick

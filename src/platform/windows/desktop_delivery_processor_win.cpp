@@ -27,4 +27,8 @@ QString DesktopDeliveryProcessor::clipboardHistoryHintLimit() const {
     return {};
 }
 
+QString DesktopDeliveryProcessor::clipboardRestoreLimit() const {
+    return QStringLiteral("此桌面上还无法得知目标何时读取了文本，文本留在剪贴板");
+}
+
 } // namespace tidewick

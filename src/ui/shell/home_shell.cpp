@@ -33,6 +33,7 @@ namespace tidewick {
 namespace {
 
 const QString kKeepOutOfHistory = QStringLiteral("keepOutOfClipboardHistory");
+const QString kRestoreClipboard = QStringLiteral("restoreClipboardAfterPaste");
 const QString kRebind = QStringLiteral("rebind");
 
 QToolButton* headerButton(QWidget* parent, const QString& name, const QString& tooltip) {
@@ -255,6 +256,21 @@ QWidget* HomeShell::_buildHeader() {
         _runAction(_controller.setKeepInClipboardHistory(!checked));
         _render();
     });
+    _restoreClipboardAction = _modeMenu->addAction(QStringLiteral("粘贴后恢复剪贴板"));
+    _restoreClipboardAction->setObjectName(kRestoreClipboard);
+    _restoreClipboardAction->setCheckable(true);
+    _restoreClipboardAction->setToolTip(
+        QStringLiteral("自动粘贴进可编辑的输入框后，等目标读取了文本再把剪贴板恢复为原来的内容；"
+                       "2 秒内未读取或其间有其他复制时，文本留在剪贴板"));
+    if (const QString limit = _controller.deliveryProcessor().clipboardRestoreLimit(); !limit.isEmpty()) {
+        _restoreClipboardAction->setText(QStringLiteral("粘贴后恢复剪贴板（此桌面无法实现）"));
+        _restoreClipboardAction->setToolTip(limit);
+        _restoreClipboardAction->setEnabled(false);
+    }
+    connect(_restoreClipboardAction, &QAction::triggered, this, [this](bool checked) {
+        _runAction(_controller.setRestoreClipboardAfterPaste(checked));
+        _render();
+    });
     // The rules that choose the chord for each program, in a dialog of their own (not modal).
     QAction* pasteRules = _modeMenu->addAction(QStringLiteral("粘贴规则…"));
     pasteRules->setObjectName(QStringLiteral("pasteRules"));
@@ -272,7 +288,8 @@ QWidget* HomeShell::_buildHeader() {
     // The entry of the current mode is preselected when the menu opens.
     connect(_modeMenu, &QMenu::aboutToShow, this, [this] {
         for (QAction* action : _modeMenu->actions()) {
-            if (action->isChecked() && action != _keepOutOfHistoryAction) {
+            if (action->isChecked() && action != _keepOutOfHistoryAction &&
+                action != _restoreClipboardAction) {
                 _modeMenu->setActiveAction(action);
             }
         }
@@ -303,7 +320,7 @@ void HomeShell::setThemeMode(ThemeMode mode) {
 void HomeShell::_render() {
     for (QAction* action : _modeMenu->actions()) {
         if (action->data().isNull()) {
-            continue; // the separator and the clipboard-history switch
+            continue; // the separator and the clipboard switches
         }
         const bool current = action->data().toString() == wordOf(_controller.config().deliveryMode);
         if (action->isChecked() != current) {
@@ -314,6 +331,11 @@ void HomeShell::_render() {
     const bool keepOut = !_controller.config().keepInClipboardHistory && _keepOutOfHistoryAction->isEnabled();
     if (_keepOutOfHistoryAction->isChecked() != keepOut) {
         _keepOutOfHistoryAction->setChecked(keepOut);
+    }
+    const bool restore =
+        _controller.config().restoreClipboardAfterPaste && _restoreClipboardAction->isEnabled();
+    if (_restoreClipboardAction->isChecked() != restore) {
+        _restoreClipboardAction->setChecked(restore);
     }
     _renderIcons();
 }

@@ -165,6 +165,7 @@ private:
     QMenu* _terminalMenu = nullptr;
     QMenu* _modeMenu = nullptr;
     QAction* _keepOutOfHistoryAction = nullptr;
+    QAction* _restoreClipboardAction = nullptr;
     QPointer<PasteRulesDialog> _pasteRulesDialog;
     shell::NavStrip* _rail = nullptr;
     QWidget* _railDivider = nullptr;

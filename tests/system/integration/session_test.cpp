@@ -1098,6 +1098,30 @@ TEST(Frames, TypingModeOptionsAndANewPasteFrameInterruptsTheTyping) {
     EXPECT_FALSE(p.f.delivery->calls.last().options.keepOutOfClipboardHistory);
 }
 
+TEST(Frames, RestoreClipboardSwitchReachesTheOptionsAndItsLaterNoteTheRunLog) {
+    Paired p;
+    p.pair();
+    QSignalSpy acks(&p.service, &DevService::ackReceived);
+    p.service.queueText(p.terminal(), u"默认不恢复"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return acks.size() == 1; }, kPatienceMs));
+    EXPECT_FALSE(p.f.delivery->calls.last().options.restoreClipboard);
+    EXPECT_FALSE(p.f.delivery->calls.last().options.restoreNote);
+
+    runTask(p.c.setRestoreClipboardAfterPaste(true));
+    EXPECT_TRUE(p.logTexts().contains(u"info:粘贴后恢复剪贴板：已开启"_s));
+    EXPECT_TRUE(runTask(p.f.store->loadConfig()).restoreClipboardAfterPaste);
+    p.service.queueText(p.terminal(), u"恢复"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return acks.size() == 2; }, kPatienceMs));
+    const DeliveryOptions options = p.f.delivery->calls.last().options;
+    EXPECT_TRUE(options.restoreClipboard);
+    ASSERT_TRUE(options.restoreNote);
+    // The restore ends after the frame was acknowledged; its line still reaches the run log.
+    options.restoreNote(true, u"剪贴板未恢复 delivery_id=2：测试"_s);
+    options.restoreNote(false, u"剪贴板已恢复 delivery_id=2"_s);
+    EXPECT_TRUE(p.logTexts().contains(u"warn:剪贴板未恢复 delivery_id=2：测试"_s));
+    EXPECT_TRUE(p.logTexts().contains(u"info:剪贴板已恢复 delivery_id=2"_s));
+}
+
 TEST(Frames, UnpairingStopsTheTypingAndItsAckNeverGoesOutOnTheNextSession) {
     Paired p;
     p.pair();
