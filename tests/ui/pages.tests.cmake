@@ -1,7 +1,7 @@
 # Screen tests of the enrollment page and the home shell, with the filter row and the seams they
 # bring (offscreen; screenshots go to build/screenshots/).
 # These two pair against the stand-in service running inside the test (Linux only).
-foreach(name IN ITEMS enrollment_page home_shell)
+foreach(name IN ITEMS enrollment_page home_shell keyboard_focus)
   if(NOT TARGET tidewick_devservice_lib)
     break()
   endif()

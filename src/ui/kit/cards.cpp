@@ -72,6 +72,8 @@ ScrollColumn paneScrollColumn(QWidget* page, const QMargins& margins) {
     body.scroll = new QScrollArea(page);
     body.scroll->setWidgetResizable(true);
     body.scroll->setFrameShape(QFrame::NoFrame);
+    // The controls inside are the Tab stops (the area scrolls to each); the area itself is none.
+    body.scroll->setFocusPolicy(Qt::NoFocus);
     body.scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     body.content = new QWidget(body.scroll);
     body.column = new QVBoxLayout(body.content);

@@ -147,6 +147,8 @@ void CopyButton::_refresh() {
     const TidewickTokens tokens = TidewickTokens::of(this);
     const QColor color = _compact ? tokens.textSecondary : tokens.accent;
     setIcon(ui::icon(_copied ? ui::Icon::Check : ui::Icon::Copy, _copied ? tokens.accent : color, 16));
+    // Screen readers say what a sighted user reads: the caption, also of the icon-only button.
+    setAccessibleName(caption());
     if (_compact) {
         setText(QString());
         setToolTip(caption());

@@ -3,7 +3,6 @@
 #include "ui/kit/seen_animation.h"
 #include "ui/theme/tidewick_theme.h"
 
-#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -36,6 +35,8 @@ FilterSegment::FilterSegment(QString value, std::function<QString(const QString&
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     setText(this->label());
     setAccessibleName(this->label());
+    setCheckable(true);
+    setAutoExclusive(true);
     _animation = new QVariantAnimation(this);
     _animation->setDuration(kAnimationMs);
     _animation->setEasingCurve(QEasingCurve::OutCubic);
@@ -59,6 +60,11 @@ void FilterSegment::setSelected(bool selected, bool animate) {
         return;
     }
     _selected = selected;
+    // An auto-exclusive button refuses to be unchecked while it is the checked one; the owner
+    // may select no segment at all.
+    setAutoExclusive(false);
+    setChecked(selected);
+    setAutoExclusive(true);
     const double target = selected ? 1.0 : 0.0;
     _animation->stop();
     if (animate && isVisible()) {
@@ -100,9 +106,9 @@ void FilterSegment::paintEvent(QPaintEvent*) {
     p.fillPath(path, fill);
     p.setPen(QPen(outline, lineWidth));
     p.drawPath(path);
-    if (hasFocus() && _keyboardFocus) {
-        p.setPen(QPen(withOpacity(tokens.accent, 0.6), 1.0, Qt::DashLine));
-        p.drawRoundedRect(box.adjusted(2, 2, -2, -2), radius::input, radius::input);
+    if (hasFocus()) {
+        p.setPen(focusRingPen(tokens));
+        p.drawRoundedRect(box.adjusted(2.5, 2.5, -2.5, -2.5), radius::input, radius::input);
     }
 
     // Dot and label, centred together; the label is cut with an ellipsis when the row is narrow.
@@ -121,16 +127,6 @@ void FilterSegment::paintEvent(QPaintEvent*) {
     p.setPen(mix(tokens.textPrimary, c, _t));
     p.drawText(QRectF(x0 + kDot + kGapDotLabel, 0, width() - x0 - kDot - kGapDotLabel - kPadX + 1, height()),
                Qt::AlignVCenter | Qt::AlignLeft, text);
-}
-
-void FilterSegment::focusInEvent(QFocusEvent* event) {
-    _keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-    QAbstractButton::focusInEvent(event);
-}
-
-void FilterSegment::focusOutEvent(QFocusEvent* event) {
-    _keyboardFocus = false;
-    QAbstractButton::focusOutEvent(event);
 }
 
 FilterSegments::FilterSegments(QStringList values, QString selected, LabelFn label, ColorFn color,

@@ -16,6 +16,8 @@
 //   filters->setSelectedValue(view->statusFilter());
 //
 // The colour function is asked at paint time, so colours taken from the theme follow theme changes.
+// To assistive technology the segments are radio buttons named by their labels, the selected one
+// checked.
 
 #include <QAbstractButton>
 #include <QColor>
@@ -53,13 +55,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
+    // The selection follows the owner's state, never a click by itself.
+    void nextCheckState() override {}
 
 private:
     QString _value;
-    // The focus ring shows only for focus that came from the keyboard.
-    bool _keyboardFocus = false;
     std::function<QString(const QString&)> _label;
     std::function<QColor(const QString&)> _color;
     bool _selected = false;

@@ -15,6 +15,11 @@ using namespace Qt::StringLiterals;
 
 // ---- ToggleSwitch ----
 
+namespace {
+// The gap between the track and the widget's edge, where the focus ring goes.
+constexpr int kRingRoom = 3;
+} // namespace
+
 ToggleSwitch::ToggleSwitch(QWidget* parent) : QAbstractButton(parent) {
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
@@ -23,7 +28,7 @@ ToggleSwitch::ToggleSwitch(QWidget* parent) : QAbstractButton(parent) {
 }
 
 QSize ToggleSwitch::sizeHint() const {
-    return {44, 24};
+    return {42 + 2 * kRingRoom, 22 + 2 * kRingRoom};
 }
 
 void ToggleSwitch::paintEvent(QPaintEvent*) {
@@ -33,7 +38,7 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
     const bool on = isChecked();
     double opacity = isEnabled() ? 1.0 : 0.45;
     painter.setOpacity(opacity);
-    const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
+    const QRectF track = QRectF(rect()).adjusted(kRingRoom, kRingRoom, -kRingRoom, -kRingRoom);
     painter.setPen(on ? Qt::NoPen : QPen(t.border, 1.5));
     painter.setBrush(on ? t.accent : withOpacity(t.border, 0.6));
     painter.drawRoundedRect(track, track.height() / 2, track.height() / 2);
@@ -43,10 +48,11 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
     painter.setBrush(on ? t.tones.onAccent : t.textSecondary);
     painter.drawEllipse(QRectF(x, track.top() + 3, d, d));
     if (hasFocus()) {
+        painter.setOpacity(1.0);
         painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(withOpacity(t.accent, 0.5), 1.5));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), height() / 2.0,
-                                height() / 2.0);
+        painter.setPen(focusRingPen(t));
+        const QRectF ring = QRectF(rect()).adjusted(1, 1, -1, -1);
+        painter.drawRoundedRect(ring, ring.height() / 2.0, ring.height() / 2.0);
     }
 }
 
@@ -67,6 +73,9 @@ SwitchRow::SwitchRow(const QString& title, const QString& subtitle, QWidget* par
     texts->addWidget(subtitleLabel);
     row->addLayout(texts, 1);
     _switch = new ToggleSwitch(this);
+    _switch->setObjectName(u"switchToggle"_s);
+    _switch->setAccessibleName(title);
+    _switch->setAccessibleDescription(subtitle);
     row->addWidget(_switch, 0, Qt::AlignVCenter);
     connect(_switch, &ToggleSwitch::toggled, this, &SwitchRow::toggled);
     setCursor(Qt::PointingHandCursor);

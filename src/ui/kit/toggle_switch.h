@@ -8,7 +8,8 @@
 
 namespace tidewick::ui {
 
-// An on/off switch: a rounded track (accent when on, border when off) with a round thumb.
+// An on/off switch: a rounded 42 × 22 track (accent when on, border when off) with a round thumb,
+// and room around it for the focus ring. A check box to assistive technology.
 class ToggleSwitch final : public QAbstractButton {
     Q_OBJECT
 public:

@@ -37,12 +37,14 @@ constexpr int kIconSize = 22;
 } // namespace
 
 NavButton::NavButton(int index, NavItem item, Kind kind, QWidget* parent)
-    : QWidget(parent), _index(index), _item(std::move(item)), _kind(kind) {
+    : QAbstractButton(parent), _index(index), _item(std::move(item)), _kind(kind) {
     setObjectName(QStringLiteral("navButton%1").arg(index));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
+    setText(_item.label);
     setAccessibleName(_item.label);
     setToolTip(QString());
+    connect(this, &QAbstractButton::clicked, this, [this] { emit activated(_index); });
     if (_kind == Kind::Bar) {
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     } else {
@@ -84,8 +86,8 @@ void NavButton::paintEvent(QPaintEvent*) {
         p.setBrush(withOpacity(t.textPrimary, _pressed ? 0.10 : 0.05));
         p.drawRoundedRect(indicator, indicator.height() / 2, indicator.height() / 2);
     }
-    if (hasFocus() && _keyboardFocus) {
-        p.setPen(QPen(withOpacity(t.accent, 0.7), 1.2, Qt::DashLine));
+    if (hasFocus()) {
+        p.setPen(focusRingPen(t));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(indicator.adjusted(-2, -2, 2, 2), indicator.height() / 2 + 2,
                           indicator.height() / 2 + 2);
@@ -123,16 +125,16 @@ void NavButton::mouseReleaseEvent(QMouseEvent* event) {
     _pressed = false;
     update();
     if (rect().contains(event->position().toPoint())) {
-        emit activated(_index);
+        click();
     }
 }
 
 void NavButton::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        emit activated(_index);
+        click();
         return;
     }
-    QWidget::keyPressEvent(event);
+    QAbstractButton::keyPressEvent(event);
 }
 
 void NavButton::enterEvent(QEnterEvent*) {
@@ -144,16 +146,6 @@ void NavButton::leaveEvent(QEvent*) {
     _hovered = false;
     _pressed = false;
     update();
-}
-
-void NavButton::focusInEvent(QFocusEvent* event) {
-    _keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-    QWidget::focusInEvent(event);
-}
-
-void NavButton::focusOutEvent(QFocusEvent* event) {
-    _keyboardFocus = false;
-    QWidget::focusOutEvent(event);
 }
 
 // ---- NavStrip ----

@@ -7,6 +7,7 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/tone_color.h"
 
+#include <QAbstractButton>
 #include <QColor>
 #include <QIcon>
 #include <QList>
@@ -31,8 +32,9 @@ struct NavItem {
 const QList<NavItem>& navItems();
 
 // One destination: the icon in the item's colour over a selection indicator (the colour at 16 %
-// when selected) and the label below.
-class NavButton final : public QWidget {
+// when selected) and the label below. A button to assistive technology, named by its label; a
+// click, Space, Enter or the press action activates it.
+class NavButton final : public QAbstractButton {
     Q_OBJECT
 public:
     enum class Kind { Rail, Bar };
@@ -57,12 +59,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     int _index;
-    bool _keyboardFocus = false;
     NavItem _item;
     Kind _kind;
     bool _selected = false;

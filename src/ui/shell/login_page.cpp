@@ -145,6 +145,7 @@ EnrollmentPage::EnrollmentPage(ReceiverController& controller, UiSeams* seams, Q
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus); // the fields and the button are the Tab stops
     auto* area = new QWidget(scroll);
     auto* areaColumn = new QVBoxLayout(area);
     areaColumn->setContentsMargins(24, 32, 24, 32);

@@ -94,6 +94,7 @@ MessageDetailPage::MessageDetailPage(MessageEntry message, UiSeams& seams, QWidg
     ui::setThemedIcon(_back, ui::Icon::Back, ui::ToneColor::Token::TextPrimary, 20);
     _back->setIconSize(QSize(20, 20));
     _back->setToolTip(u"返回"_s);
+    _back->setAccessibleName(u"返回"_s);
     _back->setCursor(Qt::PointingHandCursor);
     connect(_back, &QToolButton::clicked, this, &MessageDetailPage::goBack);
     barRow->addWidget(_back);
@@ -176,7 +177,10 @@ MessageDetailPage::MessageDetailPage(MessageEntry message, UiSeams& seams, QWidg
         _body->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         _body->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         ui::copySelectionThroughClipboardWriter(_body, _seams);
-        _body->setStyleSheet(u"QPlainTextEdit { font-size: 15px; background: transparent; border: none; }"_s);
+        // Borderless; the focus ring in the accent (the palette's highlight) while it has the focus.
+        _body->setStyleSheet(u"QPlainTextEdit { font-size: 15px; background: transparent;"
+                             " border: 2px solid transparent; padding: 0px; }"
+                             " QPlainTextEdit:focus { border-color: palette(highlight); }"_s);
         _body->document()->setDocumentMargin(0);
         column->addWidget(_body, 1);
         _pager = new ui::Pager(content);

@@ -78,6 +78,8 @@ private:
 PullRefreshArea::PullRefreshArea(QWidget* parent) : QScrollArea(parent) {
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
+    // The controls inside are the Tab stops (the area scrolls to each); the area itself is none.
+    setFocusPolicy(Qt::NoFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _indicator = new Indicator(this);
     _indicator->raise();

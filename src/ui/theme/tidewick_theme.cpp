@@ -165,7 +165,6 @@ QPushButton, QToolButton[twButton] {
 QPushButton:hover, QToolButton[twButton]:hover { background: %TEXT6%; }
 QPushButton:pressed, QToolButton[twButton]:pressed { background: %TEXT12%; }
 QPushButton:disabled, QToolButton[twButton]:disabled { color: %DISABLED%; border-color: %BORDER60%; background: transparent; }
-QPushButton:focus, QToolButton[twButton]:focus { outline: none; }
 QPushButton[twButton="filled"] { background: %ACCENT%; color: %ONACCENT%; border: 1px solid %ACCENT%; }
 QPushButton[twButton="filled"]:hover { background: %ACCENTHOVER%; }
 QPushButton[twButton="filled"]:disabled { background: %BORDER%; border-color: %BORDER%; color: %DISABLED%; }
@@ -184,6 +183,15 @@ QToolButton[twButton="nav"]:checked, QPushButton[twButton="nav"]:checked {
   background: %ACCENT15%; color: %ACCENT%; font-weight: 600;
 }
 %BUTTONS%
+QPushButton:focus, QToolButton[twButton]:focus { outline: none; border: 2px solid %ACCENT%; padding: 7px 15px; }
+QPushButton[twButton="text"]:focus, QToolButton[twButton="text"]:focus { border: 2px solid %ACCENT%; padding: 0px 6px; }
+QToolButton[twButton="icon"]:focus { border: 2px solid %ACCENT%; padding: 2px; }
+QToolButton[twButton="nav"]:focus, QPushButton[twButton="nav"]:focus { border: 2px solid %ACCENT%; padding: 4px 12px; }
+QPushButton[twButton="compactOutlined"]:focus, QToolButton[twButton="compactOutlined"]:focus { border: 2px solid %ACCENT%; padding: 7px 11px; }
+QPushButton[twButton="filled"]:focus { border: 2px solid %FOCUSONACCENT%; }
+QPushButton[twButton="primaryFilled"]:focus, QToolButton[twButton="primaryFilled"]:focus { border: 2px solid %FOCUSONACCENT%; padding: 7px 17px; }
+QLabel[twFocusable="true"] { border: 2px solid transparent; border-radius: %RINPUT%px; }
+QLabel[twFocusable="true"]:focus { border: 2px solid %ACCENT%; border-radius: %RINPUT%px; }
 
 QCheckBox, QRadioButton { background: transparent; spacing: 8px; }
 QToolTip { background: %SURFACE%; color: %TEXT%; border: 1px solid %BORDER%; padding: 4px 6px; }
@@ -224,6 +232,7 @@ QListView::item:selected, QTreeView::item:selected, QTableView::item:selected { 
         {"%ACCENT15%", cssColor(withOpacity(t.accent, 0.15))},
         {"%ACCENT10%", cssColor(withOpacity(t.accent, 0.10))},
         {"%ACCENT%", cssColor(t.accent)},
+        {"%FOCUSONACCENT%", cssColor(focusRingOnAccent(t))},
         {"%DANGER10%", cssColor(withOpacity(t.danger, 0.10))},
         {"%DANGER40%", cssColor(withOpacity(t.danger, 0.40))},
         {"%DANGER%", cssColor(t.danger)},
@@ -348,6 +357,14 @@ QColor withOpacity(const QColor& color, double opacity) {
     QColor c = color;
     c.setAlphaF(static_cast<float>(color.alphaF() * opacity));
     return c;
+}
+
+QColor focusRingOnAccent(const TidewickTokens& t) {
+    return t.textPrimary;
+}
+
+QPen focusRingPen(const TidewickTokens& t) {
+    return QPen(t.accent, kFocusRingWidth);
 }
 
 QString cssColor(const QColor& color) {

@@ -23,6 +23,7 @@
 #include <QFont>
 #include <QMetaType>
 #include <QPalette>
+#include <QPen>
 #include <QString>
 #include <QStringList>
 
@@ -129,6 +130,13 @@ public:
 
 // A colour with its alpha multiplied by `opacity` (0..1).
 QColor withOpacity(const QColor& color, double opacity);
+// The keyboard focus ring: 2 px in the accent colour, on every focusable control; on a control
+// filled with the accent, in the primary text colour (an accent ring would vanish on it).
+constexpr double kFocusRingWidth = 2.0;
+QColor focusRingOnAccent(const TidewickTokens& tokens);
+// The ring's pen, for controls that paint themselves.
+QPen focusRingPen(const TidewickTokens& tokens);
+
 // "#aarrggbb"-free CSS form that Qt style sheets accept: rgba(r, g, b, a).
 QString cssColor(const QColor& color);
 

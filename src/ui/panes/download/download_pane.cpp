@@ -212,6 +212,7 @@ void DownloadPane::_rebuildLinks(const QList<DownloadLink>& links) {
         address->setObjectName(u"downloadLinkAddress"_s);
         address->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         address->setCursor(Qt::IBeamCursor);
+        address->setProperty("twFocusable", true);
         address->setWordWrap(true);
         texts->addWidget(address);
         line->addLayout(texts, 1);

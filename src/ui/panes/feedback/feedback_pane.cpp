@@ -154,6 +154,7 @@ FeedbackPane::FeedbackPane(UiSeams& seams, FeedbackPaneInputs inputs, std::share
     auto* formScroll = new QScrollArea(_pages);
     formScroll->setWidgetResizable(true);
     formScroll->setFrameShape(QFrame::NoFrame);
+    formScroll->setFocusPolicy(Qt::NoFocus); // the form's fields are the Tab stops
     formScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* formPage = new QWidget(formScroll);
     auto* formColumn = new QVBoxLayout(formPage);

@@ -101,6 +101,8 @@ HomePane::HomePane(ReceiverController& controller, std::function<void(Pane)> sel
     _lastBody->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     ui::copySelectionThroughClipboardWriter(_lastBody, defaultUiSeams());
     _lastBody->setCursor(Qt::IBeamCursor);
+    // A stop of the Tab order (the text can be selected by keyboard): it shows the focus ring.
+    _lastBody->setProperty("twFocusable", true);
     lastColumn->addWidget(_lastBody);
     column->addWidget(last);
     column->addStretch(1);

@@ -67,6 +67,7 @@ UsageStatsCard::UsageStatsCard(ReceiverController& controller, QWidget* parent)
     _periodButton->setObjectName(u"usagePeriodButton"_s);
     setTwButtonStyle(_periodButton, TwButtonStyle::Icon);
     _periodButton->setToolTip(u"选择统计日期"_s);
+    _periodButton->setAccessibleName(u"选择统计日期"_s);
     _periodButton->setIconSize(QSize(18, 18));
     _periodButton->setCursor(Qt::PointingHandCursor);
     connect(_periodButton, &QToolButton::clicked, this, [this] {
@@ -81,6 +82,7 @@ UsageStatsCard::UsageStatsCard(ReceiverController& controller, QWidget* parent)
     _refresh->setObjectName(u"usageRefresh"_s);
     setTwButtonStyle(_refresh, TwButtonStyle::Icon);
     _refresh->setToolTip(u"刷新统计"_s);
+    _refresh->setAccessibleName(u"刷新统计"_s);
     _refresh->setIconSize(QSize(18, 18));
     _refresh->setCursor(Qt::PointingHandCursor);
     connect(_refresh, &QToolButton::clicked, this,

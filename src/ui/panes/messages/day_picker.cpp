@@ -135,6 +135,7 @@ DayPicker::DayPicker(QWidget* parent) : QWidget(parent) {
     _scroll = new QScrollArea(this);
     _scroll->setWidgetResizable(true);
     _scroll->setFrameShape(QFrame::NoFrame);
+    _scroll->setFocusPolicy(Qt::NoFocus); // the days are the Tab stops
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new QWidget(_scroll);
     _column = new QVBoxLayout(content);

@@ -57,6 +57,7 @@ TerminalConfigCard::TerminalConfigCard(QWidget* parent) : QWidget(parent) {
     _refresh->setObjectName(u"terminalConfigRefresh"_s);
     setTwButtonStyle(_refresh, TwButtonStyle::Icon);
     _refresh->setToolTip(u"刷新配置"_s);
+    _refresh->setAccessibleName(u"刷新配置"_s);
     _refresh->setIconSize(QSize(18, 18));
     _refresh->setCursor(Qt::PointingHandCursor);
     connect(_refresh, &QToolButton::clicked, this, &TerminalConfigCard::reloadRequested);
