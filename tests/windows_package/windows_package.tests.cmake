@@ -2,7 +2,8 @@
 # fixture test windows_package), then
 #   windows_package_check    the layout, and every import of the package resolves on a clean Windows 10
 #                            (a package with a DLL removed fails, naming it)
-#   windows_installer        silent install for the user, start, refusal while running, uninstall
+#   windows_installer        silent install for the user, start, refusal while running (also of the
+#                            uninstaller), uninstall; screenshots of the installer's pages
 #   windows_end_to_end       the program from the zip against the stand-in service: pairing, DPAPI,
 #                            pastes into a real EDIT control, manual copy, restart, one instance
 # All need the Windows build of tests/windows (with the Windows SDK) and the wine session of
@@ -55,8 +56,8 @@ if(NOT WIN32 AND TARGET windows_package_test AND TARGET tidewick_windows)
     endif()
     # They run beside no other test: they look for the program's window by its title and end every
     # tidewick_desktop.exe in the shared wine session, and other tests make windows of that title
-    # (windows_ui_shell_test: the installer then refused to install) or run the program
-    # (win32_host_test: killed, it ended with 1).
+    # (windows_ui_shell_test) or run the program (win32_host_test: killed, it ended with 1; running,
+    # it holds the mutex that makes the installer refuse).
     add_test(NAME windows_${t} COMMAND windows_package_test --gtest_filter=${filter})
     set_tests_properties(windows_${t} PROPERTIES
       FIXTURES_REQUIRED "tidewick_windows_package;tidewick_wine" RESOURCE_LOCK tidewick_wine_display
