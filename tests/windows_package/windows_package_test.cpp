@@ -275,6 +275,8 @@ TEST_F(WindowsPackageTest, InstallerInstallsForTheUserAndUninstallsWhatItInstall
         install = _wine->run({_setup, QStringLiteral("/S"), QStringLiteral("/AUTOSTART")});
         EXPECT_EQ(install.exitCode, 0) << install.errors.toStdString();
     }
+    // (Later tests look for the program's window by this title.)
+    ASSERT_TRUE(waitUntil([&] { return !windowVisible().has_value(); }));
 
     // Silent uninstall (it goes on from a copy of itself): the program, its shortcut, its start at
     // login and its registration go; the user's state folder stays.
