@@ -331,7 +331,12 @@ TEST_F(WindowsPackageTest, InstallerPagesShowTheProgramsArtwork) {
     struct Ended {
         Wine& wine;
         QString exe;
-        ~Ended() { wine.helper({QStringLiteral("kill"), exe}); }
+        // Gone before the next test: a window of it left behind keeps the later ones from hiding
+        // the program's window.
+        ~Ended() {
+            wine.helper({QStringLiteral("kill"), exe});
+            EXPECT_EQ(wine.helper({QStringLiteral("wait-gone"), exe, QStringLiteral("20000")}).exitCode, 0);
+        }
     } ended{*_wine, setupExe};
     ASSERT_TRUE(waitUntil(
         [&] {
