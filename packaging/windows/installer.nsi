@@ -11,12 +11,16 @@
 ;   setup.exe [/S] [/AUTOSTART] [/D=<folder>]      /AUTOSTART turns on the start at login
 ;   uninstall.exe [/S] [/DELETEDATA]               /DELETEDATA also deletes the state folder
 ; Either ends with exit code 2 when the program is still running (it keeps its files open).
+; The uninstaller goes on from a copy of itself in the temporary folder and returns at once with 0;
+; only `uninstall.exe /S _?=<folder>` runs in place, waits until it is done and returns its own
+; exit code (it then leaves uninstall.exe itself behind).
 ;
 ; Defined by the packaging command (makensis -D...): VERSION, VERSION_QUAD (a.b.c.d), STAGE_DIR (the
 ; program's folder as it goes into the zip), UNINSTALL_LIST (the generated Delete/RMDir lines),
-; ICON, APP_ID, RUN_VALUE, OUT_FILE.
+; ICON, WELCOME_BITMAP (164 x 314) and HEADER_BITMAP (150 x 57), APP_ID, RUN_VALUE, RUNNING_MUTEX
+; (the name of the mutex the running program holds), OUT_FILE.
 
-!ifndef VERSION | VERSION_QUAD | STAGE_DIR | UNINSTALL_LIST | ICON | APP_ID | RUN_VALUE | OUT_FILE
+!ifndef VERSION | VERSION_QUAD | STAGE_DIR | UNINSTALL_LIST | ICON | WELCOME_BITMAP | HEADER_BITMAP | APP_ID | RUN_VALUE | RUNNING_MUTEX | OUT_FILE
   !error "installer.nsi is built by ./package windows"
 !endif
 
@@ -64,9 +68,20 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "Copyright (C) Tidewick"
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
+; The program's own pictures: the icon on its blue beside the welcome and finish texts, and in the
+; corner of the other pages.
+!define MUI_WELCOMEFINISHPAGE_BITMAP "${WELCOME_BITMAP}"
+!define MUI_UNWELCOMEFINISHPAGE_BITMAP "${WELCOME_BITMAP}"
+!define MUI_HEADERIMAGE
+!define MUI_HEADERIMAGE_RIGHT
+!define MUI_HEADERIMAGE_BITMAP "${HEADER_BITMAP}"
+!define MUI_HEADERIMAGE_UNBITMAP "${HEADER_BITMAP}"
 !define MUI_ABORTWARNING
 !define MUI_COMPONENTSPAGE_NODESC
+!define MUI_WELCOMEPAGE_TITLE "欢迎安装${PRODUCT}"
+!define MUI_WELCOMEPAGE_TEXT "${PRODUCT}接收手机发送端发来的文字，写入剪贴板并粘贴到当前窗口。$\r$\n$\r$\n程序只为当前用户安装，不需要管理员权限。安装前请先退出正在运行的${PRODUCT}。$\r$\n$\r$\n点击 [下一步(N)] 继续。"
 !define MUI_FINISHPAGE_RUN "$INSTDIR\${EXE}"
+!insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_INSTFILES
@@ -76,11 +91,16 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "Copyright (C) Tidewick"
 !insertmacro MUI_LANGUAGE "SimpChinese"
 
 ; Ends the (un)installer with exit code 2 while the program runs: its files cannot be replaced
-; or removed then. The window keeps its title while it is hidden in the tray.
+; or removed then. The running program holds a named mutex from its first moment, with its window
+; shown, hidden in the tray or not yet made; a window of another program with the same title does
+; not count. (A mutex that exists but may not be opened is someone's too: ERROR_ACCESS_DENIED.)
 !macro RefuseWhileRunning
   ${Do}
-    FindWindow $0 "" "${PRODUCT}"
-    ${If} $0 == 0
+    System::Call 'kernel32::OpenMutexW(i 0x00100000, i 0, w "${RUNNING_MUTEX}") p.r0 ?e'
+    Pop $1
+    ${If} $0 P<> 0
+      System::Call 'kernel32::CloseHandle(p r0)'
+    ${ElseIf} $1 <> 5
       ${Break}
     ${EndIf}
     MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
@@ -148,7 +168,8 @@ Section "${PRODUCT}" SecProgram
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $0
 SectionEnd
 
-Section /o "开机时自动启动" SecAutostart
+; Worded as the tray menu's entry that switches the same Run value.
+Section /o "开机自动启动" SecAutostart
   WriteRegStr HKCU "${RUN_KEY}" "${RUN_VALUE}" '"$INSTDIR\${EXE}"'
 SectionEnd
 

@@ -1,6 +1,8 @@
 // Draws the application's icon and writes the files under src/assets/icon/:
 //   app_icon.ico, tray_icon.ico  (seven sizes, 32-bit images with alpha)
 //   app_icon.png                 (256 × 256)
+//   installer_welcome.bmp        (164 × 314, the Windows installer's welcome and finish pages)
+//   installer_header.bmp         (150 × 57, the top right corner of its other pages)
 // Run it after changing the drawing: `cmake --build <dir> --target tidewick_make_icons &&
 // <dir>/src/tidewick_make_icons src/assets/icon`. The output files are committed.
 //
@@ -132,6 +134,54 @@ QByteArray icoFile(const QList<int>& sizes) {
     return out;
 }
 
+// The installer's pictures are plain 24-bit bitmaps (what its pages can show), so the icon is drawn
+// onto an opaque background.
+QImage opaque(QImage image) {
+    return image.convertToFormat(QImage::Format_RGB888);
+}
+
+// The left column of the welcome and finish pages: the icon's blue from top to bottom with the
+// icon large in the upper third and the two waves running out at the bottom.
+QImage drawInstallerWelcome() {
+    constexpr int w = 164;
+    constexpr int h = 314;
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient bg(0, 0, 0, h);
+    bg.setColorAt(0, QColor(0x4F, 0x86, 0xF7));
+    bg.setColorAt(1, QColor(0x1D, 0x4E, 0xD8));
+    p.fillRect(image.rect(), bg);
+    constexpr int icon = 112;
+    p.drawImage(QPoint((w - icon) / 2, 48), drawIcon(icon));
+    for (int i = 0; i < 2; ++i) {
+        const double y = h - 70 + i * 26;
+        QPainterPath wave;
+        wave.moveTo(-20, y);
+        for (int x = -20; x < w + 40; x += 60) {
+            wave.cubicTo(x + 15, y - 14, x + 30, y - 14, x + 30, y);
+            wave.cubicTo(x + 45, y + 14, x + 60, y + 14, x + 60, y);
+        }
+        p.setPen(QPen(QColor(255, 255, 255, i == 0 ? 110 : 70), 8, Qt::SolidLine, Qt::RoundCap));
+        p.drawPath(wave);
+    }
+    p.end();
+    return opaque(image);
+}
+
+// The header's corner: the icon at the right on the page's white.
+QImage drawInstallerHeader() {
+    constexpr int w = 150;
+    constexpr int h = 57;
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    constexpr int icon = 44;
+    p.drawImage(QPoint(w - icon - 8, (h - icon) / 2), drawIcon(icon));
+    p.end();
+    return opaque(image);
+}
+
 bool writeFile(const QString& path, const QByteArray& data) {
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
@@ -178,7 +228,9 @@ int main(int argc, char** argv) {
     const QByteArray ico = icoFile(sizes);
     const bool ok = writeFile(dir + QStringLiteral("/app_icon.ico"), ico) &&
                     writeFile(dir + QStringLiteral("/tray_icon.ico"), ico) &&
-                    drawIcon(256).save(dir + QStringLiteral("/app_icon.png"), "PNG");
+                    drawIcon(256).save(dir + QStringLiteral("/app_icon.png"), "PNG") &&
+                    drawInstallerWelcome().save(dir + QStringLiteral("/installer_welcome.bmp"), "BMP") &&
+                    drawInstallerHeader().save(dir + QStringLiteral("/installer_header.bmp"), "BMP");
     std::fprintf(ok ? stdout : stderr, ok ? "icons written\n" : "could not write the icons\n");
     return ok ? 0 : 1;
 }

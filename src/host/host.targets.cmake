@@ -24,6 +24,7 @@ if(WIN32)
   add_executable(tidewick_desktop WIN32
     ${CMAKE_CURRENT_LIST_DIR}/win32/host_main_win.cpp
     ${CMAKE_CURRENT_LIST_DIR}/win32/command_line.h ${CMAKE_CURRENT_LIST_DIR}/win32/command_line.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/win32/running_mutex.h
     ${CMAKE_CURRENT_BINARY_DIR}/tidewick_desktop.rc)
   target_link_libraries(tidewick_desktop PRIVATE tidewick_host_launch ole32 shell32)
   target_link_options(tidewick_desktop PRIVATE -municode)

@@ -5,6 +5,7 @@
 #include "host/host_launch.h"
 #include "host/win32/app_user_model_id.h"
 #include "host/win32/command_line.h"
+#include "host/win32/running_mutex.h"
 
 #include <windows.h>
 
@@ -76,6 +77,8 @@ std::wstring executableDir() {
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     using namespace tidewick;
+    // Before anything can fail: the installer must see the program from its first moment.
+    [[maybe_unused]] const HANDLE running = win32::holdRunningMutex();
     setUpConsole();
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     win32::setProcessAppUserModelId();

@@ -9,14 +9,17 @@
 //       appears first, ends it and exits with 0. With --time-until, waits until FILE holds TEXT,
 //       prints "elapsed-ms <ms from process creation>", ends the program and exits with 0 (the
 //       start-up benchmark).
-//   target STATE-FILE
-//       Shows a focused window with a multi-line EDIT control and keeps STATE-FILE (JSON) up to date
-//       with the control's text and the keys the window received. Commands are read from
-//       STATE-FILE.cmd: "reset" empties the control and the key list and focuses it again, "quit" ends.
+//   target STATE-FILE [TITLE]
+//       Shows a focused window (titled "paste target" unless TITLE is given) with a multi-line EDIT control
+//       and keeps STATE-FILE (JSON) up to date with the control's text and the keys the window received.
+//       Commands are read from STATE-FILE.cmd: "reset" empties the control and the key list and focuses it
+//       again, "quit" ends.
 //   clipboard                      prints the clipboard's Unicode text (exit 1 when it holds none)
 //   unprotect TEXT                 prints the plain text of a "dpapi:" + base64 value
-//   window TITLE [show|close]      prints "visible 1" or "visible 0" for the top-level window with
-//                                  that title (exit 1 when there is none); close posts WM_CLOSE to it
+//   window TITLE [show|close|next] (TITLE* matches a visible window whose title begins with TITLE)
+//                                  prints "visible 1" or "visible 0" for the top-level window with
+//                                  that title (exit 1 when there is none); close posts WM_CLOSE to it,
+//                                  next clicks its button IDOK (a wizard's next page)
 //   screenshot TITLE FILE.bmp      brings the window up and writes what the screen shows of it
 //   shortcut FILE.lnk              prints "target=", "arguments=" and "app-id=" lines of a shortcut
 //   regvalue SUBKEY NAME           prints a text value under HKEY_CURRENT_USER (exit 1 when absent)
@@ -38,6 +41,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -416,9 +420,10 @@ LRESULT CALLBACK targetProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 }
 
 int targetCommand(int argc, wchar_t** argv) {
-    if (argc != 3) {
-        return fail("usage: target STATE-FILE");
+    if (argc != 3 && argc != 4) {
+        return fail("usage: target STATE-FILE [TITLE]");
     }
+    const std::wstring title = argc == 4 ? argv[3] : L"paste target";
     gTarget.stateFile = argv[2];
     WNDCLASSW cls{};
     cls.lpfnWndProc = targetProc;
@@ -427,7 +432,7 @@ int targetCommand(int argc, wchar_t** argv) {
     cls.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     cls.lpszClassName = kTargetClass;
     RegisterClassW(&cls);
-    gTarget.top = CreateWindowExW(0, kTargetClass, L"paste target", WS_OVERLAPPEDWINDOW, 120, 120, 520, 260,
+    gTarget.top = CreateWindowExW(0, kTargetClass, title.c_str(), WS_OVERLAPPEDWINDOW, 120, 120, 520, 260,
                                   nullptr, nullptr, cls.hInstance, nullptr);
     gTarget.edit = CreateWindowExW(WS_EX_CLIENTEDGE, L"Edit", L"",
                                    WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL, 8,
@@ -516,8 +521,29 @@ int unprotectCommand(int argc, wchar_t** argv) {
 
 // ---- window, screenshot -------------------------------------------------------------------------
 
+// The top-level window with that title; a title that ends with "*" matches the visible window whose
+// title begins with the rest (an installer names its page after its own).
 HWND findTopLevel(const std::wstring& title) {
-    return FindWindowW(nullptr, title.c_str());
+    if (title.empty() || title.back() != L'*') {
+        return FindWindowW(nullptr, title.c_str());
+    }
+    struct Search {
+        std::wstring prefix;
+        HWND found = nullptr;
+    } search{title.substr(0, title.size() - 1)};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            wchar_t text[512] = L"";
+            GetWindowTextW(window, text, 512);
+            if (IsWindowVisible(window) && std::wstring_view(text).starts_with(s->prefix)) {
+                s->found = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
 }
 
 struct TitledWindows {
@@ -529,7 +555,11 @@ BOOL CALLBACK collectTitled(HWND window, LPARAM data) {
     auto* windows = reinterpret_cast<TitledWindows*>(data);
     wchar_t text[512] = {};
     GetWindowTextW(window, text, 512);
-    if (wcscmp(text, windows->title) == 0) {
+    // A title that ends in '*' names every title that begins with what comes before it.
+    const std::wstring title = windows->title;
+    const bool prefix = !title.empty() && title.back() == L'*';
+    const std::wstring_view shown(text);
+    if (prefix ? shown.starts_with(std::wstring_view(title).substr(0, title.size() - 1)) : shown == title) {
         windows->found.push_back(window);
     }
     return TRUE;
@@ -540,7 +570,7 @@ BOOL CALLBACK collectTitled(HWND window, LPARAM data) {
 // visible, then one line per window: its class, and whether it is visible and minimised.
 int windowCommand(int argc, wchar_t** argv) {
     if (argc < 3 || argc > 4) {
-        return fail("usage: window TITLE [show|close]");
+        return fail("usage: window TITLE [show|close|next]");
     }
     TitledWindows windows{argv[2], {}};
     EnumWindows(collectTitled, reinterpret_cast<LPARAM>(&windows));
@@ -548,7 +578,7 @@ int windowCommand(int argc, wchar_t** argv) {
         return 1;
     }
     const std::wstring action = argc == 4 ? argv[3] : L"";
-    if (!action.empty() && action != L"close") {
+    if (!action.empty() && action != L"close" && action != L"next") {
         return fail("window: unknown action " + utf8(action));
     }
     bool anyVisible = false;
@@ -556,6 +586,12 @@ int windowCommand(int argc, wchar_t** argv) {
     for (HWND window : windows.found) {
         if (action == L"close") {
             PostMessageW(window, WM_CLOSE, 0, 0);
+        } else if (action == L"next") {
+            HWND button = GetDlgItem(window, IDOK);
+            if (!button || !IsWindowEnabled(button)) {
+                return fail("window: no enabled IDOK button");
+            }
+            PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(button));
         }
         wchar_t className[256] = {};
         GetClassNameW(window, className, 256);

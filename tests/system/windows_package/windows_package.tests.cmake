@@ -2,7 +2,9 @@
 # fixture test windows_package), then
 #   windows_package_check    the layout, and every import of the package resolves on a clean Windows 10
 #                            (a package with a DLL removed fails, naming it)
-#   windows_installer        silent install for the user, start, refusal while running, uninstall
+#   windows_installer        silent install for the user, start, refusal while running (also of the
+#                            uninstaller), uninstall
+#   windows_installer_pages  screenshots of the installer's pages (its own pictures)
 #   windows_end_to_end       the program from the zip against the stand-in service: pairing, DPAPI,
 #                            pastes into a real EDIT control, manual copy, restart, one instance
 # All need the Windows build of tests/system/windows (with the Windows SDK) and the wine session of
@@ -47,20 +49,27 @@ if(NOT WIN32 AND TARGET windows_package_test AND TARGET tidewick_windows)
   file(STRINGS ${CMAKE_SOURCE_DIR}/src/host/win32/app_user_model_id.h tidewick_app_id_line REGEX "appUserModelId\\[\\] = ")
   string(REGEX REPLACE ".*L\"([^\"]+)\".*" "\\1" TIDEWICK_APP_ID "${tidewick_app_id_line}")
 
-  foreach(t installer end_to_end)
+  foreach(t installer end_to_end installer_pages)
     if(t STREQUAL "installer")
-      set(filter WindowsPackageTest.*)
+      set(filter WindowsPackageTest.*-WindowsPackageTest.InstallerPages*)
+    elseif(t STREQUAL "installer_pages")
+      set(filter WindowsPackageTest.InstallerPages*)
     else()
       set(filter EndToEndTest.*)
     endif()
     # They run beside no other test: they look for the program's window by its title and end every
     # tidewick_desktop.exe in the shared wine session, and other tests make windows of that title
-    # (windows_ui_shell_test: the installer then refused to install) or run the program
-    # (win32_host_test: killed, it ended with 1).
+    # (windows_ui_shell_test) or run the program (win32_host_test: killed, it ended with 1; running,
+    # it holds the mutex that makes the installer refuse).
     add_test(NAME windows_${t} COMMAND windows_package_test --gtest_filter=${filter})
     set_tests_properties(windows_${t} PROPERTIES
       FIXTURES_REQUIRED "tidewick_windows_package;tidewick_wine" RESOURCE_LOCK tidewick_wine_display
       RUN_SERIAL TRUE TIMEOUT 600 LABELS windows
       ENVIRONMENT "TIDEWICK_PACKAGE_DIR=${TIDEWICK_PACKAGE_DIR};TIDEWICK_AUTOSTART_VALUE=${TIDEWICK_AUTOSTART_VALUE};TIDEWICK_APP_ID=${TIDEWICK_APP_ID};TIDEWICK_WINE_STATE_DIR=${CMAKE_BINARY_DIR}/wine;TIDEWICK_WINE_HELPER=${CMAKE_BINARY_DIR}/win32/tidewick_wine_helper.exe;TIDEWICK_SOURCE_DIR=${CMAKE_SOURCE_DIR};TIDEWICK_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots")
+    if(t STREQUAL "installer_pages")
+      # Last: after an installer of the session was ended from outside, windows_end_to_end's window
+      # did not hide to the tray any more.
+      set_tests_properties(windows_${t} PROPERTIES DEPENDS windows_end_to_end)
+    endif()
   endforeach()
 endif()

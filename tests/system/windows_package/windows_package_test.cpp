@@ -164,6 +164,32 @@ protected:
         return r.output.contains("visible 1");
     }
 
+    // Writes a screenshot of the window titled `title` as PNG beside the other test screenshots;
+    // the image (null on failure).
+    QImage screenshotOf(const QString& title, const QString& name) {
+        const QString bmp = _dir.filePath(name + QStringLiteral(".bmp"));
+        const WineResult shot = _wine->helper({QStringLiteral("screenshot"), title, Wine::windowsPath(bmp)});
+        EXPECT_EQ(shot.exitCode, 0) << shot.errors.toStdString();
+        const QImage image(bmp);
+        EXPECT_FALSE(image.isNull());
+        if (image.isNull()) {
+            return image;
+        }
+        // A drawn window, not an empty frame: many colours (text is anti-aliased).
+        QSet<QRgb> colours;
+        for (int y = 0; y < image.height(); y += 3) {
+            for (int x = 0; x < image.width(); x += 3) {
+                colours.insert(image.pixel(x, y));
+            }
+        }
+        EXPECT_GT(colours.size(), 50);
+        const QString folder =
+            env("TIDEWICK_SCREENSHOT_DIR").isEmpty() ? _dir.path() : env("TIDEWICK_SCREENSHOT_DIR");
+        QDir().mkpath(folder);
+        EXPECT_TRUE(image.save(QDir(folder).filePath(name + QStringLiteral(".png"))));
+        return image;
+    }
+
     QTemporaryDir _dir;
     std::unique_ptr<Wine> _wine;
     QString _zip;
@@ -217,9 +243,40 @@ TEST_F(WindowsPackageTest, InstallerInstallsForTheUserAndUninstallsWhatItInstall
         EXPECT_TRUE(waitUntil(
             [&] { return QFile::exists(profile + QStringLiteral("/.config/tidewick/desktop-state.json")); }));
         EXPECT_EQ(_wine->run({_setup, QStringLiteral("/S")}).exitCode, 2);
+        // Nor does the uninstaller remove them: in place (_?=) it ends with 2; a plain /S returns
+        // at once with 0 and leaves the work to its copy, which refuses and removes nothing.
+        const QString uninstaller = installDir + QStringLiteral("\\uninstall.exe");
+        EXPECT_EQ(
+            _wine
+                ->helper({QStringLiteral("run"), QStringLiteral("--env"), userProfile, QStringLiteral("--"),
+                          uninstaller, QStringLiteral("/S"), QStringLiteral("_?=") + installDir})
+                .exitCode,
+            2);
+        EXPECT_EQ(_wine
+                      ->helper({QStringLiteral("run"), QStringLiteral("--env"), userProfile,
+                                QStringLiteral("--"), uninstaller, QStringLiteral("/S")})
+                      .exitCode,
+                  0);
+        const WineResult refused =
+            _wine->helper({QStringLiteral("wait-gone"), kUninstallerCopy, QStringLiteral("20000")});
+        EXPECT_EQ(refused.exitCode, 0) << refused.output.toStdString();
+        EXPECT_TRUE(QFile::exists(_wine->linuxPath(exe)));
+        EXPECT_TRUE(regValueExists(kUninstallKey, QStringLiteral("DisplayName")));
         EXPECT_TRUE(program.running());
         EXPECT_TRUE(program.stop());
     }
+
+    // What tells the installer that the program runs is the program itself, not a window title:
+    // another program's window titled like the receiver (a browser tab, a folder) stops nothing.
+    {
+        PasteTarget namesake(*_wine, _dir.path(), kTitle);
+        ASSERT_TRUE(namesake.waitUntilFocused());
+        ASSERT_TRUE(windowVisible().value_or(false));
+        install = _wine->run({_setup, QStringLiteral("/S"), QStringLiteral("/AUTOSTART")});
+        EXPECT_EQ(install.exitCode, 0) << install.errors.toStdString();
+    }
+    // (Later tests look for the program's window by this title.)
+    ASSERT_TRUE(waitUntil([&] { return !windowVisible().has_value(); }));
 
     // Silent uninstall (it goes on from a copy of itself): the program, its shortcut, its start at
     // login and its registration go; the user's state folder stays.
@@ -252,17 +309,82 @@ TEST_F(WindowsPackageTest, InstallerInstallsForTheUserAndUninstallsWhatItInstall
         _wine->helper({QStringLiteral("run"), QStringLiteral("--env"), userProfile, QStringLiteral("--"),
                        installDir + QStringLiteral("\\uninstall.exe"), QStringLiteral("/S"),
                        QStringLiteral("/DELETEDATA"), QStringLiteral("_?=") + installDir});
-    // (It refuses with 2 while a window with the program's title is open.)
-    ASSERT_EQ(uninstall.exitCode, 0)
-        << uninstall.errors.toStdString()
-        << (windowVisible().has_value() ? "; a window with the program's title is open" : "") << "; "
-        << _wine->helper({QStringLiteral("wait-gone"), kUninstallerCopy, QStringLiteral("0")})
-               .output.toStdString();
+    // (It refuses with 2 while the program runs.)
+    ASSERT_EQ(uninstall.exitCode, 0) << uninstall.errors.toStdString() << "; "
+                                     << _wine
+                                            ->helper({QStringLiteral("wait-gone"), kUninstallerCopy,
+                                                      QStringLiteral("0")})
+                                            .output.toStdString();
     EXPECT_EQ(QStringList(filesUnder(_wine->linuxPath(installDir)).keys()),
               QStringList{QStringLiteral("uninstall.exe")});
     EXPECT_FALSE(QFileInfo::exists(profile + QStringLiteral("/.config/tidewick")));
     EXPECT_FALSE(regValueExists(kUninstallKey, QStringLiteral("DisplayName")));
     QDir(_wine->linuxPath(installDir)).removeRecursively();
+}
+
+// The installer's pages as a user clicks through them, each taken as a screenshot to look at: the
+// welcome page shows the program's own picture, the other pages its icon in the corner.
+TEST_F(WindowsPackageTest, InstallerPagesShowTheProgramsArtwork) {
+    const QString caption = kTitle + QStringLiteral(" 安装");
+    const QString setupExe = QFileInfo(_setup).fileName();
+    _wine->start({_setup});
+    struct Ended {
+        Wine& wine;
+        QString exe;
+        // Gone before the next test: a window of it left behind keeps the later ones from hiding
+        // the program's window.
+        ~Ended() {
+            wine.helper({QStringLiteral("kill"), exe});
+            EXPECT_EQ(wine.helper({QStringLiteral("wait-gone"), exe, QStringLiteral("20000")}).exitCode, 0);
+        }
+    } ended{*_wine, setupExe};
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return _wine->helper({QStringLiteral("window"), caption}).output.contains("visible 1");
+        },
+        kStartMs));
+
+    // The picture's blue (the icon's gradient runs from #4F86F7 to #1D4ED8) fills the left column
+    // of the welcome page; the stock picture there is grey and white.
+    auto isPictureBlue = [](QRgb c) {
+        return qBlue(c) > 200 && qRed(c) < 0x60 && qGreen(c) > 0x40 && qGreen(c) < 0x90;
+    };
+    const QImage welcome = screenshotOf(caption, QStringLiteral("windows_installer_welcome"));
+    ASSERT_FALSE(welcome.isNull());
+    int blue = 0;
+    int samples = 0;
+    for (int y = welcome.height() / 4; y < welcome.height() * 3 / 4; y += 4) {
+        for (int x = 8; x < 120 && x < welcome.width(); x += 4) {
+            ++samples;
+            blue += isPictureBlue(welcome.pixel(x, y)) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(blue, samples / 2) << blue << " of " << samples << " samples in the left column are blue";
+
+    // The folder page, then the components with the start at login ("开机自动启动", as in the tray
+    // menu), each with the icon at the top right (the stock header has none). (The installer may
+    // add the page's name to its caption.)
+    const QString anyPage = caption + u'*';
+    const char* pages[] = {"windows_installer_folder", "windows_installer_components"};
+    QImage previous = welcome;
+    for (const char* page : pages) {
+        ASSERT_EQ(_wine->helper({QStringLiteral("window"), anyPage, QStringLiteral("next")}).exitCode, 0);
+        QImage image;
+        EXPECT_TRUE(waitUntil([&] {
+            image = screenshotOf(anyPage, QString::fromLatin1(page));
+            return !image.isNull() && image != previous;
+        })) << page
+            << ": the page did not change";
+        ASSERT_FALSE(image.isNull());
+        previous = image;
+        int corner = 0;
+        for (int y = 20; y < 70 && y < image.height(); ++y) {
+            for (int x = image.width() - 70; x < image.width() - 10; ++x) {
+                corner += isPictureBlue(image.pixel(x, y)) ? 1 : 0;
+            }
+        }
+        EXPECT_GT(corner, 200) << page << ": no icon in the header's corner";
+    }
 }
 
 // ---- end to end from the zip --------------------------------------------------------------------
@@ -351,25 +473,7 @@ protected:
     }
 
     // Writes a screenshot of the program's window as PNG beside the other test screenshots.
-    void screenshot(const QString& name) {
-        const QString bmp = _dir.filePath(name + QStringLiteral(".bmp"));
-        const WineResult shot = _wine->helper({QStringLiteral("screenshot"), kTitle, Wine::windowsPath(bmp)});
-        ASSERT_EQ(shot.exitCode, 0) << shot.errors.toStdString();
-        const QImage image(bmp);
-        ASSERT_FALSE(image.isNull());
-        // A drawn window, not an empty frame: many colours (text is anti-aliased).
-        QSet<QRgb> colours;
-        for (int y = 0; y < image.height(); y += 3) {
-            for (int x = 0; x < image.width(); x += 3) {
-                colours.insert(image.pixel(x, y));
-            }
-        }
-        EXPECT_GT(colours.size(), 50);
-        const QString folder =
-            env("TIDEWICK_SCREENSHOT_DIR").isEmpty() ? _dir.path() : env("TIDEWICK_SCREENSHOT_DIR");
-        QDir().mkpath(folder);
-        EXPECT_TRUE(image.save(QDir(folder).filePath(name + QStringLiteral(".png"))));
-    }
+    void screenshot(const QString& name) { screenshotOf(kTitle, name); }
 
     QProcess _service;
     QString _address;

@@ -113,10 +113,14 @@ QString Wine::windowsVariable(const QString& name) const {
     return QString::fromUtf8(r.output).trimmed();
 }
 
-PasteTarget::PasteTarget(Wine& wine, const QString& folder)
+PasteTarget::PasteTarget(Wine& wine, const QString& folder, const QString& title)
     : _wine(wine), _stateFile(QDir(folder).filePath(QStringLiteral("target.json"))) {
     QFile::remove(_stateFile);
-    _wine.startHelper({QStringLiteral("target"), Wine::windowsPath(_stateFile)});
+    QStringList args{QStringLiteral("target"), Wine::windowsPath(_stateFile)};
+    if (!title.isEmpty()) {
+        args << title;
+    }
+    _wine.startHelper(args);
 }
 
 PasteTarget::~PasteTarget() {

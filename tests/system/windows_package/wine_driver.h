@@ -62,7 +62,8 @@ private:
 // text it holds and the keys it gets (wine_helper.cpp, command "target").
 class PasteTarget {
 public:
-    PasteTarget(Wine& wine, const QString& folder);
+    // `title` names the window ("paste target" when empty).
+    PasteTarget(Wine& wine, const QString& folder, const QString& title = {});
     ~PasteTarget();
     PasteTarget(const PasteTarget&) = delete;
     PasteTarget& operator=(const PasteTarget&) = delete;
