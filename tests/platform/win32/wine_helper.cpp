@@ -597,8 +597,13 @@ int windowCommand(int argc, wchar_t** argv) {
         GetClassNameW(window, className, 256);
         const bool visible = IsWindowVisible(window);
         anyVisible = anyVisible || visible;
+        // Whether the window's thread answers within 2 s (a held UI thread does not).
+        DWORD_PTR answer = 0;
+        const bool responding =
+            SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, 2000, &answer) != 0;
         lines += "window class=" + utf8(className) + " visible=" + (visible ? "1" : "0") +
-                 " minimised=" + (IsIconic(window) ? "1" : "0") + "\n";
+                 " minimised=" + (IsIconic(window) ? "1" : "0") + " responding=" + (responding ? "1" : "0") +
+                 "\n";
     }
     print(std::string("visible ") + (anyVisible ? "1" : "0") + "\n" + lines);
     return 0;
