@@ -2,7 +2,6 @@
 
 #include "core/desktop_store.h"
 #include "core/errors.h"
-#include "core/network_failure.h"
 #include "core/service_http.h"
 #include "features/receiver_context.h"
 
@@ -47,13 +46,12 @@ PairingFeature::PairingFeature(ReceiverContext& context, Links links)
 
 QCoro::Task<void> PairingFeature::enroll(QString code, QString serverUrl) {
     ErrorMessage& errorMessage = _context.errors();
-    if (trimServerUrl(serverUrl).isEmpty()) {
+    const QString address = trimServerUrl(serverUrl);
+    if (address.isEmpty()) {
         errorMessage.set(u"服务端地址不能为空"_s);
         _context.notifyChanged();
         throw ReceiverException(errorMessage.text());
     }
-    // An address typed without a scheme is the service's secure one.
-    const QString address = trimServerUrl(http::withDefaultScheme(serverUrl));
     const QString trimmedCode = code.trimmed();
     if (trimmedCode.isEmpty()) {
         errorMessage.set(u"匹配码不能为空"_s);
@@ -110,7 +108,7 @@ QCoro::Task<void> PairingFeature::enroll(QString code, QString serverUrl) {
         _links.startPairedWork();
     } catch (const std::exception& e) {
         if (self) {
-            errorMessage.setFailure(http::failureText(e, enrollTimeoutText), e);
+            errorMessage.set(http::failureText(e, enrollTimeoutText));
         }
         failure = std::current_exception();
     }

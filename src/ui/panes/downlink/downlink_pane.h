@@ -104,7 +104,6 @@ private:
     QLabel* _noticeText = nullptr;
     QLabel* _noticeFile = nullptr;
     QLabel* _noticeHint = nullptr;
-    QPushButton* _noticeRetry = nullptr;
 
     DownlinkTextEdit* _text = nullptr;
     QLabel* _counter = nullptr;
