@@ -47,7 +47,7 @@ struct Result {
     qint64 peakAfterReturn = 0;
     std::map<qint64, qint64> perMinute; // minute → attempts
     double logLinesPerReceiver = 0;
-    double to99 = -1;   // seconds after the return
+    double to99 = -1; // seconds after the return
     double toAll = -1;
 };
 
@@ -61,7 +61,8 @@ Result simulate(int receivers, qint64 downMs, qint64 capacity, bool backoff, uns
     std::vector<Receiver> all;
     all.reserve(receivers);
     for (int i = 0; i < receivers; ++i) {
-        all.push_back({ReconnectBackoff(settings, [&random, &unit] { return unit(random); }), {}, 0, {}, 0, false});
+        all.push_back(
+            {ReconnectBackoff(settings, [&random, &unit] { return unit(random); }), {}, 0, {}, 0, false});
     }
     // (time of the next attempt, receiver). The service goes down at 0: every session ends within
     // its first 100 ms and waits the 2 s that follow an open session.
@@ -143,11 +144,12 @@ qint64 optionValue(const QStringList& args, const QString& name, qint64 fallback
 }
 
 void report(const char* policy, const Result& r, qint64 downMs, int receivers) {
-    std::printf("  %-22s attempts %9lld (%.1f per receiver), peak %lld/s (after the first minute %lld/s, after "
-                "the return %lld/s), log lines per receiver %.1f, 99%% back after %.1f s, all after %.1f s\n",
-                policy, static_cast<long long>(r.attempts), static_cast<double>(r.attempts) / receivers,
-                static_cast<long long>(r.peakPerSecond), static_cast<long long>(r.peakAfterFirstMinute),
-                static_cast<long long>(r.peakAfterReturn), r.logLinesPerReceiver, r.to99, r.toAll);
+    std::printf(
+        "  %-22s attempts %9lld (%.1f per receiver), peak %lld/s (after the first minute %lld/s, after "
+        "the return %lld/s), log lines per receiver %.1f, 99%% back after %.1f s, all after %.1f s\n",
+        policy, static_cast<long long>(r.attempts), static_cast<double>(r.attempts) / receivers,
+        static_cast<long long>(r.peakPerSecond), static_cast<long long>(r.peakAfterFirstMinute),
+        static_cast<long long>(r.peakAfterReturn), r.logLinesPerReceiver, r.to99, r.toAll);
     std::printf("  %-22s attempts/s by minute:", "");
     for (const auto& [minute, n] : r.perMinute) {
         if (minute * 60'000 > downMs + 120'000) {
@@ -171,7 +173,8 @@ int main(int argc, char** argv) {
                 receivers, static_cast<long long>(downMs / 1000), static_cast<long long>(kAttemptMs));
     for (const qint64 limit : capacity >= 0 ? std::vector<qint64>{capacity} : std::vector<qint64>{0, 1000}) {
         if (limit > 0) {
-            std::printf("service takes at most %lld handshakes a second once back:\n", static_cast<long long>(limit));
+            std::printf("service takes at most %lld handshakes a second once back:\n",
+                        static_cast<long long>(limit));
         } else {
             std::printf("service takes every handshake once back:\n");
         }

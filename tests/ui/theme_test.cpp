@@ -1,9 +1,9 @@
 #include "test_support.h"
-#include "ui/theme/theme_transition.h"
-#include "ui/theme/tidewick_theme.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/labels.h"
 #include "ui/kit/tone_color.h"
+#include "ui/theme/theme_transition.h"
+#include "ui/theme/tidewick_theme.h"
 #include "wait_until.h"
 
 #include <QApplication>

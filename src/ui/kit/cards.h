@@ -3,8 +3,8 @@
 // The panes' boxes: a rounded box with a flat or gradient fill and an outline (TintBox), the plain
 // card, and the scrolling column a page lays its cards in.
 
-#include "ui/theme/tidewick_theme.h"
 #include "ui/kit/tone_color.h"
+#include "ui/theme/tidewick_theme.h"
 
 #include <QMargins>
 #include <QWidget>

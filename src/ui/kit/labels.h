@@ -4,8 +4,8 @@
 // application's style sheet sets one font on every widget (it would override setFont), so a label's
 // size and weight go into its own style sheet.
 
-#include "ui/theme/tidewick_theme.h"
 #include "ui/kit/tone_color.h"
+#include "ui/theme/tidewick_theme.h"
 
 #include <QColor>
 #include <QFont>

@@ -1,7 +1,7 @@
 #include "ui/kit/pager.h"
 
-#include "ui/theme/tidewick_theme.h"
 #include "ui/kit/controls.h"
+#include "ui/theme/tidewick_theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
