@@ -69,6 +69,7 @@ else()
     ${CMAKE_CURRENT_LIST_DIR}/linux/accessibility_focus.h ${CMAKE_CURRENT_LIST_DIR}/linux/accessibility_focus.cpp
     ${CMAKE_CURRENT_LIST_DIR}/linux/x11_delivery_processor.h ${CMAKE_CURRENT_LIST_DIR}/linux/x11_delivery_processor.cpp
     ${CMAKE_CURRENT_LIST_DIR}/linux/x11_typing_keymap.h ${CMAKE_CURRENT_LIST_DIR}/linux/x11_typing_keymap.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/linux/x11_window_identity.h ${CMAKE_CURRENT_LIST_DIR}/linux/x11_window_identity.cpp
     ${CMAKE_CURRENT_LIST_DIR}/linux/qt_clipboard.h ${CMAKE_CURRENT_LIST_DIR}/linux/qt_clipboard.cpp
     ${CMAKE_CURRENT_LIST_DIR}/linux/x11_clipboard_restore.h ${CMAKE_CURRENT_LIST_DIR}/linux/x11_clipboard_restore.cpp
     ${CMAKE_CURRENT_LIST_DIR}/linux/desktop_delivery_processor_linux.cpp

@@ -101,6 +101,8 @@ set(TIDEWICK_UI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/kit/filter_segments.h
   ${CMAKE_CURRENT_LIST_DIR}/kit/hoverable.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kit/hoverable.h
+  ${CMAKE_CURRENT_LIST_DIR}/kit/icon_shapes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/kit/icon_shapes.h
   ${CMAKE_CURRENT_LIST_DIR}/kit/icons.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kit/icons.h
   ${CMAKE_CURRENT_LIST_DIR}/kit/labels.cpp
