@@ -12,6 +12,9 @@
 #include "platform/desktop_delivery_processor.h"
 #include "platform/desktop_notifications.h"
 #include "platform/launch_at_login.h"
+#ifndef Q_OS_WIN
+#include "platform/linux/portal_file_chooser.h"
+#endif
 #include "platform/system_events.h"
 #include "receiver/receiver_controller.h"
 #include "ui/kit/external_url.h"
@@ -249,6 +252,10 @@ int runApplication(const TidewickHostStart* start) {
         return 2;
     }
 
+#ifndef Q_OS_WIN
+    // The desktop's own file chooser, when its portal runs (decided before Qt picks its theme).
+    preferPortalFileChooser(std::chrono::milliseconds(500));
+#endif
     QApplication qtApp(argc, argv.data());
     QApplication::setApplicationName(QStringLiteral("tidewick"));
     QApplication::setApplicationDisplayName(kTitle);

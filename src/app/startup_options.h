@@ -9,7 +9,10 @@
 //                             log or output. Ignored when the receiver is already paired.
 //   --background              starts in the tray without showing the window (start at login
 //                             passes it); where there is no tray the window starts minimised
-//   --help                    prints this summary and exits
+//   --help, -h, /?            prints this summary (in Chinese, then English) and exits
+//
+// The toolkit's own options (-platform, -style, …) are left to it; any other option or argument is
+// an error (the program then prints the error and the summary and ends with exit code 2).
 
 #include <QString>
 #include <QStringList>

@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QString>
 
+#include <exception>
+
 namespace tidewick {
 
 class ErrorMessage final : public QObject {
@@ -19,13 +21,21 @@ public:
     bool isEmpty() const { return _text.isEmpty(); }
     // Tells changed() when the text is another one.
     void set(const QString& text);
+    // The text of a failed action; one that failed because the service could not be reached (a
+    // time-out, a connection failure) is remembered as such, so that the connection's return can
+    // clear it.
+    void setFailure(const QString& text, const std::exception& error);
     void clear() { set(QString()); }
+    // Clears the text when it tells that the service could not be reached; any other stays.
+    void clearUnreachable();
+    bool aboutReachingService() const { return _unreachable; }
 
 Q_SIGNALS:
     void changed(const QString& text);
 
 private:
     QString _text;
+    bool _unreachable = false;
 };
 
 } // namespace tidewick

@@ -7,16 +7,20 @@
 
 namespace tidewick {
 
-// Base of the receiver's own failures: one user-facing text that is also the text form.
+// Base of the receiver's own failures: one user-facing text that is also the text form, and for a
+// failure the platform reported, the platform's own (English) text for the run log.
 class TextError : public std::exception {
 public:
-    explicit TextError(QString message) : _message(std::move(message)), _utf8(_message.toStdString()) {}
+    explicit TextError(QString message, QString technical = {})
+        : _message(std::move(message)), _technical(std::move(technical)), _utf8(_message.toStdString()) {}
     const QString& message() const { return _message; }
+    const QString& technical() const { return _technical; }
     QString toString() const { return _message; }
     const char* what() const noexcept override { return _utf8.c_str(); }
 
 private:
     QString _message;
+    QString _technical;
     std::string _utf8;
 };
 
@@ -33,7 +37,7 @@ public:
 };
 
 // The platform could not open or keep a connection (refused, unreachable, name not resolved, reset).
-// The message is the socket layer's own text.
+// The message is the reason in Chinese (http::classifyNetworkError); technical() the socket layer's text.
 class ConnectionError : public TextError {
 public:
     using TextError::TextError;
@@ -52,7 +56,8 @@ public:
     using TextError::TextError;
 };
 
-// Any other transport failure, carrying the platform's text.
+// Any other transport failure (TLS, an unknown protocol, …): the reason in Chinese, and the
+// platform's text as technical().
 class TransportError : public TextError {
 public:
     using TextError::TextError;
@@ -73,5 +78,8 @@ public:
 
 // The text form of any failure: the message of our own errors, what() of others.
 QString errorText(const std::exception& error);
+// The text of a failure for the run log: errorText, and the platform's own text after it in
+// brackets where there is one.
+QString errorTextForLog(const std::exception& error);
 
 } // namespace tidewick

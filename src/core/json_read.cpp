@@ -17,6 +17,15 @@ QString errorText(const std::exception& error) {
     return QString::fromUtf8(error.what());
 }
 
+QString errorTextForLog(const std::exception& error) {
+    const QString text = errorText(error);
+    const auto* own = dynamic_cast<const TextError*>(&error);
+    if (own == nullptr || own->technical().isEmpty()) {
+        return text;
+    }
+    return text + QStringLiteral("（") + own->technical() + QStringLiteral("）");
+}
+
 namespace json {
 
 namespace {

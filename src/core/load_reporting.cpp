@@ -40,7 +40,7 @@ QCoro::Task<void> runWrapped(QObject* owner, bool& busy, ErrorMessage& errorMess
         co_await action();
     } catch (const std::exception& e) {
         if (alive) {
-            errorMessage.set(http::failureText(e, timeoutText));
+            errorMessage.setFailure(http::failureText(e, timeoutText), e);
         }
         failure = std::current_exception();
     }
@@ -67,7 +67,7 @@ QCoro::Task<void> runSilent(QObject* owner, bool* busy, ErrorMessage& errorMessa
         const bool reachability = dynamic_cast<const TimeoutError*>(&e) != nullptr ||
                                   dynamic_cast<const ConnectionError*>(&e) != nullptr;
         if (alive && timeoutText && reachability) {
-            errorMessage.set(http::failureText(e, *timeoutText));
+            errorMessage.setFailure(http::failureText(e, *timeoutText), e);
         }
     }
     if (alive && busy != nullptr) {

@@ -1,6 +1,7 @@
 #include "core/service_http.h"
 
 #include "core/json_read.h"
+#include "core/network_failure.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroSignal>
@@ -20,31 +21,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QUrl parseAddress(const QString& text) {
-    QUrl url(text, QUrl::StrictMode);
+// The base address and the path parsed as one address. A failure names the address as configured,
+// never the path of the call that was about to be made.
+QUrl parseAddress(const QString& base, const QString& path) {
+    QUrl url(base + path, QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty()) {
-        throw ReceiverException(u"服务端地址无效：%1"_s.arg(addressForDisplay(text)));
+        throw ReceiverException(u"服务端地址无效：%1"_s.arg(addressForDisplay(base)));
     }
     return url;
-}
-
-bool isConnectionFailure(QNetworkReply::NetworkError error) {
-    switch (error) {
-    case QNetworkReply::ConnectionRefusedError:
-    case QNetworkReply::RemoteHostClosedError:
-    case QNetworkReply::HostNotFoundError:
-    case QNetworkReply::TimeoutError:
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::UnknownNetworkError:
-    case QNetworkReply::ProxyConnectionRefusedError:
-    case QNetworkReply::ProxyConnectionClosedError:
-    case QNetworkReply::ProxyNotFoundError:
-    case QNetworkReply::ProxyTimeoutError:
-        return true;
-    default:
-        return false;
-    }
 }
 
 // What the user reads about a redirect that was not followed: where it pointed (scheme, host and
@@ -70,7 +54,7 @@ QString formEncode(const QString& value) {
 } // namespace
 
 QUrl agentUri(const AgentConfig& config, const QString& pathAndQuery) {
-    const QUrl url = parseAddress(trimServerUrl(config.serverUrl) + pathAndQuery);
+    const QUrl url = parseAddress(trimServerUrl(config.serverUrl), pathAndQuery);
     const QList<QPair<QString, QString>> items = QUrlQuery(url).queryItems(QUrl::FullyDecoded);
     QStringList parts;
     bool replaced = false;
@@ -94,7 +78,7 @@ QUrl agentUri(const AgentConfig& config, const QString& pathAndQuery) {
 }
 
 QUrl baseUri(const AgentConfig& config, const QString& path) {
-    return parseAddress(trimServerUrl(config.serverUrl) + path);
+    return parseAddress(trimServerUrl(config.serverUrl), path);
 }
 
 Headers agentHeaders(const AgentConfig& config, bool json) {
@@ -257,11 +241,12 @@ QCoro::Task<Response> send(QNetworkAccessManager& client, Request request) {
     }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
-        const QNetworkReply::NetworkError error = reply->error();
-        if (isConnectionFailure(error)) {
-            throw ConnectionError(withoutAddressSecrets(reply->errorString(), request.url));
+        const NetworkFailure failure = classifyNetworkError(reply->error(), request.url.host());
+        QString technical = withoutAddressSecrets(reply->errorString(), request.url);
+        if (failure.connection) {
+            throw ConnectionError(failure.reason, std::move(technical));
         }
-        throw TransportError(withoutAddressSecrets(reply->errorString(), request.url));
+        throw TransportError(failure.reason, std::move(technical));
     }
     Response response;
     response.status = status.toInt();

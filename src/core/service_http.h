@@ -28,7 +28,7 @@ using Headers = QList<QPair<QByteArray, QByteArray>>;
 
 // Absolute address of an agent request: the trimmed service address followed by the path (which
 // may carry a query), with terminal_id set in the query (kept in place when present, else last).
-// Throws ReceiverException when the result is not a usable address.
+// Throws ReceiverException when the result is not a usable address (naming the service address only).
 QUrl agentUri(const AgentConfig& config, const QString& pathAndQuery);
 // Service address + path for the calls that carry no credentials.
 QUrl baseUri(const AgentConfig& config, const QString& path);
@@ -92,9 +92,10 @@ QByteArray jsonBody(const json::OrderedObject& object);
 // Parses an answer's text as JSON (JsonFormatError on a syntax error).
 QJsonValue parseJson(const Response& response);
 
-// The user-facing text of a failure: the operation's time-out text, "无法连接服务端：" and the
-// socket layer's message, the text of a refused redirect, a ReceiverException's message, or the
-// error's own text.
+// The user-facing text of a failure, the one classification of every service call: the operation's
+// time-out text, "无法连接服务端：" and the connection failure's reason in Chinese, the text of a
+// refused redirect, a ReceiverException's message, or the error's own text (a transport failure's
+// Chinese reason). The platform's English text is never part of it (see errorTextForLog).
 QString failureText(const std::exception& error, const QString& timeoutText);
 
 } // namespace tidewick::http

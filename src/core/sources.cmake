@@ -15,6 +15,8 @@ set(TIDEWICK_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/load_reporting.cpp
   ${CMAKE_CURRENT_LIST_DIR}/load_reporting.h
   ${CMAKE_CURRENT_LIST_DIR}/models.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/network_failure.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/network_failure.h
   ${CMAKE_CURRENT_LIST_DIR}/models.h
   ${CMAKE_CURRENT_LIST_DIR}/notification_service.cpp
   ${CMAKE_CURRENT_LIST_DIR}/notification_service.h

@@ -78,6 +78,7 @@ else()
     ${CMAKE_CURRENT_LIST_DIR}/linux/remote_desktop_portal.h ${CMAKE_CURRENT_LIST_DIR}/linux/remote_desktop_portal.cpp
     ${CMAKE_CURRENT_LIST_DIR}/linux/dbus_notification_facility.h ${CMAKE_CURRENT_LIST_DIR}/linux/dbus_notification_facility.cpp
     ${CMAKE_CURRENT_LIST_DIR}/linux/portal_color_scheme_watcher.h ${CMAKE_CURRENT_LIST_DIR}/linux/portal_color_scheme_watcher.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/linux/portal_file_chooser.h ${CMAKE_CURRENT_LIST_DIR}/linux/portal_file_chooser.cpp
     ${CMAKE_CURRENT_LIST_DIR}/linux/secret_protector_linux.cpp
     ${CMAKE_CURRENT_LIST_DIR}/linux/system_events_linux.cpp
     ${CMAKE_CURRENT_LIST_DIR}/linux/logind_sleep_watch.h ${CMAKE_CURRENT_LIST_DIR}/linux/logind_sleep_watch.cpp

@@ -477,9 +477,18 @@ TEST_F(MobileService, UpdateCheckIsPublic) {
     EXPECT_FALSE(f.controller->releasesFeature().appReleaseBusy());
     const auto checks = requestsTo("GET", u"/api/app/releases"_s);
     ASSERT_EQ(checks.size(), 1);
+#ifdef Q_OS_WIN
     EXPECT_EQ(checks[0].query, u"app=receiver&platform=windows");
+    const QString package = u".exe"_s;
+#else
+    EXPECT_EQ(checks[0].query, u"app=receiver&platform=linux");
+    const QString package = u".deb"_s;
+#endif
     EXPECT_FALSE(hasHeader(checks[0], "authorization"));
     EXPECT_EQ(header(checks[0], "accept"), "application/json");
+    // The stand-in service answers each platform with its own package.
+    ASSERT_TRUE(f.controller->releasesFeature().releaseFeed().has_value());
+    EXPECT_TRUE(f.controller->releasesFeature().releaseFeed()->latest.downloadUrl.endsWith(package));
 }
 
 TEST_F(MobileService, UnreadableVersionChangesNothing) {

@@ -1,4 +1,5 @@
 #include "core/errors.h"
+#include "core/network_failure.h"
 #include "core/service_http.h"
 #include "test_support.h"
 
@@ -40,7 +41,7 @@ TEST(ServiceHttp, ErrorTextsNameAddressesWithoutUserInformation) {
         (void)http::agentUri(paired(u"https://me:pa/ss@h"_s), u"/p"_s);
         ADD_FAILURE() << "no error";
     } catch (const ReceiverException& e) {
-        EXPECT_EQ(e.message(), u"服务端地址无效：https://h/p"_s);
+        EXPECT_EQ(e.message(), u"服务端地址无效：https://h"_s);
     }
     // A platform text that names the request's address, in any of its forms.
     const QUrl url =
@@ -92,8 +93,10 @@ TEST(ServiceHttp, CharsetDecoding) {
 TEST(ServiceHttp, FailureTexts) {
     const QString timeout = u"请求超时了"_s;
     EXPECT_EQ(http::failureText(TimeoutError(u"x"_s), timeout), timeout);
-    EXPECT_EQ(http::failureText(ConnectionError(u"Connection refused"_s), timeout),
-              u"无法连接服务端：Connection refused"_s);
+    EXPECT_EQ(http::failureText(ConnectionError(u"连接被拒绝"_s, u"Connection refused"_s), timeout),
+              u"无法连接服务端：连接被拒绝"_s);
+    EXPECT_EQ(http::failureText(TransportError(u"请求已取消"_s, u"Operation canceled"_s), timeout),
+              u"请求已取消"_s);
     EXPECT_EQ(http::failureText(ReceiverException(u"拒绝"_s), timeout), u"拒绝"_s);
     EXPECT_EQ(http::failureText(JsonFormatError(u"JSON 格式错误"_s), timeout), u"JSON 格式错误"_s);
     EXPECT_EQ(http::failureText(std::runtime_error("boom"), timeout), u"boom"_s);
@@ -104,4 +107,63 @@ TEST(ServiceHttp, DeepNestingIsAFormatErrorNotACrash) {
     http::Response response;
     response.text = QString::fromLatin1(deep);
     EXPECT_THROW(http::parseJson(response), JsonFormatError);
+}
+
+TEST(ServiceHttp, NetworkFailuresInChinese) {
+    struct Case {
+        QNetworkReply::NetworkError error;
+        bool connection;
+        QString reason;
+    };
+    const Case cases[] = {
+        {QNetworkReply::ConnectionRefusedError, true, u"连接被拒绝"_s},
+        {QNetworkReply::RemoteHostClosedError, true, u"连接被服务端关闭"_s},
+        {QNetworkReply::HostNotFoundError, true, u"找不到服务端主机 h.example，请检查服务端地址或网络"_s},
+        {QNetworkReply::TimeoutError, true, u"连接超时"_s},
+        {QNetworkReply::TemporaryNetworkFailureError, true, u"网络暂时不可用"_s},
+        {QNetworkReply::ProxyNotFoundError, true, u"找不到代理服务器"_s},
+        {QNetworkReply::SslHandshakeFailedError, false,
+         u"无法与服务端建立安全连接（证书无效或加密协议不被接受）"_s},
+        {QNetworkReply::ProtocolUnknownError, false,
+         u"服务端地址的协议不受支持，请使用以 https:// 开头的地址"_s},
+        {QNetworkReply::OperationCanceledError, false, u"请求已取消"_s},
+        {QNetworkReply::ContentNotFoundError, false, u"网络请求失败"_s},
+    };
+    for (const Case& c : cases) {
+        const http::NetworkFailure failure = http::classifyNetworkError(c.error, u"h.example"_s);
+        EXPECT_EQ(failure.connection, c.connection) << int(c.error);
+        EXPECT_EQ(failure.reason, c.reason) << int(c.error);
+    }
+    // The session's socket errors read the same.
+    const std::pair<QAbstractSocket::SocketError, QString> sockets[] = {
+        {QAbstractSocket::ConnectionRefusedError, u"连接被拒绝"_s},
+        {QAbstractSocket::HostNotFoundError, u"找不到服务端主机，请检查服务端地址或网络"_s},
+        {QAbstractSocket::SocketTimeoutError, u"连接超时"_s},
+        {QAbstractSocket::SslHandshakeFailedError,
+         u"无法与服务端建立安全连接（证书无效或加密协议不被接受）"_s},
+        {QAbstractSocket::UnknownSocketError, u"网络连接失败"_s},
+    };
+    for (const auto& [error, reason] : sockets) {
+        EXPECT_EQ(http::classifySocketError(error).reason, reason) << int(error);
+    }
+    // The platform's text is kept for the run log only.
+    const ConnectionError refused(u"连接被拒绝"_s, u"Connection refused"_s);
+    EXPECT_EQ(errorText(refused), u"连接被拒绝"_s);
+    EXPECT_EQ(errorTextForLog(refused), u"连接被拒绝（Connection refused）"_s);
+    EXPECT_EQ(errorTextForLog(ReceiverException(u"拒绝"_s)), u"拒绝"_s);
+}
+
+TEST(ServiceHttp, AddressesWithoutSchemeAreHttps) {
+    const std::pair<QString, QString> cases[] = {
+        {u"tw.example.com"_s, u"https://tw.example.com"_s},
+        {u" localhost:8080/ "_s, u"https://localhost:8080/"_s},
+        {u"10.0.0.2/relay"_s, u"https://10.0.0.2/relay"_s},
+        {u"http://h:1"_s, u"http://h:1"_s},
+        {u"HTTPS://h"_s, u"HTTPS://h"_s},
+        {u"ftp://h"_s, u"ftp://h"_s},
+        {u"  "_s, QString()},
+    };
+    for (const auto& [typed, address] : cases) {
+        EXPECT_EQ(http::withDefaultScheme(typed), address) << typed.toStdString();
+    }
 }

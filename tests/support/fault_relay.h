@@ -23,6 +23,10 @@ public:
     quint16 port() const { return _server.serverPort(); }
     QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(port()); }
 
+    // Stops listening: new connections are refused (links already relayed stay) until listenAgain
+    // listens on the same port.
+    void stopListening() { _server.close(); }
+    bool listenAgain(quint16 port) { return _server.listen(QHostAddress::LocalHost, port); }
     // Closes every relayed connection (both sides).
     void dropAll();
     // Resets every relayed connection.

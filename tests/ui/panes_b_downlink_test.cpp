@@ -3,6 +3,7 @@
 #include "panes_b_support.h"
 
 #include "downlink_parts.h"
+#include "screenshot.h"
 
 #include "ui/kit/copy_button.h"
 #include "ui/kit/empty_state.h"
@@ -10,6 +11,7 @@
 #include "ui/kit/toggle_switch.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -110,7 +112,9 @@ TEST(DownlinkPane, WhileTheMembershipLoadsBothControlsAreLockedAndTheNoticeSaysS
     ASSERT_TRUE(waitUntil([&] { return aiLoaded(v.pane); }));
 }
 
-TEST(DownlinkPane, AFailedMembershipLoadNamesTheFreePlanAndLocksBoth) {
+// A membership that could not be loaded is not the free plan: the notice says it is unknown and
+// offers a retry, which brings the account's own plan.
+TEST(DownlinkPane, AFailedMembershipLoadSaysSoOffersARetryAndLocksBoth) {
     Service s;
     Receiver r(s.url());
     s.service.failNext(u"/api/membership/plans"_s, 1, 500);
@@ -118,13 +122,26 @@ TEST(DownlinkPane, AFailedMembershipLoadNamesTheFreePlanAndLocksBoth) {
     ASSERT_TRUE(waitUntil(
         [&] { return r.c.membershipFeature().error().has_value() && !r.c.membershipFeature().loading(); }));
     settle();
-    EXPECT_EQ(noticeTitle(v.pane)->text(), u"会员权益限制"_s);
+    auto* retry = namedPart<QPushButton>(v.pane, u"downlinkNoticeRetry"_s);
+    ASSERT_NE(retry, nullptr);
+    EXPECT_EQ(noticeTitle(v.pane)->text(), u"会员信息加载失败"_s);
     EXPECT_EQ(noticeLines(v.pane),
-              QStringList({u"当前方案（免费版）不支持向手机下发文本。"_s,
-                           u"当前方案（免费版）不支持上传文件下发。"_s,
-                           u"可在「会员」页查看方案对比，或通过手机发送端升级会员。"_s}));
+              QStringList({u"暂时无法确认当前方案的下发权益：服务暂时不可用"_s, u"请检查网络后重试。"_s}));
+    EXPECT_TRUE(retry->isVisibleTo(v.pane));
+    v.pane->resize(900, 700);
+    EXPECT_FALSE(saveScreenshot(v.pane, u"downlink_membership_unknown"_s).isEmpty());
     EXPECT_FALSE(sendButton(v.pane)->isEnabled());
     EXPECT_FALSE(uploadButton(v.pane)->isEnabled());
+
+    retry->click();
+    ASSERT_TRUE(waitUntil(
+        [&] { return r.c.membershipFeature().status().has_value() && !r.c.membershipFeature().loading(); }));
+    settle();
+    EXPECT_FALSE(retry->isVisibleTo(v.pane));
+    EXPECT_NE(noticeTitle(v.pane)->text(), u"会员信息加载失败"_s);
+    for (const QString& line : noticeLines(v.pane)) {
+        EXPECT_FALSE(line.contains(u"无法确认"_s)) << line.toStdString();
+    }
 }
 
 // allowDownlink true, allowUpload false, a body limit of 100.
@@ -323,7 +340,8 @@ TEST(DownlinkPane, DeleteAsksFirstAndOnlyYesDeletes) {
 TEST(DownlinkPane, UploadGoesThroughTheFileDialogSeam) {
     Service s;
     Receiver r(s.url());
-    DownlinkView v(r.c);
+    const auto drafts = std::make_shared<PaneDrafts>();
+    DownlinkView v(r.c, drafts);
     ASSERT_TRUE(waitUntil(
         [&] { return r.c.membershipFeature().status().has_value() && !r.c.membershipFeature().loading(); }));
     settle();
@@ -333,6 +351,9 @@ TEST(DownlinkPane, UploadGoesThroughTheFileDialogSeam) {
     ASSERT_TRUE(waitUntil([&] { return v.seams.fileRequests().size() == 1; }));
     QTest::qWait(50); // a snack-bar message, if any, would have come by now
     EXPECT_TRUE(v.seams.snackBars().isEmpty());
+    // The first dialog starts in the documents (or home) folder, never the working directory.
+    EXPECT_EQ(v.seams.fileRequests()[0].directory, defaultFileDialogFolder());
+    EXPECT_FALSE(v.seams.fileRequests()[0].directory.isEmpty());
 
     v.seams.queueFile(QString());
     click(uploadButton(v.pane));
@@ -350,6 +371,28 @@ TEST(DownlinkPane, UploadGoesThroughTheFileDialogSeam) {
     ASSERT_EQ(inbox.size(), 1);
     EXPECT_EQ(inbox.first().fileName, u"照片.png"_s);
     EXPECT_EQ(inbox.first().fileSize, 3000);
+
+    // The next dialog starts where that file was found, also in a pane made again.
+    DownlinkView again(r.c, drafts);
+    ASSERT_TRUE(waitUntil([&] { return uploadButton(again.pane)->isEnabled(); }));
+    again.seams.queueFile(std::nullopt);
+    click(uploadButton(again.pane));
+    ASSERT_TRUE(waitUntil([&] { return again.seams.fileRequests().size() == 1; }));
+    EXPECT_EQ(again.seams.fileRequests()[0].directory, dir.path());
+}
+
+TEST(FileDialogs, StartInARememberedFolderOnlyWhileItIsThere) {
+    QTemporaryDir dir;
+    const std::pair<QString, QString> cases[] = {
+        {dir.path(), dir.path()},
+        {dir.filePath(u"gone"_s), defaultFileDialogFolder()},
+        {u"."_s, defaultFileDialogFolder()},
+        {QString(), defaultFileDialogFolder()},
+    };
+    for (const auto& [remembered, start] : cases) {
+        EXPECT_EQ(fileDialogStartFolder(remembered), start) << remembered.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo(defaultFileDialogFolder()).isDir());
 }
 
 TEST(DownlinkPane, NoAICardWithoutAIAndTheSettingsLoadOnTheNextVisit) {

@@ -106,8 +106,14 @@ TEST(DownloadPane, RelativeLinksOfAnEmptyAddressOpenNothingButCopy) {
 }
 
 TEST(DownloadPane, VersionReadsFirstThenTheCheckFindsANewBuild) {
+    // Each program is offered its own platform's package.
+#ifdef Q_OS_WIN
+    const QString package = u"https://files.example.test/receiver-16.exe"_s;
+#else
+    const QString package = u"https://files.example.test/tidewick-desktop_16_amd64.deb"_s;
+#endif
     ReleaseServer s;
-    s.answer(feedJson(u"1.0.13"_s, 16, u"https://files.example.test/receiver-16.exe"_s));
+    s.answer(feedJson(u"1.0.13"_s, 16, package));
     Receiver r(s.url());
     r.c.releasesFeature().setVersionReader(std::make_shared<FixedVersion>(u"1.0.12+15"_s));
     UrlRecorder urls;
@@ -129,7 +135,7 @@ TEST(DownloadPane, VersionReadsFirstThenTheCheckFindsANewBuild) {
     ASSERT_TRUE(test::downloadButton(v.pane)->isVisible());
     click(test::downloadButton(v.pane));
     ASSERT_EQ(urls.opened.size(), 1);
-    EXPECT_EQ(urls.opened.first(), QUrl(u"https://files.example.test/receiver-16.exe"_s));
+    EXPECT_EQ(urls.opened.first(), QUrl(package));
 
     // A later failing check says it failed; the earlier release stays on the card.
     s.answer(R"({"error":"维护中"})", 500);

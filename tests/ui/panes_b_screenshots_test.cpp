@@ -109,7 +109,7 @@ TEST_P(PanesScreenshots, Download) {
     server.answerJson(
         "GET", u"/api/app/releases"_s, 200,
         R"({"latest":{"version":"1.0.13","build_number":16,"notes":["修复粘贴偶发失败","上传更快"],)"
-        R"("download_url":"https://example.test/receiver.exe","released_at":"2025-03-07"},"items":[]})");
+        R"("download_url":"https://example.test/receiver.deb","released_at":"2025-03-07"},"items":[]})");
     Receiver r(server.baseUrl());
     r.c.releasesFeature().setVersionReader(std::make_shared<FixedVersion>());
     runTask(r.c.releasesFeature().loadDesktopVersionInfo());

@@ -492,6 +492,20 @@ TEST(StartupOptions, Parse) {
         {{"--pair-server", "http://x"}, "http://x", {}, false, true},
         {{"--background"}, {}, {}, false, false, true},
         {{"--background", "--pair-code-file", "/tmp/c"}, {}, "/tmp/c", false, false, true},
+        // Help in the Windows form too; the toolkit's own options are left to it; anything else is
+        // an error.
+        {{"/?"}, {}, {}, true, false},
+        {{"-h"}, {}, {}, true, false},
+        {{"-style", "fusion", "--platform=offscreen", "-reverse", "--background"},
+         {},
+         {},
+         false,
+         false,
+         true},
+        {{"--backgroud"}, {}, {}, false, true},
+        {{"-x"}, {}, {}, false, true},
+        {{"stray"}, {}, {}, false, true},
+        {{"--background", "--pair-code-file", "/tmp/c", "extra"}, {}, "/tmp/c", false, true, true},
     };
     for (const auto& c : cases) {
         const auto o = StartupOptions::parse(c.args);
@@ -501,6 +515,9 @@ TEST(StartupOptions, Parse) {
         EXPECT_EQ(!o.error.isEmpty(), c.error) << c.args.join(u' ').toStdString();
         EXPECT_EQ(o.background, c.background) << c.args.join(u' ').toStdString();
     }
+    EXPECT_TRUE(StartupOptions::usage().startsWith(QStringLiteral("用法：")));
+    EXPECT_TRUE(StartupOptions::usage().contains(QStringLiteral("Usage:")));
+    EXPECT_TRUE(StartupOptions::parse({QStringLiteral("--bogus")}).error.contains(QStringLiteral("--bogus")));
     EXPECT_TRUE(StartupOptions::usage().contains(QStringLiteral("--background")));
     EXPECT_TRUE(StartupOptions::usage().contains(QStringLiteral("--pair-code-file")));
 }

@@ -123,6 +123,10 @@ DevService::DevService(DevServiceOptions options, QObject* parent)
     release.downloadUrl = QStringLiteral("/downloads/tidewick-receiver-1.0.12.exe");
     release.releasedAt = now();
     _releases.emplace(release.app + u'/' + release.platform, release);
+    // The Linux program asks for its own platform and is offered the Debian package.
+    release.platform = QStringLiteral("linux");
+    release.downloadUrl = QStringLiteral("/downloads/tidewick-desktop_1.0.12_amd64.deb");
+    _releases.emplace(release.app + u'/' + release.platform, release);
 }
 
 DevService::~DevService() {

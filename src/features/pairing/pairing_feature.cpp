@@ -2,6 +2,7 @@
 
 #include "core/desktop_store.h"
 #include "core/errors.h"
+#include "core/network_failure.h"
 #include "core/service_http.h"
 #include "features/receiver_context.h"
 
@@ -46,12 +47,13 @@ PairingFeature::PairingFeature(ReceiverContext& context, Links links)
 
 QCoro::Task<void> PairingFeature::enroll(QString code, QString serverUrl) {
     ErrorMessage& errorMessage = _context.errors();
-    const QString address = trimServerUrl(serverUrl);
-    if (address.isEmpty()) {
+    if (trimServerUrl(serverUrl).isEmpty()) {
         errorMessage.set(u"服务端地址不能为空"_s);
         _context.notifyChanged();
         throw ReceiverException(errorMessage.text());
     }
+    // An address typed without a scheme is the service's secure one.
+    const QString address = trimServerUrl(http::withDefaultScheme(serverUrl));
     const QString trimmedCode = code.trimmed();
     if (trimmedCode.isEmpty()) {
         errorMessage.set(u"匹配码不能为空"_s);
@@ -108,7 +110,7 @@ QCoro::Task<void> PairingFeature::enroll(QString code, QString serverUrl) {
         _links.startPairedWork();
     } catch (const std::exception& e) {
         if (self) {
-            errorMessage.set(http::failureText(e, enrollTimeoutText));
+            errorMessage.setFailure(http::failureText(e, enrollTimeoutText), e);
         }
         failure = std::current_exception();
     }

@@ -1,5 +1,7 @@
 #include "features/releases/releases_feature.h"
 
+#include <QUrl>
+
 #include "core/load_reporting.h"
 #include "core/mobile_requests.h"
 #include "features/receiver_context.h"
@@ -61,16 +63,29 @@ QCoro::Task<void> ReleasesFeature::checkDesktopUpdate() {
 QCoro::Task<void> ReleasesFeature::_fetchReleaseFeed() {
     QPointer<ReleasesFeature> self(this);
     http::Request request =
-        mobile::publicGet(_context.config(), u"/api/app/releases?app=receiver&platform=windows"_s,
+        mobile::publicGet(_context.config(), u"/api/app/releases?app=receiver&platform="_s + _releasePlatform,
                           _context.timings().requestLimit);
     const http::Response response = co_await http::send(_context.httpClient(), std::move(request));
     if (!self) {
         co_return;
     }
     if (const auto answer = mobile::okAnswerObject(response)) {
-        _releaseFeed = AppReleaseFeed::fromJson(*answer);
+        AppReleaseFeed feed = AppReleaseFeed::fromJson(*answer);
+        if (!offeredOn(feed.latest, _releasePlatform)) {
+            // Not a release of this platform: like a feed that could not be used.
+            co_return;
+        }
+        _releaseFeed = std::move(feed);
         _updateCheckFailed = false;
     }
+}
+
+bool ReleasesFeature::offeredOn(const AppRelease& release, const QString& platform) {
+    if (platform == u"windows" || release.downloadUrl.isEmpty()) {
+        return true;
+    }
+    const QString path = QUrl(release.downloadUrl).path().toLower();
+    return !path.endsWith(u".exe"_s) && !path.endsWith(u".msi"_s) && !path.endsWith(u".msix"_s);
 }
 
 } // namespace tidewick

@@ -40,6 +40,14 @@ public:
     // The service's release feed (public, no pairing needed). A failure keeps the feed there was and
     // leaves updateCheckFailed set.
     QCoro::Task<void> checkDesktopUpdate();
+    // The platform whose releases the service is asked for: this program's own ("windows" or
+    // "linux"); a test may ask as the other one.
+    const QString& releasePlatform() const { return _releasePlatform; }
+    void setReleasePlatform(QString platform) { _releasePlatform = std::move(platform); }
+    // Whether a release can be offered on `platform`: a Linux program never offers a Windows
+    // installer (a service that does not know the platform answers with the Windows release).
+    static bool offeredOn(const AppRelease& release, const QString& platform);
+
     // Where the running executable's version comes from (the compiled-in text unless replaced).
     void setVersionReader(std::shared_ptr<ExecutableVersionReader> reader) {
         _versionReader = std::move(reader);
@@ -54,6 +62,11 @@ private:
     void _changed();
 
     ReceiverContext& _context;
+#ifdef Q_OS_WIN
+    QString _releasePlatform = QStringLiteral("windows");
+#else
+    QString _releasePlatform = QStringLiteral("linux");
+#endif
     std::optional<AppReleaseFeed> _releaseFeed;
     bool _appReleaseBusy = false;
     bool _updateCheckFailed = false;

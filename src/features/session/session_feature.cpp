@@ -1,5 +1,7 @@
 #include "features/session/session_feature.h"
 
+#include "core/network_failure.h"
+
 #include "core/delivery_processor.h"
 #include "core/detached.h"
 #include "core/errors.h"
@@ -94,32 +96,31 @@ QUrl sessionUrl(const AgentConfig& config) {
     return url;
 }
 
-// Why an opening failed, in words a person can act on, with the socket's own text after them.
-QString openFailureText(QAbstractSocket::SocketError error, const QString& technical) {
+// Why an opening failed, in words a person can act on; the socket's own text goes after them in
+// the run log.
+ConnectionError openFailure(QAbstractSocket::SocketError error, const QString& technical,
+                            const QString& host) {
     static const QRegularExpression statusCode(u"status code: (\\d{3})"_s);
     const QRegularExpressionMatch match = statusCode.match(technical);
     if (match.hasMatch()) {
         const int status = match.captured(1).toInt();
         if (status == 401 || status == 403) {
-            return u"服务端拒绝了本终端的凭据（HTTP %1），请通过窗口顶部的“终端与绑定”重新绑定终端。（%2）"_s
-                .arg(QString::number(status), technical);
+            return ConnectionError(
+                u"服务端拒绝了本终端的凭据（HTTP %1），请通过窗口顶部的“终端与绑定”重新绑定终端。"_s.arg(
+                    QString::number(status)),
+                technical);
         }
         if (status >= 500) {
-            return u"服务端繁忙，暂时无法建立会话，稍后会自动重试（HTTP %1）。（%2）"_s.arg(
-                QString::number(status), technical);
+            return ConnectionError(
+                u"服务端繁忙，暂时无法建立会话，稍后会自动重试（HTTP %1）。"_s.arg(QString::number(status)),
+                technical);
         }
-        return u"服务端拒绝了会话连接（HTTP %1）。（%2）"_s.arg(QString::number(status), technical);
+        return ConnectionError(u"服务端拒绝了会话连接（HTTP %1）。"_s.arg(QString::number(status)),
+                               technical);
     }
-    switch (error) {
-    case QAbstractSocket::ConnectionRefusedError:
-    case QAbstractSocket::RemoteHostClosedError:
-    case QAbstractSocket::HostNotFoundError:
-    case QAbstractSocket::NetworkError:
-    case QAbstractSocket::SocketTimeoutError:
-        return u"无法连接服务端："_s + technical;
-    default:
-        return technical;
-    }
+    const http::NetworkFailure failure = http::classifySocketError(error, host);
+    return ConnectionError(failure.connection ? u"无法连接服务端："_s + failure.reason : failure.reason,
+                           technical);
 }
 
 // The number of seconds of a limit, for the log ("0.8", "10").
@@ -359,9 +360,11 @@ QCoro::Task<bool> SessionFeature::_runAttempt(quint64 generation) {
             const QString reason = socket ? socket->errorString() : u"连接已关闭"_s;
             const QAbstractSocket::SocketError error =
                 told->value_or(socket ? socket->error() : QAbstractSocket::RemoteHostClosedError);
-            throw ConnectionError(openFailureText(error, http::withoutAddressSecrets(reason, url)));
+            throw openFailure(error, http::withoutAddressSecrets(reason, url), url.host());
         }
         _socket = socket;
+        // The service is reached again: a banner saying it could not be is no longer true.
+        _context.errors().clearUnreachable();
         _setConnection(u"WebSocket 已连接"_s, {.wsConnected = true, .stage = SessionStage::Connected});
         _context.log(LogLevel::Info, u"WebSocket 已连接"_s);
         if (_failuresSinceConnected > 0) {
@@ -422,7 +425,7 @@ QCoro::Task<bool> SessionFeature::_runAttempt(quint64 generation) {
         }
     } catch (const std::exception& e) {
         if (self && _isCurrentLoop(generation) && _context.config().registered) {
-            const QString text = errorText(e);
+            const QString text = errorTextForLog(e);
             if (opened) {
                 // A session that was open and failed: a drop, not one of a run of failures.
                 _context.log(LogLevel::Error, u"连接失败："_s + text);
@@ -478,7 +481,7 @@ void SessionFeature::sendFrame(const json::OrderedObject& frame) {
     const qint64 sent = _socket->sendTextMessage(text);
     if (sent != text.toUtf8().size()) {
         const QString reason = _socket ? _socket->errorString() : QString();
-        throw ConnectionError(reason.isEmpty() ? u"消息未能完整写入连接"_s : reason);
+        throw ConnectionError(u"消息未能完整写入连接"_s, reason);
     }
     // The frame leaves now: the socket would otherwise write it only once the event loop turns,
     // after the status change and the log line that follow an acknowledgement.

@@ -38,6 +38,17 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// What was tried when the keys went to a control not known to take text: Enter only when it was
+// pressed, and typing named as such.
+QString attemptedText(const DeliveryOptions& options) {
+    if (options.typeText) {
+        return options.autoEnter ? u"已尝试自动输入并回车；如果没有输入成功，请手动按 Ctrl+V"_s
+                                 : u"已尝试自动输入；如果没有输入成功，请手动按 Ctrl+V"_s;
+    }
+    return options.autoEnter ? u"已尝试自动粘贴并回车；如果没有粘贴成功，请手动按 Ctrl+V"_s
+                             : u"已尝试自动粘贴；如果没有粘贴成功，请手动按 Ctrl+V"_s;
+}
+
 // The text of a delivery or send error: the message of our own errors, else the standard form.
 QString failureDetail(const std::exception& e) {
     return errorText(e);
@@ -252,8 +263,7 @@ QCoro::Task<void> SessionFeature::handleFrame(QString text) {
             _setMessageStatus(id, MessageStatus::Done,
                               u"已尝试自动粘贴，但"_s + result->detail + u"；请点击目标输入框后按 Ctrl+V"_s);
         } else if (result->focusUncertain) {
-            _setMessageStatus(id, MessageStatus::Done,
-                              u"已尝试自动粘贴并回车；如果没有粘贴成功，请手动按 Ctrl+V"_s);
+            _setMessageStatus(id, MessageStatus::Done, attemptedText(options));
         } else {
             _setMessageStatus(id, MessageStatus::Done, u"处理成功并已发送 ack"_s);
         }

@@ -6,13 +6,16 @@
 
 #include <QCoro/QCoroSignal>
 #include <QDialog>
+#include <QDir>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -214,10 +217,27 @@ QCoro::Task<bool> QtUiSeams::confirm(QWidget* context, ConfirmRequest request) {
     co_return yes;
 }
 
+QString defaultFileDialogFolder() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir()) {
+        return documents;
+    }
+    return QDir::homePath();
+}
+
+QString fileDialogStartFolder(const QString& remembered) {
+    if (!remembered.isEmpty() && QFileInfo(remembered).isAbsolute() && QFileInfo(remembered).isDir()) {
+        return remembered;
+    }
+    return defaultFileDialogFolder();
+}
+
 QCoro::Task<std::optional<QString>> QtUiSeams::openFile(QWidget* context, FileOpenRequest request) {
     QWidget* parent = context ? context->window() : nullptr;
+    // The platform's own dialog where it offers one (on Linux the desktop portal's file chooser,
+    // when the portal platform theme is in use and a portal runs), else Qt's.
     QPointer<QFileDialog> dialog =
-        new QFileDialog(parent, request.title, request.directory, request.nameFilter);
+        new QFileDialog(parent, request.title, fileDialogStartFolder(request.directory), request.nameFilter);
     dialog->setObjectName(QStringLiteral("twFileDialog"));
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);

@@ -54,9 +54,17 @@ struct FileOpenRequest {
     QString title;
     // Name filter in the Qt form, e.g. "图片 (*.png *.jpg)"; empty for every file.
     QString nameFilter;
-    // Folder to start in; empty for the user's home.
+    // Folder to start in; empty (or a folder that is gone) for defaultFileDialogFolder(). Never the
+    // working directory, which is the program's own folder or, after a login start, a system one.
     QString directory;
 };
+
+// Where a file dialog starts when its caller knows no better folder: the user's documents folder
+// when it exists, else the home folder.
+QString defaultFileDialogFolder();
+// The folder a file dialog starts in for `remembered` (the folder of the last file picked, or
+// empty): that folder while it exists, else defaultFileDialogFolder().
+QString fileDialogStartFolder(const QString& remembered);
 
 class UiSeams {
 public:

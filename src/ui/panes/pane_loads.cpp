@@ -101,6 +101,11 @@ void startChosenPaneLoads(ReceiverController& c, Pane pane) {
     }
 }
 
+void startMembershipRetry(ReceiverController& controller, MadePane made) {
+    controller.startDetached(
+        loadMembershipThenAISettings(&controller, made.widget, made.aiSettingsWanted, made.loadAISettings));
+}
+
 void startMadePaneLoads(ReceiverController& c, Pane pane, MadePane made) {
     ReceiverController* controller = &c;
     switch (pane) {

@@ -36,6 +36,10 @@ struct MadePane {
 // A pane was made (also outside the shell): starts the loads of what it shows that are missing.
 void startMadePaneLoads(ReceiverController& controller, Pane pane, MadePane made);
 
+// The membership could not be loaded and the user asks again (the downlink pane's retry): the
+// membership, then the AI settings of `made` when its plan allows them and the card still wants them.
+void startMembershipRetry(ReceiverController& controller, MadePane made);
+
 // Reloads what the pane shows: first the credential that its keyring could not give or take is
 // asked for again; then the pane's service data, or for the others the history from the file and
 // the service's history, and on the home pane then its context and configuration, provided the

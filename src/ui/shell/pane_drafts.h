@@ -18,6 +18,7 @@ struct PaneDrafts {
     QString aiApiKey;        // the downlink pane's AI provider key
     QString feedbackContact; // the feedback form's contact
     QString feedbackContent; // the feedback form's content
+    QString downlinkFolder;  // the folder of the last file picked for the downlink (for this run)
 };
 
 // Clears a draft that still holds what was sent (a pane rebuilt meanwhile may hold newer text).

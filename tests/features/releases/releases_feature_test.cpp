@@ -15,6 +15,11 @@ using namespace tidewick::test;
 namespace {
 
 const QString releasesPath = u"/api/app/releases"_s;
+#ifdef Q_OS_WIN
+const QString ownPlatform = u"windows"_s;
+#else
+const QString ownPlatform = u"linux"_s;
+#endif
 
 class FixedVersion final : public ExecutableVersionReader {
 public:
@@ -51,7 +56,7 @@ TEST(ReleasesFeature, ANewerBuildInTheFeedIsAnUpdate) {
     r.server.answerJson("GET", releasesPath, 200, R"({"latest":{"version":"1.0.13","build_number":16}})");
     runTask(r.releases->checkDesktopUpdate());
     ASSERT_EQ(r.server.requestsTo(releasesPath).size(), 1);
-    EXPECT_EQ(r.server.requestsTo(releasesPath).first().query, u"app=receiver&platform=windows");
+    EXPECT_EQ(r.server.requestsTo(releasesPath).first().query, u"app=receiver&platform="_s + ownPlatform);
     EXPECT_FALSE(r.releases->updateCheckFailed());
     EXPECT_TRUE(r.releases->desktopUpdateAvailable());
     EXPECT_EQ(r.releases->releaseFeed()->latest.version, u"1.0.13");
@@ -87,4 +92,35 @@ TEST(ReleasesFeature, AnUnansweredCheckFailsWithoutAnErrorBanner) {
     none.releases->setVersionReader(std::make_shared<FixedVersion>(std::nullopt));
     runTask(none.releases->loadDesktopVersionInfo());
     EXPECT_FALSE(none.releases->versionInfoLoaded());
+}
+
+// Each program is offered its own package: a Linux program never a Windows installer, also when the
+// service answers with one (it knows no Linux release, or ignores the platform).
+TEST(ReleasesFeature, ALinuxProgramIsNeverOfferedAWindowsInstaller) {
+    struct Case {
+        QString platform;
+        QByteArray url;
+        bool offered;
+    };
+    const Case cases[] = {
+        {u"linux"_s, "https://h/downloads/tidewick-desktop_1.0.13_amd64.deb", true},
+        {u"linux"_s, "https://h/downloads/tidewick-receiver-1.0.13.exe", false},
+        {u"linux"_s, "https://h/downloads/Setup.MSI?x=1", false},
+        {u"linux"_s, "", true},
+        {u"windows"_s, "https://h/downloads/tidewick-receiver-1.0.13.exe", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.platform.toStdString() + " " + c.url.toStdString());
+        Releases r;
+        r.releases->setReleasePlatform(c.platform);
+        r.server.answerJson("GET", releasesPath, 200,
+                            R"({"latest":{"version":"1.0.13","build_number":16,"download_url":")" + c.url +
+                                R"("}})");
+        runTask(r.releases->checkDesktopUpdate());
+        ASSERT_EQ(r.server.requestsTo(releasesPath).size(), 1);
+        EXPECT_EQ(r.server.requestsTo(releasesPath).first().query, u"app=receiver&platform="_s + c.platform);
+        EXPECT_EQ(r.releases->releaseFeed().has_value(), c.offered);
+        EXPECT_EQ(r.releases->desktopUpdateAvailable(), c.offered);
+        EXPECT_EQ(r.releases->updateCheckFailed(), !c.offered);
+    }
 }

@@ -100,13 +100,23 @@ TEST_F(ProgramTest, StartsToTheLoadedScreenAndKeepsOneInstancePerProfile) {
 }
 
 TEST_F(ProgramTest, CommandLine) {
-    QProcess* help = start(kReceiver, {QStringLiteral("--help")});
-    ASSERT_TRUE(help->waitForFinished(tidewick::test::kPatienceMs));
-    EXPECT_EQ(help->exitCode(), 0);
-    EXPECT_TRUE(help->readAllStandardOutput().contains("--pair-code-file"));
-    QProcess* bad = start(kReceiver, {QStringLiteral("--pair-code-file")});
-    ASSERT_TRUE(bad->waitForFinished(tidewick::test::kPatienceMs));
-    EXPECT_EQ(bad->exitCode(), 2);
+    for (const QString& asked : {QStringLiteral("--help"), QStringLiteral("/?")}) {
+        QProcess* help = start(kReceiver, {asked});
+        ASSERT_TRUE(help->waitForFinished(tidewick::test::kPatienceMs));
+        EXPECT_EQ(help->exitCode(), 0) << asked.toStdString();
+        const QString text = QString::fromUtf8(help->readAllStandardOutput());
+        EXPECT_TRUE(text.startsWith(QStringLiteral("用法："))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("--pair-code-file")));
+    }
+    // A missing value, an unknown option and a stray argument end with 2 before anything starts.
+    const QStringList bad[] = {
+        {QStringLiteral("--pair-code-file")}, {QStringLiteral("--backgroud")}, {QStringLiteral("stray")}};
+    for (const QStringList& args : bad) {
+        QProcess* p = start(kReceiver, args);
+        ASSERT_TRUE(p->waitForFinished(tidewick::test::kPatienceMs));
+        EXPECT_EQ(p->exitCode(), 2) << args.join(u' ').toStdString();
+        EXPECT_TRUE(p->readAllStandardError().contains(args.first().toUtf8()));
+    }
     EXPECT_FALSE(QFile::exists(stateFolder()));
 }
 

@@ -188,6 +188,26 @@ TEST(Enrollment, Refusals) {
     EXPECT_EQ(enrollError(c, p.service.createPairingCode(), p.url()), u"不是 201"_s);
 
     EXPECT_EQ(enrollError(c, u"1"_s, closedAddress()).left(8), u"无法连接服务端："_s);
+    // What the user reads is Chinese and names no path of the service's interface; an address
+    // without a scheme is tried over https (this server answers in plain text, so the handshake fails).
+    QTcpServer plainAnswer;
+    ASSERT_TRUE(plainAnswer.listen(QHostAddress::LocalHost, 0));
+    QObject::connect(&plainAnswer, &QTcpServer::newConnection, &plainAnswer, [&plainAnswer] {
+        while (QTcpSocket* socket = plainAnswer.nextPendingConnection()) {
+            socket->write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n");
+            socket->disconnectFromHost();
+        }
+    });
+    const std::pair<QString, QString> unreachable[] = {
+        {closedAddress(), u"无法连接服务端：连接被拒绝"_s},
+        {u"ftp://127.0.0.1:1"_s, u"服务端地址的协议不受支持，请使用以 https:// 开头的地址"_s},
+        {u"127.0.0.1:%1"_s.arg(plainAnswer.serverPort()),
+         u"无法与服务端建立安全连接（证书无效或加密协议不被接受）"_s},
+        {u"http://127.0.0.1:99999"_s, u"服务端地址无效：http://127.0.0.1:99999"_s},
+    };
+    for (const auto& [address, text] : unreachable) {
+        EXPECT_EQ(enrollError(c, u"1"_s, address), text) << address.toStdString();
+    }
 
     ControllerTimings slow = quickTimings();
     slow.requestLimit = std::chrono::milliseconds(300);
@@ -722,20 +742,36 @@ TEST(Frames, AFrameReachesTheHistoryFileOnceHandledAndAHungDeliveryWithinTheSpac
 }
 
 TEST(Frames, UncertainFocusAsksToPasteByHand) {
-    Paired p;
-    p.pair();
-    QSignalSpy acks(&p.service, &DevService::ackReceived);
-    p.f.delivery->pasteResult = DeliveryResult{true, false, true, QString()};
-    const qint64 id = p.service.queueText(p.terminal(), u"焦点不明"_s);
-    ASSERT_TRUE(acks.wait(kPatienceMs));
-    EXPECT_EQ(acks[0][0].toLongLong(), id);
-    EXPECT_TRUE(acks[0][1].toBool());
-    const MessageEntry m = p.c.messages().first();
-    EXPECT_EQ(m.deliveryId(), id);
-    EXPECT_EQ(m.status(), u"done"_s);
-    EXPECT_EQ(m.statusDetail(), u"已尝试自动粘贴并回车；如果没有粘贴成功，请手动按 Ctrl+V"_s);
-    EXPECT_EQ(p.f.notifications->shown, (QStringList{u"焦点不明"_s}));
-    EXPECT_TRUE(p.logTexts().contains(u"info:ack 已发送 delivery_id=%1 ok=true"_s.arg(id)));
+    // The detail names Enter only when it was pressed, and typing when the text was typed.
+    struct Case {
+        bool autoEnter;
+        DeliveryMode mode;
+        QString detail;
+    };
+    const Case cases[] = {
+        {true, DeliveryMode::AutoPaste, u"已尝试自动粘贴并回车；如果没有粘贴成功，请手动按 Ctrl+V"_s},
+        {false, DeliveryMode::AutoPaste, u"已尝试自动粘贴；如果没有粘贴成功，请手动按 Ctrl+V"_s},
+        {false, DeliveryMode::TypeText, u"已尝试自动输入；如果没有输入成功，请手动按 Ctrl+V"_s},
+        {true, DeliveryMode::TypeText, u"已尝试自动输入并回车；如果没有输入成功，请手动按 Ctrl+V"_s},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.detail.toStdString());
+        Paired p;
+        p.pair();
+        runTask(p.c.setDeliveryMode(test.mode));
+        QSignalSpy acks(&p.service, &DevService::ackReceived);
+        p.f.delivery->pasteResult = DeliveryResult{true, false, true, QString()};
+        const qint64 id = p.service.queueText(p.terminal(), u"焦点不明"_s, {}, test.autoEnter);
+        ASSERT_TRUE(acks.wait(kPatienceMs));
+        EXPECT_EQ(acks[0][0].toLongLong(), id);
+        EXPECT_TRUE(acks[0][1].toBool());
+        const MessageEntry m = p.c.messages().first();
+        EXPECT_EQ(m.deliveryId(), id);
+        EXPECT_EQ(m.status(), u"done"_s);
+        EXPECT_EQ(m.statusDetail(), test.detail);
+        EXPECT_EQ(p.f.notifications->shown, (QStringList{u"焦点不明"_s}));
+        EXPECT_TRUE(p.logTexts().contains(u"info:ack 已发送 delivery_id=%1 ok=true"_s.arg(id)));
+    }
 }
 
 static DeliveryResult withNote(DeliveryResult result, const QString& note) {
@@ -1152,4 +1188,43 @@ TEST(Frames, ATargetThatCannotTakeKeysFailsTheAckAndAsksToPasteByHandWithTheReas
         logs.indexOf(u"error:本地处理失败 delivery_id=%1 err=%2"_s.arg(id).arg(*p.f.delivery->failWith));
     ASSERT_GE(failed, 0);
     EXPECT_EQ(logs.indexOf(u"error:ack 已发送 delivery_id=%1 ok=false"_s.arg(id)), failed + 1);
+}
+
+// The banner of an action that failed because the service could not be reached goes when the
+// session is connected again; a refusal by the service stays, since reconnecting changes nothing.
+TEST(Session, ConnectionBannerClearsWhenTheConnectionIsBack) {
+    struct Case {
+        const char* name;
+        bool refuse; // the relay stops listening; else the service refuses the send
+        QString banner;
+        bool clearedOnReturn;
+    };
+    const Case cases[] = {
+        {"unreachable", true, u"无法连接服务端：连接被拒绝"_s, true},
+        {"refused by the service", false, u"今日下发额度已用完"_s, false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        Paired p;
+        FaultRelay relay(p.service.baseUrl().port());
+        const quint16 port = relay.start();
+        ASSERT_NE(port, 0);
+        p.pair(relay.baseUrl());
+        if (test.refuse) {
+            relay.stopListening();
+        } else {
+            p.service.failNext(u"/api/agent/mobile-inbox"_s, 1, 403, u"今日下发额度已用完"_s);
+        }
+        relay.resetAll();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return p.c.status().stage != SessionStage::Connected; },
+                                    tidewick::test::kPatienceMs));
+        EXPECT_THROW(runTask(p.c.downlinkFeature().sendMobileInboxText(u"hi"_s)), std::exception);
+        EXPECT_EQ(p.c.errorMessage(), test.banner);
+        if (test.refuse) {
+            ASSERT_TRUE(relay.listenAgain(port));
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return p.c.status().stage == SessionStage::Connected; },
+                                    tidewick::test::kPatienceMs));
+        EXPECT_EQ(p.c.errorMessage(), test.clearedOnReturn ? QString() : test.banner);
+    }
 }

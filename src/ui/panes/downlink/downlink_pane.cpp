@@ -139,11 +139,23 @@ void DownlinkPane::_render() {
     // Plan notice.
     _notice->setVisible(textLock || fileLock);
     const bool loading = c.membershipFeature().loading();
-    _noticeTitle->setText(loading ? u"正在加载会员信息…"_s : u"会员权益限制"_s);
-    _noticeText->setText(u"当前方案（%1）不支持向手机下发文本。"_s.arg(planName()));
+    // A membership that could not be loaded is not the free plan: the account may well pay.
+    const std::optional<QString>& membershipError = c.membershipFeature().error();
+    const bool unknown = !loading && isRegistered && !c.membershipFeature().status() && membershipError;
+    _noticeTitle->setText(loading   ? u"正在加载会员信息…"_s
+                          : unknown ? u"会员信息加载失败"_s
+                                    : u"会员权益限制"_s);
+    if (unknown) {
+        _noticeText->setText(u"暂时无法确认当前方案的下发权益：%1"_s.arg(*membershipError));
+    } else {
+        _noticeText->setText(u"当前方案（%1）不支持向手机下发文本。"_s.arg(planName()));
+    }
     _noticeFile->setText(u"当前方案（%1）不支持上传文件下发。"_s.arg(planName()));
-    _noticeText->setVisible(!loading && textLock);
-    _noticeFile->setVisible(!loading && fileLock);
+    _noticeText->setVisible(!loading && (textLock || unknown));
+    _noticeFile->setVisible(!loading && fileLock && !unknown);
+    _noticeHint->setText(unknown ? u"请检查网络后重试。"_s
+                                 : u"可在「会员」页查看方案对比，或通过手机发送端升级会员。"_s);
+    _noticeRetry->setVisible(unknown);
     _noticeText->parentWidget()->setVisible(!loading);
 
     // Send card.

@@ -104,6 +104,7 @@ private:
     QLabel* _noticeText = nullptr;
     QLabel* _noticeFile = nullptr;
     QLabel* _noticeHint = nullptr;
+    QPushButton* _noticeRetry = nullptr;
 
     DownlinkTextEdit* _text = nullptr;
     QLabel* _counter = nullptr;

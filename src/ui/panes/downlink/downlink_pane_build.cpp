@@ -11,8 +11,11 @@
 #include "ui/kit/pager.h"
 #include "ui/kit/skeleton.h"
 #include "ui/panes/downlink/downlink_text_edit.h"
+#include "ui/panes/pane_loads.h"
+#include "ui/panes/terminal_config/ai_settings_card.h"
 
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QPushButton>
 #include <QTextCursor>
 #include <QVBoxLayout>
@@ -62,6 +65,20 @@ QWidget* DownlinkPane::_buildNotice() {
     _noticeHint->setWordWrap(true);
     linesColumn->addWidget(_noticeHint);
     column->addWidget(lines);
+    // Shown when the membership could not be loaded at all: ask for it again (and then for the AI
+    // settings the plan may allow).
+    _noticeRetry = new QPushButton(u"重试"_s, _notice);
+    _noticeRetry->setObjectName(u"downlinkNoticeRetry"_s);
+    setTwButtonStyle(_noticeRetry, TwButtonStyle::CompactOutlined);
+    QPointer<AISettingsCard> ai(_ai);
+    connect(_noticeRetry, &QPushButton::clicked, this, [this, ai] {
+        startMembershipRetry(_controller,
+                             {.widget = this,
+                              .aiSettingsWanted = [ai] { return ai && !ai->loaded() && !ai->loading(); },
+                              .loadAISettings = [ai] { return ai->loadSettings(); }});
+    });
+    column->addSpacing(10);
+    column->addWidget(_noticeRetry, 0, Qt::AlignLeft);
     return _notice;
 }
 

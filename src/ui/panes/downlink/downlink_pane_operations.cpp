@@ -69,8 +69,14 @@ QCoro::Task<void> DownlinkPane::pickAndUpload() {
     }
     FileOpenRequest request;
     request.title = u"选择要下发的文件"_s;
+    request.directory = fileDialogStartFolder(_drafts->downlinkFolder);
+    const std::shared_ptr<PaneDrafts> drafts = _drafts;
     QCoro::Task<std::optional<QString>> picking = seams.openFile(this, request);
     const std::optional<QString> path = co_await std::move(picking);
+    if (path && !path->isEmpty()) {
+        // The next dialog starts where this file was found (the drafts outlive the pane).
+        drafts->downlinkFolder = QFileInfo(*path).absolutePath();
+    }
     if (!self || !path) {
         co_return;
     }
