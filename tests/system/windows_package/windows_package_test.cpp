@@ -618,7 +618,7 @@ TEST_F(EndToEndTest, PairsPastesCopiesAndRestartsFromTheZip) {
     ASSERT_TRUE(_wine->helper({QStringLiteral("window"), kTitle, QStringLiteral("close")}).exitCode == 0);
     ASSERT_TRUE(waitUntil([&] { return windowVisible() == false; }))
         << _wine->helper({QStringLiteral("window"), kTitle}).output.toStdString()
-        << receiver->log().toStdString();
+        << receiver->log().toStdString() << _wine->backtraces(kExe).toStdString();
     auto second = startReceiver(QStringLiteral("receiver-3"));
     EXPECT_EQ(second->waitForExit(), 0) << second->log().toStdString();
     EXPECT_FALSE(second->log().contains("tidewick-probe first-frame"));

@@ -72,6 +72,27 @@ WineResult Wine::helper(const QStringList& args, int timeoutMs) const {
     return run(QStringList{_helperExe} + args, timeoutMs);
 }
 
+QString Wine::backtraces(const QString& executable) const {
+    const WineResult dump =
+        run({QStringLiteral("winedbg"), QStringLiteral("--command"), QStringLiteral("bt all")});
+    QString kept;
+    bool inside = false;
+    for (const QString& line : QString::fromLocal8Bit(dump.output).split(u'\n')) {
+        if (line.startsWith(QStringLiteral("Backtracing for thread")))
+            inside = line.contains(executable, Qt::CaseInsensitive);
+        if (inside)
+            kept += line + u'\n';
+    }
+    if (kept.isEmpty()) {
+        // (A program that a debugger holds, or one that has ended, is not in the answer.)
+        const WineResult list =
+            run({QStringLiteral("winedbg"), QStringLiteral("--command"), QStringLiteral("info process")});
+        kept = QStringLiteral("no thread of %1 in winedbg's answer; the programs:\n%2")
+                   .arg(executable, QString::fromLocal8Bit(list.output));
+    }
+    return kept;
+}
+
 QProcess* Wine::startHelper(const QStringList& args) {
     return start(QStringList{_helperExe} + args);
 }

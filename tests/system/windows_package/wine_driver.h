@@ -42,6 +42,9 @@ public:
     // Starts `wine args...` in the background; it is ended when the Wine object goes.
     QProcess* start(const QStringList& args);
     QProcess* startHelper(const QStringList& args);
+    // The stack of every thread of the running programs named `executable` (winedbg), for a failure's
+    // message: what a program that stopped answering is waiting for.
+    QString backtraces(const QString& executable) const;
 
     // Z:\... for a Linux path; the Linux path of C:\... inside the prefix, or of Z:\...
     static QString windowsPath(const QString& linuxPath);
