@@ -111,6 +111,8 @@ set(TIDEWICK_UI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/kit/page_proxy_model.h
   ${CMAKE_CURRENT_LIST_DIR}/kit/pager.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kit/pager.h
+  ${CMAKE_CURRENT_LIST_DIR}/kit/press_target.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/kit/press_target.h
   ${CMAKE_CURRENT_LIST_DIR}/kit/seams.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kit/seams.h
   ${CMAKE_CURRENT_LIST_DIR}/kit/seen_animation.cpp

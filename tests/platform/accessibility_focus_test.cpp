@@ -1,16 +1,13 @@
 // The editable verdict from the accessibility bus, on a private session bus and an Xvfb: GTK windows
 // whose focus is an entry, a read-only entry or a button, a session without the accessibility bus, and
 // one whose bus never answers.
+#include "accessibility_bus_fixture.h"
 #include "platform/linux/accessibility_focus.h"
 #include "platform/linux/x11_delivery_processor.h"
 #include "test_support.h"
 
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QGuiApplication>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -24,43 +21,10 @@ using Kind = AccessibleFocusVerdict::Kind;
 namespace {
 
 // The GTK focus target (gtk_focus_target.py) as a child process and the lines it reported.
-class FocusTarget {
-public:
-    explicit FocusTarget(const QString& mode) {
-        _process.setProgram(QStringLiteral(TIDEWICK_GTK_FOCUS_TARGET));
-        _process.setArguments({mode});
-        _process.setProcessEnvironment(test::isolatedEnvironment(_home.path()));
-        _process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QObject::connect(&_process, &QProcess::readyReadStandardOutput, [this] {
-            while (_process.canReadLine())
-                _lines.append(QString::fromUtf8(_process.readLine()).trimmed());
-        });
-        _process.start();
-    }
-    ~FocusTarget() {
-        _process.kill();
-        _process.waitForFinished(test::kPatienceMs);
-    }
-    bool waitReady() {
-        return QTest::qWaitFor([this] { return _lines.contains(u"READY"_s); }, test::kPatienceMs);
-    }
-    QString waitForText(const QString& expected) {
-        (void)QTest::qWaitFor([&] { return lastText() == expected; }, test::kPatienceMs);
-        return lastText();
-    }
-    qint64 processId() const { return _process.processId(); }
-
-private:
-    QString lastText() const {
-        for (auto it = _lines.crbegin(); it != _lines.crend(); ++it) {
-            if (it->startsWith(u"TEXT "_s))
-                return QString::fromUtf8(QByteArray::fromBase64(it->mid(5).toLatin1()));
-        }
-        return {};
-    }
-    QTemporaryDir _home;
-    QProcess _process;
-    QStringList _lines;
+struct FocusTarget : test::ReportingChild {
+    explicit FocusTarget(const QString& mode)
+        : ReportingChild(QStringLiteral(TIDEWICK_GTK_FOCUS_TARGET), {mode}) {}
+    bool waitReady() { return waitFor(u"READY"_s); }
 };
 
 DeliveryOptions ctrlV() {
@@ -167,31 +131,7 @@ TEST(WithoutAccessibilityBus, AServiceThatNeverAnswersEndsTheQueryAtItsLimit) {
 }
 
 // With the accessibility bus of the session (at-spi2-core's launcher and registry).
-class AccessibilityBus : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        launcher = new QProcess;
-        launcher->setProgram(u"/usr/libexec/at-spi-bus-launcher"_s);
-        launcher->setArguments({u"--launch-immediately"_s});
-        launcher->setProcessChannelMode(QProcess::ForwardedChannels);
-        launcher->start();
-    }
-    static void TearDownTestSuite() {
-        launcher->terminate();
-        if (!launcher->waitForFinished(test::kPatienceMs))
-            launcher->kill();
-        delete launcher;
-        launcher = nullptr;
-    }
-    void SetUp() override {
-        ASSERT_EQ(QGuiApplication::platformName(), u"xcb"_s) << "run under Xvfb with QT_QPA_PLATFORM=xcb";
-        ASSERT_TRUE(launcher->waitForStarted(test::kPatienceMs)) << "at-spi2-core is missing";
-        ASSERT_TRUE(QTest::qWaitFor(
-            [] { return QDBusConnection::sessionBus().interface()->isServiceRegistered(u"org.a11y.Bus"_s); },
-            test::kPatienceMs));
-    }
-    static inline QProcess* launcher = nullptr;
-};
+class AccessibilityBus : public test::AccessibilityBusTest {};
 
 TEST_F(AccessibilityBus, GtkControlsGetTheirVerdictAndTheTextArrivesWhereItCan) {
     auto focus = std::make_shared<AccessibilityFocus>();

@@ -97,12 +97,20 @@ tidewick_desktop_wrapped_test(desktop_network_change_test
   LIBS tidewick_platform Qt6::DBus
   ENV QT_QPA_PLATFORM=offscreen)
 set_target_properties(desktop_network_change_test PROPERTIES AUTOMOC ON)
+# The accessibility bus for a test suite and the child programs that report on stdout, shared by the
+# tests below that run GTK windows on an Xvfb.
+add_library(tidewick_accessibility_bus_fixture STATIC
+  ${TIDEWICK_DESKTOP_TESTS}/accessibility_bus_fixture.h ${TIDEWICK_DESKTOP_TESTS}/accessibility_bus_fixture.cpp)
+target_include_directories(tidewick_accessibility_bus_fixture PUBLIC ${TIDEWICK_DESKTOP_TESTS})
+target_link_libraries(tidewick_accessibility_bus_fixture PUBLIC tidewick_test_support Qt6::DBus Qt6::Gui Qt6::Test)
+tidewick_warnings(tidewick_accessibility_bus_fixture)
+
 # The editable verdict from the accessibility bus: GTK windows on an Xvfb, at-spi2-core's bus started by
 # the test on its private session bus.
 tidewick_desktop_wrapped_test(desktop_accessibility_focus_test GUI
   WRAPPER ${CMAKE_SOURCE_DIR}/scripts/with-dbus ${CMAKE_SOURCE_DIR}/scripts/with-xvfb
   SOURCES ${TIDEWICK_DESKTOP_TESTS}/accessibility_focus_test.cpp
-  LIBS tidewick_platform
+  LIBS tidewick_platform tidewick_accessibility_bus_fixture
   ENV QT_QPA_PLATFORM=xcb)
 target_compile_definitions(desktop_accessibility_focus_test PRIVATE
   TIDEWICK_GTK_FOCUS_TARGET="${TIDEWICK_DESKTOP_TESTS}/gtk_focus_target.py")
@@ -115,7 +123,7 @@ tidewick_warnings(tidewick_clipboard_owner)
 tidewick_desktop_wrapped_test(desktop_x11_clipboard_restore_test GUI
   WRAPPER ${CMAKE_SOURCE_DIR}/scripts/with-dbus ${CMAKE_SOURCE_DIR}/scripts/with-xvfb
   SOURCES ${TIDEWICK_DESKTOP_TESTS}/x11_clipboard_restore_test.cpp
-  LIBS tidewick_platform X11::X11
+  LIBS tidewick_platform tidewick_accessibility_bus_fixture X11::X11
   ENV QT_QPA_PLATFORM=xcb)
 target_compile_definitions(desktop_x11_clipboard_restore_test PRIVATE
   TIDEWICK_GTK_FOCUS_TARGET="${TIDEWICK_DESKTOP_TESTS}/gtk_focus_target.py"

@@ -8,21 +8,10 @@
 # Reports on stdout, one line each:
 #   READY                 the control has the keyboard focus in the active window
 #   TEXT <base64 UTF-8>   the entry's text changed
-import base64
 import sys
 
-import gi
-
-gi.require_version("Gtk", "3.0")
-gi.require_version("Gdk", "3.0")
-from gi.repository import Gdk, GLib, Gtk  # noqa: E402
-
-
-def report(kind, value=None):
-    line = kind if value is None else kind + " " + base64.b64encode(value.encode("utf-8")).decode("ascii")
-    sys.stdout.write(line + "\n")
-    sys.stdout.flush()
-
+sys.dont_write_bytecode = True  # no cache files beside the sources
+from gtk_target import Gtk, report, run  # noqa: E402
 
 mode = sys.argv[1] if len(sys.argv) > 1 else "entry"
 window = Gtk.Window(title="焦点目标")
@@ -44,30 +33,4 @@ if mode == "many":
     window.add(box)
 else:
     window.add(control)
-window.connect("destroy", Gtk.main_quit)
-window.show_all()
-window.present()
-control.grab_focus()
-
-ready = False
-
-
-def poll():
-    global ready
-    if window.is_active() and control.has_focus():
-        if not ready:
-            ready = True
-            report("READY")
-        return True
-    if not ready:
-        window.present()
-        gdk_window = window.get_window()
-        if gdk_window:
-            gdk_window.focus(Gdk.CURRENT_TIME)
-        control.grab_focus()
-    return True
-
-
-GLib.timeout_add(20, poll)
-GLib.timeout_add_seconds(120, Gtk.main_quit)  # never outlives a stuck test for long
-Gtk.main()
+run(window, control)

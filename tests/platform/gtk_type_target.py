@@ -4,22 +4,11 @@
 #   READY                 the text view has the keyboard focus
 #   TEXT <base64 UTF-8>   the text view's text changed
 # With TIDEWICK_SCREENSHOT_DIR set it saves a screenshot of itself when its text ends with "#shot".
-import base64
 import os
 import sys
 
-import gi
-
-gi.require_version("Gtk", "3.0")
-gi.require_version("Gdk", "3.0")
-from gi.repository import Gdk, GLib, Gtk  # noqa: E402
-
-
-def report(kind, value=None):
-    line = kind if value is None else kind + " " + base64.b64encode(value.encode("utf-8")).decode("ascii")
-    sys.stdout.write(line + "\n")
-    sys.stdout.flush()
-
+sys.dont_write_bytecode = True  # no cache files beside the sources
+from gtk_target import Gdk, GLib, Gtk, report, run  # noqa: E402
 
 window = Gtk.Window(title="键入目标")
 window.set_wmclass("tidewick-gtk-target", "tidewick-gtk-target")
@@ -48,29 +37,4 @@ def shoot(folder):
 
 
 buffer.connect("changed", changed)
-window.connect("destroy", Gtk.main_quit)
-window.show_all()
-window.present()
-view.grab_focus()
-
-ready = False
-
-
-def poll():
-    global ready
-    if window.is_active() and view.has_focus():
-        if not ready:
-            ready = True
-            report("READY")
-        return True
-    if not ready:
-        window.present()
-        gdk_window = window.get_window()
-        if gdk_window:
-            gdk_window.focus(Gdk.CURRENT_TIME)
-    return True
-
-
-GLib.timeout_add(20, poll)
-GLib.timeout_add_seconds(120, Gtk.main_quit)  # never outlives a stuck test for long
-Gtk.main()
+run(window, view)

@@ -1,13 +1,13 @@
 // The clipboard given back after an auto-paste, under Xvfb: another program's copy in several formats,
 // a GTK entry (editable on the accessibility bus, started by the test on its private session bus) that
 // pastes our text over the display, xclip to look at what the clipboard offers.
+#include "accessibility_bus_fixture.h"
 #include "platform/linux/accessibility_focus.h"
 #include "platform/linux/x11_clipboard_restore.h"
 #include "platform/linux/x11_delivery_processor.h"
 #include "test_support.h"
 
 #include <QClipboard>
-#include <QDBusConnectionInterface>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QSocketNotifier>
@@ -25,46 +25,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A child process that reports lines on stdout ("READY", "TEXT <base64>", "LOST").
-class Child {
-public:
-    Child(const QString& program, const QStringList& arguments) {
-        _process.setProgram(program);
-        _process.setArguments(arguments);
-        _process.setProcessEnvironment(test::isolatedEnvironment(_home.path()));
-        _process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QObject::connect(&_process, &QProcess::readyReadStandardOutput, [this] {
-            while (_process.canReadLine())
-                _lines.append(QString::fromUtf8(_process.readLine()).trimmed());
-        });
-        _process.start();
-    }
-    ~Child() {
-        _process.kill();
-        _process.waitForFinished(test::kPatienceMs);
-    }
-    bool waitFor(const QString& line) {
-        return QTest::qWaitFor([&] { return _lines.contains(line); }, test::kPatienceMs);
-    }
-    bool has(const QString& line) const { return _lines.contains(line); }
-    QString waitForText(const QString& expected) {
-        (void)QTest::qWaitFor([&] { return lastText() == expected; }, test::kPatienceMs);
-        return lastText();
-    }
-    qint64 processId() const { return _process.processId(); }
-
-private:
-    QString lastText() const {
-        for (auto it = _lines.crbegin(); it != _lines.crend(); ++it) {
-            if (it->startsWith(u"TEXT "_s))
-                return QString::fromUtf8(QByteArray::fromBase64(it->mid(5).toLatin1()));
-        }
-        return {};
-    }
-    QTemporaryDir _home;
-    QProcess _process;
-    QStringList _lines;
-};
+using Child = test::ReportingChild;
 
 // Another program's copy: text, HTML and a type of its own.
 struct OtherCopy : Child {
@@ -121,28 +82,13 @@ void expectOtherCopy(const QString& text) {
 
 // With the accessibility bus of the session (at-spi2-core's launcher), so that a GTK entry is known
 // editable.
-class ClipboardRestoreTest : public ::testing::Test {
+class ClipboardRestoreTest : public test::AccessibilityBusTest {
 protected:
-    static void SetUpTestSuite() {
-        launcher = new QProcess;
-        launcher->setProgram(u"/usr/libexec/at-spi-bus-launcher"_s);
-        launcher->setArguments({u"--launch-immediately"_s});
-        launcher->setProcessChannelMode(QProcess::ForwardedChannels);
-        launcher->start();
-    }
-    static void TearDownTestSuite() {
-        launcher->terminate();
-        if (!launcher->waitForFinished(test::kPatienceMs))
-            launcher->kill();
-        delete launcher;
-        launcher = nullptr;
-    }
     void SetUp() override {
-        ASSERT_EQ(QGuiApplication::platformName(), u"xcb"_s) << "run under Xvfb with QT_QPA_PLATFORM=xcb";
-        ASSERT_TRUE(launcher->waitForStarted(test::kPatienceMs)) << "at-spi2-core is missing";
-        ASSERT_TRUE(QTest::qWaitFor(
-            [] { return QDBusConnection::sessionBus().interface()->isServiceRegistered(u"org.a11y.Bus"_s); },
-            test::kPatienceMs));
+        AccessibilityBusTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         ASSERT_TRUE(test::runTask(focus->connectBus())) << focus->failure().toStdString();
     }
     // A GTK entry in front, once the bus knows it has the focus.
@@ -155,7 +101,6 @@ protected:
             },
             test::kPatienceMs));
     }
-    static inline QProcess* launcher = nullptr;
     std::shared_ptr<AccessibilityFocus> focus = std::make_shared<AccessibilityFocus>();
 };
 

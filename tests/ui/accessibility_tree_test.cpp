@@ -1,7 +1,8 @@
 // The real program as a screen reader meets it: tidewick_desktop, paired with the stand-in service,
 // on an Xvfb with the accessibility bus of its private session bus; the tree it publishes is walked
 // over that bus (accessibility_tree.py, python3-pyatspi). Every destination of the navigation rail
-// and every button of the header is a push button with a Chinese name.
+// and every button of the header is a push button with a Chinese name; the home pane's status cards
+// that open a pane are push buttons named by what they open, the header's tips links are links.
 
 #include "core/desktop_store.h"
 #include "core/models.h"
@@ -51,7 +52,7 @@ struct Child : QProcess {
 
 } // namespace
 
-TEST(AccessibilityTree, RailAndHeaderButtonsArePushButtonsWithChineseNames) {
+TEST(AccessibilityTree, RailHeaderAndStatusCardButtonsAndTipsLinksHaveRolesAndChineseNames) {
     ASSERT_FALSE(qEnvironmentVariable("DISPLAY").isEmpty()) << "run under scripts/with-xvfb";
     ASSERT_FALSE(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS").isEmpty()) << "run under scripts/with-dbus";
 
@@ -125,6 +126,23 @@ TEST(AccessibilityTree, RailAndHeaderButtonsArePushButtonsWithChineseNames) {
     for (const QString& name : rail + header) {
         EXPECT_TRUE(rolesOf(name).contains(u"push button"_s))
             << name.toStdString() << " is " << rolesOf(name).join(u", "_s).toStdString() << "\n"
+            << out.toStdString();
+    }
+    // The status cards that open a pane, named by that and by their state ("打开消息（消息总数：0）").
+    for (const QString& opens :
+         {u"打开消息（消息总数："_s, u"打开日志（日志总数："_s, u"打开会员（会员等级："_s}) {
+        EXPECT_TRUE(std::any_of(nodes.begin(), nodes.end(),
+                                [&](const Node& n) {
+                                    return n.role == u"push button" && n.name.startsWith(opens) &&
+                                           n.name.endsWith(u"）");
+                                }))
+            << opens.toStdString() << "\n"
+            << out.toStdString();
+    }
+    for (const QString& link :
+         {u"微信输入法"_s, u"豆包输入法"_s, u"官网下载"_s, u"会员如有功能扩展需求 请联系客服"_s}) {
+        EXPECT_TRUE(rolesOf(link).contains(u"link"_s))
+            << link.toStdString() << " is " << rolesOf(link).join(u", "_s).toStdString() << "\n"
             << out.toStdString();
     }
     // The theme button is named by what it does now ("主题：…").

@@ -15,6 +15,7 @@
 #include "ui/kit/copy_button.h"
 #include "ui/kit/external_url.h"
 #include "ui/kit/filter_segments.h"
+#include "ui/kit/press_target.h"
 #include "ui/panes/logs/logs_pane.h"
 #include "ui/panes/messages/messages_pane.h"
 #include "ui/shell/app_header_tips.h"
@@ -764,6 +765,18 @@ TEST_F(HomeShellTest, TipsLinksOpenPagesOrPanes) {
     home.resize(760, 560);
     EXPECT_TRUE(tips->isElided());
     EXPECT_TRUE(tips->linkRect(u"会员如有功能扩展需求 请联系客服"_qs).isEmpty());
+    // The keyboard's stop of each link lies over the text left of it; a link cut away is no stop.
+    for (const QString& link : tips->linkTexts()) {
+        const QRect where = tips->linkRect(link);
+        ui::PressTarget* target = tips->linkTarget(link);
+        ASSERT_NE(target, nullptr) << link.toStdString();
+        EXPECT_EQ(target->isVisibleTo(tips), !where.isEmpty()) << link.toStdString();
+        if (!where.isEmpty()) {
+            EXPECT_TRUE(target->geometry().contains(where)) << link.toStdString();
+        }
+    }
+    home.resize(1180, 760);
+    EXPECT_TRUE(tips->linkTarget(u"会员如有功能扩展需求 请联系客服"_qs)->isVisibleTo(tips));
 }
 
 TEST_F(HomeShellTest, Screenshots) {

@@ -1,17 +1,21 @@
 // Keyboard use and assistive technology on the offscreen platform: Tab walks the home shell and the
 // pairing page in reading order, and each press changes the pixels of the control it reaches (the
-// focus ring), in both themes; the custom-drawn controls are named buttons, radio buttons and check
-// boxes with their states to assistive technology.
+// focus ring), in both themes; the custom-drawn controls are named buttons, links, radio buttons and
+// check boxes with their states to assistive technology, and act on Space, Enter and the press action.
 
 #include "app/main_window.h"
 #include "home_shell_test_support.h"
 #include "screenshot.h"
 #include "ui/kit/copy_button.h"
 #include "ui/kit/filter_segments.h"
+#include "ui/kit/press_target.h"
 #include "ui/kit/toggle_switch.h"
+#include "ui/panes/home/status_panel.h"
+#include "ui/shell/app_header_tips.h"
 #include "ui/shell/home_shell.h"
 #include "ui/shell/home_shell_widgets.h"
 #include "ui/shell/login_page.h"
+#include "ui/shell/pane_selection.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -118,16 +122,24 @@ TEST_F(KeyboardFocusTest, TabWalksTheHomeShellInReadingOrderAndEveryStopShowsThe
             order.append(describe(s.widget));
         }
         const QString walk = order.join(u"\n  "_s);
-        ASSERT_GE(stops.size(), 4 + 8) << walk.toStdString();
-        const QStringList headerButtons = {u"themeButton"_s, u"refreshButton"_s, u"terminalMenuButton"_s,
-                                           u"deliveryModeButton"_s};
-        for (int i = 0; i < headerButtons.size(); ++i) {
-            EXPECT_EQ(stops[i].widget->objectName(), headerButtons[i]) << walk.toStdString();
-        }
+        // The header's tips links (left) before its buttons (right), then the rail, then the home
+        // pane's status cards that open a pane.
+        QStringList expected = {u"headerTipsLink0"_s,    u"headerTipsLink1"_s,   u"headerTipsLink2"_s,
+                                u"headerTipsLink3"_s,    u"themeButton"_s,       u"refreshButton"_s,
+                                u"terminalMenuButton"_s, u"deliveryModeButton"_s};
         for (int i = 0; i < 8; ++i) {
-            EXPECT_EQ(stops[4 + i].widget->objectName(), u"navButton%1"_s.arg(i)) << walk.toStdString();
+            expected.append(u"navButton%1"_s.arg(i));
         }
-        EXPECT_GT(stops.size(), 12) << "the home pane has controls of its own\n  " << walk.toStdString();
+        ASSERT_GE(stops.size(), expected.size() + 3) << walk.toStdString();
+        for (int i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(stops[i].widget->objectName(), expected[i]) << walk.toStdString();
+        }
+        const QStringList cards = {u"消息总数"_s, u"日志总数"_s, u"会员等级"_s};
+        for (int i = 0; i < cards.size(); ++i) {
+            const auto* card = qobject_cast<panes::StatusCard*>(stops[expected.size() + i].widget);
+            ASSERT_NE(card, nullptr) << walk.toStdString();
+            EXPECT_EQ(card->label(), cards[i]) << walk.toStdString();
+        }
         for (int i = 0; i < stops.size(); ++i) {
             const Stop& s = stops[i];
             EXPECT_TRUE(s.changed) << "no visible focus on " << describe(s.widget).toStdString();
@@ -152,6 +164,10 @@ TEST_F(KeyboardFocusTest, TabWalksTheHomeShellInReadingOrderAndEveryStopShowsThe
         EXPECT_FALSE(saveScreenshot(&shell, u"focus_ring_header_"_s + themeName(theme)).isEmpty());
         shell.findChild<QWidget*>(u"navButton1"_s)->setFocus(Qt::TabFocusReason);
         EXPECT_FALSE(saveScreenshot(&shell, u"focus_ring_rail_"_s + themeName(theme)).isEmpty());
+        shell.findChild<QWidget*>(u"headerTipsLink2"_s)->setFocus(Qt::TabFocusReason);
+        EXPECT_FALSE(saveScreenshot(&shell, u"focus_ring_tips_link_"_s + themeName(theme)).isEmpty());
+        qobject_cast<panes::StatusCard*>(stops[expected.size()].widget)->setFocus(Qt::TabFocusReason);
+        EXPECT_FALSE(saveScreenshot(&shell, u"focus_ring_status_card_"_s + themeName(theme)).isEmpty());
     }
 }
 
@@ -260,5 +276,100 @@ TEST_F(KeyboardFocusTest, CustomDrawnControlsHaveNamesRolesAndStates) {
         ui::CopyButton copy(u"text"_s, u"复制"_s, compact);
         EXPECT_EQ(iface(&copy)->role(), QAccessible::Button) << compact;
         EXPECT_EQ(iface(&copy)->text(QAccessible::Name), u"复制"_s) << compact;
+    }
+}
+
+// The home pane's status cards that open a pane and the header's tips links: a button or a link to
+// assistive technology, named by what they do, and each of Space, Enter and the press action does
+// it; the cards that only show a value are neither stops nor buttons.
+TEST_F(KeyboardFocusTest, StatusCardsAndTipsLinksActOnTheKeyboardAndThePressAction) {
+    loadPaired();
+    QStringList opened;
+    HomeShell shell(*f.controller, HomeShellOptions{.seams = &seams, .openUrl = [&](const QString& url) {
+                                                        opened.append(url);
+                                                    }});
+    shell.resize(1180, 760);
+    shell.show();
+    shell.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&shell));
+    // The pane is made anew when it comes back: look the card up each time.
+    const auto card = [&shell](int index) -> QWidget* {
+        auto* panel = shell.findChild<panes::StatusPanel*>(u"statusPanel"_s);
+        return panel ? panel->card(index) : nullptr;
+    };
+    const auto link = [&shell](int index) -> QWidget* {
+        return shell.findChild<ui::PressTarget*>(u"headerTipsLink%1"_s.arg(index));
+    };
+    struct Case {
+        std::function<QWidget*()> find;
+        QAccessible::Role role;
+        QString name; // a card's is followed by its value and "）"
+        Pane pane;    // the pane it opens (Home: none)
+        QString url;  // the page it opens (empty: none)
+    };
+    const Case cases[] = {
+        {[&] { return card(4); }, QAccessible::Button, u"打开消息（消息总数："_s, Pane::Messages, {}},
+        {[&] { return card(5); }, QAccessible::Button, u"打开日志（日志总数："_s, Pane::Logs, {}},
+        {[&] { return card(7); }, QAccessible::Button, u"打开会员（会员等级："_s, Pane::Membership, {}},
+        {[&] { return link(0); }, QAccessible::Link, u"微信输入法"_s, Pane::Home,
+         shell::HeaderTipsRow::wechatInputMethodUrl()},
+        {[&] { return link(1); }, QAccessible::Link, u"豆包输入法"_s, Pane::Home,
+         shell::HeaderTipsRow::doubaoInputMethodUrl()},
+        {[&] { return link(2); }, QAccessible::Link, u"官网下载"_s, Pane::Download, {}},
+        {[&] { return link(3); },
+         QAccessible::Link,
+         u"会员如有功能扩展需求 请联系客服"_s,
+         Pane::Membership,
+         {}},
+    };
+    const auto pressAction = [](QWidget* w) {
+        QAccessibleActionInterface* actions = QAccessible::queryAccessibleInterface(w)->actionInterface();
+        ASSERT_NE(actions, nullptr) << describe(w).toStdString();
+        ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        actions->doAction(QAccessibleActionInterface::pressAction());
+    };
+    const std::pair<QString, std::function<void(QWidget*)>> ways[] = {
+        {u"Space"_s, [](QWidget* w) { QTest::keyClick(w, Qt::Key_Space); }},
+        {u"Return"_s, [](QWidget* w) { QTest::keyClick(w, Qt::Key_Return); }},
+        {u"Enter"_s, [](QWidget* w) { QTest::keyClick(w, Qt::Key_Enter, Qt::KeypadModifier); }},
+        {u"press action"_s, pressAction},
+    };
+    for (const Case& c : cases) {
+        for (const auto& [way, act] : ways) {
+            SCOPED_TRACE((c.name + u" by "_s + way).toStdString());
+            shell.paneSelection().select(Pane::Home);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return c.find() != nullptr; }, 2000));
+            QWidget* w = c.find();
+            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+            ASSERT_NE(iface, nullptr);
+            EXPECT_EQ(iface->role(), c.role);
+            const auto* statusCard = qobject_cast<panes::StatusCard*>(w);
+            EXPECT_EQ(iface->text(QAccessible::Name),
+                      statusCard ? c.name + statusCard->shownValue() + u"）"_s : c.name);
+            EXPECT_TRUE(iface->state().focusable);
+            w->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(w->hasFocus());
+            opened.clear();
+            act(w);
+            EXPECT_EQ(shell.paneSelection().current(), c.pane);
+            EXPECT_EQ(opened, c.url.isEmpty() ? QStringList() : QStringList{c.url});
+        }
+    }
+    // A modified key is not a press: Ctrl+Enter on a card leaves the home pane up.
+    shell.paneSelection().select(Pane::Home);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card(4) != nullptr; }, 2000));
+    card(4)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(card(4), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(shell.paneSelection().current(), Pane::Home);
+    // The cards that only show a value take no focus and are no buttons.
+    for (const int index : {0, 1, 2, 3, 6}) {
+        QWidget* w = card(index);
+        ASSERT_NE(w, nullptr) << index;
+        EXPECT_EQ(w->focusPolicy(), Qt::NoFocus) << index;
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+        EXPECT_NE(iface->role(), QAccessible::Button) << index;
+        EXPECT_TRUE(iface->actionInterface() == nullptr || !iface->actionInterface()->actionNames().contains(
+                                                               QAccessibleActionInterface::pressAction()))
+            << index;
     }
 }

@@ -1,5 +1,6 @@
 #include "ui/shell/app_header_tips.h"
 
+#include "ui/kit/press_target.h"
 #include "ui/theme/tidewick_theme.h"
 
 #include <QMouseEvent>
@@ -16,6 +17,8 @@ constexpr int kTipsPadX = 8;
 constexpr int kTipsHeight = 22;
 constexpr int kGlyph = 14;
 constexpr int kGlyphGap = 3;
+// How far a link's focus ring reaches beyond its text on either side.
+constexpr int kLinkRingPadX = 2;
 
 constexpr ThemeTone kOrange = ThemeTone::Orange;
 constexpr ThemeTone kPurple = ThemeTone::Purple;
@@ -140,21 +143,46 @@ HeaderTipsRow::HeaderTipsRow(HeaderTipsActions actions, QWidget* parent)
         {Kind::Icon, {}, Glyph::ThumbUp, kOrange, {}},
         {Kind::Accent, QStringLiteral("强烈推荐"), Glyph::None, kOrange, {}},
         {Kind::Text, QStringLiteral(" 在手机端输入时使用"), Glyph::None, none, {}},
-        {Kind::Link, QStringLiteral("微信输入法"), Glyph::None, kWeChatGreen, open(wechatInputMethodUrl())},
+        {Kind::Link, QStringLiteral("微信输入法"), Glyph::None, kWeChatGreen, open(wechatInputMethodUrl()),
+         QStringLiteral("在浏览器中打开微信输入法的网页")},
         {Kind::Text, QStringLiteral(" 或 "), Glyph::None, none, {}},
-        {Kind::Link, QStringLiteral("豆包输入法"), Glyph::None, kDoubaoBlue, open(doubaoInputMethodUrl())},
+        {Kind::Link, QStringLiteral("豆包输入法"), Glyph::None, kDoubaoBlue, open(doubaoInputMethodUrl()),
+         QStringLiteral("在浏览器中打开豆包输入法的网页")},
         {Kind::Text, QStringLiteral(" ｜ "), Glyph::None, none, {}},
         {Kind::Icon, {}, Glyph::Phone, kDoubaoBlue, {}},
         {Kind::Text, QStringLiteral("手机发送端 App 请到"), Glyph::None, none, {}},
         {Kind::Bold, QStringLiteral("各大应用商店"), Glyph::None, none, {}},
         {Kind::Text, QStringLiteral("下载，或者到"), Glyph::None, none, {}},
-        {Kind::Link, QStringLiteral("官网下载"), Glyph::None, kOrange, select(Pane::Download)},
+        {Kind::Link, QStringLiteral("官网下载"), Glyph::None, kOrange, select(Pane::Download),
+         QStringLiteral("打开下载")},
         {Kind::Text, QStringLiteral(" ｜ "), Glyph::None, none, {}},
         {Kind::Icon, {}, Glyph::SupportAgent, kPurple, {}},
         {Kind::Link, QStringLiteral("会员如有功能扩展需求 请联系客服"), Glyph::None, kPurple,
-         select(Pane::Membership)},
+         select(Pane::Membership), QStringLiteral("打开会员")},
     };
     setToolTip(plainText());
+    int links = 0;
+    for (int i = 0; i < _pieces.size(); ++i) {
+        Piece& piece = _pieces[i];
+        if (piece.kind != Kind::Link) {
+            continue;
+        }
+        auto* target = new ui::PressTarget(this);
+        target->setObjectName(QStringLiteral("headerTipsLink%1").arg(links++));
+        target->setRole(ui::PressTarget::Role::Link);
+        target->setAccessibleName(piece.text);
+        target->setAccessibleDescription(piece.does);
+        target->setToolTip(piece.does);
+        // The row handles the pointer (hand cursor, press and release on the text); this the keyboard.
+        target->setAttribute(Qt::WA_TransparentForMouseEvents);
+        connect(target, &ui::PressTarget::pressed, this, [this, i] {
+            // The action may navigate away and delete this row: copy it first.
+            const auto action = _pieces[i].action;
+            action();
+        });
+        piece.target = target;
+    }
+    _placeLinkTargets();
 }
 
 QString HeaderTipsRow::plainText() const {
@@ -251,6 +279,38 @@ bool HeaderTipsRow::activateLink(const QString& text) {
         }
     }
     return false;
+}
+
+ui::PressTarget* HeaderTipsRow::linkTarget(const QString& text) const {
+    for (const Piece& piece : _pieces) {
+        if (piece.kind == Kind::Link && piece.text == text) {
+            return piece.target;
+        }
+    }
+    return nullptr;
+}
+
+void HeaderTipsRow::_placeLinkTargets() {
+    QList<bool> placed(_pieces.size(), false);
+    for (const Placed& p : _layout()) {
+        if (p.piece < 0 || _pieces[p.piece].kind != Kind::Link || p.rect.isEmpty()) {
+            continue;
+        }
+        const QRect box = p.rect.toAlignedRect().adjusted(-kLinkRingPadX, 0, kLinkRingPadX, 0) & rect();
+        _pieces[p.piece].target->setGeometry(box);
+        placed[p.piece] = true;
+    }
+    // A link the row is cut before is not shown, so it is no stop of the Tab order either.
+    for (int i = 0; i < _pieces.size(); ++i) {
+        if (_pieces[i].target) {
+            _pieces[i].target->setVisible(placed[i]);
+        }
+    }
+}
+
+void HeaderTipsRow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    _placeLinkTargets();
 }
 
 int HeaderTipsRow::_linkAt(const QPointF& pos) const {

@@ -8,7 +8,9 @@
 //                                              .selectPane = [&panes](Pane p) { panes.select(p); }}, this);
 //
 // Links are bold, underlined, in their own colour, with a hand cursor; a click runs the link's
-// action. Tests find a link's place with linkRect(text) and click it with QTest.
+// action. Each link is also a stop of the Tab order (a ui::PressTarget over its text, published as a
+// link named by its text) that shows the focus ring and runs the action on Space or Enter. Tests
+// find a link's place with linkRect(text) and click it with QTest.
 
 #include "core/panes.h"
 #include "ui/kit/tone_color.h"
@@ -19,6 +21,10 @@
 #include <QWidget>
 
 #include <functional>
+
+namespace tidewick::ui {
+class PressTarget;
+} // namespace tidewick::ui
 
 namespace tidewick::shell {
 
@@ -66,6 +72,8 @@ public:
     bool activateLink(const QString& text);
     // Whether the row had to be cut with an ellipsis at its current width.
     bool isElided() const;
+    // The keyboard's stop for the link (hidden while the row is cut before it); null for an unknown text.
+    ui::PressTarget* linkTarget(const QString& text) const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -76,6 +84,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     enum class Kind { Text, Bold, Accent, Link, Icon };
@@ -85,7 +94,9 @@ private:
         QString text;
         Glyph glyph = Glyph::None;
         ui::ToneColor color; // accent, link and icon colour; a fixed invalid colour for the text colour
-        std::function<void()> action; // links only
+        std::function<void()> action;      // links only
+        QString does;                      // links only: what the action does, for a screen reader
+        ui::PressTarget* target = nullptr; // links only: the link's stop of the Tab order
     };
     struct Placed {
         int piece;
@@ -96,6 +107,7 @@ private:
     QFont _fontFor(Kind kind) const;
     QList<Placed> _layout(bool* elided = nullptr) const;
     int _linkAt(const QPointF& pos) const;
+    void _placeLinkTargets();
 
     HeaderTipsActions _actions;
     QList<Piece> _pieces;

@@ -62,10 +62,11 @@ HomePane::HomePane(ReceiverController& controller, std::function<void(Pane)> sel
         {u"终端"_s, QString(), ui::Icon::Desktop, kStatusTones[1], {}},
         {u"发送端"_s, QString(), ui::Icon::Smartphone, kStatusTones[2], {}},
         {u"终端 ID"_s, QString(), ui::Icon::Fingerprint, kStatusTones[3], {}},
-        {u"消息总数"_s, QString(), ui::Icon::MailUnread, kStatusTones[4], show(Pane::Messages)},
-        {u"日志总数"_s, QString(), ui::Icon::Receipt, kStatusTones[5], show(Pane::Logs)},
+        {u"消息总数"_s, QString(), ui::Icon::MailUnread, kStatusTones[4], show(Pane::Messages),
+         u"打开消息"_s},
+        {u"日志总数"_s, QString(), ui::Icon::Receipt, kStatusTones[5], show(Pane::Logs), u"打开日志"_s},
         {u"最后事件"_s, QString(), ui::Icon::Bolt, kStatusTones[6], {}},
-        {u"会员等级"_s, QString(), ui::Icon::Premium, kStatusTones[7], show(Pane::Membership)},
+        {u"会员等级"_s, QString(), ui::Icon::Premium, kStatusTones[7], show(Pane::Membership), u"打开会员"_s},
     };
     _panel = new StatusPanel(cards, content);
     column->addWidget(_panel);

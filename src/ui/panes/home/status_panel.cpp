@@ -18,8 +18,13 @@ using namespace Qt::StringLiterals;
 // ---- StatusCard ----
 
 StatusCard::StatusCard(const StatusCardData& data, QWidget* parent)
-    : QWidget(parent), _color(data.color), _onTap(data.onTap) {
+    : ui::PressTarget(parent), _color(data.color), _onTap(data.onTap), _action(data.action) {
     setObjectName(u"statusCard"_s);
+    if (_onTap) {
+        setRole(Role::Button);
+        // The mouse reaches tap() through the Hoverable wrapper; the keyboard and screen readers here.
+        connect(this, &ui::PressTarget::pressed, this, &StatusCard::tap);
+    }
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 12, 14, 12);
     row->setSpacing(12);
@@ -44,6 +49,10 @@ StatusCard::StatusCard(const StatusCardData& data, QWidget* parent)
 
 void StatusCard::setValue(const QString& value) {
     _value->setText(value.isEmpty() ? u"-"_s : value);
+    if (_onTap) {
+        const QString state = _label->text() + u"："_s + _value->text();
+        setAccessibleName(_action.isEmpty() ? state : _action + u"（"_s + state + u"）"_s);
+    }
 }
 
 QString StatusCard::label() const {
@@ -71,6 +80,7 @@ void StatusCard::paintEvent(QPaintEvent*) {
     painter.setBrush(gradient);
     painter.setPen(QPen(withOpacity(color, 0.16), 1.0));
     painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), radius::card, radius::card);
+    paintFocusRing(&painter, box, radius::card);
 }
 
 // ---- StatusPanel ----

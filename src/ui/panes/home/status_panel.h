@@ -3,6 +3,7 @@
 // The home pane's status panel: eight cards of the receiver's and the service's state in a grid.
 
 #include "ui/kit/icons.h"
+#include "ui/kit/press_target.h"
 #include "ui/theme/tidewick_theme.h"
 
 #include <QColor>
@@ -25,10 +26,13 @@ struct StatusCardData {
     ui::Icon icon;
     ThemeTone color;
     std::function<void()> onTap; // empty: the card does nothing on a click
+    QString action;              // what a tap does, said by a screen reader ("打开消息")
 };
 
-// One status card: the icon on a tinted square, the label and the value (two lines at most).
-class StatusCard final : public QWidget {
+// One status card: the icon on a tinted square, the label and the value (two lines at most). A card
+// that does something on a tap is a button for the keyboard (Tab, Space, Enter) and for assistive
+// technology, named by its action and its state ("打开消息（消息总数：3）").
+class StatusCard final : public ui::PressTarget {
     Q_OBJECT
 public:
     explicit StatusCard(const StatusCardData& data, QWidget* parent = nullptr);
@@ -47,6 +51,7 @@ private:
     ui::PaneText* _label = nullptr;
     ui::PaneText* _value = nullptr;
     std::function<void()> _onTap;
+    QString _action;
 };
 
 // The eight cards in a grid: 4 per row from 900 px of width, else 2; 8-px gaps; cards 2.6 times as
