@@ -336,8 +336,9 @@ std::string restoredLine(const ClipboardSnapshot& snapshot) {
     return line;
 }
 
-PendingRestore::PendingRestore(ClipboardOwner& owner, ClipboardSnapshot snapshot, long long armedMs)
-    : _owner(owner), _snapshot(std::move(snapshot)), _armedMs(armedMs) {}
+PendingRestore::PendingRestore(ClipboardOwner& owner, ClipboardSnapshot snapshot, long long armedMs,
+                               long long pasteMs)
+    : _owner(owner), _snapshot(std::move(snapshot)), _armedMs(armedMs), _pasteMs(pasteMs) {}
 
 PendingRestore::Step PendingRestore::step(long long now) {
     if (_finished)
@@ -345,6 +346,10 @@ PendingRestore::Step PendingRestore::step(long long now) {
     if (!_owner.stillOurs()) {
         _finished = true;
         return {true, 0, false, "其间另有程序写入了剪贴板，未覆盖"};
+    }
+    if (_owner.read() && _owner.readAtMs() < _pasteMs) {
+        _finished = true;
+        return {true, 0, false, "文本在粘贴前已被其他程序读取，无法得知目标是否已读取，文本留在剪贴板"};
     }
     if (_owner.read()) {
         const long long quietLeft = _owner.readAtMs() + quietMs - now;

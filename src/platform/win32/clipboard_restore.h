@@ -104,8 +104,8 @@ private:
     long long _readAtMs = 0;
 };
 
-// One armed restore, stepped by the caller's timer. Once the text was read and quietMs have passed,
-// the snapshot goes back, but only while the clipboard still holds our text; nothing read within
+// One armed restore, stepped by the caller's timer. Once the text was read (after the paste) and quietMs have
+// passed, the snapshot goes back, but only while the clipboard still holds our text; nothing read within
 // readLimitMs: the text stays (rendered for real).
 class PendingRestore {
 public:
@@ -120,7 +120,9 @@ public:
         std::string line{}; // finished: what became of it, UTF-8 for the run log
     };
 
-    PendingRestore(ClipboardOwner& owner, ClipboardSnapshot snapshot, long long nowMs);
+    // pasteMs: when the paste chord went out. A read before it was another program's (a clipboard
+    // monitor): the target's read can no longer be told, and the text stays.
+    PendingRestore(ClipboardOwner& owner, ClipboardSnapshot snapshot, long long nowMs, long long pasteMs = 0);
     Step step(long long nowMs);
     // A newer delivery writes the clipboard. The clipboard still holding our text and `carry`: the
     // snapshot, which that delivery gives back after its own paste. Otherwise none, and `line` says why
@@ -132,6 +134,7 @@ private:
     ClipboardOwner& _owner;
     ClipboardSnapshot _snapshot;
     long long _armedMs;
+    long long _pasteMs;
     bool _finished = false;
 };
 

@@ -87,9 +87,9 @@ QString notRestoredLine(qint64 deliveryId, const QString& why) {
 // once what became of it.
 class RestoreTicker final : public QObject {
 public:
-    RestoreTicker(win32::ClipboardOwner& owner, win32::ClipboardSnapshot snapshot, qint64 deliveryId,
-                  std::function<void(bool, QString)> note)
-        : _restore(owner, std::move(snapshot), static_cast<long long>(::GetTickCount64())),
+    RestoreTicker(win32::ClipboardOwner& owner, win32::ClipboardSnapshot snapshot, long long pasteMs,
+                  qint64 deliveryId, std::function<void(bool, QString)> note)
+        : _restore(owner, std::move(snapshot), static_cast<long long>(::GetTickCount64()), pasteMs),
           _deliveryId(deliveryId), _note(std::move(note)) {
         _timer.setSingleShot(true);
         connect(&_timer, &QTimer::timeout, this, &RestoreTicker::tick);
@@ -204,6 +204,10 @@ QCoro::Task<DeliveryResult> WindowsDeliveryProcessor::process(QString text, qint
     }
     if (before && !state.owner)
         state.owner = std::make_unique<win32::ClipboardOwner>();
+    if (before && !state.owner->window()) {
+        restoreNote(true, QStringLiteral("无法创建剪贴板所有者窗口，文本留在剪贴板"));
+        before.reset();
+    }
     win32::ClipboardOwner* owner = before ? state.owner.get() : nullptr;
     win32::WindowsDeliveryOptions steps{
         .pasteShortcut = options.pasteShortcut.toStdWString(),
@@ -238,10 +242,14 @@ QCoro::Task<DeliveryResult> WindowsDeliveryProcessor::process(QString text, qint
                 sinceLastKeys().start();
         }
     } keysSent{sendsKeys};
+    long long pasteMs = 0; // when the paste chord went out
     for (;;) {
         std::optional<win32::DeliveryPause> pause;
         try {
+            const long long stepMs = static_cast<long long>(::GetTickCount64());
             pause = run.advance();
+            if (pasteMs == 0 && run.chordSent())
+                pasteMs = stepMs;
         } catch (const win32::DeliveryError& error) {
             throw toException(error);
         }
@@ -272,8 +280,8 @@ QCoro::Task<DeliveryResult> WindowsDeliveryProcessor::process(QString text, qint
         else if (!owner->stillOurs())
             restoreNote(false, QStringLiteral("其间另有程序写入了剪贴板，未覆盖"));
         else {
-            state.pending =
-                std::make_unique<RestoreTicker>(*owner, std::move(*before), deliveryId, options.restoreNote);
+            state.pending = std::make_unique<RestoreTicker>(*owner, std::move(*before), pasteMs, deliveryId,
+                                                            options.restoreNote);
             render.armed = true;
         }
     }

@@ -302,3 +302,20 @@ TW_TEST(a_newer_delivery_carries_the_snapshot_while_the_clipboard_is_still_ours)
     TW_CHECK_EQ(line, std::string("新消息的文本已写入剪贴板"));
     owner.renderNow();
 }
+
+TW_TEST(a_read_before_the_paste_leaves_the_text_there) {
+    // A clipboard monitor reads every new content at once: that read is not the target's, and the
+    // target's own read can no longer be told.
+    copyAsAnotherProgram(L"old text", true);
+    ClipboardOwner owner;
+    ClipboardSnapshot snapshot = snapshotNow();
+    owner.place(L"watched", false);
+    TW_CHECK_EQ(readByAnotherProgram(), std::string("watched"));
+    pump(50); // past the clock's resolution
+    PendingRestore restore(owner, std::move(snapshot), now(), now());
+    const PendingRestore::Step step = runToEnd(restore);
+    TW_CHECK(!step.restored);
+    TW_CHECK_EQ(step.line,
+                std::string("文本在粘贴前已被其他程序读取，无法得知目标是否已读取，文本留在剪贴板"));
+    TW_CHECK_EQ(clipboardText(), std::wstring(L"watched"));
+}
