@@ -5,7 +5,6 @@
 #include "platform/win32/windows_delivery.h"
 
 #include <QElapsedTimer>
-#include <QPointer>
 #include <QTimer>
 
 #include <chrono>
