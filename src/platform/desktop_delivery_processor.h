@@ -39,7 +39,7 @@ public:
 
     // Windows and X11 name the program in front; Wayland cannot.
     PasteTarget programInFront() override;
-    // Only the X11 path can tell when the target has read the text.
+    // Only the X11 and Windows paths can tell when the target has read the text.
     QString clipboardRestoreLimit() const override;
 
     QCoro::Task<void> writeClipboard(QString text, bool keepOutOfHistory) override;

@@ -27,6 +27,8 @@ if(WIN32)
     ${CMAKE_CURRENT_LIST_DIR}/windows/tray_notification_facility_win.cpp
     ${CMAKE_CURRENT_LIST_DIR}/windows/version_reader_win.cpp
     ${CMAKE_CURRENT_LIST_DIR}/windows/version_reader_win.h
+    ${CMAKE_CURRENT_LIST_DIR}/win32/clipboard_restore.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/win32/clipboard_restore.h
     ${CMAKE_CURRENT_LIST_DIR}/win32/clipboard_writer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/win32/clipboard_writer.h
     ${CMAKE_CURRENT_LIST_DIR}/win32/delivery_error.h

@@ -11,6 +11,13 @@ if(WIN32)
     SOURCES ${TIDEWICK_DESKTOP_TESTS}/tray_notifications_test.cpp
     LIBS tidewick_platform ENV QT_QPA_PLATFORM=windows)
   set_tests_properties(windows_desktop_tray_notifications_test PROPERTIES RESOURCE_LOCK tidewick_wine_display)
+
+  # The clipboard given back after a paste into a plain edit box: its keys go to whatever window of the
+  # wine session is in front, so it runs beside no other test.
+  tidewick_gtest(desktop_clipboard_restore_win_test GUI
+    SOURCES ${TIDEWICK_DESKTOP_TESTS}/clipboard_restore_win_test.cpp
+    LIBS tidewick_platform ENV QT_QPA_PLATFORM=windows)
+  set_tests_properties(windows_desktop_clipboard_restore_win_test PROPERTIES RUN_SERIAL TRUE)
 endif()
 
 # The rest needs a session bus or an X display: Linux only.

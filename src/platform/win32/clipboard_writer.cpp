@@ -1,5 +1,7 @@
 #include "platform/win32/clipboard_writer.h"
 
+#include "platform/win32/clipboard_restore.h"
+
 #include <cstring>
 
 namespace tidewick::win32 {
@@ -117,12 +119,15 @@ void setClipboardText(const std::wstring& given, const ClipboardApi& api, bool k
     // The block now belongs to the clipboard.
 }
 
-ClipboardWrite::ClipboardWrite(const std::wstring& text, bool keepOutOfHistory)
-    : _text(text), _keepOutOfHistory(keepOutOfHistory) {}
+ClipboardWrite::ClipboardWrite(const std::wstring& text, bool keepOutOfHistory, ClipboardOwner* owner)
+    : _text(text), _keepOutOfHistory(keepOutOfHistory), _owner(owner) {}
 
 std::optional<int> ClipboardWrite::attempt(const ClipboardApi& api) {
     try {
-        setClipboardText(_text, api, _keepOutOfHistory);
+        if (_owner)
+            _owner->place(_text, _keepOutOfHistory);
+        else
+            setClipboardText(_text, api, _keepOutOfHistory);
         return std::nullopt;
     } catch (const ClipboardBusy&) {
         if (_waitedMs >= clipboardRetryLimitMs)

@@ -14,6 +14,8 @@
 
 namespace tidewick::win32 {
 
+class ClipboardOwner;
+
 // The user32/kernel32 functions the clipboard write uses; tests replace them to reach every failure path.
 struct ClipboardApi {
     std::function<BOOL(HWND)> openClipboard;
@@ -65,15 +67,17 @@ inline constexpr int clipboardRetryLimitMs = 250; // the longest a busy clipboar
 // The write with its retries, as steps for a caller that waits without blocking: attempt() tries once
 // and answers the pause before the next try while the clipboard is busy, or none once the text is on
 // it. A clipboard still busy after clipboardRetryLimitMs of pauses throws ClipboardBusy, as does any
-// other failure at once.
+// other failure at once. With an `owner`, each try places the text through it (rendered when first
+// read, see clipboard_restore.h) instead of through `api`.
 class ClipboardWrite {
 public:
-    ClipboardWrite(const std::wstring& text, bool keepOutOfHistory);
+    ClipboardWrite(const std::wstring& text, bool keepOutOfHistory, ClipboardOwner* owner = nullptr);
     std::optional<int> attempt(const ClipboardApi& api);
 
 private:
     std::wstring _text;
     bool _keepOutOfHistory;
+    ClipboardOwner* _owner;
     int _waitedMs = 0;
 };
 

@@ -83,6 +83,7 @@ std::optional<DeliveryPause> DeliveryRun::advance() {
             sendShiftInsert(_keys);
         else
             sendPasteChord(_chord == WindowsPasteChoice::Kind::CtrlV, _keys);
+        _chordSent = true;
         return afterKeys();
     case Stage::Typing: {
         if (const TypingStop stop = _interrupted ? _interrupted() : TypingStop::NotStopped;
@@ -114,7 +115,7 @@ std::optional<DeliveryPause> DeliveryRun::start() {
     _stage = Stage::Done;
     if (isBlankText(std::wstring_view(_text)))
         return std::nullopt;
-    _clipboardWrite.emplace(_text, _options.keepOutOfClipboardHistory);
+    _clipboardWrite.emplace(_text, _options.keepOutOfClipboardHistory, _options.clipboardOwner);
     _stage = Stage::Clipboard;
     return advance();
 }

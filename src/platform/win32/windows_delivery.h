@@ -44,6 +44,9 @@ struct WindowsDeliveryOptions {
     // Asked once the target is known, unless typing was chosen: the chord (or typing, or the clipboard
     // alone) for that program. None: the chord of pasteShortcut.
     std::function<WindowsPasteChoice(const WindowsPasteTarget&)> choosePaste{};
+    // When set, the text goes on the clipboard through it, rendered when the target first reads it
+    // (for a restore of the previous content after the paste).
+    ClipboardOwner* clipboardOwner = nullptr;
 };
 
 struct WindowsDeliveryOutcome {
@@ -109,6 +112,8 @@ public:
     // Throws DeliveryError (ManualPasteNeeded when the text waits on the clipboard for the user).
     std::optional<DeliveryPause> advance();
     const WindowsDeliveryOutcome& outcome() const { return _outcome; }
+    // A paste chord went out (not typed text, not the clipboard alone).
+    bool chordSent() const { return _chordSent; }
 
 private:
     enum class Stage { Start, Clipboard, Modifiers, Keys, Typing, Enter, Done };
@@ -131,6 +136,7 @@ private:
     Stage _stage = Stage::Start;
     WindowsPasteChoice::Kind _chord = WindowsPasteChoice::Kind::CtrlShiftV;
     int _modifierPolls = 0;
+    bool _chordSent = false;
 };
 
 // The focused control's class, the foreground window's class and its program, of this moment.

@@ -11,8 +11,10 @@ DesktopDeliveryProcessor::~DesktopDeliveryProcessor() = default;
 
 QCoro::Task<DeliveryResult> DesktopDeliveryProcessor::process(QString text, qint64 deliveryId,
                                                               DeliveryOptions options) {
-    WindowsDeliveryProcessor processor;
-    co_return co_await processor.process(std::move(text), deliveryId, std::move(options));
+    // Kept: a restore of the clipboard may still be waiting for the target's read.
+    if (!_platform)
+        _platform = std::make_unique<WindowsDeliveryProcessor>();
+    co_return co_await _platform->process(std::move(text), deliveryId, std::move(options));
 }
 
 QCoro::Task<void> DesktopDeliveryProcessor::writeClipboard(QString text, bool keepOutOfHistory) {
@@ -28,7 +30,7 @@ QString DesktopDeliveryProcessor::clipboardHistoryHintLimit() const {
 }
 
 QString DesktopDeliveryProcessor::clipboardRestoreLimit() const {
-    return QStringLiteral("此桌面上还无法得知目标何时读取了文本，文本留在剪贴板");
+    return {}; // delayed rendering tells when the target reads the text (windows_delivery_processor)
 }
 
 } // namespace tidewick

@@ -1,11 +1,14 @@
 #include "platform/windows/windows_delivery_processor.h"
 
+#include "platform/win32/clipboard_restore.h"
 #include "platform/win32/delivery_error.h"
 #include "platform/win32/windows_delivery.h"
 
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <chrono>
+#include <memory>
 
 namespace tidewick {
 
@@ -71,7 +74,87 @@ QElapsedTimer& sinceLastKeys() {
     return timer;
 }
 
+// The longest the clipboard's previous content is read for before our text replaces it.
+constexpr std::chrono::milliseconds snapshotLimit{250};
+constexpr std::chrono::milliseconds snapshotPoll{5};
+
+QString notRestoredLine(qint64 deliveryId, const QString& why) {
+    return QStringLiteral("剪贴板未恢复 delivery_id=%1：").arg(deliveryId) + why;
+}
+
+// An armed restore, stepped by a timer of the event loop until it is finished; it tells the run log
+// once what became of it.
+class RestoreTicker final : public QObject {
+public:
+    RestoreTicker(win32::ClipboardOwner& owner, win32::ClipboardSnapshot snapshot, long long pasteMs,
+                  qint64 deliveryId, std::function<void(bool, QString)> note)
+        : _restore(owner, std::move(snapshot), static_cast<long long>(::GetTickCount64()), pasteMs),
+          _deliveryId(deliveryId), _note(std::move(note)) {
+        _timer.setSingleShot(true);
+        connect(&_timer, &QTimer::timeout, this, &RestoreTicker::tick);
+        _timer.start(0);
+    }
+
+    // A newer delivery writes the clipboard: the snapshot, when carried on (see PendingRestore).
+    std::optional<win32::ClipboardSnapshot> supersede(bool carry) {
+        _timer.stop();
+        std::string line;
+        std::optional<win32::ClipboardSnapshot> carried = _restore.supersede(carry, line);
+        if (!line.empty() && _note)
+            _note(false, notRestoredLine(_deliveryId, QString::fromStdString(line)));
+        return carried;
+    }
+
+private:
+    void tick() {
+        const win32::PendingRestore::Step step = _restore.step(static_cast<long long>(::GetTickCount64()));
+        if (!step.finished) {
+            _timer.start(step.waitMs);
+            return;
+        }
+        if (!_note)
+            return;
+        if (step.restored)
+            _note(false, QStringLiteral("剪贴板已恢复 delivery_id=%1（%2）")
+                             .arg(_deliveryId)
+                             .arg(QString::fromStdString(step.line)));
+        else
+            _note(false, notRestoredLine(_deliveryId, QString::fromStdString(step.line)));
+    }
+
+    win32::PendingRestore _restore;
+    qint64 _deliveryId;
+    std::function<void(bool, QString)> _note;
+    QTimer _timer;
+};
+
+// The clipboard's content in all its formats, read on a worker thread while the event loop runs.
+QCoro::Task<win32::ClipboardSnapshotOutcome> readSnapshot() {
+    auto read = std::make_shared<win32::ClipboardSnapshotRead>();
+    QElapsedTimer waited;
+    waited.start();
+    while (!read->done()) {
+        if (waited.elapsed() >= snapshotLimit.count())
+            co_return win32::ClipboardSnapshotOutcome{
+                std::nullopt, "原有内容未能在 " + std::to_string(snapshotLimit.count()) + " 毫秒内读完"};
+        co_await waitWithoutBlocking(snapshotPoll);
+    }
+    co_return read->take();
+}
+
 } // namespace
+
+// The clipboard owner window (on the GUI thread, made on first use) and the restore waiting for the
+// target's read, if any.
+struct WindowsDeliveryProcessor::RestoreState {
+    std::unique_ptr<win32::ClipboardOwner> owner;
+    std::unique_ptr<RestoreTicker> pending; // destroyed before the owner
+};
+
+WindowsDeliveryProcessor::WindowsDeliveryProcessor(DeliveryDelays delays)
+    : _delays(delays), _restore(std::make_unique<RestoreState>()) {}
+
+WindowsDeliveryProcessor::~WindowsDeliveryProcessor() = default;
 
 PasteTarget WindowsDeliveryProcessor::foregroundProgram() {
     const win32::WindowsPasteTarget target = win32::programInFront(win32::Win32DeliveryApis::system());
@@ -97,7 +180,34 @@ QCoro::Task<void> WindowsDeliveryProcessor::writeClipboard(QString text, bool ke
 
 QCoro::Task<DeliveryResult> WindowsDeliveryProcessor::process(QString text, qint64 deliveryId,
                                                               DeliveryOptions options) {
-    Q_UNUSED(deliveryId);
+    // The clipboard's content before this text, for a restore after the paste.
+    const bool wantsRestore = options.restoreClipboard && !options.manualCopy && !options.typeText;
+    const auto restoreNote = [&options, deliveryId](bool warning, const QString& why) {
+        if (options.restoreNote)
+            options.restoreNote(warning, notRestoredLine(deliveryId, why));
+    };
+    RestoreState& state = *_restore;
+    std::optional<win32::ClipboardSnapshot> before;
+    if (state.pending) {
+        // A restore still waiting gives way: what the clipboard held before that text is what comes
+        // back after this one.
+        before = state.pending->supersede(wantsRestore);
+        state.pending.reset();
+    }
+    if (wantsRestore && !before) {
+        win32::ClipboardSnapshotOutcome read = co_await readSnapshot();
+        before = std::move(read.snapshot);
+        if (!before)
+            restoreNote(true, QStringLiteral("未能读取原有内容（") + QString::fromStdString(read.failure) +
+                                  QStringLiteral("），文本留在剪贴板"));
+    }
+    if (before && !state.owner)
+        state.owner = std::make_unique<win32::ClipboardOwner>();
+    if (before && !state.owner->window()) {
+        restoreNote(true, QStringLiteral("无法创建剪贴板所有者窗口，文本留在剪贴板"));
+        before.reset();
+    }
+    win32::ClipboardOwner* owner = before ? state.owner.get() : nullptr;
     win32::WindowsDeliveryOptions steps{
         .pasteShortcut = options.pasteShortcut.toStdWString(),
         .autoEnter = options.autoEnter,
@@ -105,6 +215,7 @@ QCoro::Task<DeliveryResult> WindowsDeliveryProcessor::process(QString text, qint
         .typeText = options.typeText,
         .keepOutOfClipboardHistory = options.keepOutOfClipboardHistory,
         .choosePaste = ruleChooser(options.pasteRules, options.pasteShortcut),
+        .clipboardOwner = owner,
     };
     if (sinceLastKeys().isValid()) {
         const qint64 left = clipboardSettleMs - sinceLastKeys().elapsed();
@@ -114,6 +225,15 @@ QCoro::Task<DeliveryResult> WindowsDeliveryProcessor::process(QString text, qint
     const bool sendsKeys = !options.manualCopy;
     win32::DeliveryRun run(text.toStdWString(), std::move(steps), win32::Win32DeliveryApis::system(),
                            options.interrupted);
+    // Our text, rendered when first read, is put there for real on every path that arms no restore.
+    struct RenderUnlessArmed {
+        win32::ClipboardOwner* owner;
+        bool armed = false;
+        ~RenderUnlessArmed() {
+            if (owner && !armed)
+                owner->renderNow();
+        }
+    } render{owner};
     struct KeysSent {
         bool sendsKeys;
         ~KeysSent() {
@@ -121,10 +241,14 @@ QCoro::Task<DeliveryResult> WindowsDeliveryProcessor::process(QString text, qint
                 sinceLastKeys().start();
         }
     } keysSent{sendsKeys};
+    long long pasteMs = 0; // when the paste chord went out
     for (;;) {
         std::optional<win32::DeliveryPause> pause;
         try {
+            const long long stepMs = static_cast<long long>(::GetTickCount64());
             pause = run.advance();
+            if (pasteMs == 0 && run.chordSent())
+                pasteMs = stepMs;
         } catch (const win32::DeliveryError& error) {
             throw toException(error);
         }
@@ -145,6 +269,21 @@ QCoro::Task<DeliveryResult> WindowsDeliveryProcessor::process(QString text, qint
     DeliveryResult result = toResult(run.outcome());
     if (options.typeText && !options.manualCopy && result.pasteNote.isEmpty() && !result.manualCopy)
         result.pasteNote = QStringLiteral("按本地粘贴模式模拟键入");
+    if (before && result.clipboardWritten) {
+        if (result.manualCopy)
+            restoreNote(false, QStringLiteral("按规则仅复制，文本留在剪贴板"));
+        else if (!run.chordSent())
+            restoreNote(false, QStringLiteral("未用粘贴快捷键粘贴，文本留在剪贴板"));
+        else if (result.focusUncertain)
+            restoreNote(false, QStringLiteral("焦点控件未确认可编辑，文本留在剪贴板"));
+        else if (!owner->stillOurs())
+            restoreNote(false, QStringLiteral("其间另有程序写入了剪贴板，未覆盖"));
+        else {
+            state.pending = std::make_unique<RestoreTicker>(*owner, std::move(*before), pasteMs, deliveryId,
+                                                            options.restoreNote);
+            render.armed = true;
+        }
+    }
     co_return result;
 }
 

@@ -6,7 +6,8 @@ tidewick_win32_test(win32_dpapi_test
   LIBS crypt32)
 
 set(TIDEWICK_DESKTOP_DELIVERY_WIN32
-  ${TIDEWICK_DESKTOP_WIN32}/clipboard_writer.cpp ${TIDEWICK_DESKTOP_WIN32}/editable_focus.cpp
+  ${TIDEWICK_DESKTOP_WIN32}/clipboard_writer.cpp ${TIDEWICK_DESKTOP_WIN32}/clipboard_restore.cpp
+  ${TIDEWICK_DESKTOP_WIN32}/editable_focus.cpp
   ${TIDEWICK_DESKTOP_WIN32}/key_sender.cpp ${TIDEWICK_DESKTOP_WIN32}/windows_delivery.cpp
   ${TIDEWICK_DESKTOP_WIN32}/text_typer.cpp ${TIDEWICK_DESKTOP_WIN32}/integrity_level.cpp)
 
@@ -47,3 +48,11 @@ tidewick_win32_test(win32_run_key_test
 tidewick_win32_program(tidewick_delivery_win32_bench
   SOURCES ${TIDEWICK_SOURCE_DIR}/bench/delivery_win32_bench.cpp ${TIDEWICK_DESKTOP_DELIVERY_WIN32}
   LIBS advapi32)
+
+# The clipboard given back after a paste (delayed rendering by a message-only owner window). It
+# writes and reads the wine session's real clipboard, and runs the wine helper as a reader of its own.
+tidewick_win32_test(win32_clipboard_restore_test DISPLAY
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/clipboard_restore_test.cpp ${TIDEWICK_DESKTOP_WIN32}/clipboard_restore.cpp
+    ${TIDEWICK_DESKTOP_WIN32}/clipboard_writer.cpp
+  LIBS gdi32
+  TIMEOUT 120)
