@@ -463,12 +463,14 @@ protected:
     }
     QString stateFolder() const { return _dir.filePath(QStringLiteral("profile/.config/tidewick")); }
 
-    std::unique_ptr<ProgramRun> startReceiver(const QString& name, const QStringList& args = {}) {
+    std::unique_ptr<ProgramRun> startReceiver(const QString& name, const QStringList& args = {},
+                                              const QStringList& extraEnvironment = {}) {
         return std::make_unique<ProgramRun>(
             *_wine, _dir.path(), name, Wine::windowsPath(_program + u'/' + kExe),
             QStringList{QStringLiteral("USERPROFILE=") +
                             Wine::windowsPath(_dir.filePath(QStringLiteral("profile"))),
-                        QStringLiteral("TIDEWICK_STARTUP_PROBE=1")},
+                        QStringLiteral("TIDEWICK_STARTUP_PROBE=1")} +
+                extraEnvironment,
             args);
     }
 
@@ -588,7 +590,12 @@ TEST_F(EndToEndTest, PairsPastesCopiesAndRestartsFromTheZip) {
     ASSERT_TRUE(config.contains("\"auto_paste\""));
     config.replace("\"auto_paste\"", "\"manual_copy\"");
     ASSERT_TRUE(writeFile(stateFolder() + QStringLiteral("/agent.json"), config));
-    receiver = startReceiver(QStringLiteral("receiver-2"));
+    // This run shows a text with a character outside the basic plane. Qt's Windows font database
+    // crashes under wine 8 when its fallback looks for such a character (every time, in any Qt
+    // program, with or without our fonts; never seen on Windows), so this run draws with Qt's
+    // FreeType engine: what it checks is the way of the text, not Windows' font engine.
+    receiver = startReceiver(QStringLiteral("receiver-2"), {},
+                             {QStringLiteral("QT_QPA_PLATFORM=windows:fontengine=freetype")});
     ASSERT_TRUE(receiver->waitForLine("tidewick-probe ready", kStartMs)) << receiver->log().toStdString();
     ASSERT_TRUE(waitUntil([&] { return sessionOpen(); })) << receiver->log().toStdString();
     EXPECT_TRUE(agentConfig().value(u"registered").toBool());
