@@ -4,6 +4,7 @@
 #include "platform/blank_text.h"
 #include "platform/linux/accessibility_focus.h"
 #include "platform/linux/qt_clipboard.h"
+#include "platform/linux/wayland_clipboard_restore.h"
 #include "platform/linux/wayland_globals.h"
 #include "platform/typed_text.h"
 
@@ -38,6 +39,9 @@ DeliveryResult sentResult(const std::optional<AccessibleFocusVerdict>& verdict) 
     return DeliveryResult{true, false, true, focusUnknown};
 }
 constexpr std::chrono::milliseconds keymapSettle{100};
+// How long a foreground wl-copy may take to hold the selection, and a paste-once one to take it over.
+constexpr std::chrono::milliseconds watchedCopyLimit{1000};
+const QString noRestoreHere = u"此桌面上无法得知目标何时读取了文本，文本留在剪贴板"_s;
 // Characters typed by one wtype run (each run waits keymapSettle first); a new message is looked for
 // between runs.
 constexpr qsizetype typingRunCharacters = 256;
@@ -71,6 +75,108 @@ QString WaylandDeliveryPlan::description() const {
 WaylandDeliveryProcessor::WaylandDeliveryProcessor(Settings settings) : _settings(std::move(settings)) {}
 
 WaylandDeliveryProcessor::~WaylandDeliveryProcessor() = default;
+
+QString WaylandDeliveryProcessor::clipboardRestoreLimit() const {
+    if (!_plan)
+        return clipboardRestoreLimitFor(_settings.waylandDisplay);
+    if (_plan->keys == WaylandKeyPath::VirtualKeyboard && _plan->dataControl)
+        return {};
+    return noRestoreHere;
+}
+
+QString WaylandDeliveryProcessor::clipboardRestoreLimitFor(const QString& waylandDisplay) {
+    for (const QString& tool : {u"wl-copy"_s, u"wl-paste"_s, u"wtype"_s}) {
+        if (QStandardPaths::findExecutable(tool).isEmpty())
+            return noRestoreHere;
+    }
+    const WaylandGlobals globals = probeWaylandGlobals(waylandDisplay);
+    if (globals.has(dataControlGlobal) && globals.has(virtualKeyboardGlobal))
+        return {};
+    return noRestoreHere;
+}
+
+WaylandClipboardTools WaylandDeliveryProcessor::toolsOf(const WaylandDeliveryPlan& plan) const {
+    WaylandClipboardTools tools;
+    tools.wlCopy = plan.wlCopy;
+    tools.wlPaste = plan.wlPaste;
+    if (!_settings.waylandDisplay.isEmpty())
+        tools.environment.insert(u"WAYLAND_DISPLAY"_s, _settings.waylandDisplay);
+    tools.limit = _settings.toolLimit;
+    return tools;
+}
+
+QCoro::Task<WaylandDeliveryProcessor::WatchedCopy>
+WaylandDeliveryProcessor::startCopy(WaylandDeliveryPlan plan, QByteArray bytes, bool pasteOnce) {
+    auto process = std::make_unique<QProcess>();
+    process->setProgram(plan.wlCopy);
+    QStringList arguments{u"--foreground"_s};
+    if (pasteOnce)
+        arguments << u"--paste-once"_s;
+    arguments << u"--type"_s << textType;
+    process->setArguments(arguments);
+    process->setProcessEnvironment(toolsOf(plan).environment);
+    const bool started = co_await qCoro(*process).start();
+    if (!started)
+        co_return WatchedCopy{nullptr, u"无法启动 wl-copy："_s + process->errorString()};
+    process->write(bytes);
+    process->closeWriteChannel();
+    co_return WatchedCopy{std::move(process), {}};
+}
+
+QCoro::Task<WaylandDeliveryProcessor::WatchedCopy>
+WaylandDeliveryProcessor::writeWatched(WaylandDeliveryPlan plan, QByteArray bytes) {
+    WatchedCopy copy = co_await startCopy(plan, bytes, false);
+    if (!copy.process)
+        co_return copy;
+    // This wl-copy serves every read, so the read-back costs the target nothing.
+    const QStringList pasteArguments{u"--no-newline"_s, u"--type"_s, textType};
+    QElapsedTimer clock;
+    clock.start();
+    QString failure = u"剪贴板内容与收到的文本不一致"_s;
+    while (clock.elapsed() < watchedCopyLimit.count()) {
+        if (copy.process->state() == QProcess::NotRunning) {
+            failure = u"wl-copy 提前退出（退出码 "_s + QString::number(copy.process->exitCode()) + u"）"_s;
+            break;
+        }
+        try {
+            if (co_await runTool(plan.wlPaste, pasteArguments, QByteArray()) == bytes)
+                co_return copy;
+        } catch (const DeliveryException& e) {
+            failure = e.message();
+        }
+        co_await waitWithoutBlocking(clipboardRetryInterval);
+    }
+    copy.process->kill();
+    copy.process->waitForFinished(1000);
+    co_return WatchedCopy{nullptr, failure};
+}
+
+QCoro::Task<WaylandDeliveryProcessor::WatchedCopy>
+WaylandDeliveryProcessor::handOver(WaylandDeliveryPlan plan, QByteArray bytes, QProcess* holder) {
+    if (holder->state() == QProcess::NotRunning)
+        co_return WatchedCopy{nullptr, u"其间另有程序写入了剪贴板"_s};
+    WatchedCopy once = co_await startCopy(plan, bytes, true);
+    if (!once.process)
+        co_return once;
+    // The holder ends once the compositor has given the selection to the paste-once copy.
+    if (holder->state() != QProcess::NotRunning)
+        co_await qCoro(*holder).waitForFinished(watchedCopyLimit);
+    if (holder->state() == QProcess::NotRunning && once.process->state() != QProcess::NotRunning)
+        co_return once;
+    once.process->kill();
+    once.process->waitForFinished(1000);
+    co_return WatchedCopy{nullptr, u"wl-copy --paste-once 未能接管剪贴板"_s};
+}
+
+QCoro::Task<QString> WaylandDeliveryProcessor::keepText(WaylandDeliveryPlan plan, QByteArray bytes) {
+    const QStringList copyArguments{u"--type"_s, textType};
+    try {
+        co_await runTool(plan.wlCopy, copyArguments, bytes);
+    } catch (const DeliveryException& e) {
+        co_return e.message();
+    }
+    co_return QString();
+}
 
 QCoro::Task<WaylandDeliveryPlan> WaylandDeliveryProcessor::choosePlan(QString waylandDisplay,
                                                                       QDBusConnection bus) {
@@ -329,7 +435,42 @@ QCoro::Task<DeliveryResult> WaylandDeliveryProcessor::process(QString text, qint
         co_return DeliveryResult{};
 
     const WaylandDeliveryPlan chosen = co_await plan();
-    co_await writeClipboardOn(chosen, text, options.keepOutOfClipboardHistory);
+    // The clipboard's content before this text, for a restore after the paste: only a paste through
+    // wtype with the clipboard in wl-copy's hands can tell when the target has read the text.
+    const bool wantsRestore = options.restoreClipboard && !options.manualCopy && !options.typeText &&
+                              chosen.dataControl && chosen.keys == WaylandKeyPath::VirtualKeyboard;
+    const auto restoreNote = [&options, deliveryId](bool warning, const QString& why) {
+        if (options.restoreNote)
+            options.restoreNote(warning, u"剪贴板未恢复 delivery_id=%1："_s.arg(deliveryId) + why);
+    };
+    std::optional<ClipboardSnapshot> before;
+    if (_restore) {
+        // A restore still waiting gives way: what the clipboard held before that text is what comes
+        // back after this one.
+        before = _restore->supersede(wantsRestore);
+        _restore.reset();
+    }
+    QString unreadable;
+    if (wantsRestore && !before) {
+        ClipboardSnapshotOutcome read = co_await readWaylandClipboard(toolsOf(chosen));
+        before = std::move(read.snapshot);
+        unreadable = read.failure;
+    }
+    const QByteArray bytes = text.toUtf8();
+    std::unique_ptr<QProcess> holder;
+    if (before) {
+        WatchedCopy watched = co_await writeWatched(chosen, bytes);
+        holder = std::move(watched.process);
+        if (!holder) {
+            before.reset();
+            unreadable = watched.failure;
+        }
+    }
+    if (!holder)
+        co_await writeClipboardOn(chosen, text, options.keepOutOfClipboardHistory);
+    _holder.reset(); // (a holder of an earlier delivery: replaced by this text)
+    if (wantsRestore && !before)
+        restoreNote(true, u"未能读取原有内容（"_s + unreadable + u"），文本留在剪贴板"_s);
     if (options.manualCopy)
         co_return DeliveryResult{true, true, false, u"手动粘贴模式"_s};
     if (chosen.keys == WaylandKeyPath::None)
@@ -364,6 +505,26 @@ QCoro::Task<DeliveryResult> WaylandDeliveryProcessor::process(QString text, qint
         AccessibleFocusVerdict verdict;
         if (asked)
             verdict = co_await std::move(*asked);
+        // Our text goes to a paste-once wl-copy only for a paste into a control known to take text;
+        // otherwise it stays on the clipboard for as long as the user wants it.
+        std::unique_ptr<QProcess> pasteOnce;
+        if (holder) {
+            const bool editable = verdict.kind == AccessibleFocusVerdict::Kind::Editable;
+            QString why = u"焦点控件未确认可编辑，文本留在剪贴板"_s;
+            if (editable) {
+                WatchedCopy once = co_await handOver(chosen, bytes, holder.get());
+                pasteOnce = std::move(once.process);
+                why = once.failure + u"，文本留在剪贴板"_s;
+            }
+            if (!pasteOnce) {
+                restoreNote(false, why);
+                if (const QString failed = co_await keepText(chosen, bytes); !failed.isEmpty()) {
+                    restoreNote(true, failed);
+                    _holder = std::move(holder); // still serving the text
+                }
+            }
+            holder.reset();
+        }
         // One wtype run for the chord and Enter: each run brings a virtual keyboard with a keymap of its
         // own, and a compositor may drop the first key that follows a new keymap, so the run first
         // lets the keymap settle. The wait before Enter happens inside the run.
@@ -377,11 +538,24 @@ QCoro::Task<DeliveryResult> WaylandDeliveryProcessor::process(QString text, qint
         keys << u"-m"_s << u"ctrl"_s;
         if (options.autoEnter)
             keys << u"-s"_s << ms(_settings.delays.beforeEnter) << u"-k"_s << u"Return"_s;
+        std::exception_ptr failed;
         try {
             co_await runTool(chosen.wtype, keys, QByteArray());
         } catch (const DeliveryException& e) {
-            throw DeliveryException(u"模拟按键失败："_s + e.message());
+            failed = std::make_exception_ptr(DeliveryException(u"模拟按键失败："_s + e.message()));
         }
+        if (failed) {
+            if (pasteOnce) {
+                // The user pastes by hand: the text must stay however often it is read.
+                restoreNote(false, u"按键未能发出，文本留在剪贴板"_s);
+                co_await keepText(chosen, bytes);
+                pasteOnce.reset();
+            }
+            std::rethrow_exception(failed);
+        }
+        if (pasteOnce)
+            _restore = std::make_unique<WaylandClipboardRestore>(std::move(pasteOnce), bytes, std::move(*before),
+                                                                 deliveryId, toolsOf(chosen), options.restoreNote);
         DeliveryResult sent = sentResult(verdict);
         sent.pasteNote = note;
         co_return sent;

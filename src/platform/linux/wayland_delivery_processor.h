@@ -5,6 +5,7 @@
 #include "platform/linux/remote_desktop_portal.h"
 
 #include <QDBusConnection>
+#include <QProcess>
 #include <QString>
 
 #include <chrono>
@@ -14,6 +15,9 @@
 namespace tidewick {
 
 class AccessibilityFocus;
+class WaylandClipboardRestore;
+struct ClipboardSnapshot;
+struct WaylandClipboardTools;
 
 // How keys reach the focused window of a Wayland session.
 enum class WaylandKeyPath {
@@ -84,6 +88,12 @@ public:
     // text under one type only. "" on Qt's clipboard, and before a plan was chosen.
     QString clipboardHistoryHintLimit() const;
 
+    // Why the clipboard cannot be given back after a paste: "" with the plan in force when it pastes
+    // through wtype and writes through wl-copy (whose paste-once run tells when the target has read
+    // the text). Before a plan was chosen, what the compositor and the tools on PATH offer.
+    QString clipboardRestoreLimit() const override;
+    static QString clipboardRestoreLimitFor(const QString& waylandDisplay);
+
 private:
     struct ClipboardTry {
         QString failure; // "" when the clipboard holds the text
@@ -97,9 +107,27 @@ private:
     QCoro::Task<QByteArray> runTool(QString program, QStringList arguments, QByteArray input);
     QCoro::Task<void> sendPortalKeys(QList<quint32> keysyms);
 
+    // The clipboard of a delivery whose paste may be followed by a restore.
+    struct WatchedCopy {
+        std::unique_ptr<QProcess> process; // null when it failed
+        QString failure;
+    };
+    WaylandClipboardTools toolsOf(const WaylandDeliveryPlan& plan) const;
+    // A foreground wl-copy of ours with the text, which exits when another client takes the
+    // selection; `pasteOnce` also makes it serve one paste only.
+    QCoro::Task<WatchedCopy> startCopy(WaylandDeliveryPlan plan, QByteArray bytes, bool pasteOnce);
+    // The text on the clipboard from a foreground wl-copy, read back once with wl-paste.
+    QCoro::Task<WatchedCopy> writeWatched(WaylandDeliveryPlan plan, QByteArray bytes);
+    // Hands the clipboard from `holder` to a paste-once wl-copy: done when the holder has exited.
+    QCoro::Task<WatchedCopy> handOver(WaylandDeliveryPlan plan, QByteArray bytes, QProcess* holder);
+    // An ordinary wl-copy with the text: it stays on the clipboard. "" or why it failed.
+    QCoro::Task<QString> keepText(WaylandDeliveryPlan plan, QByteArray bytes);
+
     Settings _settings;
     std::optional<WaylandDeliveryPlan> _plan;
     std::unique_ptr<RemoteDesktopPortal> _portal;
+    std::unique_ptr<WaylandClipboardRestore> _restore;
+    std::unique_ptr<QProcess> _holder; // a watched wl-copy kept where nothing could replace it
 };
 
 } // namespace tidewick
