@@ -15,7 +15,9 @@ namespace {
 const QStringList textAliases{u"text/plain;charset=utf-8"_s, u"text/plain"_s, u"UTF8_STRING"_s, u"STRING"_s,
                               u"TEXT"_s};
 
-bool isTextType(const QString& type) { return textAliases.contains(type) || type.startsWith(u"text/"_s); }
+bool isTextType(const QString& type) {
+    return textAliases.contains(type) || type.startsWith(u"text/"_s);
+}
 
 QString firstLine(const QByteArray& output) {
     return QString::fromLocal8Bit(output).trimmed().section(u'\n', 0, 0).trimmed();
@@ -56,8 +58,8 @@ QCoro::Task<ReadOutcome> readWith(WaylandClipboardTools tools, QStringList argum
     if (!finished) {
         process.kill();
         process.waitForFinished(1000);
-        co_return ReadOutcome{false, {}, {},
-                              u"原有内容未能在 %1 毫秒内读完"_s.arg(qint64(tools.limit.count()))};
+        co_return ReadOutcome{
+            false, {}, {}, u"原有内容未能在 %1 毫秒内读完"_s.arg(qint64(tools.limit.count()))};
     }
     out += process.readAllStandardOutput();
     if (tooLarge || out.size() > maxBytes)
@@ -96,7 +98,8 @@ QCoro::Task<ClipboardSnapshotOutcome> readWaylandClipboard(WaylandClipboardTools
         const QStringList arguments{u"--no-newline"_s, u"--type"_s, type};
         const ReadOutcome read = co_await readWith(tools, arguments, clipboardSnapshotMaxBytes - total);
         if (!read.ok)
-            co_return ClipboardSnapshotOutcome{std::nullopt, u"类型 "_s + type + u" 读取失败："_s + read.failure};
+            co_return ClipboardSnapshotOutcome{std::nullopt,
+                                               u"类型 "_s + type + u" 读取失败："_s + read.failure};
         total += read.out.size();
         snapshot.formats.append({type, read.out});
     }
@@ -106,24 +109,34 @@ QCoro::Task<ClipboardSnapshotOutcome> readWaylandClipboard(WaylandClipboardTools
 WaylandRestoreChoice waylandRestoreChoice(const ClipboardSnapshot& snapshot) {
     if (snapshot.formats.isEmpty())
         return {};
-    QString type = snapshot.formats.first().first;
-    for (const QString& preferred : textAliases) {
-        const auto found = std::find_if(snapshot.formats.cbegin(), snapshot.formats.cend(),
-                                        [&](const auto& format) { return format.first == preferred; });
-        if (found != snapshot.formats.cend()) {
-            type = preferred;
-            break;
+    // The type whose one wl-copy offers the most of the snapshot again: a text type brings the text
+    // aliases along, which count only where they held the same bytes (a page's text/html and its
+    // text/plain differ). Plain text first among equals.
+    const auto coverage = [&](const QPair<QString, QByteArray>& chosen) {
+        qsizetype covered = 0;
+        for (const auto& other : snapshot.formats) {
+            if (other.first == chosen.first ||
+                (isTextType(chosen.first) && textAliases.contains(other.first) &&
+                 other.second == chosen.second))
+                ++covered;
+        }
+        return covered;
+    };
+    const auto rank = [](const QString& type) {
+        const qsizetype at = textAliases.indexOf(type);
+        return at < 0 ? textAliases.size() : at;
+    };
+    const QPair<QString, QByteArray>* best = nullptr;
+    qsizetype bestCoverage = 0;
+    for (const auto& format : snapshot.formats) {
+        const qsizetype covered = coverage(format);
+        if (!best || covered > bestCoverage ||
+            (covered == bestCoverage && rank(format.first) < rank(best->first))) {
+            best = &format;
+            bestCoverage = covered;
         }
     }
-    // A text type brings the text aliases along; any other type only itself.
-    const bool text = isTextType(type);
-    const auto covered = [&](const QString& other) {
-        return other == type || (text && textAliases.contains(other));
-    };
-    qsizetype leftOut = 0;
-    for (const auto& format : snapshot.formats)
-        leftOut += covered(format.first) ? 0 : 1;
-    return {type, leftOut};
+    return {best->first, snapshot.formats.size() - bestCoverage};
 }
 
 WaylandClipboardRestore::WaylandClipboardRestore(std::unique_ptr<QProcess> pasteOnce, QByteArray text,
@@ -220,8 +233,9 @@ void WaylandClipboardRestore::restore() {
                     finish(true, u"wl-copy 失败："_s + firstLine(err));
                     return;
                 }
-                QString line = u"剪贴板已恢复 delivery_id=%1（目标已读取文本，恢复 %2 种格式"_s.arg(_deliveryId)
-                                   .arg(count - choice.leftOut);
+                QString line =
+                    u"剪贴板已恢复 delivery_id=%1（目标已读取文本，恢复 %2 种格式"_s.arg(_deliveryId)
+                        .arg(count - choice.leftOut);
                 if (choice.leftOut > 0)
                     line += u"；wl-copy 只能提供一种类型，另有 %1 种格式未恢复"_s.arg(choice.leftOut);
                 restored(line + u"）"_s);

@@ -523,6 +523,13 @@ QCoro::Task<DeliveryResult> WaylandDeliveryProcessor::process(QString text, qint
                     _holder = std::move(holder); // still serving the text
                 }
             }
+            // Replaced on the compositor: it ends by itself in a moment.
+            if (holder && holder->state() != QProcess::NotRunning)
+                co_await qCoro(*holder).waitForFinished(watchedCopyLimit);
+            if (holder && holder->state() != QProcess::NotRunning) {
+                holder->kill();
+                holder->waitForFinished(1000);
+            }
             holder.reset();
         }
         // One wtype run for the chord and Enter: each run brings a virtual keyboard with a keymap of its
@@ -554,8 +561,9 @@ QCoro::Task<DeliveryResult> WaylandDeliveryProcessor::process(QString text, qint
             std::rethrow_exception(failed);
         }
         if (pasteOnce)
-            _restore = std::make_unique<WaylandClipboardRestore>(std::move(pasteOnce), bytes, std::move(*before),
-                                                                 deliveryId, toolsOf(chosen), options.restoreNote);
+            _restore =
+                std::make_unique<WaylandClipboardRestore>(std::move(pasteOnce), bytes, std::move(*before),
+                                                          deliveryId, toolsOf(chosen), options.restoreNote);
         DeliveryResult sent = sentResult(verdict);
         sent.pasteNote = note;
         co_return sent;
