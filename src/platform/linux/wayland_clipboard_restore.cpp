@@ -1,6 +1,11 @@
 #include "platform/linux/wayland_clipboard_restore.h"
 
+#include "core/clipboard_writer.h"
+
+#include "platform/delivery_delay.h"
+
 #include <QCoro/QCoroProcess>
+#include <QElapsedTimer>
 
 #include <algorithm>
 #include <utility>
@@ -10,6 +15,8 @@ namespace tidewick {
 using namespace Qt::StringLiterals;
 
 namespace {
+
+const QString textType = u"text/plain;charset=utf-8"_s;
 
 // The types under which wl-copy offers a text of a text type (the type asked for comes first).
 const QStringList textAliases{u"text/plain;charset=utf-8"_s, u"text/plain"_s, u"UTF8_STRING"_s, u"STRING"_s,
@@ -28,17 +35,22 @@ bool saysNoSelection(const QByteArray& err) {
     return err.contains("No selection") || err.contains("Nothing is copied");
 }
 
-struct ReadOutcome {
+struct RunOutcome {
     bool ok = false;
     QByteArray out;
     QByteArray err;
     QString failure;
+    bool timedOut = false;
+    bool tooLarge = false;
 };
 
-// One wl-paste run: its output, at most maxBytes of it, within the limit.
-QCoro::Task<ReadOutcome> readWith(WaylandClipboardTools tools, QStringList arguments, qsizetype maxBytes) {
+// One run of a wl-clipboard tool with `input` on its standard input: at most maxBytes of output,
+// within the limit.
+QCoro::Task<RunOutcome> runWith(QString program, WaylandClipboardTools tools, QStringList arguments,
+                                QByteArray input, qsizetype maxBytes) {
+    const QString name = program.section(u'/', -1);
     QProcess process;
-    process.setProgram(tools.wlPaste);
+    process.setProgram(program);
     process.setArguments(arguments);
     process.setProcessEnvironment(tools.environment);
     QByteArray out;
@@ -51,40 +63,60 @@ QCoro::Task<ReadOutcome> readWith(WaylandClipboardTools tools, QStringList argum
         }
     });
     const bool started = co_await qCoro(process).start();
-    if (!started)
-        co_return ReadOutcome{false, {}, {}, u"无法启动 wl-paste："_s + process.errorString()};
+    if (!started) {
+        RunOutcome failed;
+        failed.failure = u"无法启动 "_s + name + u"："_s + process.errorString();
+        co_return failed;
+    }
+    if (!input.isEmpty())
+        process.write(input);
     process.closeWriteChannel();
     const bool finished = co_await qCoro(process).waitForFinished(tools.limit);
     if (!finished) {
         process.kill();
         process.waitForFinished(1000);
-        co_return ReadOutcome{
-            false, {}, {}, u"原有内容未能在 %1 毫秒内读完"_s.arg(qint64(tools.limit.count()))};
+        RunOutcome late;
+        late.timedOut = true;
+        late.failure = name + u" 在 %1 毫秒内没有完成"_s.arg(qint64(tools.limit.count()));
+        co_return late;
     }
     out += process.readAllStandardOutput();
-    if (tooLarge || out.size() > maxBytes)
-        co_return ReadOutcome{false, {}, {}, u"原有内容超过 %1 MB"_s.arg(clipboardSnapshotMaxBytes >> 20)};
-    ReadOutcome outcome;
+    RunOutcome outcome;
+    if (tooLarge || out.size() > maxBytes) {
+        outcome.tooLarge = true;
+        outcome.failure = name + u" 的输出过大"_s;
+        co_return outcome;
+    }
     outcome.out = std::move(out);
     outcome.err = process.readAllStandardError();
     outcome.ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     if (!outcome.ok) {
-        outcome.failure = u"wl-paste 失败（退出码 "_s + QString::number(process.exitCode()) + u"）"_s;
+        outcome.failure = name + u" 失败（退出码 "_s + QString::number(process.exitCode()) + u"）"_s;
         if (const QString line = firstLine(outcome.err); !line.isEmpty())
             outcome.failure += u"："_s + line;
     }
     co_return outcome;
 }
 
+// Why the earlier content could not be read, for the run log.
+QString readFailure(const RunOutcome& read, const WaylandClipboardTools& tools) {
+    if (read.timedOut)
+        return u"原有内容未能在 %1 毫秒内读完"_s.arg(qint64(tools.limit.count()));
+    if (read.tooLarge)
+        return u"原有内容超过 %1 MB"_s.arg(clipboardSnapshotMaxBytes >> 20);
+    return read.failure;
+}
+
 } // namespace
 
 QCoro::Task<ClipboardSnapshotOutcome> readWaylandClipboard(WaylandClipboardTools tools) {
     const QStringList listArguments{u"--list-types"_s};
-    const ReadOutcome listed = co_await readWith(tools, listArguments, clipboardSnapshotMaxBytes);
+    const RunOutcome listed =
+        co_await runWith(tools.wlPaste, tools, listArguments, QByteArray(), clipboardSnapshotMaxBytes);
     if (!listed.ok) {
-        if (listed.failure.startsWith(u"wl-paste 失败"_s) && saysNoSelection(listed.err))
+        if (!listed.timedOut && !listed.tooLarge && saysNoSelection(listed.err))
             co_return ClipboardSnapshotOutcome{ClipboardSnapshot{}, {}}; // nothing was copied
-        co_return ClipboardSnapshotOutcome{std::nullopt, listed.failure};
+        co_return ClipboardSnapshotOutcome{std::nullopt, readFailure(listed, tools)};
     }
     QStringList types;
     for (const QByteArray& line : listed.out.split('\n')) {
@@ -96,14 +128,85 @@ QCoro::Task<ClipboardSnapshotOutcome> readWaylandClipboard(WaylandClipboardTools
     qsizetype total = 0;
     for (const QString& type : types) {
         const QStringList arguments{u"--no-newline"_s, u"--type"_s, type};
-        const ReadOutcome read = co_await readWith(tools, arguments, clipboardSnapshotMaxBytes - total);
+        const RunOutcome read = co_await runWith(tools.wlPaste, tools, arguments, QByteArray(),
+                                                 clipboardSnapshotMaxBytes - total);
+        if (read.tooLarge)
+            co_return ClipboardSnapshotOutcome{std::nullopt, readFailure(read, tools)};
         if (!read.ok)
-            co_return ClipboardSnapshotOutcome{std::nullopt,
-                                               u"类型 "_s + type + u" 读取失败："_s + read.failure};
+            co_return ClipboardSnapshotOutcome{std::nullopt, u"类型 "_s + type + u" 读取失败："_s +
+                                                                 readFailure(read, tools)};
         total += read.out.size();
         snapshot.formats.append({type, read.out});
     }
     co_return ClipboardSnapshotOutcome{std::move(snapshot), {}};
+}
+
+QCoro::Task<WatchedCopy> startWatchedCopy(WaylandClipboardTools tools, QByteArray bytes, bool pasteOnce) {
+    auto process = std::make_unique<QProcess>();
+    process->setProgram(tools.wlCopy);
+    QStringList arguments{u"--foreground"_s};
+    if (pasteOnce)
+        arguments << u"--paste-once"_s;
+    arguments << u"--type"_s << textType;
+    process->setArguments(arguments);
+    process->setProcessEnvironment(tools.environment);
+    const bool started = co_await qCoro(*process).start();
+    if (!started)
+        co_return WatchedCopy{nullptr, u"无法启动 wl-copy："_s + process->errorString()};
+    process->write(bytes);
+    process->closeWriteChannel();
+    co_return WatchedCopy{std::move(process), {}};
+}
+
+QCoro::Task<WatchedCopy> writeWatchedCopy(WaylandClipboardTools tools, QByteArray bytes) {
+    WatchedCopy copy = co_await startWatchedCopy(tools, bytes, false);
+    if (!copy.process)
+        co_return copy;
+    // This wl-copy serves every read, so the read-back costs the target nothing.
+    const QStringList pasteArguments{u"--no-newline"_s, u"--type"_s, textType};
+    QElapsedTimer clock;
+    clock.start();
+    QString failure = u"剪贴板内容与收到的文本不一致"_s;
+    while (clock.elapsed() < watchedCopyLimit.count()) {
+        if (copy.process->state() == QProcess::NotRunning) {
+            failure = u"wl-copy 提前退出（退出码 "_s + QString::number(copy.process->exitCode()) + u"）"_s;
+            break;
+        }
+        const RunOutcome back =
+            co_await runWith(tools.wlPaste, tools, pasteArguments, QByteArray(), clipboardSnapshotMaxBytes);
+        if (back.ok && back.out == bytes)
+            co_return copy;
+        if (!back.ok)
+            failure = back.failure;
+        co_await waitWithoutBlocking(clipboardRetryInterval);
+    }
+    copy.process->kill();
+    copy.process->waitForFinished(1000);
+    co_return WatchedCopy{nullptr, failure};
+}
+
+QCoro::Task<WatchedCopy> handOverToPasteOnce(WaylandClipboardTools tools, QByteArray bytes,
+                                             QProcess* holder) {
+    if (holder->state() == QProcess::NotRunning)
+        co_return WatchedCopy{nullptr, u"其间另有程序写入了剪贴板"_s};
+    WatchedCopy once = co_await startWatchedCopy(tools, bytes, true);
+    if (!once.process)
+        co_return once;
+    // The holder ends once the compositor has given the selection to the paste-once copy.
+    if (holder->state() != QProcess::NotRunning)
+        co_await qCoro(*holder).waitForFinished(watchedCopyLimit);
+    if (holder->state() == QProcess::NotRunning && once.process->state() != QProcess::NotRunning)
+        co_return once;
+    once.process->kill();
+    once.process->waitForFinished(1000);
+    co_return WatchedCopy{nullptr, u"wl-copy --paste-once 未能接管剪贴板"_s};
+}
+
+QCoro::Task<QString> copyToStay(WaylandClipboardTools tools, QByteArray bytes) {
+    const QStringList copyArguments{u"--type"_s, textType};
+    const RunOutcome copied =
+        co_await runWith(tools.wlCopy, tools, copyArguments, bytes, clipboardSnapshotMaxBytes);
+    co_return copied.ok ? QString() : copied.failure;
 }
 
 WaylandRestoreChoice waylandRestoreChoice(const ClipboardSnapshot& snapshot) {
@@ -247,12 +350,10 @@ void WaylandClipboardRestore::unread() {
         return;
     // Nobody read ours: an ordinary wl-copy keeps the text there (and replaces the paste-once one).
     _pasteOnce->disconnect(this);
-    runStep(_tools.wlCopy, {u"--type"_s, u"text/plain;charset=utf-8"_s}, _text,
-            [this](bool ok, QByteArray, QByteArray err) {
-                const QString line =
-                    u"目标在 %1 秒内未读取文本，文本留在剪贴板"_s.arg(readLimit.count() / 1000);
-                finish(!ok, ok ? line : line + u"（wl-copy 失败："_s + firstLine(err) + u"）"_s);
-            });
+    runStep(_tools.wlCopy, {u"--type"_s, textType}, _text, [this](bool ok, QByteArray, QByteArray err) {
+        const QString line = u"目标在 %1 秒内未读取文本，文本留在剪贴板"_s.arg(readLimit.count() / 1000);
+        finish(!ok, ok ? line : line + u"（wl-copy 失败："_s + firstLine(err) + u"）"_s);
+    });
 }
 
 void WaylandClipboardRestore::runStep(const QString& program, const QStringList& arguments,

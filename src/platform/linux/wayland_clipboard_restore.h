@@ -32,6 +32,25 @@ struct WaylandClipboardTools {
 // out gives no snapshot and says why.
 QCoro::Task<ClipboardSnapshotOutcome> readWaylandClipboard(WaylandClipboardTools tools);
 
+// How long a foreground wl-copy may take to hold the selection, and a paste-once one to take it over.
+inline constexpr std::chrono::milliseconds watchedCopyLimit{1000};
+
+// Our text on the clipboard from a foreground wl-copy of ours, which exits when another client takes
+// the selection (and, with --paste-once, after serving one paste): the process, or why there is none.
+struct WatchedCopy {
+    std::unique_ptr<QProcess> process;
+    QString failure;
+};
+// Starts one; `pasteOnce` makes it serve a single paste.
+QCoro::Task<WatchedCopy> startWatchedCopy(WaylandClipboardTools tools, QByteArray bytes, bool pasteOnce);
+// Starts one that serves every read and reads it back with wl-paste (within watchedCopyLimit).
+QCoro::Task<WatchedCopy> writeWatchedCopy(WaylandClipboardTools tools, QByteArray bytes);
+// Hands the clipboard from `holder` (one of writeWatchedCopy) to a paste-once copy: done when the
+// compositor has told the holder that it no longer holds the selection.
+QCoro::Task<WatchedCopy> handOverToPasteOnce(WaylandClipboardTools tools, QByteArray bytes, QProcess* holder);
+// An ordinary wl-copy of the text (it serves every read, in a process of its own): "" or why it failed.
+QCoro::Task<QString> copyToStay(WaylandClipboardTools tools, QByteArray bytes);
+
 // The type under which one wl-copy gives the snapshot back (wl-copy offers one type; for a text type
 // it adds the usual text aliases itself), and how many of the snapshot's types that leaves out.
 struct WaylandRestoreChoice {

@@ -39,8 +39,6 @@ DeliveryResult sentResult(const std::optional<AccessibleFocusVerdict>& verdict) 
     return DeliveryResult{true, false, true, focusUnknown};
 }
 constexpr std::chrono::milliseconds keymapSettle{100};
-// How long a foreground wl-copy may take to hold the selection, and a paste-once one to take it over.
-constexpr std::chrono::milliseconds watchedCopyLimit{1000};
 const QString noRestoreHere = u"此桌面上无法得知目标何时读取了文本，文本留在剪贴板"_s;
 // Characters typed by one wtype run (each run waits keymapSettle first); a new message is looked for
 // between runs.
@@ -103,79 +101,6 @@ WaylandClipboardTools WaylandDeliveryProcessor::toolsOf(const WaylandDeliveryPla
         tools.environment.insert(u"WAYLAND_DISPLAY"_s, _settings.waylandDisplay);
     tools.limit = _settings.toolLimit;
     return tools;
-}
-
-QCoro::Task<WaylandDeliveryProcessor::WatchedCopy>
-WaylandDeliveryProcessor::startCopy(WaylandDeliveryPlan plan, QByteArray bytes, bool pasteOnce) {
-    auto process = std::make_unique<QProcess>();
-    process->setProgram(plan.wlCopy);
-    QStringList arguments{u"--foreground"_s};
-    if (pasteOnce)
-        arguments << u"--paste-once"_s;
-    arguments << u"--type"_s << textType;
-    process->setArguments(arguments);
-    process->setProcessEnvironment(toolsOf(plan).environment);
-    const bool started = co_await qCoro(*process).start();
-    if (!started)
-        co_return WatchedCopy{nullptr, u"无法启动 wl-copy："_s + process->errorString()};
-    process->write(bytes);
-    process->closeWriteChannel();
-    co_return WatchedCopy{std::move(process), {}};
-}
-
-QCoro::Task<WaylandDeliveryProcessor::WatchedCopy>
-WaylandDeliveryProcessor::writeWatched(WaylandDeliveryPlan plan, QByteArray bytes) {
-    WatchedCopy copy = co_await startCopy(plan, bytes, false);
-    if (!copy.process)
-        co_return copy;
-    // This wl-copy serves every read, so the read-back costs the target nothing.
-    const QStringList pasteArguments{u"--no-newline"_s, u"--type"_s, textType};
-    QElapsedTimer clock;
-    clock.start();
-    QString failure = u"剪贴板内容与收到的文本不一致"_s;
-    while (clock.elapsed() < watchedCopyLimit.count()) {
-        if (copy.process->state() == QProcess::NotRunning) {
-            failure = u"wl-copy 提前退出（退出码 "_s + QString::number(copy.process->exitCode()) + u"）"_s;
-            break;
-        }
-        try {
-            if (co_await runTool(plan.wlPaste, pasteArguments, QByteArray()) == bytes)
-                co_return copy;
-        } catch (const DeliveryException& e) {
-            failure = e.message();
-        }
-        co_await waitWithoutBlocking(clipboardRetryInterval);
-    }
-    copy.process->kill();
-    copy.process->waitForFinished(1000);
-    co_return WatchedCopy{nullptr, failure};
-}
-
-QCoro::Task<WaylandDeliveryProcessor::WatchedCopy>
-WaylandDeliveryProcessor::handOver(WaylandDeliveryPlan plan, QByteArray bytes, QProcess* holder) {
-    if (holder->state() == QProcess::NotRunning)
-        co_return WatchedCopy{nullptr, u"其间另有程序写入了剪贴板"_s};
-    WatchedCopy once = co_await startCopy(plan, bytes, true);
-    if (!once.process)
-        co_return once;
-    // The holder ends once the compositor has given the selection to the paste-once copy.
-    if (holder->state() != QProcess::NotRunning)
-        co_await qCoro(*holder).waitForFinished(watchedCopyLimit);
-    if (holder->state() == QProcess::NotRunning && once.process->state() != QProcess::NotRunning)
-        co_return once;
-    once.process->kill();
-    once.process->waitForFinished(1000);
-    co_return WatchedCopy{nullptr, u"wl-copy --paste-once 未能接管剪贴板"_s};
-}
-
-QCoro::Task<QString> WaylandDeliveryProcessor::keepText(WaylandDeliveryPlan plan, QByteArray bytes) {
-    const QStringList copyArguments{u"--type"_s, textType};
-    try {
-        co_await runTool(plan.wlCopy, copyArguments, bytes);
-    } catch (const DeliveryException& e) {
-        co_return e.message();
-    }
-    co_return QString();
 }
 
 QCoro::Task<WaylandDeliveryPlan> WaylandDeliveryProcessor::choosePlan(QString waylandDisplay,
@@ -459,7 +384,7 @@ QCoro::Task<DeliveryResult> WaylandDeliveryProcessor::process(QString text, qint
     const QByteArray bytes = text.toUtf8();
     std::unique_ptr<QProcess> holder;
     if (before) {
-        WatchedCopy watched = co_await writeWatched(chosen, bytes);
+        WatchedCopy watched = co_await writeWatchedCopy(toolsOf(chosen), bytes);
         holder = std::move(watched.process);
         if (!holder) {
             before.reset();
@@ -512,13 +437,13 @@ QCoro::Task<DeliveryResult> WaylandDeliveryProcessor::process(QString text, qint
             const bool editable = verdict.kind == AccessibleFocusVerdict::Kind::Editable;
             QString why = u"焦点控件未确认可编辑，文本留在剪贴板"_s;
             if (editable) {
-                WatchedCopy once = co_await handOver(chosen, bytes, holder.get());
+                WatchedCopy once = co_await handOverToPasteOnce(toolsOf(chosen), bytes, holder.get());
                 pasteOnce = std::move(once.process);
                 why = once.failure + u"，文本留在剪贴板"_s;
             }
             if (!pasteOnce) {
                 restoreNote(false, why);
-                if (const QString failed = co_await keepText(chosen, bytes); !failed.isEmpty()) {
+                if (const QString failed = co_await copyToStay(toolsOf(chosen), bytes); !failed.isEmpty()) {
                     restoreNote(true, failed);
                     _holder = std::move(holder); // still serving the text
                 }
@@ -555,7 +480,7 @@ QCoro::Task<DeliveryResult> WaylandDeliveryProcessor::process(QString text, qint
             if (pasteOnce) {
                 // The user pastes by hand: the text must stay however often it is read.
                 restoreNote(false, u"按键未能发出，文本留在剪贴板"_s);
-                co_await keepText(chosen, bytes);
+                co_await copyToStay(toolsOf(chosen), bytes);
                 pasteOnce.reset();
             }
             std::rethrow_exception(failed);

@@ -16,7 +16,6 @@ namespace tidewick {
 
 class AccessibilityFocus;
 class WaylandClipboardRestore;
-struct ClipboardSnapshot;
 struct WaylandClipboardTools;
 
 // How keys reach the focused window of a Wayland session.
@@ -107,21 +106,7 @@ private:
     QCoro::Task<QByteArray> runTool(QString program, QStringList arguments, QByteArray input);
     QCoro::Task<void> sendPortalKeys(QList<quint32> keysyms);
 
-    // The clipboard of a delivery whose paste may be followed by a restore.
-    struct WatchedCopy {
-        std::unique_ptr<QProcess> process; // null when it failed
-        QString failure;
-    };
     WaylandClipboardTools toolsOf(const WaylandDeliveryPlan& plan) const;
-    // A foreground wl-copy of ours with the text, which exits when another client takes the
-    // selection; `pasteOnce` also makes it serve one paste only.
-    QCoro::Task<WatchedCopy> startCopy(WaylandDeliveryPlan plan, QByteArray bytes, bool pasteOnce);
-    // The text on the clipboard from a foreground wl-copy, read back once with wl-paste.
-    QCoro::Task<WatchedCopy> writeWatched(WaylandDeliveryPlan plan, QByteArray bytes);
-    // Hands the clipboard from `holder` to a paste-once wl-copy: done when the holder has exited.
-    QCoro::Task<WatchedCopy> handOver(WaylandDeliveryPlan plan, QByteArray bytes, QProcess* holder);
-    // An ordinary wl-copy with the text: it stays on the clipboard. "" or why it failed.
-    QCoro::Task<QString> keepText(WaylandDeliveryPlan plan, QByteArray bytes);
 
     Settings _settings;
     std::optional<WaylandDeliveryPlan> _plan;
