@@ -383,19 +383,19 @@ QCoro::Task<DeliveryResult> WaylandDeliveryProcessor::process(QString text, qint
     }
     const QByteArray bytes = text.toUtf8();
     std::unique_ptr<QProcess> holder;
+    QString unwatched;
     if (before) {
         WatchedCopy watched = co_await writeWatchedCopy(toolsOf(chosen), bytes);
         holder = std::move(watched.process);
-        if (!holder) {
-            before.reset();
-            unreadable = watched.failure;
-        }
+        unwatched = watched.failure;
     }
     if (!holder)
         co_await writeClipboardOn(chosen, text, options.keepOutOfClipboardHistory);
     _holder.reset(); // (a holder of an earlier delivery: replaced by this text)
     if (wantsRestore && !before)
         restoreNote(true, u"未能读取原有内容（"_s + unreadable + u"），文本留在剪贴板"_s);
+    else if (before && !holder)
+        restoreNote(true, u"wl-copy 未能写入可观察的剪贴板内容（"_s + unwatched + u"），文本留在剪贴板"_s);
     if (options.manualCopy)
         co_return DeliveryResult{true, true, false, u"手动粘贴模式"_s};
     if (chosen.keys == WaylandKeyPath::None)
