@@ -76,6 +76,7 @@ else()
     ${CMAKE_CURRENT_LIST_DIR}/linux/x11_clipboard_restore.h ${CMAKE_CURRENT_LIST_DIR}/linux/x11_clipboard_restore.cpp
     ${CMAKE_CURRENT_LIST_DIR}/linux/desktop_delivery_processor_linux.cpp
     ${CMAKE_CURRENT_LIST_DIR}/linux/wayland_delivery_processor.h ${CMAKE_CURRENT_LIST_DIR}/linux/wayland_delivery_processor.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/linux/wayland_clipboard_restore.h ${CMAKE_CURRENT_LIST_DIR}/linux/wayland_clipboard_restore.cpp
     ${CMAKE_CURRENT_LIST_DIR}/linux/wayland_globals.h ${CMAKE_CURRENT_LIST_DIR}/linux/wayland_globals.cpp
     ${CMAKE_CURRENT_LIST_DIR}/linux/remote_desktop_portal.h ${CMAKE_CURRENT_LIST_DIR}/linux/remote_desktop_portal.cpp
     ${CMAKE_CURRENT_LIST_DIR}/linux/dbus_notification_facility.h ${CMAKE_CURRENT_LIST_DIR}/linux/dbus_notification_facility.cpp

@@ -100,8 +100,14 @@ QString DesktopDeliveryProcessor::clipboardHistoryHintLimit() const {
 }
 
 QString DesktopDeliveryProcessor::clipboardRestoreLimit() const {
-    if (backendFor(_environment) == Backend::X11)
+    const Backend backend = backendFor(_environment);
+    if (backend == Backend::X11)
         return {};
+    if (backend == Backend::Wayland) {
+        if (_platform)
+            return _platform->clipboardRestoreLimit();
+        return WaylandDeliveryProcessor::clipboardRestoreLimitFor(_environment.waylandDisplay());
+    }
     return u"此桌面上无法得知目标何时读取了文本，文本留在剪贴板"_s;
 }
 

@@ -4,6 +4,7 @@
 #include "platform/blank_text.h"
 #include "platform/linux/accessibility_focus.h"
 #include "platform/linux/qt_clipboard.h"
+#include "platform/linux/wayland_clipboard_restore.h"
 #include "platform/linux/wayland_globals.h"
 #include "platform/typed_text.h"
 
@@ -38,6 +39,7 @@ DeliveryResult sentResult(const std::optional<AccessibleFocusVerdict>& verdict) 
     return DeliveryResult{true, false, true, focusUnknown};
 }
 constexpr std::chrono::milliseconds keymapSettle{100};
+const QString noRestoreHere = u"此桌面上无法得知目标何时读取了文本，文本留在剪贴板"_s;
 // Characters typed by one wtype run (each run waits keymapSettle first); a new message is looked for
 // between runs.
 constexpr qsizetype typingRunCharacters = 256;
@@ -71,6 +73,35 @@ QString WaylandDeliveryPlan::description() const {
 WaylandDeliveryProcessor::WaylandDeliveryProcessor(Settings settings) : _settings(std::move(settings)) {}
 
 WaylandDeliveryProcessor::~WaylandDeliveryProcessor() = default;
+
+QString WaylandDeliveryProcessor::clipboardRestoreLimit() const {
+    if (!_plan)
+        return clipboardRestoreLimitFor(_settings.waylandDisplay);
+    if (_plan->keys == WaylandKeyPath::VirtualKeyboard && _plan->dataControl)
+        return {};
+    return noRestoreHere;
+}
+
+QString WaylandDeliveryProcessor::clipboardRestoreLimitFor(const QString& waylandDisplay) {
+    for (const QString& tool : {u"wl-copy"_s, u"wl-paste"_s, u"wtype"_s}) {
+        if (QStandardPaths::findExecutable(tool).isEmpty())
+            return noRestoreHere;
+    }
+    const WaylandGlobals globals = probeWaylandGlobals(waylandDisplay);
+    if (globals.has(dataControlGlobal) && globals.has(virtualKeyboardGlobal))
+        return {};
+    return noRestoreHere;
+}
+
+WaylandClipboardTools WaylandDeliveryProcessor::toolsOf(const WaylandDeliveryPlan& plan) const {
+    WaylandClipboardTools tools;
+    tools.wlCopy = plan.wlCopy;
+    tools.wlPaste = plan.wlPaste;
+    if (!_settings.waylandDisplay.isEmpty())
+        tools.environment.insert(u"WAYLAND_DISPLAY"_s, _settings.waylandDisplay);
+    tools.limit = _settings.toolLimit;
+    return tools;
+}
 
 QCoro::Task<WaylandDeliveryPlan> WaylandDeliveryProcessor::choosePlan(QString waylandDisplay,
                                                                       QDBusConnection bus) {
@@ -329,7 +360,42 @@ QCoro::Task<DeliveryResult> WaylandDeliveryProcessor::process(QString text, qint
         co_return DeliveryResult{};
 
     const WaylandDeliveryPlan chosen = co_await plan();
-    co_await writeClipboardOn(chosen, text, options.keepOutOfClipboardHistory);
+    // The clipboard's content before this text, for a restore after the paste: only a paste through
+    // wtype with the clipboard in wl-copy's hands can tell when the target has read the text.
+    const bool wantsRestore = options.restoreClipboard && !options.manualCopy && !options.typeText &&
+                              chosen.dataControl && chosen.keys == WaylandKeyPath::VirtualKeyboard;
+    const auto restoreNote = [&options, deliveryId](bool warning, const QString& why) {
+        if (options.restoreNote)
+            options.restoreNote(warning, u"剪贴板未恢复 delivery_id=%1："_s.arg(deliveryId) + why);
+    };
+    std::optional<ClipboardSnapshot> before;
+    if (_restore) {
+        // A restore still waiting gives way: what the clipboard held before that text is what comes
+        // back after this one.
+        before = _restore->supersede(wantsRestore);
+        _restore.reset();
+    }
+    QString unreadable;
+    if (wantsRestore && !before) {
+        ClipboardSnapshotOutcome read = co_await readWaylandClipboard(toolsOf(chosen));
+        before = std::move(read.snapshot);
+        unreadable = read.failure;
+    }
+    const QByteArray bytes = text.toUtf8();
+    std::unique_ptr<QProcess> holder;
+    QString unwatched;
+    if (before) {
+        WatchedCopy watched = co_await writeWatchedCopy(toolsOf(chosen), bytes);
+        holder = std::move(watched.process);
+        unwatched = watched.failure;
+    }
+    if (!holder)
+        co_await writeClipboardOn(chosen, text, options.keepOutOfClipboardHistory);
+    _holder.reset(); // (a holder of an earlier delivery: replaced by this text)
+    if (wantsRestore && !before)
+        restoreNote(true, u"未能读取原有内容（"_s + unreadable + u"），文本留在剪贴板"_s);
+    else if (before && !holder)
+        restoreNote(true, u"wl-copy 未能写入可观察的剪贴板内容（"_s + unwatched + u"），文本留在剪贴板"_s);
     if (options.manualCopy)
         co_return DeliveryResult{true, true, false, u"手动粘贴模式"_s};
     if (chosen.keys == WaylandKeyPath::None)
@@ -364,6 +430,33 @@ QCoro::Task<DeliveryResult> WaylandDeliveryProcessor::process(QString text, qint
         AccessibleFocusVerdict verdict;
         if (asked)
             verdict = co_await std::move(*asked);
+        // Our text goes to a paste-once wl-copy only for a paste into a control known to take text;
+        // otherwise it stays on the clipboard for as long as the user wants it.
+        std::unique_ptr<QProcess> pasteOnce;
+        if (holder) {
+            const bool editable = verdict.kind == AccessibleFocusVerdict::Kind::Editable;
+            QString why = u"焦点控件未确认可编辑，文本留在剪贴板"_s;
+            if (editable) {
+                WatchedCopy once = co_await handOverToPasteOnce(toolsOf(chosen), bytes, holder.get());
+                pasteOnce = std::move(once.process);
+                why = once.failure + u"，文本留在剪贴板"_s;
+            }
+            if (!pasteOnce) {
+                restoreNote(false, why);
+                if (const QString failed = co_await copyToStay(toolsOf(chosen), bytes); !failed.isEmpty()) {
+                    restoreNote(true, failed);
+                    _holder = std::move(holder); // still serving the text
+                }
+            }
+            // Replaced on the compositor: it ends by itself in a moment.
+            if (holder && holder->state() != QProcess::NotRunning)
+                co_await qCoro(*holder).waitForFinished(watchedCopyLimit);
+            if (holder && holder->state() != QProcess::NotRunning) {
+                holder->kill();
+                holder->waitForFinished(1000);
+            }
+            holder.reset();
+        }
         // One wtype run for the chord and Enter: each run brings a virtual keyboard with a keymap of its
         // own, and a compositor may drop the first key that follows a new keymap, so the run first
         // lets the keymap settle. The wait before Enter happens inside the run.
@@ -377,11 +470,25 @@ QCoro::Task<DeliveryResult> WaylandDeliveryProcessor::process(QString text, qint
         keys << u"-m"_s << u"ctrl"_s;
         if (options.autoEnter)
             keys << u"-s"_s << ms(_settings.delays.beforeEnter) << u"-k"_s << u"Return"_s;
+        std::exception_ptr failed;
         try {
             co_await runTool(chosen.wtype, keys, QByteArray());
         } catch (const DeliveryException& e) {
-            throw DeliveryException(u"模拟按键失败："_s + e.message());
+            failed = std::make_exception_ptr(DeliveryException(u"模拟按键失败："_s + e.message()));
         }
+        if (failed) {
+            if (pasteOnce) {
+                // The user pastes by hand: the text must stay however often it is read.
+                restoreNote(false, u"按键未能发出，文本留在剪贴板"_s);
+                co_await copyToStay(toolsOf(chosen), bytes);
+                pasteOnce.reset();
+            }
+            std::rethrow_exception(failed);
+        }
+        if (pasteOnce)
+            _restore =
+                std::make_unique<WaylandClipboardRestore>(std::move(pasteOnce), bytes, std::move(*before),
+                                                          deliveryId, toolsOf(chosen), options.restoreNote);
         DeliveryResult sent = sentResult(verdict);
         sent.pasteNote = note;
         co_return sent;

@@ -5,6 +5,7 @@
 #include "platform/linux/remote_desktop_portal.h"
 
 #include <QDBusConnection>
+#include <QProcess>
 #include <QString>
 
 #include <chrono>
@@ -14,6 +15,8 @@
 namespace tidewick {
 
 class AccessibilityFocus;
+class WaylandClipboardRestore;
+struct WaylandClipboardTools;
 
 // How keys reach the focused window of a Wayland session.
 enum class WaylandKeyPath {
@@ -84,6 +87,12 @@ public:
     // text under one type only. "" on Qt's clipboard, and before a plan was chosen.
     QString clipboardHistoryHintLimit() const;
 
+    // Why the clipboard cannot be given back after a paste: "" with the plan in force when it pastes
+    // through wtype and writes through wl-copy (whose paste-once run tells when the target has read
+    // the text). Before a plan was chosen, what the compositor and the tools on PATH offer.
+    QString clipboardRestoreLimit() const override;
+    static QString clipboardRestoreLimitFor(const QString& waylandDisplay);
+
 private:
     struct ClipboardTry {
         QString failure; // "" when the clipboard holds the text
@@ -97,9 +106,13 @@ private:
     QCoro::Task<QByteArray> runTool(QString program, QStringList arguments, QByteArray input);
     QCoro::Task<void> sendPortalKeys(QList<quint32> keysyms);
 
+    WaylandClipboardTools toolsOf(const WaylandDeliveryPlan& plan) const;
+
     Settings _settings;
     std::optional<WaylandDeliveryPlan> _plan;
     std::unique_ptr<RemoteDesktopPortal> _portal;
+    std::unique_ptr<WaylandClipboardRestore> _restore;
+    std::unique_ptr<QProcess> _holder; // a watched wl-copy kept where nothing could replace it
 };
 
 } // namespace tidewick
