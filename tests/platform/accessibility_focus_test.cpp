@@ -1,6 +1,6 @@
 // The editable verdict from the accessibility bus, on a private session bus and an Xvfb: GTK windows
-// whose focus is an entry, a read-only entry or a button, a session without the accessibility bus, and
-// one whose bus never answers.
+// whose focus is an entry, a read-only entry or a button, Chromium pages whose focus is a textarea or a
+// button, a session without the accessibility bus, and one whose bus never answers.
 #include "accessibility_bus_fixture.h"
 #include "platform/linux/accessibility_focus.h"
 #include "platform/linux/x11_delivery_processor.h"
@@ -8,11 +8,18 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include <signal.h>
+#include <unistd.h>
 
 using namespace tidewick;
 using namespace Qt::StringLiterals;
@@ -25,6 +32,56 @@ struct FocusTarget : test::ReportingChild {
     explicit FocusTarget(const QString& mode)
         : ReportingChild(QStringLiteral(TIDEWICK_GTK_FOCUS_TARGET), {mode}) {}
     bool waitReady() { return waitFor(u"READY"_s); }
+};
+
+// Chromium showing one local page, its tree published on the accessibility bus. The browser and every
+// process it starts (zygotes, renderers, utilities) run in a process group of their own, which is
+// ended with it.
+class ChromiumPage {
+public:
+    ChromiumPage(const QString& program, const QByteArray& html) {
+        const QString page = _dir.filePath(u"page.html"_s);
+        _ready = test::writeFile(page, html);
+        _process.setProgram(program);
+        _process.setArguments({u"--force-renderer-accessibility"_s, u"--no-sandbox"_s,
+                               u"--user-data-dir="_s + _dir.filePath(u"profile"_s), u"--no-first-run"_s,
+                               u"--disable-gpu"_s, u"--password-store=basic"_s,
+                               QUrl::fromLocalFile(page).toString()});
+        QProcessEnvironment environment = test::isolatedEnvironment(_dir.filePath(u"home"_s));
+        // Chromium joins the accessibility bus only when assistive technology is said to be on (a
+        // screen reader sets the bus's IsEnabled; this says the same to this process alone).
+        environment.insert(u"ACCESSIBILITY_ENABLED"_s, u"1"_s);
+        _process.setProcessEnvironment(environment);
+        _process.setStandardOutputFile(QProcess::nullDevice());
+        _process.setStandardErrorFile(_dir.filePath(u"chromium.log"_s));
+        _process.setChildProcessModifier([] { ::setsid(); });
+        _process.start();
+        _ready = _ready && _process.waitForStarted(test::kPatienceMs);
+    }
+    ~ChromiumPage() {
+        const qint64 group = _process.processId();
+        if (group <= 0) {
+            return;
+        }
+        ::kill(static_cast<pid_t>(-group), SIGTERM);
+        if (!_process.waitForFinished(test::kPatienceMs)) {
+            _process.kill();
+            _process.waitForFinished(test::kPatienceMs);
+        }
+        // Whatever of the browser's own processes outlived it.
+        ::kill(static_cast<pid_t>(-group), SIGKILL);
+    }
+    ChromiumPage(const ChromiumPage&) = delete;
+    ChromiumPage& operator=(const ChromiumPage&) = delete;
+
+    bool started() const { return _ready; }
+    qint64 processId() const { return _process.processId(); }
+    QString log() const { return QString::fromUtf8(test::readFile(_dir.filePath(u"chromium.log"_s))); }
+
+private:
+    QTemporaryDir _dir;
+    QProcess _process;
+    bool _ready = false;
 };
 
 DeliveryOptions ctrlV() {
@@ -176,6 +233,48 @@ TEST_F(AccessibilityBus, AnotherProcessesFocusIsNeverTakenForTheFocusWindows) {
                                 test::kPatienceMs));
     EXPECT_EQ(test::runTask(focus->query(target.processId())).kind, Kind::Editable);
     EXPECT_EQ(test::runTask(focus->query(target.processId() + 100000)).kind, Kind::Unknown);
+}
+
+TEST_F(AccessibilityBus, ChromiumTextareaIsEditableAndAFocusedButtonIsNot) {
+    const QString chromium = QStandardPaths::findExecutable(u"chromium"_s);
+    if (chromium.isEmpty()) {
+        GTEST_SKIP() << "chromium is not installed (scripts/install-deps installs it)";
+    }
+    auto focus = std::make_shared<AccessibilityFocus>();
+    ASSERT_TRUE(test::runTask(focus->connectBus())) << focus->failure().toStdString();
+    struct Case {
+        const char* name;
+        QByteArray body;
+        QString role;
+        Kind kind;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"textarea", "<textarea autofocus></textarea><button>发送</button>", u"entry"_s, Kind::Editable,
+         u"焦点控件可编辑 role=entry"_s},
+        {"button", "<p>说明</p><button autofocus>发送</button>", u"push button"_s, Kind::NotEditable,
+         u"焦点控件不可编辑 role=push button"_s},
+    };
+    for (const Case& c : cases) {
+        ChromiumPage page(chromium, "<!doctype html><html><head><meta charset=\"utf-8\"><title>焦点</title>"
+                                    "</head><body>" +
+                                        c.body + "</body></html>");
+        ASSERT_TRUE(page.started()) << c.name;
+        // The browser publishes its window first, then the page's document (focused before the
+        // autofocus control is): the verdict is read once the focus is on the control.
+        AccessibleFocusVerdict verdict;
+        const bool reached = QTest::qWaitFor(
+            [&] {
+                verdict = test::runTask(focus->query(page.processId()));
+                return verdict.role == c.role;
+            },
+            test::kPatienceMs);
+        ASSERT_TRUE(reached) << c.name << ": the focus stayed on role '" << verdict.role.toStdString()
+                             << "'\n"
+                             << page.log().right(2000).toStdString();
+        EXPECT_EQ(verdict.kind, c.kind) << c.name;
+        EXPECT_EQ(verdict.reason, c.reason) << c.name;
+    }
 }
 
 #include "accessibility_focus_test.moc"
