@@ -43,6 +43,8 @@ public:
     // Whether the line came, within the test's patience.
     bool waitFor(const QString& line);
     bool has(const QString& line) const { return _lines.contains(line); }
+    // Every line reported so far.
+    const QStringList& lines() const { return _lines; }
     // The text of the last "TEXT" line once it is `expected`, else the last one at the deadline.
     QString waitForText(const QString& expected);
     qint64 processId() const { return _process.processId(); }

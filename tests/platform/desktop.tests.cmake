@@ -156,3 +156,18 @@ tidewick_desktop_wrapped_test(desktop_wayland_clipboard_restore_test GUI
   ENV QT_QPA_PLATFORM=xcb)
 target_compile_definitions(desktop_wayland_clipboard_restore_test PRIVATE
   TIDEWICK_GTK_FOCUS_TARGET="${TIDEWICK_DESKTOP_TESTS}/gtk_focus_target.py")
+
+# The desktop portal's file chooser: a portal of the test's own (python3-dbus) on the private session
+# bus, and the receiver's file dialog started in a child process as the program starts it.
+add_executable(tidewick_file_dialog_probe ${TIDEWICK_DESKTOP_TESTS}/file_dialog_probe.cpp)
+target_link_libraries(tidewick_file_dialog_probe PRIVATE tidewick_platform tidewick_ui)
+tidewick_warnings(tidewick_file_dialog_probe)
+tidewick_desktop_wrapped_test(desktop_portal_file_chooser_test GUI
+  WRAPPER ${CMAKE_SOURCE_DIR}/scripts/with-dbus ${CMAKE_SOURCE_DIR}/scripts/with-xvfb
+  SOURCES ${TIDEWICK_DESKTOP_TESTS}/portal_file_chooser_test.cpp
+  LIBS tidewick_platform tidewick_accessibility_bus_fixture
+  ENV QT_QPA_PLATFORM=xcb)
+add_dependencies(desktop_portal_file_chooser_test tidewick_file_dialog_probe)
+target_compile_definitions(desktop_portal_file_chooser_test PRIVATE
+  TIDEWICK_FAKE_FILE_CHOOSER_PORTAL="${TIDEWICK_DESKTOP_TESTS}/fake_file_chooser_portal.py"
+  TIDEWICK_FILE_DIALOG_PROBE="$<TARGET_FILE:tidewick_file_dialog_probe>")
