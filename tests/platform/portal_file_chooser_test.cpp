@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -71,9 +72,12 @@ TEST(PortalFileChooser, TheReceiversFileDialogAsksThePortalAndUsesTheFileItChose
     ASSERT_TRUE(portal.waitFor(u"READY"_s));
 
     test::ReportingChild probe(QStringLiteral(TIDEWICK_FILE_DIALOG_PROBE), {folder});
-    ASSERT_TRUE(probe.waitFor(u"CHOSEN "_s + QString::fromLatin1(chosen.toUtf8().toBase64())))
-        << probe.lines().join(u'\n').toStdString();
-    EXPECT_TRUE(probe.has(u"THEME xdgdesktopportal"_s)) << probe.lines().join(u'\n').toStdString();
+    const auto reported = [&probe] { return probe.lines().join(u'\n').toStdString(); };
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !lineAfter(probe.lines(), u"WINDOW "_s).isEmpty(); }, test::kPatienceMs))
+        << reported();
+    ASSERT_TRUE(probe.has(u"THEME xdgdesktopportal"_s)) << reported();
+    ASSERT_TRUE(probe.waitFor(u"CHOSEN "_s + QString::fromLatin1(chosen.toUtf8().toBase64()))) << reported();
 
     const QList<QJsonObject> opened = portal.calls(u"OpenFile"_s);
     ASSERT_EQ(opened.size(), 1);
