@@ -76,7 +76,9 @@ TEST(PortalFileChooser, TheReceiversFileDialogAsksThePortalAndUsesTheFileItChose
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return !lineAfter(probe.lines(), u"WINDOW "_s).isEmpty(); }, test::kPatienceMs))
         << reported();
-    ASSERT_TRUE(probe.has(u"THEME xdgdesktopportal"_s)) << reported();
+    ASSERT_TRUE(probe.has(u"THEME xdgdesktopportal"_s))
+        << "Qt's portal theme was not chosen (qt6-xdgdesktopportal-platformtheme, scripts/install-deps)\n"
+        << reported();
     ASSERT_TRUE(probe.waitFor(u"CHOSEN "_s + QString::fromLatin1(chosen.toUtf8().toBase64()))) << reported();
 
     const QList<QJsonObject> opened = portal.calls(u"OpenFile"_s);
