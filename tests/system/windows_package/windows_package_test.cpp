@@ -634,6 +634,34 @@ TEST_F(EndToEndTest, PairsPastesCopiesAndRestartsFromTheZip) {
     EXPECT_TRUE(receiver->stop());
 }
 
+// The Windows way of asking for help, and an option the program does not know, from the zip's program:
+// the help text on its output and exit code 0; the error, the help and exit code 2; no window either way.
+// (Output to a file is in the ANSI code page, as Windows programs write it; the test prefix's is a
+// Western one, so only the English half of each text can be checked here.)
+TEST_F(EndToEndTest, HelpAndUnknownOptionsAnswerWithoutAWindow) {
+    _program = unpackZip(_dir.filePath(QStringLiteral("app")));
+    const struct {
+        QString option;
+        int exitCode;
+        QByteArray says;
+    } cases[] = {
+        {QStringLiteral("/?"), 0, "--help, -h, /?"},
+        {QStringLiteral("--help"), 0, "Usage: tidewick_desktop"},
+        {QStringLiteral("/bogus"), 2, "unknown option"},
+        {QStringLiteral("stray"), 2, "unexpected argument"},
+    };
+    for (const auto& c : cases) {
+        auto run = startReceiver(QStringLiteral("options"), {c.option});
+        EXPECT_EQ(run->waitForExit(), c.exitCode) << c.option.toStdString() << "\n"
+                                                  << run->log().toStdString();
+        const QByteArray log = run->log();
+        EXPECT_TRUE(log.contains(c.says)) << c.option.toStdString() << "\n" << log.toStdString();
+        EXPECT_TRUE(log.contains(c.option.toUtf8())) << c.option.toStdString();
+        EXPECT_TRUE(log.contains("Usage: tidewick_desktop")) << c.option.toStdString();
+        EXPECT_FALSE(log.contains("tidewick-probe first-frame")) << c.option.toStdString();
+    }
+}
+
 TEST_F(EndToEndTest, PlainCredentialOfAnOlderFileIsProtectedWithinSecondsOfStart) {
     _program = unpackZip(_dir.filePath(QStringLiteral("app")));
     const Sent pair = send({QStringLiteral("pair")});
