@@ -35,19 +35,19 @@ bool saysNoSelection(const QByteArray& err) {
     return err.contains("No selection") || err.contains("Nothing is copied");
 }
 
-struct RunOutcome {
-    bool ok = false;
-    QByteArray out;
-    QByteArray err;
-    QString failure;
-    bool timedOut = false;
-    bool tooLarge = false;
-};
+// Why the earlier content could not be read, for the run log.
+QString readFailure(const WaylandToolRun& read, const WaylandClipboardTools& tools) {
+    if (read.timedOut)
+        return u"原有内容未能在 %1 毫秒内读完"_s.arg(qint64(tools.limit.count()));
+    if (read.tooLarge)
+        return u"原有内容超过 %1 MB"_s.arg(clipboardSnapshotMaxBytes >> 20);
+    return read.failure;
+}
 
-// One run of a wl-clipboard tool with `input` on its standard input: at most maxBytes of output,
-// within the limit.
-QCoro::Task<RunOutcome> runWith(QString program, WaylandClipboardTools tools, QStringList arguments,
-                                QByteArray input, qsizetype maxBytes) {
+} // namespace
+
+QCoro::Task<WaylandToolRun> runWaylandTool(QString program, WaylandClipboardTools tools,
+                                           QStringList arguments, QByteArray input, qsizetype maxBytes) {
     const QString name = program.section(u'/', -1);
     QProcess process;
     process.setProgram(program);
@@ -64,7 +64,7 @@ QCoro::Task<RunOutcome> runWith(QString program, WaylandClipboardTools tools, QS
     });
     const bool started = co_await qCoro(process).start();
     if (!started) {
-        RunOutcome failed;
+        WaylandToolRun failed;
         failed.failure = u"无法启动 "_s + name + u"："_s + process.errorString();
         co_return failed;
     }
@@ -75,13 +75,13 @@ QCoro::Task<RunOutcome> runWith(QString program, WaylandClipboardTools tools, QS
     if (!finished) {
         process.kill();
         process.waitForFinished(1000);
-        RunOutcome late;
+        WaylandToolRun late;
         late.timedOut = true;
         late.failure = name + u" 在 %1 毫秒内没有完成"_s.arg(qint64(tools.limit.count()));
         co_return late;
     }
     out += process.readAllStandardOutput();
-    RunOutcome outcome;
+    WaylandToolRun outcome;
     if (tooLarge || out.size() > maxBytes) {
         outcome.tooLarge = true;
         outcome.failure = name + u" 的输出过大"_s;
@@ -98,21 +98,10 @@ QCoro::Task<RunOutcome> runWith(QString program, WaylandClipboardTools tools, QS
     co_return outcome;
 }
 
-// Why the earlier content could not be read, for the run log.
-QString readFailure(const RunOutcome& read, const WaylandClipboardTools& tools) {
-    if (read.timedOut)
-        return u"原有内容未能在 %1 毫秒内读完"_s.arg(qint64(tools.limit.count()));
-    if (read.tooLarge)
-        return u"原有内容超过 %1 MB"_s.arg(clipboardSnapshotMaxBytes >> 20);
-    return read.failure;
-}
-
-} // namespace
-
 QCoro::Task<ClipboardSnapshotOutcome> readWaylandClipboard(WaylandClipboardTools tools) {
     const QStringList listArguments{u"--list-types"_s};
-    const RunOutcome listed =
-        co_await runWith(tools.wlPaste, tools, listArguments, QByteArray(), clipboardSnapshotMaxBytes);
+    const WaylandToolRun listed =
+        co_await runWaylandTool(tools.wlPaste, tools, listArguments, QByteArray(), clipboardSnapshotMaxBytes);
     if (!listed.ok) {
         if (!listed.timedOut && !listed.tooLarge && saysNoSelection(listed.err))
             co_return ClipboardSnapshotOutcome{ClipboardSnapshot{}, {}}; // nothing was copied
@@ -128,8 +117,8 @@ QCoro::Task<ClipboardSnapshotOutcome> readWaylandClipboard(WaylandClipboardTools
     qsizetype total = 0;
     for (const QString& type : types) {
         const QStringList arguments{u"--no-newline"_s, u"--type"_s, type};
-        const RunOutcome read = co_await runWith(tools.wlPaste, tools, arguments, QByteArray(),
-                                                 clipboardSnapshotMaxBytes - total);
+        const WaylandToolRun read = co_await runWaylandTool(tools.wlPaste, tools, arguments, QByteArray(),
+                                                            clipboardSnapshotMaxBytes - total);
         if (read.tooLarge)
             co_return ClipboardSnapshotOutcome{std::nullopt, readFailure(read, tools)};
         if (!read.ok)
@@ -172,8 +161,8 @@ QCoro::Task<WatchedCopy> writeWatchedCopy(WaylandClipboardTools tools, QByteArra
             failure = u"wl-copy 提前退出（退出码 "_s + QString::number(copy.process->exitCode()) + u"）"_s;
             break;
         }
-        const RunOutcome back =
-            co_await runWith(tools.wlPaste, tools, pasteArguments, QByteArray(), clipboardSnapshotMaxBytes);
+        const WaylandToolRun back = co_await runWaylandTool(tools.wlPaste, tools, pasteArguments,
+                                                            QByteArray(), clipboardSnapshotMaxBytes);
         if (back.ok && back.out == bytes)
             co_return copy;
         if (!back.ok)
@@ -204,8 +193,8 @@ QCoro::Task<WatchedCopy> handOverToPasteOnce(WaylandClipboardTools tools, QByteA
 
 QCoro::Task<QString> copyToStay(WaylandClipboardTools tools, QByteArray bytes) {
     const QStringList copyArguments{u"--type"_s, textType};
-    const RunOutcome copied =
-        co_await runWith(tools.wlCopy, tools, copyArguments, bytes, clipboardSnapshotMaxBytes);
+    const WaylandToolRun copied =
+        co_await runWaylandTool(tools.wlCopy, tools, copyArguments, bytes, clipboardSnapshotMaxBytes);
     co_return copied.ok ? QString() : copied.failure;
 }
 

@@ -6,12 +6,14 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <QCoro/QCoroTask>
 
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -25,6 +27,21 @@ struct WaylandClipboardTools {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     std::chrono::milliseconds limit{10'000};
 };
+
+// One run of a Wayland tool (wl-copy, wl-paste, wtype) with `input` on its standard input, within
+// tools.limit and with at most maxBytes of output. When it is not ok, `failure` says why ("无法启动 …",
+// "… 失败（退出码 N）：<its first error line>", or a time-out or too much output, with their flags set).
+struct WaylandToolRun {
+    bool ok = false;
+    QByteArray out;
+    QByteArray err;
+    QString failure;
+    bool timedOut = false;
+    bool tooLarge = false;
+};
+QCoro::Task<WaylandToolRun> runWaylandTool(QString program, WaylandClipboardTools tools,
+                                           QStringList arguments, QByteArray input,
+                                           qsizetype maxBytes = std::numeric_limits<qsizetype>::max());
 
 // Reads the compositor's clipboard in all its types: `wl-paste --list-types`, then each type with
 // `wl-paste --no-newline --type T`, each run within tools.limit, all of them together within

@@ -50,11 +50,6 @@ constexpr quint32 keysymShiftL = 0xffe1;
 constexpr quint32 keysymV = 0x0076;
 constexpr quint32 keysymReturn = 0xff0d;
 
-QString firstLine(const QByteArray& output) {
-    const QString text = QString::fromLocal8Bit(output).trimmed();
-    return text.section(u'\n', 0, 0).trimmed();
-}
-
 } // namespace
 
 QString WaylandDeliveryPlan::description() const {
@@ -93,13 +88,18 @@ QString WaylandDeliveryProcessor::clipboardRestoreLimitFor(const QString& waylan
     return noRestoreHere;
 }
 
-WaylandClipboardTools WaylandDeliveryProcessor::toolsOf(const WaylandDeliveryPlan& plan) const {
+WaylandClipboardTools WaylandDeliveryProcessor::toolRun() const {
     WaylandClipboardTools tools;
-    tools.wlCopy = plan.wlCopy;
-    tools.wlPaste = plan.wlPaste;
     if (!_settings.waylandDisplay.isEmpty())
         tools.environment.insert(u"WAYLAND_DISPLAY"_s, _settings.waylandDisplay);
     tools.limit = _settings.toolLimit;
+    return tools;
+}
+
+WaylandClipboardTools WaylandDeliveryProcessor::toolsOf(const WaylandDeliveryPlan& plan) const {
+    WaylandClipboardTools tools = toolRun();
+    tools.wlCopy = plan.wlCopy;
+    tools.wlPaste = plan.wlPaste;
     return tools;
 }
 
@@ -152,34 +152,13 @@ QCoro::Task<WaylandDeliveryPlan> WaylandDeliveryProcessor::plan() {
 QCoro::Task<QByteArray> WaylandDeliveryProcessor::runTool(QString program, QStringList arguments,
                                                           QByteArray input) {
     const QString name = program.section(u'/', -1);
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments(arguments);
-    if (!_settings.waylandDisplay.isEmpty()) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(u"WAYLAND_DISPLAY"_s, _settings.waylandDisplay);
-        process.setProcessEnvironment(environment);
-    }
-    const bool started = co_await qCoro(process).start();
-    if (!started)
-        throw DeliveryException(u"无法启动 "_s + name + u"："_s + process.errorString());
-    if (!input.isEmpty())
-        process.write(input);
-    process.closeWriteChannel();
-    const bool finished = co_await qCoro(process).waitForFinished(_settings.toolLimit);
-    if (!finished) {
-        process.kill();
-        process.waitForFinished(1000);
+    const WaylandToolRun run = co_await runWaylandTool(program, toolRun(), arguments, input);
+    if (run.timedOut)
         throw DeliveryException(name + u" 在 "_s + QString::number(_settings.toolLimit.count() / 1000) +
                                 u" 秒内没有完成"_s);
-    }
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        QString message = name + u" 失败（退出码 "_s + QString::number(process.exitCode()) + u"）"_s;
-        if (const QString line = firstLine(process.readAllStandardError()); !line.isEmpty())
-            message += u"："_s + line;
-        throw DeliveryException(message);
-    }
-    co_return process.readAllStandardOutput();
+    if (!run.ok)
+        throw DeliveryException(run.failure);
+    co_return run.out;
 }
 
 QString WaylandDeliveryProcessor::clipboardHistoryHintLimit() const {

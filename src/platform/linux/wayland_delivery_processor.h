@@ -106,6 +106,9 @@ private:
     QCoro::Task<QByteArray> runTool(QString program, QStringList arguments, QByteArray input);
     QCoro::Task<void> sendPortalKeys(QList<quint32> keysyms);
 
+    // How a tool runs here: the environment naming the compositor and the time limit; with the
+    // plan's wl-clipboard paths.
+    WaylandClipboardTools toolRun() const;
     WaylandClipboardTools toolsOf(const WaylandDeliveryPlan& plan) const;
 
     Settings _settings;
