@@ -7,6 +7,8 @@
 #include <QGuiApplication>
 #include <QTest>
 
+#include <algorithm>
+
 namespace tidewick::test {
 
 using namespace Qt::StringLiterals;
@@ -32,6 +34,10 @@ void AccessibilityBusTest::TearDownTestSuite() {
 
 void AccessibilityBusTest::SetUp() {
     ASSERT_EQ(QGuiApplication::platformName(), u"xcb"_s) << "run under Xvfb with QT_QPA_PLATFORM=xcb";
+    ASSERT_NO_FATAL_FAILURE(expectBus());
+}
+
+void AccessibilityBusTest::expectBus() {
     ASSERT_TRUE(_launcher->waitForStarted(kPatienceMs)) << "at-spi2-core is missing";
     ASSERT_TRUE(QTest::qWaitFor(
         [] { return QDBusConnection::sessionBus().interface()->isServiceRegistered(u"org.a11y.Bus"_s); },
@@ -74,6 +80,21 @@ QString ReportingChild::_lastText() const {
         }
     }
     return {};
+}
+
+// ---- NoteLines ----
+
+std::function<void(bool, QString)> NoteLines::callback() {
+    return [this](bool warning, QString line) { lines.append((warning ? u"warn:"_s : u"info:"_s) + line); };
+}
+
+bool NoteLines::waitFor(const QString& start) {
+    return QTest::qWaitFor(
+        [&] {
+            return std::any_of(lines.cbegin(), lines.cend(),
+                               [&](const QString& l) { return l.startsWith(start); });
+        },
+        kPatienceMs);
 }
 
 } // namespace tidewick::test

@@ -1,8 +1,8 @@
 #pragma once
 
-// What the tests of the accessibility bus on an Xvfb share: the bus itself, started once for a test
-// suite on the test's private session bus (scripts/with-dbus), and the child programs that report on
-// their standard output (the GTK targets, the clipboard owner).
+// What the tests of the accessibility bus share: the bus itself, started once for a test suite on the
+// test's private session bus (scripts/with-dbus), the child programs that report on their standard
+// output (the GTK targets, the clipboard owner), and the lines a clipboard restore notes.
 //
 //   class MyTest : public test::AccessibilityBusTest {};
 //   TEST_F(MyTest, Something) {
@@ -15,6 +15,9 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
+#include <string>
+
 #include <gtest/gtest.h>
 
 namespace tidewick::test {
@@ -25,7 +28,10 @@ class AccessibilityBusTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite();
     static void TearDownTestSuite();
+    // On X11 only, then expectBus().
     void SetUp() override;
+    // Waits until the bus is on the session bus (a fatal failure when at-spi2-core is missing).
+    static void expectBus();
 
 private:
     static inline QProcess* _launcher = nullptr;
@@ -55,6 +61,16 @@ private:
     QTemporaryDir _home;
     QProcess _process;
     QStringList _lines;
+};
+
+// The lines a delivery's clipboard restore notes (DeliveryOptions::restoreNote), each with "info:" or
+// "warn:" before it.
+struct NoteLines {
+    QStringList lines;
+    std::function<void(bool warning, QString line)> callback();
+    // Whether a line that begins so came, within the test's patience.
+    bool waitFor(const QString& start);
+    std::string all() const { return lines.join(u'\n').toStdString(); }
 };
 
 } // namespace tidewick::test

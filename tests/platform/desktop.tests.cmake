@@ -148,11 +148,11 @@ target_compile_definitions(desktop_x11_paste_rules_test PRIVATE
   TIDEWICK_GTK_FOCUS_TARGET="${TIDEWICK_DESKTOP_TESTS}/gtk_focus_target.py")
 
 # The clipboard given back after a paste on a wlroots compositor: a headless sway, a GTK entry as the
-# Wayland-native target, at-spi2-core's bus started by the test on its private session bus.
+# Wayland-native target, at-spi2-core's bus started by the shared fixture on the private session bus.
 tidewick_desktop_wrapped_test(desktop_wayland_clipboard_restore_test GUI
   WRAPPER ${CMAKE_SOURCE_DIR}/scripts/with-dbus ${CMAKE_SOURCE_DIR}/scripts/with-xvfb ${CMAKE_SOURCE_DIR}/scripts/with-sway
   SOURCES ${TIDEWICK_DESKTOP_TESTS}/wayland_clipboard_restore_test.cpp
-  LIBS tidewick_platform
+  LIBS tidewick_platform tidewick_accessibility_bus_fixture
   ENV QT_QPA_PLATFORM=xcb)
 target_compile_definitions(desktop_wayland_clipboard_restore_test PRIVATE
   TIDEWICK_GTK_FOCUS_TARGET="${TIDEWICK_DESKTOP_TESTS}/gtk_focus_target.py")

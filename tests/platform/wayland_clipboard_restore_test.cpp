@@ -4,13 +4,13 @@
 // clipboard offers. (GTK's entry on a headless sway takes the keys but pastes nothing, from any
 // wl-copy, so the read is the test's own.) The test runs under scripts/with-dbus, with-xvfb and
 // with-sway.
+#include "accessibility_bus_fixture.h"
 #include "platform/desktop_delivery_processor.h"
 #include "platform/linux/accessibility_focus.h"
 #include "platform/linux/wayland_clipboard_restore.h"
 #include "platform/linux/wayland_delivery_processor.h"
 #include "test_support.h"
 
-#include <QDBusConnectionInterface>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -18,7 +18,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 
 using namespace tidewick;
 using namespace Qt::StringLiterals;
@@ -50,22 +49,7 @@ void copyAsAnotherProgram(const QString& type, const QByteArray& bytes) {
     ASSERT_EQ(copy.exitCode(), 0);
 }
 
-struct Notes {
-    QStringList lines;
-    std::function<void(bool, QString)> callback() {
-        return
-            [this](bool warning, QString line) { lines.append((warning ? u"warn:"_s : u"info:"_s) + line); };
-    }
-    bool waitFor(const QString& start) {
-        return QTest::qWaitFor(
-            [&] {
-                return std::any_of(lines.cbegin(), lines.cend(),
-                                   [&](const QString& l) { return l.startsWith(start); });
-            },
-            test::kPatienceMs);
-    }
-    std::string all() const { return lines.join(u'\n').toStdString(); }
-};
+using Notes = test::NoteLines;
 
 // A GTK window on the compositor with a focused entry ("entry") or a focused button ("button").
 class GtkTarget {
@@ -88,22 +72,8 @@ private:
     QProcess _process;
 };
 
-class WaylandClipboardRestoreTest : public ::testing::Test {
+class WaylandClipboardRestoreTest : public test::AccessibilityBusTest {
 protected:
-    static void SetUpTestSuite() {
-        launcher = new QProcess;
-        launcher->setProgram(u"/usr/libexec/at-spi-bus-launcher"_s);
-        launcher->setArguments({u"--launch-immediately"_s});
-        launcher->setProcessChannelMode(QProcess::ForwardedChannels);
-        launcher->start();
-    }
-    static void TearDownTestSuite() {
-        launcher->terminate();
-        if (!launcher->waitForFinished(test::kPatienceMs))
-            launcher->kill();
-        delete launcher;
-        launcher = nullptr;
-    }
     void SetUp() override {
         if (const QString why = qEnvironmentVariable("TIDEWICK_SWAY_UNAVAILABLE"); !why.isEmpty())
             GTEST_SKIP() << why.toStdString();
@@ -111,10 +81,7 @@ protected:
             if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
                 GTEST_SKIP() << tool << " is not installed (scripts/install-deps installs it)";
         }
-        ASSERT_TRUE(launcher->waitForStarted(test::kPatienceMs)) << "at-spi2-core is missing";
-        ASSERT_TRUE(QTest::qWaitFor(
-            [] { return QDBusConnection::sessionBus().interface()->isServiceRegistered(u"org.a11y.Bus"_s); },
-            test::kPatienceMs));
+        ASSERT_NO_FATAL_FAILURE(expectBus());
         ASSERT_TRUE(test::runTask(focus->connectBus())) << focus->failure().toStdString();
         // A headless sway has no keyboard, and a window without one never hears of its focus: a
         // virtual keyboard that stays for the test, pressing nothing.
@@ -147,7 +114,6 @@ protected:
         return o;
     }
 
-    static inline QProcess* launcher = nullptr;
     QProcess _keyboard;
     std::shared_ptr<AccessibilityFocus> focus = std::make_shared<AccessibilityFocus>();
 };

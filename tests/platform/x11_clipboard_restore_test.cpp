@@ -46,21 +46,7 @@ QByteArray clipboardTarget(const QString& target = {}) {
     return xclip.readAllStandardOutput();
 }
 
-struct Notes {
-    QStringList lines;
-    std::function<void(bool, QString)> callback() {
-        return
-            [this](bool warning, QString line) { lines.append((warning ? u"warn:"_s : u"info:"_s) + line); };
-    }
-    bool waitFor(const QString& start) {
-        return QTest::qWaitFor(
-            [&] {
-                return std::any_of(lines.cbegin(), lines.cend(),
-                                   [&](const QString& l) { return l.startsWith(start); });
-            },
-            test::kPatienceMs);
-    }
-};
+using Notes = test::NoteLines;
 
 DeliveryOptions restoring(Notes& notes, bool manualCopy = false) {
     DeliveryOptions o;
