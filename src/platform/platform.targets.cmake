@@ -7,6 +7,7 @@ endif()
 
 add_library(tidewick_platform STATIC
   ${CMAKE_CURRENT_LIST_DIR}/blank_text.h
+  ${CMAKE_CURRENT_LIST_DIR}/clipboard_restore_notes.h
   ${CMAKE_CURRENT_LIST_DIR}/typed_text.h
   ${CMAKE_CURRENT_LIST_DIR}/delivery_target.h
   ${CMAKE_CURRENT_LIST_DIR}/delivery_delay.h ${CMAKE_CURRENT_LIST_DIR}/delivery_delay.cpp

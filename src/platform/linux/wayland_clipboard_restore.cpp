@@ -2,6 +2,7 @@
 
 #include "core/clipboard_writer.h"
 
+#include "platform/clipboard_restore_notes.h"
 #include "platform/delivery_delay.h"
 
 #include <QCoro/QCoroProcess>
@@ -297,7 +298,7 @@ void WaylandClipboardRestore::served() {
     // now tells the two apart. Ours, once served, is withdrawn and leaves it empty.
     runStep(_tools.wlPaste, {u"--list-types"_s}, {}, [this](bool ok, QByteArray out, QByteArray err) {
         if (ok && !out.trimmed().isEmpty()) {
-            finish(false, u"其间另有程序写入了剪贴板，未覆盖"_s);
+            finish(false, restore_notes::copiedMeanwhile());
             return;
         }
         if (!ok && !saysNoSelection(err)) {
@@ -310,7 +311,7 @@ void WaylandClipboardRestore::served() {
 
 void WaylandClipboardRestore::restore() {
     if (_snapshot.formats.isEmpty()) {
-        restored(u"剪贴板已恢复 delivery_id=%1（目标已读取文本，原先为空）"_s.arg(_deliveryId));
+        restored(restore_notes::restored(_deliveryId, u"目标已读取文本，原先为空"_s));
         return;
     }
     const WaylandRestoreChoice choice = waylandRestoreChoice(_snapshot);
@@ -325,12 +326,10 @@ void WaylandClipboardRestore::restore() {
                     finish(true, u"wl-copy 失败："_s + firstLine(err));
                     return;
                 }
-                QString line =
-                    u"剪贴板已恢复 delivery_id=%1（目标已读取文本，恢复 %2 种格式"_s.arg(_deliveryId)
-                        .arg(count - choice.leftOut);
+                QString how = restore_notes::formatsRestored(count - choice.leftOut);
                 if (choice.leftOut > 0)
-                    line += u"；wl-copy 只能提供一种类型，另有 %1 种格式未恢复"_s.arg(choice.leftOut);
-                restored(line + u"）"_s);
+                    how += u"；wl-copy 只能提供一种类型，另有 %1 种格式未恢复"_s.arg(choice.leftOut);
+                restored(restore_notes::restored(_deliveryId, how));
             });
 }
 
@@ -403,7 +402,7 @@ void WaylandClipboardRestore::finish(bool warning, const QString& line) {
     _finished = true;
     _limit.stop();
     if (_note)
-        _note(warning, u"剪贴板未恢复 delivery_id=%1："_s.arg(_deliveryId) + line);
+        _note(warning, restore_notes::notRestored(_deliveryId, line));
 }
 
 } // namespace tidewick

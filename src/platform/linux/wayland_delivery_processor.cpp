@@ -2,6 +2,7 @@
 
 #include "core/clipboard_writer.h"
 #include "platform/blank_text.h"
+#include "platform/clipboard_restore_notes.h"
 #include "platform/linux/accessibility_focus.h"
 #include "platform/linux/qt_clipboard.h"
 #include "platform/linux/wayland_clipboard_restore.h"
@@ -345,7 +346,7 @@ QCoro::Task<DeliveryResult> WaylandDeliveryProcessor::process(QString text, qint
                               chosen.dataControl && chosen.keys == WaylandKeyPath::VirtualKeyboard;
     const auto restoreNote = [&options, deliveryId](bool warning, const QString& why) {
         if (options.restoreNote)
-            options.restoreNote(warning, u"剪贴板未恢复 delivery_id=%1："_s.arg(deliveryId) + why);
+            options.restoreNote(warning, restore_notes::notRestored(deliveryId, why));
     };
     std::optional<ClipboardSnapshot> before;
     if (_restore) {
@@ -372,7 +373,7 @@ QCoro::Task<DeliveryResult> WaylandDeliveryProcessor::process(QString text, qint
         co_await writeClipboardOn(chosen, text, options.keepOutOfClipboardHistory);
     _holder.reset(); // (a holder of an earlier delivery: replaced by this text)
     if (wantsRestore && !before)
-        restoreNote(true, u"未能读取原有内容（"_s + unreadable + u"），文本留在剪贴板"_s);
+        restoreNote(true, restore_notes::unreadable(unreadable));
     else if (before && !holder)
         restoreNote(true, u"wl-copy 未能写入可观察的剪贴板内容（"_s + unwatched + u"），文本留在剪贴板"_s);
     if (options.manualCopy)
@@ -414,7 +415,7 @@ QCoro::Task<DeliveryResult> WaylandDeliveryProcessor::process(QString text, qint
         std::unique_ptr<QProcess> pasteOnce;
         if (holder) {
             const bool editable = verdict.kind == AccessibleFocusVerdict::Kind::Editable;
-            QString why = u"焦点控件未确认可编辑，文本留在剪贴板"_s;
+            QString why = restore_notes::focusUnconfirmed();
             if (editable) {
                 WatchedCopy once = co_await handOverToPasteOnce(toolsOf(chosen), bytes, holder.get());
                 pasteOnce = std::move(once.process);

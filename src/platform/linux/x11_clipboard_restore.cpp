@@ -1,5 +1,6 @@
 #include "platform/linux/x11_clipboard_restore.h"
 
+#include "platform/clipboard_restore_notes.h"
 #include "platform/delivery_delay.h"
 
 #include <QClipboard>
@@ -357,7 +358,7 @@ std::optional<ClipboardSnapshot> ClipboardRestore::supersede(bool carry) {
     if (_finished)
         return std::nullopt;
     if (!stillOurs()) {
-        finish(false, QStringLiteral("其间另有程序写入了剪贴板，未覆盖"));
+        finish(false, restore_notes::copiedMeanwhile());
         return std::nullopt;
     }
     if (carry) {
@@ -374,7 +375,7 @@ void ClipboardRestore::restoreNow() {
     if (_finished)
         return;
     if (!stillOurs()) {
-        finish(false, QStringLiteral("其间另有程序写入了剪贴板，未覆盖"));
+        finish(false, restore_notes::copiedMeanwhile());
         return;
     }
     QClipboard* clipboard = qtClipboard();
@@ -385,9 +386,8 @@ void ClipboardRestore::restoreNow() {
     _finished = true;
     _limit.stop();
     if (_note)
-        _note(false, QStringLiteral("剪贴板已恢复 delivery_id=%1（目标已读取文本，恢复 %2 种格式）")
-                         .arg(_deliveryId)
-                         .arg(_snapshot.formats.size()));
+        _note(false,
+              restore_notes::restored(_deliveryId, restore_notes::formatsRestored(_snapshot.formats.size())));
 }
 
 void ClipboardRestore::finish(bool warning, const QString& line) {
@@ -395,7 +395,7 @@ void ClipboardRestore::finish(bool warning, const QString& line) {
     _limit.stop();
     _quiet.stop();
     if (_note)
-        _note(warning, QStringLiteral("剪贴板未恢复 delivery_id=%1：").arg(_deliveryId) + line);
+        _note(warning, restore_notes::notRestored(_deliveryId, line));
 }
 
 } // namespace tidewick

@@ -1,6 +1,7 @@
 #include "platform/linux/x11_delivery_processor.h"
 
 #include "platform/blank_text.h"
+#include "platform/clipboard_restore_notes.h"
 #include "platform/delivery_target.h"
 #include "platform/linux/accessibility_focus.h"
 #include "platform/linux/qt_clipboard.h"
@@ -409,8 +410,7 @@ QCoro::Task<DeliveryResult> X11DeliveryProcessor::process(QString text, qint64 d
     const bool wantsRestore = options.restoreClipboard && !options.manualCopy && !options.typeText;
     const auto restoreNote = [&options, deliveryId](bool warning, const QString& why) {
         if (options.restoreNote)
-            options.restoreNote(warning,
-                                QStringLiteral("剪贴板未恢复 delivery_id=%1：").arg(deliveryId) + why);
+            options.restoreNote(warning, restore_notes::notRestored(deliveryId, why));
     };
     std::optional<ClipboardSnapshot> before;
     QString unreadable;
@@ -441,8 +441,7 @@ QCoro::Task<DeliveryResult> X11DeliveryProcessor::process(QString text, qint64 d
     }
     co_await writeQtClipboard(text, options.keepOutOfClipboardHistory, makeData);
     if (wantsRestore && !before)
-        restoreNote(true,
-                    QStringLiteral("未能读取原有内容（") + unreadable + QStringLiteral("），文本留在剪贴板"));
+        restoreNote(true, restore_notes::unreadable(unreadable));
 
     if (options.manualCopy)
         co_return DeliveryResult{true, true, false, QStringLiteral("手动粘贴模式")};
@@ -548,9 +547,9 @@ QCoro::Task<DeliveryResult> X11DeliveryProcessor::process(QString text, qint64 d
         if (choice.action != PasteAction::CtrlV && choice.action != PasteAction::CtrlShiftV)
             restoreNote(false, QStringLiteral("未用 Ctrl+V 或 Ctrl+Shift+V 粘贴，文本留在剪贴板"));
         else if (sent.focusUncertain)
-            restoreNote(false, QStringLiteral("焦点控件未确认可编辑，文本留在剪贴板"));
+            restoreNote(false, restore_notes::focusUnconfirmed());
         else if (!ours)
-            restoreNote(false, QStringLiteral("其间另有程序写入了剪贴板，未覆盖"));
+            restoreNote(false, restore_notes::copiedMeanwhile());
         else
             _restore =
                 std::make_unique<ClipboardRestore>(ours, std::move(*before), deliveryId, options.restoreNote);

@@ -1,5 +1,6 @@
 #include "platform/windows/windows_delivery_processor.h"
 
+#include "platform/clipboard_restore_notes.h"
 #include "platform/win32/clipboard_restore.h"
 #include "platform/win32/delivery_error.h"
 #include "platform/win32/windows_delivery.h"
@@ -78,10 +79,6 @@ QElapsedTimer& sinceLastKeys() {
 constexpr std::chrono::milliseconds snapshotLimit{250};
 constexpr std::chrono::milliseconds snapshotPoll{5};
 
-QString notRestoredLine(qint64 deliveryId, const QString& why) {
-    return QStringLiteral("剪贴板未恢复 delivery_id=%1：").arg(deliveryId) + why;
-}
-
 // An armed restore, stepped by a timer of the event loop until it is finished; it tells the run log
 // once what became of it.
 class RestoreTicker final : public QObject {
@@ -101,7 +98,7 @@ public:
         std::string line;
         std::optional<win32::ClipboardSnapshot> carried = _restore.supersede(carry, line);
         if (!line.empty() && _note)
-            _note(false, notRestoredLine(_deliveryId, QString::fromStdString(line)));
+            _note(false, restore_notes::notRestored(_deliveryId, QString::fromStdString(line)));
         return carried;
     }
 
@@ -115,11 +112,9 @@ private:
         if (!_note)
             return;
         if (step.restored)
-            _note(false, QStringLiteral("剪贴板已恢复 delivery_id=%1（%2）")
-                             .arg(_deliveryId)
-                             .arg(QString::fromStdString(step.line)));
+            _note(false, restore_notes::restored(_deliveryId, QString::fromStdString(step.line)));
         else
-            _note(false, notRestoredLine(_deliveryId, QString::fromStdString(step.line)));
+            _note(false, restore_notes::notRestored(_deliveryId, QString::fromStdString(step.line)));
     }
 
     win32::PendingRestore _restore;
@@ -184,7 +179,7 @@ QCoro::Task<DeliveryResult> WindowsDeliveryProcessor::process(QString text, qint
     const bool wantsRestore = options.restoreClipboard && !options.manualCopy && !options.typeText;
     const auto restoreNote = [&options, deliveryId](bool warning, const QString& why) {
         if (options.restoreNote)
-            options.restoreNote(warning, notRestoredLine(deliveryId, why));
+            options.restoreNote(warning, restore_notes::notRestored(deliveryId, why));
     };
     RestoreState& state = *_restore;
     std::optional<win32::ClipboardSnapshot> before;
@@ -198,8 +193,7 @@ QCoro::Task<DeliveryResult> WindowsDeliveryProcessor::process(QString text, qint
         win32::ClipboardSnapshotOutcome read = co_await readSnapshot();
         before = std::move(read.snapshot);
         if (!before)
-            restoreNote(true, QStringLiteral("未能读取原有内容（") + QString::fromStdString(read.failure) +
-                                  QStringLiteral("），文本留在剪贴板"));
+            restoreNote(true, restore_notes::unreadable(QString::fromStdString(read.failure)));
     }
     if (before && !state.owner)
         state.owner = std::make_unique<win32::ClipboardOwner>();
@@ -275,9 +269,9 @@ QCoro::Task<DeliveryResult> WindowsDeliveryProcessor::process(QString text, qint
         else if (!run.chordSent())
             restoreNote(false, QStringLiteral("未用粘贴快捷键粘贴，文本留在剪贴板"));
         else if (result.focusUncertain)
-            restoreNote(false, QStringLiteral("焦点控件未确认可编辑，文本留在剪贴板"));
+            restoreNote(false, restore_notes::focusUnconfirmed());
         else if (!owner->stillOurs())
-            restoreNote(false, QStringLiteral("其间另有程序写入了剪贴板，未覆盖"));
+            restoreNote(false, restore_notes::copiedMeanwhile());
         else {
             state.pending = std::make_unique<RestoreTicker>(*owner, std::move(*before), pasteMs, deliveryId,
                                                             options.restoreNote);
